@@ -1,0 +1,25 @@
+#pragma once
+
+// The entry points that the program resolves in data/app.so. Plain C symbols, so that the
+// program needs nothing of the library but this header.
+
+#include <cstddef>
+
+class QQuickView;
+
+#define VUDAR_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+
+// Registers the native plugin called `name`. Returns 0 when it is registered; otherwise
+// writes a one-line reason into `error` (at most errorSize bytes, NUL-terminated) and
+// returns non-zero.
+using VudarRegisterPluginFn = int (*)(const char *name, char *error, std::size_t errorSize);
+
+// Starts the interactive application in `view`. The arguments are UTF-8 and exclude the
+// program path. Returns 0 when the root view was created.
+using VudarMainFn = int (*)(QQuickView *view, int argc, const char *const *argv);
+
+VUDAR_EXPORT int vudarRegisterPlugin(const char *name, char *error, std::size_t errorSize);
+VUDAR_EXPORT int vudarMain(QQuickView *view, int argc, const char *const *argv);
+}

@@ -1,0 +1,50 @@
+#include "app/entry.h"
+#include "app/app_main.h"
+#include "plugins/plugin_registry.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <exception>
+
+Q_IMPORT_QML_PLUGIN(Vudar_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Vudar_WidgetsPlugin)
+
+namespace {
+void writeError(char *error, std::size_t size, const char *text)
+{
+    if (error && size > 0)
+        std::snprintf(error, size, "%s", text);
+}
+} // namespace
+
+extern "C" VUDAR_EXPORT int vudarRegisterPlugin(const char *name, char *error, std::size_t errorSize)
+{
+    const auto *plugin = vudar::plugins::findNativePlugin(name);
+    if (!plugin) {
+        writeError(error, errorSize, "unknown plugin");
+        return 1;
+    }
+    try {
+        plugin->registerPlugin();
+        return 0;
+    } catch (const std::exception &e) {
+        writeError(error, errorSize, e.what());
+    } catch (...) {
+        writeError(error, errorSize, "unknown error");
+    }
+    return 1;
+}
+
+extern "C" VUDAR_EXPORT int vudarMain(QQuickView *view, int argc, const char *const *argv)
+{
+    // The application does not read its command line.
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    try {
+        return vudar::app::runMain(*view) ? 0 : 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "vudar: %s\n", e.what());
+        return 1;
+    }
+}

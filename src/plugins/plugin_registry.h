@@ -1,0 +1,19 @@
+#pragma once
+
+#include <span>
+
+namespace vudar::plugins {
+
+// One native plugin: its registration name and the step that installs its platform channels.
+struct NativePlugin {
+    const char *name;
+    void (*registerPlugin)();
+};
+
+// Every plugin this build knows, by name. Registration order is the program's business.
+std::span<const NativePlugin> nativePlugins();
+
+// The plugin called `name`, or nullptr.
+const NativePlugin *findNativePlugin(const char *name);
+
+} // namespace vudar::plugins

@@ -1,0 +1,43 @@
+#include "runner/platform_window.h"
+
+#include <QByteArray>
+#include <QQuickView>
+#include <QTextStream>
+#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace vudar::runner {
+
+void prepareProcess()
+{
+#ifdef Q_OS_WIN
+    // Console attachment and COM initialisation belong here on Windows.
+#endif
+}
+
+void applySystemTheme(QQuickView &view)
+{
+#ifdef Q_OS_WIN
+    // The dark title bar follows the registry's app theme on Windows.
+#endif
+    Q_UNUSED(view);
+}
+
+void showOnFirstFrame(QQuickView &view)
+{
+    // The start-up benchmark asks for one line at the first drawn frame and then a clean exit.
+    if (qEnvironmentVariableIsSet("VUDAR_REPORT_FIRST_FRAME")) {
+        QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [] {
+            std::fputs("first-frame\n", stdout);
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }, Qt::SingleShotConnection);
+    }
+    // A window can only draw once it is exposed, so it is shown as soon as its content exists.
+    view.show();
+}
+
+} // namespace vudar::runner

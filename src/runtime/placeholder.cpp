@@ -1,0 +1,2 @@
+#include "runtime/broadcast.h"
+#include "runtime/errors.h"

@@ -1,0 +1,1 @@
+// Fake backend and fixtures for tests.
