@@ -1,1 +1,0 @@
-int vudarCorePlaceholder = 0;
