@@ -8,8 +8,6 @@
 
 using namespace vudar;
 
-Q_DECLARE_METATYPE(vudar::BackendProfile)
-
 class BackendProfileTest : public QObject {
     Q_OBJECT
 
