@@ -126,7 +126,7 @@ private:
 
 // An error of the HTTP client, as the client's steps see it.
 struct HttpError {
-    // QNetworkReply::NoError when the server answered with an error status.
+    // The reply's error; with an answer it names the class of the status (ContentNotFoundError for 404 …).
     QNetworkReply::NetworkError networkError = QNetworkReply::UnknownNetworkError;
     // No answer within the client's time limit.
     bool timedOut = false;
