@@ -1,0 +1,108 @@
+#include "runtime/serial_queue.h"
+
+#include <QCoroTimer>
+#include "support/wait_for_task.h"
+
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+using vudar::test::waitForTask;
+using vudar::rt::FormatException;
+using vudar::rt::SerialQueue;
+
+namespace {
+
+QCoro::Task<int> step(QStringList *log, QString name, int value, std::chrono::milliseconds wait) {
+    log->append(name + QStringLiteral(" start"));
+    co_await QCoro::sleepFor(wait);
+    log->append(name + QStringLiteral(" end"));
+    co_return value;
+}
+
+QCoro::Task<void> failingStep(QStringList *log) {
+    log->append(QStringLiteral("fail start"));
+    co_await QCoro::sleepFor(5ms);
+    log->append(QStringLiteral("fail end"));
+    throw FormatException(QStringLiteral("broken"));
+}
+
+QCoro::Task<int> immediate(int value) { co_return value; }
+
+} // namespace
+
+class SerialQueueTest : public QObject {
+    Q_OBJECT
+private slots:
+    void runsOneAfterAnotherInOrder() {
+        SerialQueue queue;
+        QStringList log;
+        auto a = queue.run([&log] { return step(&log, QStringLiteral("a"), 1, 20ms); });
+        auto b = queue.run([&log] { return step(&log, QStringLiteral("b"), 2, 1ms); });
+        auto c = queue.run(std::function<QCoro::Task<int>()>([&log] { return step(&log, QStringLiteral("c"), 3, 1ms); }));
+        QCOMPARE(log, QStringList{QStringLiteral("a start")}); // an idle queue starts at once
+        QVERIFY(!queue.isIdle());
+        QCOMPARE(waitForTask(std::move(c)), 3);
+        QCOMPARE(waitForTask(std::move(a)), 1);
+        QCOMPARE(waitForTask(std::move(b)), 2);
+        QCOMPARE(log, (QStringList{"a start", "a end", "b start", "b end", "c start", "c end"}));
+        QVERIFY(queue.isIdle());
+    }
+
+    void aFailureReachesItsCallerAndDoesNotStopTheNext() {
+        SerialQueue queue;
+        QStringList log;
+        auto failed = queue.run([&log] { return failingStep(&log); });
+        auto next = queue.run([&log] { return step(&log, QStringLiteral("next"), 9, 1ms); });
+        QVERIFY_THROWS_EXCEPTION(FormatException, waitForTask(std::move(failed)));
+        QCOMPARE(waitForTask(std::move(next)), 9);
+        QCOMPARE(log, (QStringList{"fail start", "fail end", "next start", "next end"}));
+    }
+
+    void aSynchronousThrowIsTheCallersToo() {
+        SerialQueue queue;
+        auto thrown = queue.run([]() -> QCoro::Task<int> { throw FormatException(QStringLiteral("now")); });
+        QVERIFY_THROWS_EXCEPTION(FormatException, waitForTask(std::move(thrown)));
+        QCOMPARE(waitForTask(queue.run([] { return immediate(4); })), 4);
+    }
+
+    void manySynchronousActionsDoNotNest() {
+        SerialQueue queue;
+        // Hold the first one back so that everything else queues behind it.
+        auto gate = queue.run([] { return QCoro::sleepFor(5ms); });
+        std::vector<QCoro::Task<int>> results;
+        for (int i = 0; i < 20000; ++i)
+            results.push_back(queue.run([i] { return immediate(i); }));
+        waitForTask(std::move(gate));
+        QTRY_VERIFY_WITH_TIMEOUT(queue.isIdle(), 5000);
+        QCOMPARE(waitForTask(std::move(results.back())), 19999);
+    }
+
+    void theActionOutlivesItsTask() {
+        SerialQueue queue;
+        auto owned = std::make_unique<int>(11);
+        // A capturing lambda coroutine with a move-only capture: it stays alive until its task ends.
+        auto task = queue.run([owned = std::move(owned)]() -> QCoro::Task<int> {
+            co_await QCoro::sleepFor(5ms);
+            co_return *owned;
+        });
+        QCOMPARE(waitForTask(std::move(task)), 11);
+    }
+
+    void queuedActionsRunAfterTheQueueIsGone() {
+        QStringList log;
+        QCoro::Task<int> later;
+        {
+            SerialQueue queue;
+            auto first = queue.run([&log] { return step(&log, QStringLiteral("first"), 1, 5ms); });
+            later = queue.run([&log] { return step(&log, QStringLiteral("second"), 2, 1ms); });
+        }
+        QCOMPARE(waitForTask(std::move(later)), 2);
+        QCOMPARE(log.size(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(SerialQueueTest)
+#include "serial_queue_test.moc"
