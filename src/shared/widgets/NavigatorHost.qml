@@ -1,0 +1,230 @@
+import QtQuick
+import QtQuick.Controls
+import Vudar.Widgets
+
+// Shows a navigator: the home page at the bottom of a StackView, the navigator's pages above it,
+// its sheets and dialogs in the overlay layer. It follows the navigator's stack and changes it
+// only when the user dismisses an overlay.
+Item {
+    id: host
+    objectName: "navigatorHost"
+
+    property Navigator navigator
+    // The bottom page: a Component or a url. Replacing it (or homeKey) swaps the home page in
+    // place; routes above it stay.
+    property var homePage
+    property var homeProperties: ({})
+    property var homeKey
+    // Where sheets and dialogs go; the frame gives a layer above everything else.
+    property Item overlayParent: ownOverlays
+
+    readonly property alias stackView: stack
+    readonly property Item homeItem: home.page
+    // The page of the topmost page route (the home page when none is pushed).
+    readonly property Item currentPage: stack.currentItem ? stack.currentItem.page : null
+    readonly property int overlayCount: d.overlayCount
+    readonly property bool overlayOnTop: d.overlayOnTop
+
+    function createRouteItem(source, properties, parent) {
+        if (!source)
+            return null
+        const component = (typeof source === "object" && source.createObject !== undefined)
+            ? source : Qt.createComponent(source)
+        if (component.status === Component.Error) {
+            console.warn("NavigatorHost:", component.errorString())
+            return null
+        }
+        const item = component.createObject(parent, properties || {})
+        if (!item)
+            console.warn("NavigatorHost: could not create", source)
+        return item
+    }
+
+    QtObject {
+        id: d
+        // Overlay items by route id; closing ones are no longer listed.
+        property var overlays: ({})
+        property int overlayCount: 0
+        property bool overlayOnTop: false
+        property bool complete: false
+
+        function entries() {
+            const list = []
+            if (host.navigator) {
+                for (let i = 0; i < host.navigator.depth; ++i)
+                    list.push(host.navigator.entry(i))
+            }
+            return list
+        }
+
+        function pageProperties(e) {
+            return { navigator: host.navigator, navigatorRouteId: e.id, entry: e }
+        }
+
+        function syncPages(pages) {
+            let same = 0
+            while (same < pages.length && same + 1 < stack.depth
+                   && stack.get(same + 1).navigatorRouteId === pages[same].id)
+                ++same
+            const toPush = pages.slice(same)
+            if (stack.depth - 1 > same) {
+                if (toPush.length === 0) {
+                    stack.pop(stack.get(same))
+                    return
+                }
+                stack.replace(stack.get(same + 1), routeItem, pageProperties(toPush[0]),
+                              toPush.length === 1 ? StackView.ReplaceTransition : StackView.Immediate)
+                toPush.shift()
+            }
+            for (let i = 0; i < toPush.length; ++i)
+                stack.push(routeItem, pageProperties(toPush[i]),
+                           i === toPush.length - 1 ? StackView.PushTransition : StackView.Immediate)
+        }
+
+        function syncOverlays(entries) {
+            let lastPage = -1
+            entries.forEach((e, i) => { if (e.kind === Navigator.Page) lastPage = i })
+            const live = {}
+            let count = 0
+            entries.forEach((e, i) => {
+                if (e.kind === Navigator.Page)
+                    return
+                live[e.id] = true
+                let o = overlays[e.id]
+                if (!o) {
+                    o = createOverlay(e)
+                    if (!o)
+                        return
+                    overlays[e.id] = o
+                }
+                o.z = i
+                o.shown = i > lastPage
+                ++count
+            })
+            for (const id in overlays) {
+                if (!live[id]) {
+                    overlays[id].close()
+                    delete overlays[id]
+                }
+            }
+            overlayCount = count
+            overlayOnTop = entries.length > 0 && entries[entries.length - 1].kind !== Navigator.Page
+            if (overlayOnTop)
+                overlays[entries[entries.length - 1].id].forceActiveFocus()
+        }
+
+        function createOverlay(e) {
+            const common = {
+                navigator: host.navigator,
+                navigatorRouteId: e.id,
+                content: e.component ? e.component : e.url,
+                contentProperties: e.properties,
+                dismissible: e.options.dismissible !== false
+            }
+            let o
+            if (e.kind === Navigator.BottomSheet) {
+                common.heightFraction = e.options.heightFraction || 0
+                common.enableDrag = e.options.enableDrag !== false
+                common.showDragHandle = e.options.showDragHandle !== false
+                o = sheetComponent.createObject(host.overlayParent, common)
+            } else {
+                o = dialogComponent.createObject(host.overlayParent, common)
+            }
+            if (!o)
+                return null
+            const id = e.id
+            o.dismissRequested.connect(() => { if (host.navigator) host.navigator.removeRoute(id) })
+            o.closed.connect(() => o.destroy())
+            return o
+        }
+
+        function sync() {
+            const all = entries()
+            syncPages(all.filter(e => e.kind === Navigator.Page))
+            syncOverlays(all)
+        }
+    }
+
+    Connections {
+        target: host.navigator
+        function onRowsInserted() { d.sync() }
+        function onRowsRemoved() { d.sync() }
+        function onModelReset() { d.sync() }
+    }
+    onNavigatorChanged: if (d.complete) d.sync()
+
+    StackView {
+        id: stack
+        objectName: "navigatorStack"
+        anchors.fill: parent
+        initialItem: home
+    }
+
+    // The home page holder; it is the home route for Route.* and Navigator::routeOf.
+    Item {
+        id: home
+        objectName: "homeRoute"
+        property Navigator navigator: host.navigator
+        readonly property double navigatorRouteId: 0
+        property Item page: null
+
+        function reload() {
+            if (page)
+                page.destroy()
+            page = host.createRouteItem(host.homePage, host.homeProperties, home)
+            if (page)
+                page.anchors.fill = home
+        }
+    }
+    // Only once the host is complete, so the home page sees its navigator from the start.
+    onHomePageChanged: if (d.complete) home.reload()
+    onHomeKeyChanged: if (d.complete) home.reload()
+    Component.onCompleted: {
+        d.complete = true
+        home.reload()
+        d.sync()
+    }
+
+    Component {
+        id: routeItem
+        Item {
+            property Navigator navigator
+            property double navigatorRouteId
+            property var entry
+            property Item page: null
+            Component.onCompleted: {
+                page = host.createRouteItem(entry.component ? entry.component : entry.url, entry.properties, this)
+                if (page)
+                    page.anchors.fill = this
+            }
+        }
+    }
+
+    Component {
+        id: sheetComponent
+        ModalBottomSheet {
+            property Navigator navigator
+            property double navigatorRouteId
+        }
+    }
+
+    Component {
+        id: dialogComponent
+        DialogLayer {
+            property Navigator navigator
+            property double navigatorRouteId
+        }
+    }
+
+    Item {
+        id: ownOverlays
+        anchors.fill: parent
+        z: 1
+    }
+
+    Shortcut {
+        sequence: "Esc"
+        enabled: host.overlayOnTop
+        onActivated: host.navigator.maybePopRoute()
+    }
+}
