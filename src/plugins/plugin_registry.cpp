@@ -1,5 +1,7 @@
 #include "plugins/plugin_registry.h"
 
+#include "plugins/keychain_secure_storage.h"
+
 #include <array>
 #include <cstring>
 
@@ -16,7 +18,7 @@ const std::array kPlugins = {
     NativePlugin{"connectivity", nothingToRegister},
     NativePlugin{"file_selector", nothingToRegister},
     NativePlugin{"firebase_core", nothingToRegister},
-    NativePlugin{"secure_storage", nothingToRegister},
+    NativePlugin{"secure_storage", registerKeychainSecureStorage},
     NativePlugin{"geolocation", nothingToRegister},
     NativePlugin{"url_launcher", nothingToRegister},
 };
