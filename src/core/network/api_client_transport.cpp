@@ -1,0 +1,211 @@
+#include "core/network/api_client_transport.h"
+
+#include "runtime/shared.h"
+
+#include <QHttpPart>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+#include <boost/json/parse.hpp>
+
+namespace vudar {
+
+MultipartForm &MultipartForm::addField(QString name, QString value)
+{
+    m_parts.append({std::move(name), value.toUtf8(), std::nullopt, {}});
+    return *this;
+}
+
+MultipartForm &MultipartForm::addFile(QString name, QByteArray data, QString fileName, QByteArray contentType)
+{
+    m_parts.append({std::move(name), std::move(data), std::move(fileName), std::move(contentType)});
+    return *this;
+}
+
+namespace {
+
+// A quoted-string value of Content-Disposition: quotes and backslashes escaped, line breaks and
+// other control characters dropped so a name cannot end the header.
+QByteArray dispositionValue(const QString &text)
+{
+    QByteArray out;
+    for (const char c : text.toUtf8()) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            continue;
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QHttpMultiPart *MultipartForm::build(QObject *parent) const
+{
+    auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType, parent);
+    for (const MultipartPart &part : m_parts) {
+        QHttpPart http;
+        QByteArray disposition = "form-data; name=\"" + dispositionValue(part.name) + '"';
+        if (part.fileName)
+            disposition += "; filename=\"" + dispositionValue(*part.fileName) + '"';
+        http.setRawHeader("Content-Disposition", disposition);
+        QByteArray type = part.contentType;
+        if (type.isEmpty())
+            type = part.fileName ? QByteArrayLiteral("application/octet-stream") : QByteArrayLiteral("text/plain; charset=utf-8");
+        http.setRawHeader("Content-Type", type);
+        http.setBody(part.data);
+        form->append(http);
+    }
+    return form;
+}
+
+HttpError Transmission::toError() const
+{
+    if (timedOut)
+        return HttpError::timeout();
+    HttpError error;
+    error.networkError = networkError;
+    error.status = status;
+    if (status && !body.isEmpty()) {
+        boost::json::error_code failed;
+        boost::json::value decoded = boost::json::parse(std::string_view(body.constData(), size_t(body.size())), failed);
+        if (!failed)
+            error.body = std::move(decoded);
+    }
+    if (status && error.networkError == QNetworkReply::NoError)
+        error.networkError = QNetworkReply::ProtocolUnknownError; // a status the client does not accept
+    return error;
+}
+
+void applyBaseRequestSettings(QNetworkRequest &request)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(0); // the phases below are timed separately
+}
+
+namespace {
+
+// Times the three phases of one reply with one single-shot timer and aborts the reply when a
+// phase runs out. A child of the reply, so it ends with it.
+class PhaseWatch : public QObject {
+public:
+    enum class Phase { connect, send, receive };
+
+    PhaseWatch(QNetworkReply *reply, TransferLimits limits, ProgressCallback progress,
+               std::shared_ptr<Transmission> result)
+        : QObject(reply), m_reply(reply), m_limits(limits), m_progress(std::move(progress)), m_result(std::move(result))
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, &PhaseWatch::expire);
+        connect(reply, &QNetworkReply::uploadProgress, this, &PhaseWatch::uploaded);
+        connect(reply, &QNetworkReply::requestSent, this, [this] { enter(Phase::receive); });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { enter(Phase::receive); });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this] { enter(Phase::receive); });
+        connect(reply, &QNetworkReply::finished, &m_timer, &QTimer::stop);
+        m_timer.start(m_limits.connect);
+    }
+
+private:
+    void uploaded(qint64 sent, qint64 total)
+    {
+        if (m_progress && total > 0)
+            m_progress(sent, total);
+        if (sent > 0 && m_phase != Phase::receive)
+            enter(Phase::send);
+    }
+
+    // Entering a phase, or activity within it, restarts its limit.
+    void enter(Phase phase)
+    {
+        if (m_reply->isFinished() || phase < m_phase)
+            return;
+        m_phase = phase;
+        m_timer.start(phase == Phase::send ? m_limits.send : m_limits.receive);
+    }
+
+    void expire()
+    {
+        if (m_reply->isFinished())
+            return;
+        m_result->timedOut = true;
+        m_reply->abort();
+    }
+
+    QNetworkReply *m_reply;
+    TransferLimits m_limits;
+    ProgressCallback m_progress;
+    std::shared_ptr<Transmission> m_result;
+    QTimer m_timer;
+    Phase m_phase = Phase::connect;
+};
+
+QNetworkReply *startReply(QNetworkAccessManager *manager, OutgoingRequest &outgoing)
+{
+    const QByteArray &method = outgoing.method;
+    if (auto *form = std::get_if<MultipartForm>(&outgoing.body)) {
+        QHttpMultiPart *multipart = form->build(nullptr);
+        QNetworkReply *reply = manager->sendCustomRequest(outgoing.request, method, multipart);
+        multipart->setParent(reply);
+        return reply;
+    }
+    if (auto *bytes = std::get_if<QByteArray>(&outgoing.body))
+        return manager->sendCustomRequest(outgoing.request, method, *bytes);
+    if (method == "GET")
+        return manager->get(outgoing.request);
+    if (method == "HEAD")
+        return manager->head(outgoing.request);
+    return manager->sendCustomRequest(outgoing.request, method, QByteArray());
+}
+
+} // namespace
+
+QCoro::Task<Transmission> transmit(QNetworkAccessManager *manager, OutgoingRequest outgoing)
+{
+    auto result = std::make_shared<Transmission>();
+    if (!manager) {
+        result->networkError = QNetworkReply::OperationCanceledError;
+        co_return *result;
+    }
+    QNetworkReply *reply = startReply(manager, outgoing);
+    // Resumption is posted to this frame-owned object: never from inside the reply's signals.
+    QObject resumeContext;
+    rt::Shared<void> finished;
+    {
+        rt::Completer<void> done;
+        finished = done.shared();
+        new PhaseWatch(reply, outgoing.limits, std::move(outgoing.onSendProgress), result);
+        // Only the connection holds the completer: a reply destroyed without finishing abandons it,
+        // and the wait below then ends with an error instead of hanging.
+        QPointer<QObject> context(&resumeContext);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, result, done, context] {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (status.isValid() && !result->timedOut)
+                result->status = status.toInt();
+            result->networkError = reply->error();
+            result->body = reply->readAll();
+            result->headers = reply->rawHeaderPairs();
+            result->url = reply->url();
+            reply->deleteLater();
+            if (context)
+                QMetaObject::invokeMethod(context.data(), [done] { done.complete(); }, Qt::QueuedConnection);
+        });
+        // Last: a token that is already cancelled aborts the reply right here.
+        if (outgoing.cancel)
+            outgoing.cancel->attach(reply);
+    }
+    try {
+        co_await finished;
+    } catch (...) {
+        result->status.reset();
+        if (result->networkError == QNetworkReply::NoError)
+            result->networkError = QNetworkReply::OperationCanceledError;
+    }
+    co_return *result;
+}
+
+} // namespace vudar

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/network/api_failure.h"
+#include "runtime/cancel_token.h"
+
+#include <QByteArray>
+#include <QHttpMultiPart>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace vudar {
+
+// One named part of a multipart form: a text field or a file given as bytes.
+struct MultipartPart {
+    QString name;
+    QByteArray data;
+    std::optional<QString> fileName; // a file part when set
+    QByteArray contentType;          // empty: text/plain for a field, application/octet-stream for a file
+};
+
+// A multipart form kept as a description rather than as a QHttpMultiPart, which a send consumes:
+// every attempt (a retry after a session refresh included) builds a fresh one from it.
+class MultipartForm {
+public:
+    MultipartForm &addField(QString name, QString value);
+    MultipartForm &addFile(QString name, QByteArray data, QString fileName, QByteArray contentType = {});
+
+    const QList<MultipartPart> &parts() const { return m_parts; }
+    bool isEmpty() const { return m_parts.isEmpty(); }
+
+    // A new form object each call, owned by `parent`.
+    QHttpMultiPart *build(QObject *parent) const;
+
+private:
+    QList<MultipartPart> m_parts;
+};
+
+using ProgressCallback = std::function<void(qint64 sent, qint64 total)>;
+
+// Separate limits for the three phases of one exchange. Sending and receiving are limits on
+// inactivity: each byte that moves restarts them, so a slow but steady upload is not cut off.
+struct TransferLimits {
+    std::chrono::milliseconds connect{15000}; // until the request starts to leave
+    std::chrono::milliseconds send{30000};    // while the request is written
+    std::chrono::milliseconds receive{20000}; // from the end of the request to the end of the answer
+};
+
+struct OutgoingRequest {
+    QNetworkRequest request;
+    QByteArray method;
+    std::variant<std::monostate, QByteArray, MultipartForm> body;
+    TransferLimits limits;
+    ProgressCallback onSendProgress;
+    // Aborts the exchange when cancelled.
+    std::optional<rt::CancelToken> cancel;
+};
+
+// What came back from one exchange: an answer (any status) or a transport failure.
+struct Transmission {
+    std::optional<int> status;
+    QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
+    QUrl url;
+    QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
+    bool timedOut = false;
+
+    bool accepted() const { return status && *status >= 200 && *status <= 299; }
+    // The HTTP client's error for anything but an accepted answer.
+    HttpError toError() const;
+};
+
+// Sets what every request of the client shares: no redirects, no cookies, no cache. TLS settings
+// are left alone, so certificate verification stays on.
+void applyBaseRequestSettings(QNetworkRequest &request);
+
+// Sends one request over `manager` and waits for its end; never throws. The waiting coroutine is
+// resumed on a later turn of the event loop, never from inside the reply's signals, so the caller
+// may destroy the manager as soon as it has the result. A manager that goes away (or aborts its
+// replies) mid-flight ends the exchange as cancelled.
+QCoro::Task<Transmission> transmit(QNetworkAccessManager *manager, OutgoingRequest outgoing);
+
+} // namespace vudar
