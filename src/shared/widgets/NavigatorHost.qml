@@ -26,8 +26,10 @@ Item {
     readonly property bool overlayOnTop: d.overlayOnTop
 
     function createRouteItem(source, properties, parent) {
-        if (!source)
+        if (!source) {
+            console.warn("NavigatorHost: a route without a url or component")
             return null
+        }
         const component = (typeof source === "object" && source.createObject !== undefined)
             ? source : Qt.createComponent(source)
         if (component.status === Component.Error) {
@@ -42,7 +44,10 @@ Item {
 
     QtObject {
         id: d
-        // Overlay items by route id; closing ones are no longer listed.
+        // The items this host made for the navigator's routes, by route id. Pages are kept
+        // while their route is on the stack, so removing a lower route leaves the ones above
+        // (and their state) untouched.
+        property var pages: ({})
         property var overlays: ({})
         property int overlayCount: 0
         property bool overlayOnTop: false
@@ -57,28 +62,40 @@ Item {
             return list
         }
 
-        function pageProperties(e) {
-            return { navigator: host.navigator, navigatorRouteId: e.id, entry: e }
+        function pageItem(e) {
+            let item = pages[e.id]
+            if (!item) {
+                item = routeItem.createObject(stack, { navigator: host.navigator, navigatorRouteId: e.id, entry: e })
+                pages[e.id] = item
+            }
+            return item
         }
 
-        function syncPages(pages) {
-            let same = 0
-            while (same < pages.length && same + 1 < stack.depth
-                   && stack.get(same + 1).navigatorRouteId === pages[same].id)
-                ++same
-            const toPush = pages.slice(same)
-            if (stack.depth - 1 > same) {
-                if (toPush.length === 0) {
-                    stack.pop(stack.get(same))
-                    return
+        function syncPages(entries) {
+            const wanted = entries.map(pageItem)
+            const live = {}
+            entries.forEach(e => live[e.id] = true)
+            for (const id in pages) {
+                if (!live[id]) {
+                    // Popped below; destroyed once the StackView lets go of it.
+                    pages[id].released = true
+                    delete pages[id]
                 }
-                stack.replace(stack.get(same + 1), routeItem, pageProperties(toPush[0]),
-                              toPush.length === 1 ? StackView.ReplaceTransition : StackView.Immediate)
-                toPush.shift()
             }
-            for (let i = 0; i < toPush.length; ++i)
-                stack.push(routeItem, pageProperties(toPush[i]),
-                           i === toPush.length - 1 ? StackView.PushTransition : StackView.Immediate)
+
+            let same = 0
+            while (same < wanted.length && same + 1 < stack.depth && stack.get(same + 1) === wanted[same])
+                ++same
+            const toPush = wanted.slice(same)
+            if (toPush.length === 0) {
+                if (stack.depth - 1 > same)
+                    stack.pop(stack.get(same))
+                return
+            }
+            const sameTop = stack.currentItem === toPush[toPush.length - 1]
+            if (stack.depth - 1 > same)
+                stack.pop(stack.get(same), StackView.Immediate)
+            stack.push(toPush, sameTop ? StackView.Immediate : StackView.PushTransition)
         }
 
         function syncOverlays(entries) {
@@ -108,9 +125,12 @@ Item {
                 }
             }
             overlayCount = count
+            const wasOnTop = overlayOnTop
             overlayOnTop = entries.length > 0 && entries[entries.length - 1].kind !== Navigator.Page
             if (overlayOnTop)
                 overlays[entries[entries.length - 1].id].forceActiveFocus()
+            else if (wasOnTop && stack.currentItem)
+                stack.currentItem.forceActiveFocus() // back to the page the overlay was over
         }
 
         function createOverlay(e) {
@@ -161,7 +181,7 @@ Item {
     }
 
     // The home page holder; it is the home route for Route.* and Navigator::routeOf.
-    Item {
+    FocusScope {
         id: home
         objectName: "homeRoute"
         property Navigator navigator: host.navigator
@@ -172,8 +192,10 @@ Item {
             if (page)
                 page.destroy()
             page = host.createRouteItem(host.homePage, host.homeProperties, home)
-            if (page)
+            if (page) {
                 page.anchors.fill = home
+                page.focus = true
+            }
         }
     }
     // Only once the host is complete, so the home page sees its navigator from the start.
@@ -187,15 +209,20 @@ Item {
 
     Component {
         id: routeItem
-        Item {
+        FocusScope {
             property Navigator navigator
             property double navigatorRouteId
             property var entry
             property Item page: null
+            property bool released: false
+            visible: false
+            StackView.onRemoved: if (released) destroy()
             Component.onCompleted: {
                 page = host.createRouteItem(entry.component ? entry.component : entry.url, entry.properties, this)
-                if (page)
+                if (page) {
                     page.anchors.fill = this
+                    page.focus = true
+                }
             }
         }
     }

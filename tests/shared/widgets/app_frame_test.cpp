@@ -156,6 +156,30 @@ private slots:
         QCOMPARE(f.text("homeState"), QStringLiteral("current"));
     }
 
+    void removingALowerPageKeepsThePagesAboveIt()
+    {
+        Fixture f;
+        QVERIFY2(f.load(), qPrintable(f.h.errors()));
+        Route lower = Route::page(f.component("detailPage"), {{QStringLiteral("label"), QStringLiteral("lower")}});
+        Route upper = Route::page(f.component("detailPage"), {{QStringLiteral("label"), QStringLiteral("upper")}});
+        Result lowerResult(f.nav->push(lower));
+        Result upperResult(f.nav->push(upper));
+        QTRY_COMPARE(f.stackTop() ? f.stackTop()->property("label").toString() : QString(), QStringLiteral("upper"));
+        QPointer<QQuickItem> upperPage = f.stackTop();
+        auto *stack = f.h.find<QQuickItem>(QStringLiteral("navigatorStack"));
+        QCOMPARE(stack->property("depth").toInt(), 3);
+
+        QVERIFY(f.nav->remove(lower.id, QStringLiteral("gone")));
+        QTRY_VERIFY(lowerResult.done());
+        QCOMPARE(lowerResult.value(), QVariant(QStringLiteral("gone")));
+        QCOMPARE(f.stackTop(), upperPage.data()); // the same item, state and all
+        QCOMPARE(stack->property("depth").toInt(), 2);
+
+        f.nav->pop();
+        QTRY_COMPARE(f.stackTop()->objectName(), QStringLiteral("homePage"));
+        QTRY_VERIFY(upperPage.isNull()); // released once the StackView let go of it
+    }
+
     void homePageIsReplacedInPlace()
     {
         Fixture f;

@@ -1,2 +1,0 @@
-#include "runtime/broadcast.h"
-#include "runtime/errors.h"
