@@ -1,5 +1,7 @@
 #include "app/app_main.h"
 
+#include "runtime/app_lifecycle.h"
+
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QUrl>
@@ -16,6 +18,7 @@ void prepareEngine(QQmlEngine &engine)
 bool runMain(QQuickView &view)
 {
     prepareEngine(*view.engine());
+    rt::AppLifecycle::instance().attach(&view);
     // Each secure-storage step of the profile restore gets this long.
     view.setInitialProperties({{QStringLiteral("storageTimeoutMs"), 8000}});
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/App/BackendProfileHost.qml")));

@@ -1,0 +1,196 @@
+// The start-up host against real secure storage semantics (in memory) and real QML offscreen.
+
+#include "app/backend_profile_host_state.h"
+#include "core/providers/startup_providers.h"
+#include "core/storage/in_memory_secure_storage.h"
+#include "runtime/app_lifecycle.h"
+#include "runtime/provider.h"
+#include "support/qml_harness.h"
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vudar;
+using Status = app::BackendProfileHostState::Status;
+using Stored = QMap<QString, QString>;
+
+namespace {
+const QString selectedKey = QStringLiteral("zoviri_vudar_selected_profile_v1");
+const QString zoviriSessionKey = QStringLiteral("zoviri_vudar_session_v1");
+const QUrl hostUrl(QStringLiteral("qrc:/qt/qml/Vudar/App/BackendProfileHost.qml"));
+
+app::BackendProfileHostState *stateOf(test::QmlHarness &h)
+{
+    return h.root()->property("hostState").value<app::BackendProfileHostState *>();
+}
+
+bool visibleItem(test::QmlHarness &h, const QString &name)
+{
+    auto *item = h.find<QQuickItem>(name);
+    return item && item->isVisible();
+}
+} // namespace
+
+class BackendProfileHostTest : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<InMemorySecureStorage> storage;
+
+private slots:
+    void init()
+    {
+        storage = std::make_shared<InMemorySecureStorage>();
+        SecureStorage::setPlatform(storage);
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+    }
+    void cleanup() { SecureStorage::setPlatform(nullptr); }
+
+    // Every start ends with the company profile selected, whatever was stored before;
+    // nothing else in storage is touched.
+    void selectsTheCompanyProfile_data()
+    {
+        QTest::addColumn<Stored>("stored");
+        QTest::newRow("empty storage") << QMap<QString, QString>{};
+        QTest::newRow("zoviri selected") << QMap<QString, QString>{{selectedKey, "zoviri"}};
+        QTest::newRow("unknown key") << QMap<QString, QString>{{selectedKey, "ERP-VXRP "}};
+        QTest::newRow("zoviri session, no selection")
+            << QMap<QString, QString>{{zoviriSessionKey, R"({"access_token":"a","refresh_token":"r","user":{"id":7,"workspace_id":1}})"}};
+        QTest::newRow("company already") << QMap<QString, QString>{{selectedKey, "erp-vxrp"}};
+    }
+    void selectsTheCompanyProfile()
+    {
+        QFETCH(Stored, stored);
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            storage->setValue(it.key(), it.value());
+
+        test::QmlHarness h;
+        QVERIFY2(h.load(hostUrl), qPrintable(h.errors()));
+        auto *state = stateOf(h);
+        QVERIFY(state);
+        QTRY_COMPARE(state->status(), Status::Ready);
+
+        QCOMPARE(storage->value(selectedKey), std::optional<QString>(QStringLiteral("erp-vxrp")));
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            if (it.key() != selectedKey)
+                QCOMPARE(storage->value(it.key()), std::optional<QString>(it.value()));
+        }
+        QTRY_VERIFY(visibleItem(h, QStringLiteral("zoviriVudarApp")));
+        QTRY_VERIFY(!h.findObject(QStringLiteral("restoringIndicator")));
+    }
+
+    // The container of the ready state carries the two start-up overrides.
+    void readyContainerHasTheCompanyConfigurationAndStore()
+    {
+        test::QmlHarness h;
+        QVERIFY(h.load(hostUrl));
+        auto *state = stateOf(h);
+        QTRY_COMPARE(state->status(), Status::Ready);
+        QVERIFY(state->container());
+        const auto config = state->container()->read(appConfigProvider);
+        QCOMPARE(config.profile(), BackendProfile::company);
+        QCOMPARE(config.apiBaseUri(), BackendProfile::company.api());
+        QCOMPARE(state->container()->read(secureTokenStoreProvider).profile(), BackendProfile::company);
+    }
+
+    void restoringShowsOnlyTheProgressIndicator()
+    {
+        storage->setStalled(true);
+        test::QmlHarness h;
+        QVERIFY(h.load(hostUrl));
+        QCOMPARE(stateOf(h)->status(), Status::Restoring);
+        QTRY_VERIFY(visibleItem(h, QStringLiteral("restoringIndicator")));
+        QVERIFY(!h.findObject(QStringLiteral("retryButton")));
+        // Let the queued storage operations finish: they are serialised process-wide.
+        storage->setStalled(false);
+        storage->releaseAll();
+        QTRY_COMPARE(stateOf(h)->status(), Status::Ready);
+    }
+
+    // Storage that does not answer in time, or refuses, gives the failed state; nothing is
+    // rewritten. "Thử lại" and a return to the application each restore again.
+    void failsThenRecovers_data()
+    {
+        QTest::addColumn<bool>("stall");
+        QTest::addColumn<bool>("byResume");
+        QTest::newRow("no answer, retry button") << true << false;
+        QTest::newRow("no answer, resume") << true << true;
+        QTest::newRow("locked, retry button") << false << false;
+        QTest::newRow("locked, resume") << false << true;
+    }
+    void failsThenRecovers()
+    {
+        QFETCH(bool, stall);
+        QFETCH(bool, byResume);
+        storage->setValue(selectedKey, QStringLiteral("zoviri"));
+        if (stall)
+            storage->setStalled(true);
+        else
+            storage->setLocked(true);
+
+        test::QmlHarness h;
+        QVERIFY(h.load(hostUrl, {{QStringLiteral("storageTimeoutMs"), 50}}));
+        auto *state = stateOf(h);
+        QTRY_COMPARE(state->status(), Status::Failed);
+        QTRY_VERIFY(visibleItem(h, QStringLiteral("retryButton")));
+        QCOMPARE(h.find<QQuickItem>(QStringLiteral("failedMessage"))->property("text").toString(),
+                 QStringLiteral("Chưa thể mở dữ liệu đăng nhập bảo mật. Hãy mở khóa thiết bị rồi thử lại."));
+        QCOMPARE(h.find<QQuickItem>(QStringLiteral("retryButton"))->property("text").toString(), QStringLiteral("Thử lại"));
+        QCOMPARE(storage->value(selectedKey), std::optional<QString>(QStringLiteral("zoviri")));
+
+        storage->setStalled(false);
+        storage->setLocked(false);
+        storage->releaseAll(); // the late answer of the timed-out read changes nothing
+        if (byResume) {
+            rt::AppLifecycle::instance().report(rt::AppLifecycleState::hidden);
+            rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+        } else {
+            QMetaObject::invokeMethod(h.find<QQuickItem>(QStringLiteral("retryButton")), "clicked");
+        }
+        QTRY_COMPARE(state->status(), Status::Ready);
+        QCOMPARE(storage->value(selectedKey), std::optional<QString>(QStringLiteral("erp-vxrp")));
+    }
+
+    // A failed write of the selection counts like a failed read; a resume while restoring is
+    // ignored.
+    void failedWriteIsAFailureAndResumeWhileRestoringIsIgnored()
+    {
+        storage->setStalled(true);
+        test::QmlHarness h;
+        QVERIFY(h.load(hostUrl, {{QStringLiteral("storageTimeoutMs"), 10000}}));
+        auto *state = stateOf(h);
+        QTRY_COMPARE(storage->waitingCount(), qsizetype(1));
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::hidden);
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+        QCOMPARE(state->status(), Status::Restoring);
+
+        QVERIFY(storage->releaseOne()); // nothing selected
+        QTRY_COMPARE(storage->waitingCount(), qsizetype(1));
+        QVERIFY(storage->releaseOne()); // and no zoviri session
+        QTRY_COMPARE(storage->journal().size(), qsizetype(3));
+        QCOMPARE(storage->journal().last(), QStringLiteral("write ") + selectedKey);
+        storage->setLocked(true);
+        QTRY_COMPARE(storage->waitingCount(), qsizetype(1));
+        QVERIFY(storage->releaseOne());
+        QTRY_COMPARE(state->status(), Status::Failed);
+        QCOMPARE(storage->value(selectedKey), std::nullopt);
+    }
+
+    // A restore that finishes after the view is gone changes nothing.
+    void lateAnswerAfterTheViewIsGone()
+    {
+        storage->setStalled(true);
+        {
+            test::QmlHarness h;
+            QVERIFY(h.load(hostUrl));
+            QTRY_COMPARE(storage->waitingCount(), qsizetype(1));
+        }
+        storage->setStalled(false);
+        storage->releaseAll();
+        QTest::qWait(20);
+        QCOMPARE(storage->value(selectedKey), std::nullopt);
+    }
+};
+
+QTEST_MAIN(BackendProfileHostTest)
+#include "backend_profile_host_test.moc"
