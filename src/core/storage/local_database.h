@@ -1,0 +1,180 @@
+#pragma once
+
+#include "core/storage/secure_token_store.h"
+#include "core/storage/sqlite_connection.h"
+#include "core/storage/sqlite_worker.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace vudar {
+
+// The open connection of one principal as LocalDatabase::database() hands it out. Statements
+// run on the database's worker: run(job) calls job(SqliteConnection &) there and completes on the
+// UI thread. A handle of a connection that has since been closed fails with rt::StateError.
+class LocalDatabaseHandle {
+public:
+    LocalDatabaseHandle() = default;
+
+    template <typename F>
+    QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>> run(F job) const {
+        return runOn(*this, std::move(job));
+    }
+
+    bool isNull() const noexcept { return !m_connection; }
+    // The same connection.
+    friend bool operator==(const LocalDatabaseHandle &a, const LocalDatabaseHandle &b) noexcept {
+        return a.m_connection == b.m_connection;
+    }
+
+private:
+    friend class LocalDatabase;
+    LocalDatabaseHandle(std::shared_ptr<SqliteWorker> worker, std::shared_ptr<SqliteConnection> connection)
+        : m_worker(std::move(worker)), m_connection(std::move(connection)) {}
+
+    template <typename F>
+    static QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>> runOn(LocalDatabaseHandle self, F job) {
+        SqliteConnection *connection = self.m_connection.get();
+        auto call = self.m_worker->call([connection, &job] { return job(*connection); });
+        co_return co_await call;
+    }
+
+    std::shared_ptr<SqliteWorker> m_worker;
+    std::shared_ptr<SqliteConnection> m_connection;
+};
+
+// One row of the outbox, as stored. The payload stays JSON text: the sender decodes it and
+// decides what an unreadable one means.
+struct OutboxEntry {
+    QString localId;
+    QString conversationId;
+    QString kind;
+    QString payload;
+    qint64 attemptCount = 0;
+    qint64 isRetryable = 1;
+    QString nextAttemptAt;
+    QString createdAt;
+
+    bool operator==(const OutboxEntry &) const = default;
+};
+
+// Settings of a LocalDatabase; the defaults are the production ones.
+struct LocalDatabaseOptions {
+    // How long close() waits for the connection to close.
+    std::chrono::milliseconds closeTimeout = std::chrono::seconds(6);
+    // The current time; the system's UTC clock when empty.
+    std::function<QDateTime()> clock;
+    // Runs on the worker right after each connection opens, before it is configured and its
+    // schema created or upgraded. A seam for tests: an older schema, a held open.
+    std::function<void(SqliteConnection &)> onConnected;
+};
+
+// The local working store of one signed-in principal: copies of conversations, messages and
+// leads, the outbox, composer drafts, handled realtime events and small state values.
+//
+// The database lives in memory (":memory:"), so closing the instance (sign-out, a change of
+// principal, the end of the process) discards everything, the outbox included. The connection
+// is opened on first use, one open shared by concurrent callers, and only while the stored
+// session still belongs to the expected principal. close() raises the owner generation, so a
+// lookup or open that began before it fails instead of handing out the previous owner's handle.
+//
+// Statements run on a worker thread owned by the instance, one job at a time; every operation
+// returns a task that completes on the UI thread, and writes that belong together run as one
+// job in one transaction. The instance may be destroyed with operations pending: they keep the
+// shared state alive and finish. UI thread only.
+class LocalDatabase {
+public:
+    using Options = LocalDatabaseOptions;
+
+    static constexpr int schemaVersion = 5;
+
+    static inline const QString principalMismatchMessage = QStringLiteral("Local data belongs to another authenticated principal.");
+    static inline const QString ownerChangedMessage = QStringLiteral("Local database owner has changed.");
+    static inline const QString closedDuringOpenMessage = QStringLiteral("Local database owner closed during initialization.");
+    static inline const QString invalidNamespaceMessage = QStringLiteral("Invalid local database namespace.");
+
+    // Nothing is opened here. Without an expected principal every lookup is refused.
+    LocalDatabase(SecureTokenStore store, std::optional<QString> expectedPrincipal, Options options = {});
+    LocalDatabase(const LocalDatabase &) = delete;
+    LocalDatabase &operator=(const LocalDatabase &) = delete;
+    // Closes without waiting.
+    ~LocalDatabase();
+
+    const std::optional<QString> &expectedPrincipal() const;
+
+    // The open connection of the current principal, opening it on first use. Fails with
+    // rt::StateError carrying one of the messages above.
+    QCoro::Task<LocalDatabaseHandle> database() const;
+    // Forgets the handle and closes it, waiting at most Options::closeTimeout
+    // (rt::TimeoutException; the handle is forgotten all the same).
+    QCoro::Task<> close();
+
+    // --- Drafts ---
+    // "" when there is none.
+    QCoro::Task<QString> readDraft(QString conversationId);
+    // Text that is blank after trimming deletes the draft; other text is kept as given.
+    QCoro::Task<> saveDraft(QString conversationId, QString text);
+    // Deletes the draft only while it is still `text`; true when it did.
+    QCoro::Task<bool> clearDraftIfCurrent(QString conversationId, QString text);
+
+    // --- Realtime bookkeeping ---
+    // 0 when none is stored or the stored text is not an integer.
+    QCoro::Task<qint64> readEventCursor();
+    // Stores the cursor only when it is above 0 and above the stored one: it never goes back.
+    QCoro::Task<> saveEventCursor(qint64 cursor);
+    // True when recorded now, false when the id was recorded before; other failures throw.
+    QCoro::Task<bool> markEventProcessed(QString eventId);
+
+    // --- Response snapshots ---
+    // The stored {"cached_at", "payload"} object; none when absent or not a JSON object.
+    QCoro::Task<std::optional<boost::json::object>> readHttpSnapshot(QString key);
+    QCoro::Task<> writeHttpSnapshot(QString key, boost::json::value payload);
+
+    // --- Outbox ---
+    // Adds the entry unless one with this local id exists (that one is left as it is). Due at
+    // once, except an "internal_note", which starts parked.
+    QCoro::Task<> enqueueOutbox(QString conversationId, QString kind, QString localId, boost::json::object payload);
+    // With a local id, that entry whatever its state; without, the due retryable entries.
+    // Oldest first, at most 50.
+    QCoro::Task<QList<OutboxEntry>> pendingOutbox(std::optional<QString> localId = std::nullopt);
+    // Due again after 2 s × 2^n, n the attempt count clamped to 0..8.
+    QCoro::Task<> scheduleOutboxRetry(QString localId, qint64 attemptCount);
+    QCoro::Task<> markOutboxPermanent(QString localId);
+    QCoro::Task<> removeOutbox(QString localId);
+    // Marks an internal note's payload as safe to post again.
+    QCoro::Task<> markNoteRetrySafe(QString localId);
+
+    // --- Messages ---
+    // Rewrites the stored message's "delivery_status"; nothing when no message has the local id.
+    QCoro::Task<> updateMessageDeliveryStatus(QString localId, QString status);
+
+    // The times this store writes: UTC, "yyyy-MM-ddTHH:mm:ss.zzzZ".
+    static QString utcText(const QDateTime &time);
+    // The retry delay of an attempt count.
+    static std::chrono::seconds retryDelay(qint64 attemptCount);
+
+private:
+    struct Core;
+
+    template <typename F>
+    static QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>> runJob(std::shared_ptr<Core> core, F job);
+    static QCoro::Task<LocalDatabaseHandle> resolve(std::shared_ptr<Core> core);
+    static QCoro::Task<LocalDatabaseHandle> openConnection(std::shared_ptr<Core> core, QString name, quint64 generation);
+    static QCoro::Task<> closeHandle(LocalDatabaseHandle handle);
+    static QCoro::Task<> closeNow(std::shared_ptr<Core> core);
+    QString now() const;
+
+    std::shared_ptr<Core> m_core;
+};
+
+} // namespace vudar

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <condition_variable>
+#include <coroutine>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace vudar {
+
+// A thread of its own with a first-in first-out queue of jobs, for the blocking SQLite calls.
+//
+//   auto call = worker.call([connection] { return readRows(*connection); });
+//   auto rows = co_await call;
+//
+// call() runs the function on the worker thread and resumes the awaiting coroutine on the
+// thread that created the worker (the UI thread), through one queued invocation there, with the
+// function's value or its exception. Jobs run one at a time in the order they were queued, so a
+// job never interleaves with another. A hop costs one small allocation, one queue push, one
+// wake-up and one queued event.
+//
+// Whoever awaits must keep the worker alive until it resumes. The destructor runs the jobs still
+// queued, then stops and joins the thread; it must run on the creating thread.
+class SqliteWorker {
+public:
+    explicit SqliteWorker(const QString &name = QStringLiteral("sqlite"));
+    SqliteWorker(const SqliteWorker &) = delete;
+    SqliteWorker &operator=(const SqliteWorker &) = delete;
+    ~SqliteWorker();
+
+    struct Job {
+        virtual ~Job() = default;
+        virtual void run() noexcept = 0;
+    };
+
+    // The awaiter of call(). Its state lives apart from it, shared by its copies: GCC copies an
+    // awaiter named in a co_await, and temporaries inside a co_await operand are not safe with
+    // it either, so callers build the call in a statement of its own and then await it.
+    template <typename F>
+    class [[nodiscard]] Call {
+    public:
+        using Result = std::invoke_result_t<F &>;
+
+        Call(SqliteWorker *worker, F function) : m_state(std::make_shared<State>(worker, std::move(function))) {}
+
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> awaiting) {
+            m_state->awaiting = awaiting;
+            m_state->worker->enqueue(m_state);
+        }
+        Result await_resume() {
+            if (m_state->error)
+                std::rethrow_exception(m_state->error);
+            if constexpr (!std::is_void_v<Result>)
+                return std::move(*m_state->result);
+        }
+
+    private:
+        struct State final : Job {
+            State(SqliteWorker *w, F f) : worker(w), function(std::move(f)) {}
+            void run() noexcept override {
+                try {
+                    if constexpr (std::is_void_v<Result>)
+                        function();
+                    else
+                        result.emplace(function());
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                QMetaObject::invokeMethod(worker->m_receiver.get(), [awaiting = awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+            }
+            SqliteWorker *worker;
+            F function;
+            std::coroutine_handle<> awaiting;
+            std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
+            std::exception_ptr error;
+        };
+        std::shared_ptr<State> m_state;
+    };
+
+    // Awaitable: runs `function` (no arguments) on the worker, resumes on the creating thread.
+    template <typename F>
+    Call<F> call(F function) {
+        return Call<F>(this, std::move(function));
+    }
+
+    // Fire and forget: runs `function` on the worker; nothing comes back.
+    template <typename F>
+    void post(F function) {
+        struct Posted final : Job {
+            explicit Posted(F f) : function(std::move(f)) {}
+            void run() noexcept override {
+                try {
+                    function();
+                } catch (...) {
+                }
+            }
+            F function;
+        };
+        enqueue(std::make_shared<Posted>(std::move(function)));
+    }
+
+    // True on the worker's own thread.
+    bool isWorkerThread() const;
+
+private:
+    void enqueue(std::shared_ptr<Job> job);
+    void loop();
+
+    std::unique_ptr<QObject> m_receiver;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::shared_ptr<Job>> m_jobs;
+    bool m_stopping = false;
+    std::unique_ptr<QThread> m_thread;
+};
+
+} // namespace vudar
