@@ -1,5 +1,8 @@
 #include "core/models/json_readers.h"
 
+#include "core/utils/json_text.h"
+
+#include <QRegularExpression>
 #include <QString>
 
 #include <cmath>
@@ -72,6 +75,26 @@ std::optional<std::int64_t> parseIntegerText(const QString &text)
     return -acc;
 }
 
+QString trimmedText(const boost::json::value &value)
+{
+    return jsonTextForm(value).trimmed();
+}
+
+std::optional<double> parseNumberText(const QString &text)
+{
+    if (const auto integer = parseIntegerText(text))
+        return static_cast<double>(*integer);
+    // Decimal only: no hex floats, no "NaN"/"Infinity" words, no locale separators.
+    static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$)"));
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
 } // namespace
 
 std::int64_t apiInt(const boost::json::value &value, std::int64_t fallback)
@@ -97,6 +120,70 @@ std::int64_t apiInt(const boost::json::value &value, std::int64_t fallback)
 std::int64_t apiInt(const boost::json::value *value, std::int64_t fallback)
 {
     return value ? apiInt(*value, fallback) : fallback;
+}
+
+bool apiBool(const boost::json::value &value)
+{
+    if (value.is_bool())
+        return value.get_bool();
+    const QString text = trimmedText(value).toLower();
+    return text == u"1" || text == u"true" || text == u"yes";
+}
+
+bool apiBool(const boost::json::value *value)
+{
+    return value && apiBool(*value);
+}
+
+std::optional<double> apiNum(const boost::json::value &value)
+{
+    switch (value.kind()) {
+    case boost::json::kind::int64:
+        return static_cast<double>(value.get_int64());
+    case boost::json::kind::uint64:
+        return static_cast<double>(value.get_uint64());
+    case boost::json::kind::double_:
+        if (!std::isfinite(value.get_double()))
+            return std::nullopt;
+        return value.get_double();
+    case boost::json::kind::null:
+        return std::nullopt;
+    default:
+        return parseNumberText(trimmedText(value));
+    }
+}
+
+std::optional<double> apiNum(const boost::json::value *value)
+{
+    return value ? apiNum(*value) : std::nullopt;
+}
+
+std::vector<boost::json::object> jsonItems(const boost::json::value &value)
+{
+    const boost::json::value *list = &value;
+    if (const auto *map = value.if_object()) {
+        list = nullptr;
+        for (const char *key : {"data", "items", "results"}) {
+            const auto *member = map->if_contains(key);
+            if (member && !member->is_null()) {
+                list = member;
+                break;
+            }
+        }
+    }
+    std::vector<boost::json::object> items;
+    if (!list || !list->is_array())
+        return items;
+    for (const auto &item : list->get_array()) {
+        if (const auto *object = item.if_object())
+            items.push_back(*object);
+    }
+    return items;
+}
+
+std::vector<boost::json::object> jsonItems(const boost::json::value *value)
+{
+    return value ? jsonItems(*value) : std::vector<boost::json::object>{};
 }
 
 } // namespace vudar
