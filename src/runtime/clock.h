@@ -1,0 +1,82 @@
+#pragma once
+
+#include "runtime/shared.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace vudar::rt {
+
+class Clock;
+
+// A pending single-shot callback of a Clock. Destroying or cancelling the handle stops it; a
+// callback that already ran is not affected.
+class ClockTimer {
+public:
+    ClockTimer() = default;
+    ClockTimer(ClockTimer &&) noexcept = default;
+    ClockTimer &operator=(ClockTimer &&) noexcept;
+    ClockTimer(const ClockTimer &) = delete;
+    ClockTimer &operator=(const ClockTimer &) = delete;
+    ~ClockTimer() { cancel(); }
+
+    void cancel();
+    bool isActive() const;
+
+    struct State {
+        std::function<void()> callback;
+        std::function<void()> stop;
+        bool active = true;
+    };
+    explicit ClockTimer(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+// The time and the timers that time-dependent logic (retry schedules, due dates) goes through,
+// so that tests can move time on instead of waiting for it. UI thread only.
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    // UTC.
+    virtual QDateTime now() const = 0;
+    // Runs `callback` once, `after` from now, on the UI thread.
+    [[nodiscard]] virtual ClockTimer singleShot(std::chrono::milliseconds after, std::function<void()> callback) = 0;
+    // Completes after `duration` of this clock's time.
+    QCoro::Task<void> sleep(std::chrono::milliseconds duration);
+
+    // The process's real clock (QDateTime and QTimer).
+    static std::shared_ptr<Clock> system();
+};
+
+// A clock that stands still until the test moves it. Timers fire inside advance(), in order of
+// their due time (then of their creation), each seeing now() at its own due time.
+class ManualClock : public Clock {
+public:
+    explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
+
+    QDateTime now() const override { return m_now; }
+    [[nodiscard]] ClockTimer singleShot(std::chrono::milliseconds after, std::function<void()> callback) override;
+
+    // Moves time on by `duration`, firing every timer that falls due on the way, timers created by
+    // those callbacks included.
+    void advance(std::chrono::milliseconds duration);
+    // Timers not yet fired or cancelled.
+    int pendingTimers() const;
+
+private:
+    QDateTime m_now;
+    quint64 m_sequence = 0;
+    // (due time in ms since epoch, sequence) → timer
+    using Timers = std::map<std::pair<qint64, quint64>, std::shared_ptr<ClockTimer::State>>;
+    std::shared_ptr<Timers> m_timers = std::make_shared<Timers>();
+};
+
+} // namespace vudar::rt
