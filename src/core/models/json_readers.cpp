@@ -85,7 +85,8 @@ std::optional<double> parseNumberText(const QString &text)
     if (const auto integer = parseIntegerText(text))
         return static_cast<double>(*integer);
     // Decimal only: no hex floats, no "NaN"/"Infinity" words, no locale separators.
-    static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$)"));
+    static const QRegularExpression decimal(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)")));
     if (!decimal.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;
