@@ -1,0 +1,135 @@
+#include "core/network/realtime_event.h"
+
+#include "core/utils/json_text.h"
+#include "runtime/errors.h"
+
+namespace vudar {
+
+namespace json = boost::json;
+
+namespace {
+
+// A member that is absent or null counts as missing, as the server leaves optional members null.
+const json::value *present(const json::object &map, std::string_view key)
+{
+    const json::value *value = map.if_contains(key);
+    return value && !value->is_null() ? value : nullptr;
+}
+
+} // namespace
+
+QString realtimeAudienceText(RealtimeAudience audience)
+{
+    switch (audience) {
+    case RealtimeAudience::crm:
+        return QStringLiteral("RealtimeAudience.crm");
+    case RealtimeAudience::room:
+        return QStringLiteral("RealtimeAudience.room");
+    case RealtimeAudience::crmAndRoom:
+        return QStringLiteral("RealtimeAudience.crmAndRoom");
+    }
+    return {};
+}
+
+RealtimeEvent::RealtimeEvent(QString id, QString type, json::object payload)
+    : m_id(std::move(id)), m_type(std::move(type)), m_payload(std::move(payload))
+{
+}
+
+RealtimeEvent RealtimeEvent::fromJson(const json::object &frame)
+{
+    QString type = QStringLiteral("unknown");
+    if (const json::value *value = present(frame, "type"))
+        type = jsonTextForm(*value);
+    else if (const json::value *event = present(frame, "event"))
+        type = jsonTextForm(*event);
+
+    json::object payload = frame;
+    if (const json::value *data = present(frame, "data")) {
+        if (!data->is_object())
+            throw rt::FormatException(QStringLiteral("Realtime event data must be a map."));
+        for (const auto &member : data->get_object())
+            payload[member.key()] = member.value();
+    }
+    payload.erase("data");
+    payload.erase("type");
+
+    QString id;
+    if (const json::value *value = present(frame, "id"))
+        id = jsonTextForm(*value);
+    else if (const json::value *eventId = present(frame, "event_id"))
+        id = jsonTextForm(*eventId);
+
+    if (type == u"conversation") {
+        const json::value *eventType = present(frame, "event_type");
+        type = eventType ? jsonTextForm(*eventType) : QStringLiteral("conversation_updated");
+    }
+    return RealtimeEvent(std::move(id), std::move(type), std::move(payload));
+}
+
+RealtimeEvent RealtimeEvent::resync()
+{
+    return RealtimeEvent(QString(), QStringLiteral("ready"), json::object{{"resync_required", true}});
+}
+
+QString RealtimeEvent::normalizedType() const
+{
+    return m_type.trimmed().toLower();
+}
+
+bool RealtimeEvent::typeContains(QLatin1StringView word) const
+{
+    return normalizedType().contains(word);
+}
+
+bool RealtimeEvent::requiresResync() const
+{
+    if (normalizedType() != u"ready")
+        return false;
+    const json::value *flag = present(m_payload, "resync_required");
+    if (!flag)
+        return false;
+    return (flag->is_bool() && flag->get_bool()) || jsonTextForm(*flag) == u"1";
+}
+
+bool RealtimeEvent::affectsMessages() const
+{
+    return requiresResync() || typeContains(QLatin1StringView("message")) || typeContains(QLatin1StringView("comment"));
+}
+
+bool RealtimeEvent::affectsInbox() const
+{
+    return affectsMessages() || typeContains(QLatin1StringView("conversation")) ||
+           typeContains(QLatin1StringView("customer")) || typeContains(QLatin1StringView("assignment")) ||
+           typeContains(QLatin1StringView("inbox_stage"));
+}
+
+bool RealtimeEvent::affectsVudar() const
+{
+    return requiresResync() || typeContains(QLatin1StringView("lead")) || typeContains(QLatin1StringView("contact")) ||
+           typeContains(QLatin1StringView("customer")) || typeContains(QLatin1StringView("inbox_stage"));
+}
+
+bool RealtimeEvent::affectsDashboard() const
+{
+    return affectsInbox() || affectsVudar();
+}
+
+bool RealtimeEvent::affectsInternal() const
+{
+    const QString type = normalizedType();
+    return type == u"internal.room.updated" || type == u"internal.room.ready";
+}
+
+bool RealtimeEvent::affectsNotifications() const
+{
+    return affectsInternal() || affectsInbox() || affectsVudar() || typeContains(QLatin1StringView("delivery"));
+}
+
+QString RealtimeEvent::conversationId() const
+{
+    const json::value *value = present(m_payload, "conversation_id");
+    return value ? jsonTextForm(*value).trimmed() : QString();
+}
+
+} // namespace vudar
