@@ -63,12 +63,10 @@ Item {
                     wrapMode: Text.WordWrap
                     textFormat: Text.PlainText
                 }
-                Button {
+                FilledButton {
                     objectName: "retryButton"
                     Layout.alignment: Qt.AlignHCenter
                     text: "Thử lại"
-                    highlighted: true
-                    Accessible.name: text
                     onClicked: hostState.retryRestore()
                 }
             }

@@ -13,6 +13,8 @@ Button {
     leftPadding: 24
     rightPadding: 24
     font.weight: Font.Medium
+    // Labels keep their own case; the style would upper-case them.
+    font.capitalization: Font.MixedCase
 
     Accessible.name: text
 
