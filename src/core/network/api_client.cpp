@@ -233,7 +233,10 @@ struct ApiClient::Call {
 struct ApiClient::Prepared {
     QUrl url;
     QByteArray method;
+    // GET of the app-version path: sent without a session.
     bool appVersion = false;
+    // The app-version path by any method: its failures never start a refresh.
+    bool appVersionPath = false;
     QByteArray authorization;
     OutgoingRequest outgoing;
 };
@@ -385,7 +388,8 @@ QCoro::Task<ApiClient::Prepared> ApiClient::requestStep(std::shared_ptr<Call> ca
     Prepared prepared;
     prepared.url = url;
     prepared.method = request.method;
-    prepared.appVersion = method == u"GET" && path == base + QStringLiteral("/app-version");
+    prepared.appVersionPath = path == base + QStringLiteral("/app-version");
+    prepared.appVersion = method == u"GET" && prepared.appVersionPath;
 
     HttpHeaders headers{{"Accept", "application/json"}};
     for (const auto &[name, value] : options.headers.entries())
@@ -537,7 +541,7 @@ QCoro::Task<ApiResponse> ApiClient::errorStep(std::shared_ptr<Call> call, std::s
     QPointer<ApiClient> self(this);
     // 1, 2: the client's own failures, and requests that never refresh, pass unchanged.
     const RequestOptions &options = call->request.options;
-    if (error.failure || options.skipAuth || options.passiveSession || sent->appVersion)
+    if (error.failure || options.skipAuth || options.passiveSession || sent->appVersionPath)
         throw HttpException(std::move(error));
 
     AuthSessionPtr retryWith;

@@ -90,42 +90,47 @@ void applyBaseRequestSettings(QNetworkRequest &request)
 
 namespace {
 
-// Times the three phases of one reply with one single-shot timer and aborts the reply when a
-// phase runs out. A child of the reply, so it ends with it.
+// Times the three phases of one reply, each with its own timer, and aborts the reply when one
+// runs out. A child of the reply, so it ends with it.
 class PhaseWatch : public QObject {
 public:
-    enum class Phase { connect, send, receive };
-
     PhaseWatch(QNetworkReply *reply, TransferLimits limits, ProgressCallback progress,
                std::shared_ptr<Transmission> result)
         : QObject(reply), m_reply(reply), m_limits(limits), m_progress(std::move(progress)), m_result(std::move(result))
     {
-        m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, &PhaseWatch::expire);
+        for (QTimer *timer : {&m_connect, &m_send, &m_receive}) {
+            timer->setSingleShot(true);
+            connect(timer, &QTimer::timeout, this, &PhaseWatch::expire);
+            connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+        }
         connect(reply, &QNetworkReply::uploadProgress, this, &PhaseWatch::uploaded);
-        connect(reply, &QNetworkReply::requestSent, this, [this] { enter(Phase::receive); });
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { enter(Phase::receive); });
-        connect(reply, &QNetworkReply::downloadProgress, this, [this] { enter(Phase::receive); });
-        connect(reply, &QNetworkReply::finished, &m_timer, &QTimer::stop);
-        m_timer.start(m_limits.connect);
+        connect(reply, &QNetworkReply::requestSent, this, &PhaseWatch::receiving);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &PhaseWatch::receiving);
+        connect(reply, &QNetworkReply::downloadProgress, this, &PhaseWatch::receiving);
+        m_connect.start(m_limits.connect);
     }
 
 private:
+    // Each chunk written restarts the send limit: a slow but steady upload is not cut off.
     void uploaded(qint64 sent, qint64 total)
     {
         if (m_progress && total > 0)
             m_progress(sent, total);
-        if (sent > 0 && m_phase != Phase::receive)
-            enter(Phase::send);
+        if (sent <= 0 || m_receiving || m_reply->isFinished())
+            return;
+        m_connect.stop();
+        m_send.start(m_limits.send);
     }
 
-    // Entering a phase, or activity within it, restarts its limit.
-    void enter(Phase phase)
+    // From the end of the request on, each chunk of the answer restarts the receive limit.
+    void receiving()
     {
-        if (m_reply->isFinished() || phase < m_phase)
+        if (m_reply->isFinished())
             return;
-        m_phase = phase;
-        m_timer.start(phase == Phase::send ? m_limits.send : m_limits.receive);
+        m_receiving = true;
+        m_connect.stop();
+        m_send.stop();
+        m_receive.start(m_limits.receive);
     }
 
     void expire()
@@ -140,8 +145,10 @@ private:
     TransferLimits m_limits;
     ProgressCallback m_progress;
     std::shared_ptr<Transmission> m_result;
-    QTimer m_timer;
-    Phase m_phase = Phase::connect;
+    QTimer m_connect;
+    QTimer m_send;
+    QTimer m_receive;
+    bool m_receiving = false;
 };
 
 QNetworkReply *startReply(QNetworkAccessManager *manager, OutgoingRequest &outgoing)
@@ -187,7 +194,8 @@ QCoro::Task<Transmission> transmit(QNetworkAccessManager *manager, OutgoingReque
             if (status.isValid() && !result->timedOut)
                 result->status = status.toInt();
             result->networkError = reply->error();
-            result->body = reply->readAll();
+            if (reply->isOpen())
+                result->body = reply->readAll();
             result->headers = reply->rawHeaderPairs();
             result->url = reply->url();
             reply->deleteLater();
