@@ -23,17 +23,7 @@ std::vector<rt::Completer<int>> g_gates;
 std::vector<rt::CancelToken> g_tokens;
 
 template <typename T>
-class Input : public rt::ProviderNotifier<T> {
-public:
-    explicit Input(T initial) : m_initial(std::move(initial)) {}
-    void set(T value) { this->setState(std::move(value)); }
-
-protected:
-    T build(rt::Ref &) override { return m_initial; }
-
-private:
-    T m_initial;
-};
+using Input = vudar::test::Input<T>;
 
 const rt::NotifierProvider<Input<int>> baseProvider{[] { return std::make_shared<Input<int>>(100); }};
 

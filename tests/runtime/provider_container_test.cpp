@@ -19,17 +19,7 @@ bool g_failing = false;
 
 // A value the tests change from outside.
 template <typename T>
-class Input : public rt::ProviderNotifier<T> {
-public:
-    explicit Input(T initial) : m_initial(std::move(initial)) {}
-    void set(T value) { this->setState(std::move(value)); }
-
-protected:
-    T build(rt::Ref &) override { return m_initial; }
-
-private:
-    T m_initial;
-};
+using Input = vudar::test::Input<T>;
 
 const rt::NotifierProvider<Input<int>> counterProvider{[] { return std::make_shared<Input<int>>(1); }};
 

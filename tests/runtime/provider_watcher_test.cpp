@@ -14,17 +14,7 @@ namespace {
 QStringList g_log;
 
 template <typename T>
-class Input : public rt::ProviderNotifier<T> {
-public:
-    explicit Input(T initial) : m_initial(std::move(initial)) {}
-    void set(T value) { this->setState(std::move(value)); }
-
-protected:
-    T build(rt::Ref &) override { return m_initial; }
-
-private:
-    T m_initial;
-};
+using Input = vudar::test::Input<T>;
 
 const rt::NotifierProvider<Input<int>> pageProvider{[] { return std::make_shared<Input<int>>(1); }};
 const rt::NotifierProvider<Input<bool>> showBadgeProvider{[] { return std::make_shared<Input<bool>>(true); }};

@@ -13,6 +13,20 @@
 
 namespace vudar::test {
 
+// A notifier holding a plain value that tests set by hand.
+template <typename T>
+class Input : public rt::ProviderNotifier<T> {
+public:
+    explicit Input(T initial) : m_initial(std::move(initial)) {}
+    void set(T value) { this->setState(std::move(value)); }
+
+protected:
+    T build(rt::Ref &) override { return m_initial; }
+
+private:
+    T m_initial;
+};
+
 // A container with the given overrides, e.g.
 //     auto c = makeTestContainer({rt::overrideWithValue(appConfigProvider, config)});
 rt::ProviderContainer makeTestContainer(std::vector<rt::ProviderOverride> overrides = {});
