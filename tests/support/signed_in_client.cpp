@@ -1,0 +1,42 @@
+#include "support/signed_in_client.h"
+
+#include "support/wait_for_task.h"
+
+#include <QDateTime>
+#include <boost/json/object.hpp>
+
+namespace vudar::testing {
+
+AuthSessionPtr SignedInClient::makeSession(const QString &userId, const QString &token)
+{
+    const auto text = [](const QString &s) { return boost::json::value(s.toStdString()); };
+    boost::json::object user{{"id", text(userId)}, {"workspace_id", "1"}, {"role", "employee"}, {"name", "Nhân viên"}};
+    boost::json::object map{
+        {"access_token", text(QStringLiteral("access-") + userId + u'-' + token)},
+        {"refresh_token", text(QStringLiteral("refresh-") + userId + u'-' + token)},
+        {"expires_at", text(QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate))},
+        {"user", user},
+        {"device_id", "device-1"},
+        {"backend_profile", "erp-vxrp"},
+    };
+    return AuthSession::fromJson(map);
+}
+
+SignedInClient::SignedInClient(const QString &userId)
+    : store(storage, BackendProfile::company),
+      config(AppConfig::forTesting(backend.url(QStringLiteral("/api/v1")), backend.wsUrl(QStringLiteral("/api/v1/realtime")),
+                                   BackendProfile::company)),
+      session(makeSession(userId))
+{
+    vudar::test::waitForTask(store.saveSession(session));
+    client = std::make_unique<ApiClient>(config, store, ApiClientOptions::signedIn(session->principalNamespace()));
+}
+
+AuthSessionPtr SignedInClient::switchTo(const QString &userId, const QString &token)
+{
+    AuthSessionPtr other = makeSession(userId, token);
+    vudar::test::waitForTask(store.saveSession(other));
+    return other;
+}
+
+} // namespace vudar::testing
