@@ -1,5 +1,6 @@
 #include "plugins/plugin_registry.h"
 
+#include "plugins/attachments_channel.h"
 #include "plugins/keychain_secure_storage.h"
 
 #include <array>
@@ -21,6 +22,7 @@ const std::array kPlugins = {
     NativePlugin{"secure_storage", registerKeychainSecureStorage},
     NativePlugin{"geolocation", nothingToRegister},
     NativePlugin{"url_launcher", nothingToRegister},
+    NativePlugin{"attachments", registerAttachmentsChannel},
 };
 } // namespace
 

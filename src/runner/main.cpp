@@ -18,10 +18,12 @@
 
 namespace {
 
-// The order in which the native plugins are registered; fixed.
+// The order in which the native plugins are registered; fixed. The application's own channels
+// come after the eight platform plugins.
 constexpr std::array kNativePlugins = {
     "app_links", "camera", "connectivity", "file_selector",
     "firebase_core", "secure_storage", "geolocation", "url_launcher",
+    "attachments",
 };
 
 void failView() { std::fputs("Failed to create view controller.\n", stderr); }

@@ -1,0 +1,466 @@
+// Opening attachments against the fake backend: the cache, the size limits, account switches
+// during a download, the local-file ownership rule and the answer of the attachments channel.
+
+#include "core/platform/attachment_opener.h"
+#include "runtime/method_channel.h"
+#include "support/signed_in_client.h"
+#include "support/wait_for_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariantMap>
+
+using namespace vudar;
+using vudar::test::waitForTask;
+using vudar::testing::RecordedRequest;
+using vudar::testing::Response;
+using vudar::testing::SignedInClient;
+
+namespace {
+
+const QString attachmentPath = QStringLiteral("/attachments/42");
+
+struct Launches {
+    QList<QVariantMap> calls;
+    QVariant answer = true;
+};
+
+Launches *g_launches = nullptr;
+
+QCoro::Task<QVariant> fakeOpenFile(QString method, QVariant arguments)
+{
+    if (method != u"openFile")
+        throw rt::MissingPluginException();
+    g_launches->calls.append(arguments.toMap());
+    // A copy: QCoro moves from what it is given.
+    QVariant answer = g_launches->answer;
+    co_return answer;
+}
+
+QCoro::Task<QByteArray> ready(QByteArray bytes)
+{
+    co_return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString failureOf(QCoro::Task<QString> task)
+{
+    try {
+        waitForTask(std::move(task));
+    } catch (const AttachmentOpenFailure &e) {
+        return e.message();
+    } catch (const ApiFailure &e) {
+        return QStringLiteral("ApiFailure: ") + e.message();
+    }
+    return QStringLiteral("no failure");
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class AttachmentOpenerTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_temp;
+    Launches m_launches;
+
+private slots:
+    void initTestCase()
+    {
+        // The cache lives under the temporary directory: keep it inside this test's own folder.
+        qputenv("TMPDIR", m_temp.path().toLocal8Bit());
+        g_launches = &m_launches;
+    }
+
+    void init()
+    {
+        QDir(m_temp.path()).removeRecursively();
+        QDir().mkpath(m_temp.path());
+        m_launches = {};
+        rt::ChannelRegistry::instance().setHandler(AttachmentOpener::channelName, fakeOpenFile);
+    }
+
+    void cleanup() { rt::ChannelRegistry::instance().removeHandler(AttachmentOpener::channelName); }
+
+    void downloadsOnceThenServesTheCacheUntilAFreshCopyIsAsked()
+    {
+        SignedInClient s;
+        s.backend.queue("GET", SignedInClient::api(attachmentPath), Response::bytes("first", "image/png"));
+        s.backend.queue("GET", SignedInClient::api(attachmentPath), Response::bytes("second", "image/png"));
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+
+        const QString file = waitForTask(opener.open(QStringLiteral("image/png"), QStringLiteral(".."), attachmentPath));
+        const QString expectedName = QString::fromLatin1(
+            QCryptographicHash::hash(attachmentPath.toUtf8(), QCryptographicHash::Sha256).toHex().left(24))
+            + QStringLiteral("-attachment.png");
+        QCOMPARE(QFileInfo(file).fileName(), expectedName);
+        QCOMPARE(QFileInfo(file).absolutePath(), AttachmentOpener::cacheFolder(s.principal()));
+        QVERIFY(file.startsWith(m_temp.path() + QStringLiteral("/zoviri_vudar_attachments/")));
+
+        const QList<RecordedRequest> sent = s.backend.requests();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].header("Authorization"), QByteArray("Bearer access-7-first"));
+        QCOMPARE(m_launches.calls.size(), 1);
+        QCOMPARE(m_launches.calls[0].value(QStringLiteral("path")).toString(), file);
+        QCOMPARE(m_launches.calls[0].value(QStringLiteral("mimeType")).toString(), QStringLiteral("image/png"));
+
+        QCOMPARE(waitForTask(opener.open(QStringLiteral("image/png"), QStringLiteral(".."), attachmentPath)), file);
+        QCOMPARE(s.backend.requestCount(), 1);
+
+        QCOMPARE(waitForTask(opener.open(QStringLiteral("image/png"), QStringLiteral(".."), attachmentPath, true)), file);
+        QCOMPARE(s.backend.requestCount(), 2);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("second"));
+        QCOMPARE(filesIn(AttachmentOpener::cacheFolder(s.principal())), QStringList{expectedName});
+        QCOMPARE(m_launches.calls.size(), 3);
+
+#ifdef Q_OS_UNIX
+        // The folders sit in a directory other users can write to: they are ours alone.
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFileInfo(QFileInfo(file).absolutePath()).permissions() & others, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(m_temp.filePath(QStringLiteral("zoviri_vudar_attachments"))).permissions() & others,
+                 QFileDevice::Permissions());
+#endif
+    }
+
+    void refusesUntrustedPathsBeforeAnyRequest_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("two slashes") << QStringLiteral("//evil.example/attachments/1");
+        QTest::newRow("full url") << QStringLiteral("https://evil.example/attachments/1");
+        QTest::newRow("relative") << QStringLiteral("attachments/1");
+        QTest::newRow("blank") << QStringLiteral("  ");
+        QTest::newRow("padded two slashes") << QStringLiteral("  //evil.example/x");
+    }
+
+    void refusesUntrustedPathsBeforeAnyRequest()
+    {
+        QFETCH(QString, path);
+        SignedInClient s;
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+        QCOMPARE(failureOf(opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), path)),
+                 QStringLiteral("Đường dẫn tệp không hợp lệ."));
+        QCOMPARE(s.backend.requestCount(), 0);
+        QVERIFY(m_launches.calls.isEmpty());
+        // The default downloader checks on its own too.
+        try {
+            waitForTask(AttachmentOpener::defaultDownloader(s.client.get())(path, SessionScope{}));
+            QFAIL("downloaded an untrusted path");
+        } catch (const AttachmentOpenFailure &e) {
+            QCOMPARE(e.message(), QStringLiteral("Đường dẫn tệp không hợp lệ."));
+        }
+        QCOMPARE(s.backend.requestCount(), 0);
+    }
+
+    void safeFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("absent");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("dot dot") << QStringLiteral("..") << false << QStringLiteral("image/png") << QStringLiteral("attachment.png");
+        QTest::newRow("absent, known type") << QString() << true << QStringLiteral("IMAGE/JPEG") << QStringLiteral("attachment.jpg");
+        QTest::newRow("absent, unknown type") << QString() << true << QStringLiteral("application/octet-stream")
+                                              << QStringLiteral("attachment");
+        QTest::newRow("own name keeps its extension") << QStringLiteral("photo") << false << QStringLiteral("image/jpeg")
+                                                      << QStringLiteral("photo");
+        QTest::newRow("last component of either slash") << QStringLiteral(" ../x/y\\Hợp đồng.pdf ") << false
+                                                        << QStringLiteral("application/pdf") << QStringLiteral("Hợp đồng.pdf");
+        QTest::newRow("trailing slash") << QStringLiteral("dir/") << false << QStringLiteral("video/mp4")
+                                        << QStringLiteral("attachment.mp4");
+        QTest::newRow("reserved and control characters")
+            << QStringLiteral("a<b>c:d\"e|f?g*h\x01\x1f.txt") << false << QStringLiteral("text/plain")
+            << QStringLiteral("a_b_c_d_e_f_g_h__.txt");
+        QTest::newRow("200 characters") << QString(196, u'n') + QStringLiteral(".pdf") << false
+                                        << QStringLiteral("application/pdf") << QString(136, u'n') + QStringLiteral(".pdf");
+        QTest::newRow("long without extension") << QString(150, u'x') << false << QStringLiteral("image/png")
+                                                << QString(140, u'x');
+        // 140 Vietnamese letters are 420 bytes, more than a Linux file name may have.
+        QTest::newRow("long Vietnamese name fits the file system")
+            << QString(150, QChar(0x1EC7)) + QStringLiteral(".docx") << false << QStringLiteral("application/octet-stream")
+            << QString(72, QChar(0x1EC7)) + QStringLiteral(".docx");
+    }
+
+    void safeFileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, absent);
+        QFETCH(QString, mimeType);
+        QFETCH(QString, expected);
+        const QString safe = AttachmentOpener::safeFileName(absent ? std::nullopt : std::optional(name), mimeType);
+        QCOMPARE(safe, expected);
+        QVERIFY(safe.toUtf8().size() + 25 + 8 <= 255);
+    }
+
+    void longNonAsciiNamesAreCached()
+    {
+        SignedInClient s;
+        s.backend.on("GET", SignedInClient::api(attachmentPath), Response::bytes("%PDF", "application/pdf"));
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+        const QString file = waitForTask(
+            opener.open(QStringLiteral("application/pdf"), QString(200, QChar(0x1EC7)) + QStringLiteral(".pdf"), attachmentPath));
+        QVERIFY(QFileInfo(file).isFile());
+        QVERIFY(file.endsWith(QStringLiteral(".pdf")));
+    }
+
+    void refusesEmptyAndOversizedDownloads_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("overTheWire");
+        QTest::newRow("empty answer from the backend") << qint64(0) << true;
+        QTest::newRow("one byte over 100 MiB") << AttachmentOpener::maxFileBytes + 1 << false;
+    }
+
+    void refusesEmptyAndOversizedDownloads()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, overTheWire);
+        SignedInClient s;
+        s.backend.on("GET", SignedInClient::api(attachmentPath), Response::bytes({}, "application/pdf"));
+        const AttachmentOpener opener = overTheWire
+            ? AttachmentOpener::fromApi(s.client.get())
+            : AttachmentOpener::fromApi(s.client.get(), [size](QString, SessionScope) { return ready(QByteArray(size, 'x')); });
+
+        QCOMPARE(failureOf(opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath)),
+                 QStringLiteral("Tệp trống hoặc vượt quá giới hạn 100 MB."));
+        QCOMPARE(filesIn(AttachmentOpener::cacheFolder(s.principal())), QStringList());
+        QVERIFY(m_launches.calls.isEmpty());
+    }
+
+    void aFailedDownloadShowsTheServersMessage()
+    {
+        SignedInClient s;
+        s.backend.on("GET", SignedInClient::api(attachmentPath),
+                     Response::json(boost::json::object{{"message", "Tệp đã bị xóa."}}, 404));
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+        QCOMPARE(failureOf(opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath)),
+                 QStringLiteral("Tệp đã bị xóa."));
+        QCOMPARE(filesIn(AttachmentOpener::cacheFolder(s.principal())), QStringList());
+    }
+
+    // Another account signs in while the answer is on its way: the client refuses the old
+    // session's bytes and nothing reaches the disk or the launcher.
+    void anAccountSwitchDuringTheDownloadWritesNothing()
+    {
+        SignedInClient s;
+        auto held = s.backend.hold("GET", SignedInClient::api(attachmentPath));
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+        auto task = opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath);
+        QVERIFY(held->waitForRequest());
+        s.switchTo(QStringLiteral("8"));
+        held->respond(Response::bytes("secret of user 7", "application/pdf"));
+
+        const QString failure = failureOf(std::move(task));
+        QVERIFY2(failure.contains(QStringLiteral("Tài khoản đã thay đổi")), qPrintable(failure));
+        QCOMPARE(filesIn(AttachmentOpener::cacheFolder(s.principal())), QStringList());
+        QVERIFY(m_launches.calls.isEmpty());
+    }
+
+    void aChangeAfterTheDownloadWritesNothing_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("same user signed in again") << 0 << QStringLiteral("Phiên đăng nhập đã thay đổi.");
+        QTest::newRow("right to the file lost") << 1 << QStringLiteral("Phiên đăng nhập đã thay đổi.");
+        QTest::newRow("another account") << 2 << QStringLiteral("ApiFailure: Tài khoản đã thay đổi.");
+    }
+
+    void aChangeAfterTheDownloadWritesNothing()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, message);
+        SignedInClient s;
+        bool allowed = true;
+        SignedInClient *fixture = &s;
+        const AttachmentOpener opener = AttachmentOpener::fromApi(
+            s.client.get(),
+            [fixture, change, &allowed](QString, SessionScope) {
+                if (change == 0)
+                    fixture->switchTo(QStringLiteral("7"));
+                else if (change == 1)
+                    allowed = false;
+                else
+                    fixture->switchTo(QStringLiteral("8"));
+                return ready("bytes");
+            },
+            [&allowed] { return allowed; });
+
+        QCOMPARE(failureOf(opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath)), message);
+        QCOMPARE(filesIn(AttachmentOpener::cacheFolder(s.principal())), QStringList());
+        QVERIFY(m_launches.calls.isEmpty());
+    }
+
+    void aRightLostBeforehandSendsNothing()
+    {
+        SignedInClient s;
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get(), {}, [] { return false; });
+        QCOMPARE(failureOf(opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath)),
+                 QStringLiteral("Bạn không còn quyền mở tệp này."));
+        QCOMPARE(s.backend.requestCount(), 0);
+    }
+
+    void localFilesMustBeThePrincipalsOwn_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("staged for sending") << QStringLiteral("outbox") << QByteArray("photo") << QString();
+        QTest::newRow("in the own cache") << QStringLiteral("cache") << QByteArray("photo") << QString();
+        QTest::newRow("another principal's cache") << QStringLiteral("other cache") << QByteArray("photo")
+                                                   << QStringLiteral("Tệp thuộc tài khoản khác.");
+        QTest::newRow("another principal's outbox") << QStringLiteral("other outbox") << QByteArray("photo")
+                                                    << QStringLiteral("Tệp thuộc tài khoản khác.");
+        QTest::newRow("anywhere else") << QStringLiteral("elsewhere") << QByteArray("photo")
+                                       << QStringLiteral("Tệp thuộc tài khoản khác.");
+        QTest::newRow("link from the own cache to elsewhere") << QStringLiteral("link out") << QByteArray("photo")
+                                                              << QStringLiteral("Tệp thuộc tài khoản khác.");
+        QTest::newRow("empty staged file") << QStringLiteral("outbox") << QByteArray()
+                                           << QStringLiteral("Tệp cục bộ không hợp lệ.");
+        QTest::newRow("a folder in the cache") << QStringLiteral("folder") << QByteArray()
+                                               << QStringLiteral("Tệp cục bộ không hợp lệ.");
+    }
+
+    void localFilesMustBeThePrincipalsOwn()
+    {
+        QFETCH(QString, where);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        SignedInClient s;
+        const QString other = SignedInClient::makeSession(QStringLiteral("8"))->principalNamespace();
+        const QString elsewhere = m_temp.filePath(QStringLiteral("elsewhere/photo.jpg"));
+        writeFile(elsewhere, content);
+        QDir().mkpath(AttachmentOpener::cacheFolder(s.principal()));
+
+        QString path;
+        if (where == u"outbox")
+            path = QDir(AttachmentOpener::outboxFolder(s.principal())).filePath(QStringLiteral("photo.jpg"));
+        else if (where == u"cache")
+            path = QDir(AttachmentOpener::cacheFolder(s.principal())).filePath(QStringLiteral("photo.jpg"));
+        else if (where == u"other cache")
+            path = QDir(AttachmentOpener::cacheFolder(other)).filePath(QStringLiteral("photo.jpg"));
+        else if (where == u"other outbox")
+            path = QDir(AttachmentOpener::outboxFolder(other)).filePath(QStringLiteral("photo.jpg"));
+        else if (where == u"elsewhere")
+            path = elsewhere;
+        if (!path.isEmpty() && path != elsewhere)
+            writeFile(path, content);
+        if (where == u"link out") {
+            path = QDir(AttachmentOpener::cacheFolder(s.principal())).filePath(QStringLiteral("link.jpg"));
+            QVERIFY(QFile::link(elsewhere, path));
+        }
+        if (where == u"folder") {
+            path = QDir(AttachmentOpener::cacheFolder(s.principal())).filePath(QStringLiteral("sub"));
+            QVERIFY(QDir().mkpath(path));
+        }
+
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+        if (message.isEmpty()) {
+            QCOMPARE(waitForTask(opener.open(QStringLiteral("image/jpeg"), QStringLiteral("photo.jpg"), path)),
+                     QFileInfo(path).canonicalFilePath());
+            QCOMPARE(m_launches.calls.size(), 1);
+        } else {
+            QCOMPARE(failureOf(opener.open(QStringLiteral("image/jpeg"), QStringLiteral("photo.jpg"), path)), message);
+            QVERIFY(m_launches.calls.isEmpty());
+        }
+        QCOMPARE(s.backend.requestCount(), 0);
+    }
+
+    void withoutAnApplicationTheOpenFails_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<bool>("handled");
+        QTest::newRow("false") << QVariant(false) << true;
+        QTest::newRow("absent") << QVariant() << true;
+        QTest::newRow("not a boolean") << QVariant(QStringLiteral("true")) << true;
+        QTest::newRow("no native side") << QVariant() << false;
+    }
+
+    void withoutAnApplicationTheOpenFails()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(bool, handled);
+        SignedInClient s;
+        s.backend.on("GET", SignedInClient::api(attachmentPath), Response::bytes("%PDF", "application/pdf"));
+        m_launches.answer = answer;
+        if (!handled)
+            rt::ChannelRegistry::instance().removeHandler(AttachmentOpener::channelName);
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+        QCOMPARE(failureOf(opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath)),
+                 QStringLiteral("Thiết bị chưa có ứng dụng phù hợp để mở tệp này."));
+    }
+
+    void withoutASessionTheScopeFailureIsPassedOn()
+    {
+        SignedInClient s;
+        waitForTask(s.store.replaceSessionIfCurrent(s.session, nullptr));
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+        try {
+            waitForTask(opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath));
+            QFAIL("opened without a session");
+        } catch (const ApiFailure &e) {
+            QCOMPARE(e.message(), QStringLiteral("Tài khoản đã thay đổi."));
+            QCOMPARE(e.code(), std::optional<QString>(QStringLiteral("principal_changed")));
+        }
+        QCOMPARE(s.backend.requestCount(), 0);
+    }
+
+    // The first backend open of an opener clears stale and half-written files, then cuts the
+    // cache down to its size limit from the oldest file on.
+    void theFirstBackendOpenCleansTheCache()
+    {
+        SignedInClient s;
+        s.backend.on("GET", SignedInClient::api(attachmentPath), Response::bytes("%PDF", "application/pdf"));
+        const QDir cache(AttachmentOpener::cacheFolder(s.principal()));
+        QDir().mkpath(cache.path());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto make = [&](const QString &name, qint64 size, QDateTime modified) {
+            QFile f(cache.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(size)); // sparse: no real disk use
+            QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        };
+        make(QStringLiteral("stale.pdf"), 10, now.addDays(-8));
+        make(QStringLiteral("half.pdf.partial"), 10, now);
+        make(QStringLiteral("oldest.mp4"), 100'000'000, now.addDays(-3));
+        make(QStringLiteral("older.mp4"), 100'000'000, now.addDays(-2));
+        make(QStringLiteral("newer.mp4"), 100'000'000, now.addDays(-1));
+        make(QStringLiteral("recent.pdf"), 10, now.addSecs(-60));
+
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+        const QString opened = waitForTask(opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath));
+
+        QStringList expected{QStringLiteral("newer.mp4"), QStringLiteral("older.mp4"), QStringLiteral("recent.pdf"),
+                             QFileInfo(opened).fileName()};
+        expected.sort();
+        QStringList present = filesIn(cache.path());
+        present.sort();
+        QCOMPARE(present, expected);
+
+        // Once per opener: a new stale file stays until another opener starts.
+        make(QStringLiteral("stale2.pdf"), 10, now.addDays(-9));
+        waitForTask(opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath));
+        QVERIFY(QFileInfo::exists(cache.filePath(QStringLiteral("stale2.pdf"))));
+        waitForTask(AttachmentOpener::fromApi(s.client.get())
+                        .open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath));
+        QVERIFY(!QFileInfo::exists(cache.filePath(QStringLiteral("stale2.pdf"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(AttachmentOpenerTest)
+#include "attachment_opener_test.moc"
