@@ -82,6 +82,20 @@ AuthSessionPtr completedSession(const ApiResponse &response, const QString &sent
     }
 }
 
+// The store refuses a session it may not hold (on the company profile, one of another
+// workspace); to the user that is an answer the server should not have given.
+QCoro::Task<> saveIssued(SecureTokenStore store, AuthSessionPtr session, QString refusal)
+{
+    bool refused = false;
+    try {
+        co_await rt::withTimeout(store.saveSession(std::move(session)), kStorageLimit);
+    } catch (const rt::StateError &) {
+        refused = true;
+    }
+    if (refused)
+        throw ApiFailure(std::move(refusal));
+}
+
 } // namespace
 
 AuthRepository::AuthRepository(std::shared_ptr<ApiClient> client, SecureTokenStore store)
@@ -156,7 +170,7 @@ QCoro::Task<PasswordSignInResult> AuthRepository::signInNow(std::shared_ptr<ApiC
         || session->user().id.isEmpty() || session->user().workspaceId.isEmpty())
         throw ApiFailure(QStringLiteral("Máy chủ chưa cấp phiên đăng nhập hợp lệ."));
 
-    co_await rt::withTimeout(store.saveSession(session), kStorageLimit);
+    co_await saveIssued(store, session, QStringLiteral("Máy chủ chưa cấp phiên đăng nhập hợp lệ."));
     co_await rt::withTimeout(store.clearPkce(), kStorageLimit);
     co_return PasswordSignInResult{false, session};
 }
@@ -225,7 +239,7 @@ QCoro::Task<AuthSessionPtr> AuthRepository::completeNow(std::shared_ptr<ApiClien
     if (!session || session->accessToken().isEmpty() || session->user().id.isEmpty())
         throw ApiFailure(QStringLiteral("Phản hồi đăng nhập không hợp lệ."));
 
-    co_await rt::withTimeout(store.saveSession(session), kStorageLimit);
+    co_await saveIssued(store, session, QStringLiteral("Phản hồi đăng nhập không hợp lệ."));
     co_await rt::withTimeout(store.clearPkce(), kStorageLimit);
     co_return session;
 }

@@ -105,12 +105,14 @@ private slots:
     void passwordSignInSavesTheSession_data()
     {
         QTest::addColumn<QString>("answerDevice");
-        QTest::newRow("local device id") << QString();
-        QTest::newRow("server device id") << QStringLiteral("dev-from-server");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("local device id, password of blanks") << QString() << QStringLiteral("   ");
+        QTest::newRow("server device id") << QStringLiteral("dev-from-server") << QStringLiteral("  pass word ");
     }
     void passwordSignInSavesTheSession()
     {
         QFETCH(QString, answerDevice);
+        QFETCH(QString, password);
         Env env;
         waitForTask(env.store.savePkce(QStringLiteral("old-state"), QStringLiteral("old-verifier")));
         json::object answer = sessionAnswer();
@@ -121,7 +123,7 @@ private slots:
 
         const auto result = waitForTask(env.repository.signInWithPassword(QStringLiteral("  chi@vudar.vn "),
                                                                           QStringLiteral(" 123456 "),
-                                                                          QStringLiteral("  pass word ")));
+                                                                          password));
         QVERIFY(!result.mfaRequired);
         QVERIFY(result.session);
         const QString expectedDevice = answerDevice.isEmpty() ? localDevice : answerDevice;
@@ -132,7 +134,7 @@ private slots:
         const RecordedRequest request = env.backend.requestsTo(kLogin).value(0);
         const json::object body = request.json().value().as_object();
         QCOMPARE(text(body.if_contains("identifier")), QStringLiteral("chi@vudar.vn"));
-        QCOMPARE(text(body.if_contains("password")), QStringLiteral("  pass word "));
+        QCOMPARE(text(body.if_contains("password")), password);
         QCOMPARE(text(body.if_contains("mfa_code")), QStringLiteral("123456"));
         QCOMPARE(text(body.if_contains("device_id")), localDevice);
         QCOMPARE(text(body.if_contains("device_name")), QStringLiteral("DEZUR UVODE Android"));
@@ -190,6 +192,9 @@ private slots:
             << "chi" << "pw" << R"({"access_token":"a","refresh_token":"r","user":"42"})" << 200 << invalid << 0;
         QTest::newRow("second factor as text is not asked")
             << "chi" << "pw" << R"({"mfa_required":"true"})" << 200 << invalid << 0;
+        QTest::newRow("another workspace than the company's")
+            << "chi" << "pw" << R"({"access_token":"a","refresh_token":"r","user":{"id":"42","workspace_id":"2"}})"
+            << 200 << invalid << 0;
         QTest::newRow("list answer") << "chi" << "pw" << R"([{"access_token":"a"}])" << 200 << invalid << 0;
         QTest::newRow("server refusal")
             << "chi" << "pw" << R"({"message":"Sai mật khẩu.","code":"invalid_credentials"})" << 401
@@ -325,6 +330,9 @@ private slots:
         QTest::newRow("state differs by case") << "zovirileads://auth?code=c&state=state" << true << "" << expired;
         QTest::newRow("no code") << "zovirileads://auth?state=STATE" << true << "" << expired;
         QTest::newRow("no pending pair") << "zovirileads://auth?code=c&state=STATE" << false << "" << expired;
+        QTest::newRow("token answer of another workspace")
+            << "zovirileads://auth?code=c&state=STATE" << true
+            << R"({"access_token":"a","user":{"id":"42","workspace_id":"2"}})" << "Phản hồi đăng nhập không hợp lệ.";
         QTest::newRow("token answer without user")
             << "zovirileads://auth?code=c&state=STATE" << true << R"({"access_token":"a"})"
             << "Phản hồi đăng nhập không hợp lệ.";
