@@ -555,12 +555,12 @@ private:
         FakeBackend *backend = m_backend;
         QTcpSocket *socket = m_socket;
         const QPointer<QTcpSocket> tcp(socket);
-        connect(server, &QWebSocketServer::newConnection, backend, [backend, server, upgradeIndex, tcp] {
+        connect(server, &QWebSocketServer::newConnection, backend, [backend, server, upgradeIndex, tcp, onOpen = answer.onOpen] {
             while (QWebSocket *ws = server->nextPendingConnection()) {
                 // QWebSocket uses the TCP socket without owning it; it must outlive the server made for it.
                 if (tcp && tcp->parent() == server)
                     tcp->setParent(ws);
-                backend->adoptWebSocket(upgradeIndex, ws);
+                backend->adoptWebSocket(upgradeIndex, ws, onOpen);
             }
             server->deleteLater();
         });
@@ -791,9 +791,11 @@ bool FakeBackend::waitForUpgrades(qsizetype count, std::chrono::milliseconds tim
     return QTest::qWaitFor([&] { return m_upgrades.size() >= count; }, int(timeout.count()));
 }
 
-void FakeBackend::adoptWebSocket(int upgradeIndex, QWebSocket *socket) {
+void FakeBackend::adoptWebSocket(int upgradeIndex, QWebSocket *socket, const std::function<void(FakeSocket *)> &onOpen) {
     auto *fake = new FakeSocket(m_upgrades.value(upgradeIndex), socket, this);
     m_sockets.append(fake);
+    if (onOpen)
+        onOpen(fake);
     Q_EMIT webSocketConnected(fake);
 }
 

@@ -123,7 +123,7 @@ private:
     void noteUpgradeOutcome(int upgradeIndex, const QString &protocol, bool accepted, int refusedStatus);
     void protocolError(QString what);
     void acceptConnections();
-    void adoptWebSocket(int upgradeIndex, QWebSocket *socket);
+    void adoptWebSocket(int upgradeIndex, QWebSocket *socket, const std::function<void(FakeSocket *)> &onOpen = {});
 
     QTcpServer m_server;
     QList<Route> m_routes;

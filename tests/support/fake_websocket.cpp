@@ -13,6 +13,11 @@ WebSocketAnswer WebSocketAnswer::accept(QStringList subprotocols) {
     return a;
 }
 
+WebSocketAnswer WebSocketAnswer::withOnOpen(std::function<void(FakeSocket *)> script) && {
+    onOpen = std::move(script);
+    return std::move(*this);
+}
+
 WebSocketAnswer WebSocketAnswer::refuse(Response response) {
     WebSocketAnswer a;
     a.refusal = std::move(response);
@@ -67,6 +72,15 @@ void FakeSocket::sendJson(const boost::json::value &value) {
 void FakeSocket::sendBinary(const QByteArray &data) {
     if (isConnected())
         m_socket->sendBinaryMessage(data);
+}
+
+void FakeSocket::sendReady(qint64 cursor) {
+    sendJson(boost::json::object{{"type", "ready"}, {"cursor", cursor}});
+}
+
+void FakeSocket::sendFrames(const QList<boost::json::value> &frames) {
+    for (const auto &frame : frames)
+        sendJson(frame);
 }
 
 void FakeSocket::close(QWebSocketProtocol::CloseCode code, const QString &reason) {

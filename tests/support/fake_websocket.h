@@ -12,9 +12,12 @@
 #include <boost/json/value.hpp>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace vudar::testing {
+
+class FakeSocket;
 
 // What the backend does with an upgrade request on a websocket route.
 struct WebSocketAnswer {
@@ -23,8 +26,12 @@ struct WebSocketAnswer {
     QStringList subprotocols;
     // When set, the upgrade is answered with this HTTP response (any status, delay or fault) instead of 101.
     std::optional<Response> refusal;
+    // Run as soon as the socket is accepted, before anything the client sends is read: frames that the
+    // server pushes first (a ready before the client could authenticate), or an immediate close.
+    std::function<void(FakeSocket *)> onOpen;
 
     static WebSocketAnswer accept(QStringList subprotocols = {});
+    WebSocketAnswer withOnOpen(std::function<void(FakeSocket *)> script) &&;
     static WebSocketAnswer refuse(Response response);
     static WebSocketAnswer refuse(int status);
 };
@@ -56,6 +63,10 @@ public:
     void sendText(const QString &text);
     void sendJson(const boost::json::value &value);
     void sendBinary(const QByteArray &data);
+    // {"type":"ready","cursor":cursor}
+    void sendReady(qint64 cursor = 0);
+    // Each value as one text frame, in order.
+    void sendFrames(const QList<boost::json::value> &frames);
     // Close handshake with this code and reason.
     void close(QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal, const QString &reason = {});
     // Cut the TCP connection without a close frame.
