@@ -1,0 +1,570 @@
+// The realtime client against the fake backend's HTTP and websocket server: tickets, the socket's
+// handshake, buffering before ready, ordered and de-duplicated publishing, the stored cursor,
+// back-off and the personal Zalo subscription.
+
+#include "core/config/app_config.h"
+#include "core/network/api_client.h"
+#include "core/network/realtime_client.h"
+#include "core/storage/in_memory_secure_storage.h"
+#include "core/storage/local_database.h"
+#include "core/storage/secure_token_store.h"
+#include "runtime/clock.h"
+#include "support/fake_backend.h"
+#include "support/wait_for_task.h"
+
+#include <QTest>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <memory>
+
+using namespace vudar;
+using namespace std::chrono_literals;
+using vudar::test::waitForTask;
+using vudar::testing::FakeBackend;
+using vudar::testing::FakeSocket;
+using vudar::testing::Response;
+using vudar::testing::WebSocketAnswer;
+namespace json = boost::json;
+
+namespace {
+
+const QString deviceId = QStringLiteral("3f2b8c4e-1a2b-4c3d-8e9f-0a1b2c3d4e5f");
+
+AuthSessionPtr companySession(BackendProfile profile = BackendProfile::company)
+{
+    json::object map{{"access_token", "access-1"},
+                     {"refresh_token", "refresh-1"},
+                     {"expires_in", 3600},
+                     {"device_id", deviceId.toStdString()},
+                     {"backend_profile", profile.key().toStdString()},
+                     {"user", json::object{{"id", 7}, {"workspace_id", 1}, {"role", "employee"}}}};
+    return AuthSession::fromJson(map);
+}
+
+QString inboxTicket()
+{
+    return RealtimeHandshake::ticketPrefix(RealtimeHandshake::TicketKind::companyInbox) + u'.' + QString(200, u'k');
+}
+
+json::value eventFrame(json::value id, const char *type = "message.created")
+{
+    json::object frame{{"type", type}, {"data", json::object{{"conversation_id", "c1"}}}};
+    if (!id.is_null())
+        frame["id"] = id;
+    return frame;
+}
+
+// A signed-in company user, the fake backend answering tickets, and a client whose reconnect
+// timers run on a clock the test moves.
+struct Fixture {
+    explicit Fixture(BackendProfile profile = BackendProfile::company, RealtimeAudience audience = RealtimeAudience::crm)
+        : profile(profile), audience(audience)
+    {
+        config = AppConfig::forTesting(backend.url(QStringLiteral("/api/v1")),
+                                       backend.wsUrl(QStringLiteral("/api/v1/realtime")), profile);
+        store = SecureTokenStore(storage, profile);
+        session = companySession(profile);
+        waitForTask(store.saveSession(session));
+        api = std::make_shared<ApiClient>(config, store, ApiClientOptions::signedIn(session->principalNamespace()));
+        database = std::make_shared<LocalDatabase>(store, session->principalNamespace());
+
+        backend.on("POST", QStringLiteral("/api/v1/realtime/ticket"),
+                   Response::json(json::object{{"ticket", inboxTicket().toStdString()},
+                                               {"url", backend.wsUrl(QStringLiteral("/inbox-ws")).toString().toStdString()},
+                                               {"protocol", "zoviri.realtime.v2"}}));
+        backend.onWebSocket(QStringLiteral("/inbox-ws"), WebSocketAnswer::accept({QStringLiteral("zoviri.realtime.v2")}));
+    }
+
+    void start(RealtimeClientOptions options = {})
+    {
+        options.clock = clock;
+        options.jitter = [] { return 0ms; };
+        if (!options.roomHandshake)
+            options.roomHandshake = [this](const AppConfig &, const std::optional<json::value> &) {
+                RealtimeHandshake h;
+                h.url = backend.wsUrl(QStringLiteral("/inbox-ws"));
+                h.protocols = {RealtimeHandshake::internalProtocol};
+                h.authenticateMessage = json::object{{"type", "authenticate"}, {"ticket", "room"}, {"cursor", 0}};
+                return h;
+            };
+        client = std::make_unique<RealtimeClient>(config, api, store, database, std::move(options));
+        subscription = client->events().listen([this](const RealtimeEvent &e) { events.append(e); });
+    }
+
+    RealtimeScope scope() const { return RealtimeScope::of(*session, audience); }
+    void connect() { (void)client->connect(scope()); }
+
+    // Connects and answers the authenticate frame with ready, from the newest socket.
+    FakeSocket *connectReady(qsizetype sockets = 1, qint64 cursor = 0)
+    {
+        connect();
+        FakeSocket *socket = authenticated(sockets);
+        if (socket)
+            socket->sendReady(cursor);
+        return socket;
+    }
+
+    FakeSocket *authenticated(qsizetype sockets)
+    {
+        if (!backend.waitForWebSockets(sockets))
+            return nullptr;
+        FakeSocket *socket = backend.lastWebSocket();
+        const bool needsAuth = profile == BackendProfile::company;
+        if (needsAuth && !socket->waitForTexts(1))
+            return nullptr;
+        return socket;
+    }
+
+    QStringList publishedIds() const
+    {
+        QStringList out;
+        for (const auto &e : events)
+            out << (e.id().isEmpty() ? e.type() : e.id());
+        return out;
+    }
+
+    BackendProfile profile;
+    RealtimeAudience audience;
+    FakeBackend backend;
+    std::shared_ptr<InMemorySecureStorage> storage = std::make_shared<InMemorySecureStorage>();
+    SecureTokenStore store;
+    AppConfig config = AppConfig::fromEnvironment();
+    AuthSessionPtr session;
+    std::shared_ptr<ApiClient> api;
+    std::shared_ptr<LocalDatabase> database;
+    std::shared_ptr<rt::ManualClock> clock = std::make_shared<rt::ManualClock>();
+    std::unique_ptr<RealtimeClient> client;
+    QList<RealtimeEvent> events;
+    rt::Subscription subscription;
+};
+
+} // namespace
+
+class RealtimeClientTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void bufferedEventsArePublishedInIdOrderAfterReady()
+    {
+        Fixture f;
+        f.start();
+        f.connect();
+        FakeSocket *socket = f.authenticated(1);
+        QVERIFY(socket);
+        QCOMPARE(socket->upgrade().offeredSubprotocols, QStringList{QStringLiteral("zoviri.realtime.v2")});
+        const json::value auth = *socket->textJson(0);
+        QCOMPARE(json::serialize(auth), json::serialize(json::object{
+                                            {"type", "authenticate"}, {"ticket", inboxTicket().toStdString()}, {"cursor", 0}}));
+        const vudar::testing::RecordedRequest ticket = f.backend.requestsTo(QStringLiteral("/api/v1/realtime/ticket")).value(0);
+        QCOMPARE(json::serialize(*ticket.json()), json::serialize(json::object{{"presence_session_id", deviceId.toStdString()}}));
+
+        socket->sendFrames({eventFrame(7), eventFrame(5), eventFrame("6"), eventFrame("abc"), json::object{{"type", "pong"}}});
+        socket->sendReady(3);
+        QTRY_COMPARE(f.events.size(), 5);
+        QCOMPARE(f.publishedIds(), (QStringList{"5", "6", "7", "abc", "ready"}));
+        QCOMPARE(f.events.at(0).conversationId(), QStringLiteral("c1"));
+        QVERIFY(f.client->hasLiveInboxConnection());
+        QCOMPARE(waitForTask(f.database->readEventCursor()), qint64(7));
+
+        socket->sendJson(eventFrame(8));
+        QTRY_COMPARE(f.events.size(), 6);
+        QCOMPARE(f.events.last().id(), QStringLiteral("8"));
+    }
+
+    void replayResumesFromTheCursorAndSkipsSeenEvents()
+    {
+        Fixture f;
+        f.start();
+        FakeSocket *first = f.connectReady();
+        QVERIFY(first);
+        first->sendFrames({eventFrame(10), eventFrame("x-1")});
+        QTRY_COMPARE(f.events.size(), 3);
+        QTRY_COMPARE(waitForTask(f.database->readEventCursor()), qint64(10));
+
+        first->drop();
+        QTRY_VERIFY(!f.client->hasLiveInboxConnection());
+        QTRY_COMPARE(f.clock->pendingTimers(), 1);
+        f.clock->advance(1s);
+
+        FakeSocket *second = f.authenticated(2);
+        QVERIFY(second && second != first);
+        QCOMPARE(second->textJson(0)->at("cursor").as_int64(), 10);
+        // The server replays from the cursor, the boundary event included.
+        second->sendFrames({eventFrame(10), eventFrame("x-1"), eventFrame(11)});
+        second->sendReady(10);
+        QTRY_COMPARE(f.events.size(), 5);
+        QCOMPARE(f.publishedIds(), (QStringList{"ready", "10", "x-1", "11", "ready"}));
+        QCOMPARE(waitForTask(f.database->readEventCursor()), qint64(11));
+    }
+
+    void readyRefusals_data()
+    {
+        QTest::addColumn<QString>("firstReady");  // "" to skip a valid first ready
+        QTest::addColumn<QString>("secondFrame"); // the frame that must lose the connection
+        QTest::addColumn<bool>("beforeAuthenticate");
+
+        QTest::newRow("second ready") << R"({"type":"ready","cursor":0})" << R"({"type":"ready","cursor":1})" << false;
+        QTest::newRow("ready before authenticate") << "" << R"({"type":"ready","cursor":0})" << true;
+        QTest::newRow("negative cursor") << "" << R"({"type":"ready","cursor":-1})" << false;
+        QTest::newRow("cursor 2^53") << "" << R"({"type":"ready","cursor":9007199254740992})" << false;
+        QTest::newRow("cursor as text") << "" << R"({"type":"ready","cursor":"0"})" << false;
+        QTest::newRow("cursor as real") << "" << R"({"type":"ready","cursor":1.0})" << false;
+        QTest::newRow("no cursor") << "" << R"({"type":"ready"})" << false;
+    }
+    void readyRefusals()
+    {
+        QFETCH(QString, firstReady);
+        QFETCH(QString, secondFrame);
+        QFETCH(bool, beforeAuthenticate);
+
+        Fixture f;
+        if (beforeAuthenticate) {
+            // Hold the client's session read between open and authenticate, and send ready meanwhile.
+            f.backend.queueWebSocket(QStringLiteral("/inbox-ws"),
+                                  WebSocketAnswer::accept({QStringLiteral("zoviri.realtime.v2")}).withOnOpen([&](FakeSocket *s) {
+                                      f.storage->setStalled(true);
+                                      s->sendText(secondFrame);
+                                  }));
+        }
+        f.start();
+        f.connect();
+        QVERIFY(f.backend.waitForWebSockets(1));
+        FakeSocket *socket = f.backend.lastWebSocket();
+        if (beforeAuthenticate) {
+            QVERIFY(socket->waitForDisconnected());
+            f.storage->setStalled(false);
+            f.storage->releaseAll();
+            // Joins the attempt, still held at its session read, and waits for it to give up.
+            waitForTask(f.client->connect(f.scope()));
+        } else {
+            QVERIFY(socket->waitForTexts(1));
+            if (!firstReady.isEmpty()) {
+                socket->sendText(firstReady);
+                QTRY_VERIFY(f.client->hasLiveInboxConnection());
+            }
+            socket->sendText(secondFrame);
+            QVERIFY(socket->waitForDisconnected());
+        }
+        QTRY_COMPARE(f.clock->pendingTimers(), 1);
+        QVERIFY(!f.client->hasLiveInboxConnection());
+        QCOMPARE(f.events.size(), firstReady.isEmpty() ? 0 : 1);
+        QCOMPARE(socket->texts().size(), beforeAuthenticate ? 0 : 1);
+
+        f.clock->advance(1s);
+        FakeSocket *next = f.authenticated(2);
+        QVERIFY(next);
+        next->sendReady();
+        QTRY_VERIFY(f.client->hasLiveInboxConnection());
+    }
+
+    void badFramesLoseTheConnection_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("binary") << "binary";
+        QTest::newRow("not JSON") << "garbage";
+        QTest::newRow("JSON list") << "list";
+        QTest::newRow("frame over the limit") << "huge";
+        QTest::newRow("2049 frames before ready") << "many";
+        QTest::newRow("buffer over its size") << "big";
+        QTest::newRow("malformed event after ready") << "malformed";
+    }
+    void badFramesLoseTheConnection()
+    {
+        QFETCH(QString, kind);
+        Fixture f;
+        f.start();
+        f.connect();
+        FakeSocket *socket = f.authenticated(1);
+        QVERIFY(socket);
+        if (kind == u"binary") {
+            socket->sendBinary("\x01\x02");
+        } else if (kind == u"garbage") {
+            socket->sendText(QStringLiteral("{not json"));
+        } else if (kind == u"list") {
+            socket->sendText(QStringLiteral("[1,2]"));
+        } else if (kind == u"huge") {
+            json::object frame{{"type", "message.created"}, {"text", std::string(RealtimeClient::maxFrameLength, 'a')}};
+            socket->sendJson(frame);
+        } else if (kind == u"many") {
+            for (int i = 0; i < RealtimeClient::maxBufferedFrames + 1; ++i)
+                socket->sendJson(eventFrame(i + 1));
+            socket->sendReady();
+        } else if (kind == u"big") {
+            for (int i = 0; i < 3; ++i)
+                socket->sendJson(json::object{{"type", "message.created"}, {"text", std::string(800000, 'b')}});
+            socket->sendReady();
+        } else if (kind == u"malformed") {
+            socket->sendReady();
+            socket->sendText(QString::fromUtf8(R"({"type":"message.created","id":4,"data":[1]})"));
+            socket->sendJson(eventFrame(5));
+        }
+        QVERIFY(socket->waitForDisconnected(10s));
+        QTRY_COMPARE(f.clock->pendingTimers(), 1);
+        QVERIFY(!f.client->hasLiveInboxConnection());
+        if (kind == u"malformed") {
+            // Listeners reload everything; nothing after the bad event is published on that connection.
+            QTRY_COMPARE(f.events.size(), 2);
+            QCOMPARE(f.events.at(0).type(), QStringLiteral("ready"));
+            QVERIFY(!f.events.at(0).requiresResync());
+            QVERIFY(f.events.at(1).requiresResync());
+        } else {
+            QCOMPARE(f.events.size(), 0);
+        }
+    }
+
+    void backoffDelays_data()
+    {
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<int>("jitter");
+        QTest::addColumn<int>("delay");
+        QTest::newRow("first") << 0 << 0 << 1000;
+        QTest::newRow("below zero") << -3 << 0 << 1000;
+        QTest::newRow("fifth") << 4 << 749 << 16749;
+        QTest::newRow("sixth") << 5 << 0 << 32000;
+        QTest::newRow("seventh") << 6 << 0 << 60000;
+        QTest::newRow("many") << 40 << 10 << 60010;
+    }
+    void backoffDelays()
+    {
+        QFETCH(int, attempts);
+        QFETCH(int, jitter);
+        QFETCH(int, delay);
+        QCOMPARE(RealtimeClient::backoffDelay(attempts, std::chrono::milliseconds(jitter)).count(), delay);
+    }
+
+    void reconnectsWithBackoffAndResetsAfterReady()
+    {
+        Fixture f;
+        f.backend.on("POST", QStringLiteral("/api/v1/realtime/ticket"), Response::json(json::object{{"error", "busy"}}, 503));
+        f.start();
+        f.connect();
+        QVERIFY(f.backend.waitForRequests(1));
+        QTRY_COMPARE(f.clock->pendingTimers(), 1);
+        const QList<int> seconds{1, 2, 4, 8, 16, 32, 60, 60};
+        for (qsizetype i = 0; i < seconds.size(); ++i) {
+            const qsizetype before = f.backend.requestCount();
+            f.clock->advance(std::chrono::milliseconds(seconds[i] * 1000 - 1));
+            QCOMPARE(f.clock->pendingTimers(), 1);
+            QCOMPARE(f.backend.requestCount(), before);
+            f.clock->advance(1ms);
+            QVERIFY(f.backend.waitForRequests(before + 1));
+            QTRY_COMPARE(f.clock->pendingTimers(), 1);
+            QCOMPARE(f.client->attempts(), int(i) + 2);
+        }
+
+        // The next attempt succeeds; after ready a loss waits a second again.
+        f.backend.clearRoutes();
+        Fixture *fx = &f;
+        f.backend.on("POST", QStringLiteral("/api/v1/realtime/ticket"),
+                     Response::json(json::object{{"ticket", inboxTicket().toStdString()},
+                                                 {"url", fx->backend.wsUrl(QStringLiteral("/inbox-ws")).toString().toStdString()},
+                                                 {"protocol", "zoviri.realtime.v2"}}));
+        f.backend.onWebSocket(QStringLiteral("/inbox-ws"), WebSocketAnswer::accept({QStringLiteral("zoviri.realtime.v2")}));
+        f.clock->advance(60s);
+        FakeSocket *socket = f.authenticated(1);
+        QVERIFY(socket);
+        socket->sendReady();
+        QTRY_VERIFY(f.client->hasLiveInboxConnection());
+        QCOMPARE(f.client->attempts(), 0);
+        socket->drop();
+        QTRY_COMPARE(f.clock->pendingTimers(), 1);
+        f.clock->advance(999ms);
+        QCOMPARE(f.clock->pendingTimers(), 1);
+        f.clock->advance(1ms);
+        QVERIFY(f.backend.waitForWebSockets(2));
+    }
+
+    void repeatedConnectMakesOneAttempt()
+    {
+        Fixture f;
+        auto held = f.backend.hold("POST", QStringLiteral("/api/v1/realtime/ticket"));
+        f.start();
+        f.connect();
+        QVERIFY(held->waitForRequest());
+        f.connect();
+        f.connect();
+
+        // Another owner starts afresh; the answer to the first attempt is then of no use.
+        f.audience = RealtimeAudience::crmAndRoom;
+        f.connect();
+        QVERIFY(f.backend.waitForRequests(2));
+        FakeSocket *socket = f.authenticated(1);
+        QVERIFY(socket);
+        held->respond(Response::json(json::object{{"ticket", inboxTicket().toStdString()},
+                                                  {"url", f.backend.wsUrl(QStringLiteral("/inbox-ws")).toString().toStdString()},
+                                                  {"protocol", "zoviri.realtime.v2"}}));
+        socket->sendReady();
+        QTRY_VERIFY(f.client->hasLiveInboxConnection());
+        f.connect();
+        QCOMPARE(f.backend.requestsTo(QStringLiteral("/api/v1/realtime/ticket")).size(), 2);
+        QCOMPARE(f.backend.webSocketUpgrades().size(), 1);
+        QCOMPARE(f.clock->pendingTimers(), 0);
+    }
+
+    void roomSocketWithoutSubprotocolIsRetried()
+    {
+        Fixture f(BackendProfile::company, RealtimeAudience::room);
+        f.backend.on("POST", QStringLiteral("/api/v1/internal/realtime/ticket"),
+                     Response::json(json::object{{"ok", true}, {"data", json::object{}}}));
+        f.backend.queueWebSocket(QStringLiteral("/inbox-ws"), WebSocketAnswer::accept({}));
+        f.backend.onWebSocket(QStringLiteral("/inbox-ws"), WebSocketAnswer::accept({RealtimeHandshake::internalProtocol}));
+        f.start();
+        f.connect();
+        QVERIFY(f.backend.waitForWebSockets(1));
+        FakeSocket *bare = f.backend.lastWebSocket();
+        QCOMPARE(bare->upgrade().offeredSubprotocols, QStringList{RealtimeHandshake::internalProtocol});
+        QCOMPARE(bare->upgrade().request.method, QByteArray("GET"));
+        QVERIFY(bare->waitForDisconnected());
+        QVERIFY(bare->texts().isEmpty());
+        QTRY_COMPARE(f.clock->pendingTimers(), 1);
+
+        const vudar::testing::RecordedRequest ticket = f.backend.requestsTo(QStringLiteral("/api/v1/internal/realtime/ticket")).value(0);
+        QCOMPARE(ticket.header("X-VUR-Device"), deviceId.toUtf8());
+        QVERIFY(ticket.body.isEmpty());
+
+        f.clock->advance(1s);
+        FakeSocket *socket = f.authenticated(2);
+        QVERIFY(socket);
+        QCOMPARE(socket->subprotocol(), RealtimeHandshake::internalProtocol);
+        // Only the bare member makes the room ready; a second ready is ignored, other types too.
+        socket->sendFrames({json::object{{"type", "internal.room.ready"}, {"x", 1}}, eventFrame(3),
+                            json::object{{"type", "internal.room.ready"}}, json::object{{"type", "internal.room.ready"}},
+                            json::object{{"type", "internal.room.updated"}, {"revision", "12"}}});
+        QTRY_COMPARE(f.events.size(), 2);
+        QCOMPARE(f.publishedIds(), (QStringList{"internal.room.ready", "internal.room.updated"}));
+        QVERIFY(!f.client->hasLiveInboxConnection());
+        QVERIFY(socket->isConnected());
+    }
+
+    void roomTicketRefusals_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("retried");
+        QTest::newRow("403") << 403 << false;
+        QTest::newRow("404") << 404 << false;
+        QTest::newRow("405") << 405 << false;
+        QTest::newRow("500") << 500 << true;
+    }
+    void roomTicketRefusals()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, retried);
+        Fixture f(BackendProfile::company, RealtimeAudience::room);
+        f.backend.on("POST", QStringLiteral("/api/v1/internal/realtime/ticket"),
+                     Response::json(json::object{{"message", "no"}}, status));
+        f.start();
+        waitForTask(f.client->connect(f.scope()));
+        QCOMPARE(f.backend.requestCount(), 1);
+        QCOMPARE(f.clock->pendingTimers(), retried ? 1 : 0);
+    }
+
+    void roomNeedsACompanyDeviceId()
+    {
+        Fixture f(BackendProfile::company, RealtimeAudience::room);
+        json::object map = f.session->toJson();
+        map["device_id"] = deviceId.toUpper().toStdString();
+        f.session = AuthSession::fromJson(map);
+        waitForTask(f.store.saveSession(f.session));
+        f.start();
+        waitForTask(f.client->connect(f.scope()));
+        QCOMPARE(f.backend.requestCount(), 0);
+        QCOMPARE(f.clock->pendingTimers(), 0);
+    }
+
+    void roomRevisionsOnTheInboxSocket()
+    {
+        Fixture f(BackendProfile::company, RealtimeAudience::crmAndRoom);
+        f.start();
+        FakeSocket *socket = f.connectReady();
+        QVERIFY(socket);
+        auto revision = [](json::value value) { return json::object{{"type", "internal.room.updated"}, {"revision", value}}; };
+        socket->sendFrames({revision("5"), revision("5"), revision(6), revision("007"), revision("123456789012345678901"),
+                            revision("6"), revision("5")});
+        QTRY_COMPARE(f.events.size(), 4);
+        QStringList revisions;
+        for (const auto &e : f.events)
+            if (e.type() == u"internal.room.updated")
+                revisions << QString::fromStdString(std::string(e.payload().at("revision").as_string()));
+        QCOMPARE(revisions, (QStringList{"5", "6", "5"}));
+    }
+
+    void personalZaloSubscription()
+    {
+        Fixture f;
+        f.start();
+        int screenA = 0;
+        int screenB = 0;
+        f.client->setPersonalZaloSubscription(&screenA, true);
+        FakeSocket *socket = f.connectReady();
+        QVERIFY(socket);
+        QVERIFY(socket->waitForTexts(2));
+        QCOMPARE(socket->texts().at(1), QString::fromUtf8(R"({"type":"subscribe","source":"zalo_personal"})"));
+        f.client->setPersonalZaloSubscription(&screenB, true);
+
+        socket->sendFrames({json::object{{"type", "personal_zalo_changed"}, {"thread", 1}},
+                            json::object{{"type", "personal_zalo_changed"}}});
+        QTRY_COMPARE(f.events.size(), 2);
+        QCOMPARE(f.events.at(1).type(), QStringLiteral("personal_zalo_changed"));
+        QVERIFY(f.events.at(1).payload().empty());
+
+        f.client->setPersonalZaloSubscription(&screenA, false);
+        f.client->setPersonalZaloSubscription(&screenB, false);
+        QVERIFY(socket->waitForTexts(3));
+        QCOMPARE(socket->texts().at(2), QString::fromUtf8(R"({"type":"unsubscribe","source":"zalo_personal"})"));
+        socket->sendJson(json::object{{"type", "personal_zalo_changed"}});
+        socket->sendJson(eventFrame(1));
+        QTRY_COMPARE(f.events.size(), 3);
+        QCOMPARE(f.events.at(2).id(), QStringLiteral("1"));
+        QCOMPARE(socket->texts().size(), 3);
+    }
+
+    void zoviriTicketTravelsInTheAddress()
+    {
+        Fixture f(BackendProfile::zoviri);
+        f.backend.on("POST", QStringLiteral("/api/v1/realtime/ticket"), Response::json(json::object{{"ticket", "zt-1"}}));
+        f.backend.onWebSocket(QStringLiteral("/api/v1/realtime"), WebSocketAnswer::accept({QStringLiteral("zoviri.realtime.v2")}));
+        waitForTask(f.database->saveEventCursor(33));
+        f.start();
+        f.client->setPersonalZaloSubscription(&f, true);
+        FakeSocket *socket = f.connectReady();
+        QVERIFY(socket);
+        QVERIFY(socket->upgrade().offeredSubprotocols.isEmpty());
+        QCOMPARE(socket->upgrade().request.queryItems(),
+                 (QList<std::pair<QString, QString>>{{"ticket", "zt-1"}, {"cursor", "33"}}));
+        QTRY_VERIFY(f.client->hasLiveInboxConnection());
+        socket->sendJson(eventFrame(34));
+        QTRY_COMPARE(f.events.size(), 2);
+        // Nothing sent: no authenticate frame and no Zalo subscription on this profile.
+        QVERIFY(socket->texts().isEmpty());
+    }
+
+    void disconnectAndClose()
+    {
+        Fixture f;
+        f.start();
+        FakeSocket *socket = f.connectReady();
+        QVERIFY(socket);
+        QTRY_VERIFY(f.client->hasLiveInboxConnection());
+        waitForTask(f.client->disconnect());
+        QVERIFY(!f.client->hasLiveInboxConnection());
+        QVERIFY(socket->waitForDisconnected());
+        QCOMPARE(f.clock->pendingTimers(), 0);
+
+        FakeSocket *again = f.connectReady(2);
+        QVERIFY(again);
+        QTRY_VERIFY(f.client->hasLiveInboxConnection());
+
+        bool ended = false;
+        rt::Subscription watcher = f.client->events().listen([](const RealtimeEvent &) {}, [&] { ended = true; });
+        waitForTask(f.client->close());
+        QVERIFY(ended);
+        QVERIFY(again->waitForDisconnected());
+        waitForTask(f.client->connect(f.scope()));
+        QCOMPARE(f.backend.webSocketUpgrades().size(), 2);
+        QCOMPARE(f.clock->pendingTimers(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(RealtimeClientTest)
+#include "realtime_client_test.moc"
