@@ -1,0 +1,294 @@
+#include "core/models/conversation.h"
+
+#include "core/models/json_readers.h"
+#include "core/models/record_json.h"
+#include "core/utils/vietnam_time.h"
+
+#include <QRegularExpression>
+
+namespace vudar {
+
+namespace json = boost::json;
+using record::firstOf;
+using record::jsonText;
+using record::jsonTime;
+using record::present;
+using record::putWhenPresent;
+using record::text;
+
+namespace {
+
+// A time that states its zone; a zone-less one means nothing for the reply window.
+std::optional<QDateTime> zonedTime(const json::value *value)
+{
+    static const QRegularExpression zone(QStringLiteral("(?:[Zz]|[+-][0-9]{2}:?[0-9]{2})\\z"));
+    if (!value || !value->is_string())
+        return std::nullopt;
+    const QString t = record::textOr(value, QString());
+    if (!zone.match(t).hasMatch())
+        return std::nullopt;
+    return parseApiTime(t);
+}
+
+std::optional<QString> attachmentPath(const std::optional<QString> &id, const QString &suffix = QString())
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A[1-9][0-9]{0,18}\\z"));
+    if (!id || !pattern.match(*id).hasMatch())
+        return std::nullopt;
+    return QStringLiteral("/attachments/") + *id + suffix;
+}
+
+bool isNumberZero(const json::value &value)
+{
+    switch (value.kind()) {
+    case json::kind::int64:
+        return value.get_int64() == 0;
+    case json::kind::uint64:
+        return value.get_uint64() == 0;
+    case json::kind::double_:
+        return value.get_double() == 0.0;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// ---- MessengerWindowState ----
+
+QString MessengerWindowState::name() const
+{
+    switch (m_id) {
+    case Id::open:
+        return QStringLiteral("open");
+    case Id::expiring:
+        return QStringLiteral("expiring");
+    case Id::expired:
+        return QStringLiteral("expired");
+    case Id::unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString MessengerWindowState::errorCode() const
+{
+    return QStringLiteral("messenger_window_") + name();
+}
+
+std::optional<MessengerWindowState> MessengerWindowState::fromName(const QString &name)
+{
+    for (MessengerWindowState state : {open, expiring, expired, unknown}) {
+        if (state.name() == name)
+            return state;
+    }
+    return std::nullopt;
+}
+
+std::optional<MessengerWindowState> MessengerWindowState::fromErrorCode(const std::optional<QString> &code)
+{
+    if (!code)
+        return std::nullopt;
+    const QString c = code->toLower();
+    if (c == u"messenger_window_expired" || c == u"meta_10_2018278")
+        return expired;
+    if (c == u"messenger_window_unknown")
+        return unknown;
+    return std::nullopt;
+}
+
+// ---- MessengerWindow ----
+
+std::optional<MessengerWindow> MessengerWindow::fromJson(const json::value &value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    const json::object &map = value.get_object();
+    MessengerWindow window;
+    if (const json::value *state = map.if_contains("state"); state && state->is_string())
+        window.state = MessengerWindowState::fromName(record::textOr(state, QString())).value_or(MessengerWindowState::unknown);
+    window.expiresAt = zonedTime(map.if_contains("expires_at"));
+    window.lastCustomerMessageAt = zonedTime(map.if_contains("last_customer_message_at"));
+    return window;
+}
+
+std::optional<MessengerWindow> MessengerWindow::fromJson(const json::value *value)
+{
+    return value ? fromJson(*value) : std::nullopt;
+}
+
+json::object MessengerWindow::toJson() const
+{
+    json::object map;
+    map["state"] = record::jsonString(state.name());
+    map["expires_at"] = jsonTime(expiresAt);
+    map["last_customer_message_at"] = jsonTime(lastCustomerMessageAt);
+    return map;
+}
+
+MessengerWindowState MessengerWindow::stateAt(const QDateTime &time) const
+{
+    if (state == MessengerWindowState::expired || state == MessengerWindowState::unknown)
+        return state;
+    if (!expiresAt)
+        return MessengerWindowState::unknown;
+    const qint64 remainingMs = time.msecsTo(*expiresAt);
+    if (remainingMs <= 0)
+        return MessengerWindowState::expired;
+    if (remainingMs <= 3600 * 1000)
+        return MessengerWindowState::expiring;
+    return state;
+}
+
+// ---- Conversation ----
+
+QString ConversationData::assignmentLabel() const
+{
+    const QString owner = ownerName.value_or(QString()).trimmed();
+    if (!owner.isEmpty())
+        return owner;
+    return assignedUserId ? QStringLiteral("Đã phân công") : QStringLiteral("Chưa phân công");
+}
+
+bool ConversationData::isDirectMessenger() const
+{
+    return connectorKey == QStringLiteral("facebook") && channelType == QStringLiteral("facebook_page")
+        && conversationType == QStringLiteral("direct");
+}
+
+bool ConversationData::isRecruitmentLead() const
+{
+    static const QStringList stages = {QStringLiteral("candidate"), QStringLiteral("interview"), QStringLiteral("converted"),
+                                       QStringLiteral("hired"), QStringLiteral("worker")};
+    return stages.contains(contactStatus);
+}
+
+std::optional<QString> ConversationData::lastMessageThumbnailPath() const
+{
+    return attachmentPath(lastMessageThumbnailAttachmentId);
+}
+
+std::optional<QString> ConversationData::lastMessageVideoPosterPath() const
+{
+    return attachmentPath(lastMessageVideoPosterAttachmentId, QStringLiteral("?variant=poster"));
+}
+
+std::optional<QString> Conversation::parseAssignedUserId(const json::value *value)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A[1-9][0-9]*\\z"));
+    const std::optional<QString> t = text(value);
+    if (!t)
+        return std::nullopt;
+    const QString trimmed = t->trimmed();
+    return pattern.match(trimmed).hasMatch() ? std::optional<QString>(trimmed) : std::nullopt;
+}
+
+Conversation Conversation::fromJson(const json::object &map)
+{
+    Data c;
+    c.id = record::textOr(firstOf(map, {"id", "conversation_id"}), QString());
+    c.customerName = record::textOr(firstOf(map, {"contact_name", "customer_name", "name"}), c.customerName);
+    c.customerAvatarUrl = record::firstNonBlankText(map, {"contact_avatar", "customer_avatar_url", "avatar_url"});
+    c.sourceName = text(firstOf(map, {"connector_name", "source_name", "source"}));
+    c.pageName = text(firstOf(map, {"channel_name", "page_name"}));
+
+    // A stated but invalid assignee means nobody owns the conversation, whatever name came with it.
+    const json::value *assignee = map.if_contains("assigned_user_id");
+    c.assignedUserId = parseAssignedUserId(assignee);
+    if (!assignee || c.assignedUserId) {
+        const json::value *owner = map.contains("assigned_name") ? map.if_contains("assigned_name") : map.if_contains("owner_name");
+        const QString trimmed = record::textOr(owner, QString()).trimmed();
+        if (!trimmed.isEmpty())
+            c.ownerName = trimmed;
+    }
+    c.assignmentConfirmed = assignee
+        && (assignee->is_null() || isNumberZero(*assignee) || (assignee->is_string() && assignee->get_string() == "0")
+            || c.assignedUserId);
+
+    c.lastMessage = text(firstOf(map, {"last_message_preview", "last_message", "last_message_text"}));
+    c.lastMessageType = text(map.if_contains("last_message_type"));
+    c.lastMessageThumbnailAttachmentId = text(map.if_contains("last_message_thumbnail_attachment_id"));
+    c.lastMessageVideoPosterAttachmentId = text(map.if_contains("last_message_video_poster_attachment_id"));
+    c.customerPhone = text(firstOf(map, {"phone_normalized", "customer_phone"}));
+    c.contactId = text(map.if_contains("contact_id"));
+    c.contactStatus = record::textOr(firstOf(map, {"contact_status", "lead_status"}), c.contactStatus);
+    c.channelId = text(map.if_contains("channel_id"));
+    c.connectorKey = text(map.if_contains("connector_key"));
+    c.channelType = text(map.if_contains("channel_type"));
+    c.conversationType = text(map.if_contains("conversation_type"));
+    c.priority = record::textOr(present(map, "priority"), c.priority);
+    c.assignmentState = record::textOr(present(map, "assignment_state"), c.assignmentState);
+    c.inboxStageId = text(map.if_contains("inbox_stage_id"));
+    c.inboxStageName = text(map.if_contains("inbox_stage_name"));
+    c.inboxStageColor = text(map.if_contains("inbox_stage_color"));
+    c.inboxStageLockVersion = apiInt(map.if_contains("inbox_stage_lock_version"), 0);
+    c.slaDueAt = parseApiTime(firstOf(map, {"effective_sla_due_at", "assignment_response_due_at", "sla_due_at"}));
+    if (const json::value *overdue = map.if_contains("is_sla_overdue"))
+        c.isSlaOverdue = apiBool(overdue);
+    c.lastCustomerInboundAt = parseApiTime(map.if_contains("last_customer_inbound_at"));
+    c.messengerWindow = MessengerWindow::fromJson(map.if_contains("messenger_window"));
+    c.isAnswered = apiBool(map.if_contains("is_answered"));
+    const std::optional<QString> normalizedPhone = text(map.if_contains("phone_normalized"));
+    c.hasPhone = apiBool(map.if_contains("has_phone")) || (normalizedPhone && !normalizedPhone->trimmed().isEmpty());
+    for (std::string_view key : {"last_message_at", "updated_at"}) {
+        if (const std::optional<QDateTime> time = parseApiTime(map.if_contains(key))) {
+            c.updatedAt = *time;
+            break;
+        }
+    }
+    c.status = record::textOr(firstOf(map, {"inbox_stage_name", "assignment_state", "status"}), c.status);
+    c.unreadCount = apiInt(map.if_contains("unread_count"), 0);
+    return Conversation(std::move(c));
+}
+
+json::object Conversation::toJson() const
+{
+    const Data &c = **this;
+    json::object map;
+    map["id"] = record::jsonString(c.id);
+    map["customer_name"] = record::jsonString(c.customerName);
+    map["customer_avatar_url"] = jsonText(c.customerAvatarUrl);
+    map["source_name"] = jsonText(c.sourceName);
+    map["page_name"] = jsonText(c.pageName);
+    map["owner_name"] = jsonText(c.ownerName);
+    // Without an id a written null would read back as "nobody", dropping the owner's name.
+    if (c.assignedUserId || !c.ownerName)
+        map["assigned_user_id"] = jsonText(c.assignedUserId);
+    map["last_message"] = jsonText(c.lastMessage);
+    putWhenPresent(map, "last_message_type", c.lastMessageType);
+    putWhenPresent(map, "last_message_thumbnail_attachment_id", c.lastMessageThumbnailAttachmentId);
+    putWhenPresent(map, "last_message_video_poster_attachment_id", c.lastMessageVideoPosterAttachmentId);
+    map["customer_phone"] = jsonText(c.customerPhone);
+    putWhenPresent(map, "contact_id", c.contactId);
+    map["contact_status"] = record::jsonString(c.contactStatus);
+    map["channel_id"] = jsonText(c.channelId);
+    putWhenPresent(map, "connector_key", c.connectorKey);
+    putWhenPresent(map, "channel_type", c.channelType);
+    putWhenPresent(map, "conversation_type", c.conversationType);
+    map["priority"] = record::jsonString(c.priority);
+    // Without a stage name the status is the assignment state when the server sent one; when it
+    // differs the server sent none, and a written default would replace the status on reading.
+    if (c.inboxStageName || c.assignmentState == c.status)
+        map["assignment_state"] = record::jsonString(c.assignmentState);
+    map["inbox_stage_id"] = jsonText(c.inboxStageId);
+    map["inbox_stage_name"] = jsonText(c.inboxStageName);
+    map["inbox_stage_color"] = jsonText(c.inboxStageColor);
+    map["inbox_stage_lock_version"] = c.inboxStageLockVersion;
+    map["sla_due_at"] = jsonTime(c.slaDueAt);
+    map["effective_sla_due_at"] = jsonTime(c.slaDueAt);
+    // Only a stated value: a written null would read back as "not overdue" and hide the badge
+    // that the due time alone would show.
+    if (c.isSlaOverdue)
+        map["is_sla_overdue"] = *c.isSlaOverdue;
+    map["last_customer_inbound_at"] = jsonTime(c.lastCustomerInboundAt);
+    if (c.messengerWindow)
+        map["messenger_window"] = c.messengerWindow->toJson();
+    map["is_answered"] = c.isAnswered;
+    map["has_phone"] = c.hasPhone;
+    map["updated_at"] = jsonTime(c.updatedAt);
+    map["status"] = record::jsonString(c.status);
+    map["unread_count"] = c.unreadCount;
+    return map;
+}
+
+} // namespace vudar
