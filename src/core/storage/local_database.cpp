@@ -221,7 +221,8 @@ QCoro::Task<LocalDatabaseHandle> LocalDatabase::database() const
 
 QCoro::Task<LocalDatabaseHandle> LocalDatabase::resolve(std::shared_ptr<Core> core)
 {
-    static const QRegularExpression namePattern(QStringLiteral("^[A-Za-z0-9._-]+\\.db$"));
+    // Anchored in full: a bare "$" would also accept a name ending in a line break.
+    static const QRegularExpression namePattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._-]+\\.db")));
     const quint64 generation = core->generation;
     while (generation == core->generation) {
         const AuthSessionPtr session = co_await core->store.readSession();
@@ -523,7 +524,120 @@ QCoro::Task<> LocalDatabase::markNoteRetrySafe(QString localId)
     });
 }
 
+namespace {
+
+const char *const windowBlockKey = "_native_messenger_window_block";
+const QString failedStatus = QStringLiteral("failed");
+
+// The entry is parked with the reason in its payload and its message shows the failure, both or
+// neither.
+void blockForWindow(SqliteConnection &connection, const QString &localId, const QString &errorCode)
+{
+    SqliteTransaction transaction(connection);
+    std::optional<json::object> payload;
+    {
+        auto select = connection.statement("SELECT payload FROM outbox WHERE local_id = ? LIMIT 1");
+        select.bindText(1, localId);
+        if (select.next())
+            payload = parseStoredObject(select.utf8(0));
+    }
+    if (payload) {
+        (*payload)[windowBlockKey] = jsonString(errorCode);
+        connection.statement("UPDATE outbox SET payload = ?, is_retryable = 0 WHERE local_id = ?")
+            .bindText(1, json::serialize(*payload))
+            .bindText(2, localId)
+            .run();
+    }
+    rewriteDeliveryStatus(connection, localId, failedStatus, errorCode);
+    transaction.commit();
+}
+
+} // namespace
+
+QCoro::Task<> LocalDatabase::markWindowBlocked(QString localId, QString errorCode)
+{
+    return runJob(m_core, [localId = std::move(localId), errorCode = std::move(errorCode)](SqliteConnection &connection) {
+        blockForWindow(connection, localId, errorCode);
+    });
+}
+
 // --- Messages ----------------------------------------------------------------------------------
+
+QCoro::Task<> LocalDatabase::upsertRows(const char *sql, bool withLocalId, std::vector<Row> rows)
+{
+    return runJob(m_core, [sql, withLocalId, rows = std::move(rows)](SqliteConnection &connection) {
+        SqliteTransaction transaction(connection);
+        for (const Row &row : rows) {
+            auto insert = connection.statement(sql);
+            int index = 1;
+            insert.bindText(index++, row.id);
+            if (withLocalId)
+                insert.bindOptionalText(index++, row.localId);
+            insert.bindText(index, row.owner).bindText(index + 1, std::string_view(row.payload)).bindText(index + 2, row.time).run();
+        }
+        transaction.commit();
+    });
+}
+
+QCoro::Task<QList<json::object>> LocalDatabase::pendingPayloads(std::shared_ptr<Core> core, QString conversationId)
+{
+    return runJob(std::move(core), [conversationId = std::move(conversationId)](SqliteConnection &connection) {
+        auto select = connection.statement("SELECT m.* FROM messages m JOIN outbox o ON o.local_id=m.local_id WHERE m.conversation_id=? "
+                                           "ORDER BY m.created_at ASC LIMIT 50");
+        select.bindText(1, conversationId);
+        QList<json::object> payloads;
+        while (select.next())
+            payloads.append(parseStoredObject(select.utf8(3)));
+        return payloads;
+    });
+}
+
+QCoro::Task<> LocalDatabase::markMessengerWindowBlocked(QString localId, MessengerWindowState state)
+{
+    return markWindowBlocked(std::move(localId), state.errorCode());
+}
+
+QCoro::Task<> LocalDatabase::upsertConversations(QString workspaceId, QList<Conversation> conversations)
+{
+    // Serialised here, before the job: a record that cannot be written stops the list before
+    // anything is stored.
+    std::vector<Row> rows;
+    rows.reserve(std::size_t(conversations.size()));
+    for (const Conversation &conversation : conversations)
+        rows.push_back(Row{conversation->id, std::nullopt, workspaceId, json::serialize(conversation.toJson()), utcText(conversation->updatedAt)});
+    return upsertRows("INSERT OR REPLACE INTO conversations (id, workspace_id, payload, updated_at) VALUES (?, ?, ?, ?)", false,
+                      std::move(rows));
+}
+
+QCoro::Task<> LocalDatabase::upsertMessages(QList<ChatMessage> messages)
+{
+    std::vector<Row> rows;
+    rows.reserve(std::size_t(messages.size()));
+    for (const ChatMessage &message : messages)
+        rows.push_back(Row{message->id, message->localId, message->conversationId, json::serialize(message.toJson()), utcText(message->createdAt)});
+    return upsertRows("INSERT OR REPLACE INTO messages (id, local_id, conversation_id, payload, created_at) VALUES (?, ?, ?, ?, ?)", true,
+                      std::move(rows));
+}
+
+QCoro::Task<QList<ChatMessage>> LocalDatabase::readPendingMessages(QString conversationId)
+{
+    return readPending(m_core, std::move(conversationId));
+}
+
+QCoro::Task<QList<ChatMessage>> LocalDatabase::readPending(std::shared_ptr<Core> core, QString conversationId)
+{
+    auto reading = pendingPayloads(std::move(core), std::move(conversationId));
+    const QList<json::object> payloads = co_await reading;
+    QList<ChatMessage> pending;
+    for (const json::object &payload : payloads) {
+        ChatMessage message = ChatMessage::fromJson(payload);
+        const QString &status = message->deliveryStatus;
+        // After the limit: a page of 50 may hold fewer.
+        if (status == u"sending" || status == u"failed" || status == u"unknown_delivery")
+            pending.append(std::move(message));
+    }
+    co_return pending;
+}
 
 QCoro::Task<> LocalDatabase::updateMessageDeliveryStatus(QString localId, QString status)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/chat_message.h"
+#include "core/models/conversation.h"
 #include "core/storage/secure_token_store.h"
 #include "core/storage/sqlite_connection.h"
 #include "core/storage/sqlite_worker.h"
@@ -15,7 +17,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace vudar {
 
@@ -154,7 +158,19 @@ public:
     // Marks an internal note's payload as safe to post again.
     QCoro::Task<> markNoteRetrySafe(QString localId);
 
-    // --- Messages ---
+    // Parks the entry with the reason in its payload and fails its message with the window's
+    // error code, both or neither.
+    QCoro::Task<> markMessengerWindowBlocked(QString localId, MessengerWindowState state);
+
+    // --- Conversations and messages ---
+    // Each list in one transaction: every row or none. Rows are replaced by id.
+    QCoro::Task<> upsertConversations(QString workspaceId, QList<Conversation> conversations);
+    // Also replaces the row with the same local id, so a confirmed message takes the place of
+    // its "local:" copy.
+    QCoro::Task<> upsertMessages(QList<ChatMessage> messages);
+    // The conversation's messages that still have an outbox entry and are sending, failed or of
+    // unknown delivery; oldest first.
+    QCoro::Task<QList<ChatMessage>> readPendingMessages(QString conversationId);
     // Rewrites the stored message's "delivery_status"; nothing when no message has the local id.
     QCoro::Task<> updateMessageDeliveryStatus(QString localId, QString status);
 
@@ -173,6 +189,21 @@ private:
     static QCoro::Task<> closeHandle(LocalDatabaseHandle handle);
     static QCoro::Task<> closeNow(std::shared_ptr<Core> core);
     QString now() const;
+
+    // A record as one table row: the key, the local id (messages only), the owning workspace or
+    // conversation, the JSON payload and the row's time.
+    struct Row {
+        QString id;
+        std::optional<QString> localId;
+        QString owner;
+        std::string payload;
+        QString time;
+    };
+    // All rows in one transaction, or none.
+    QCoro::Task<> upsertRows(const char *sql, bool withLocalId, std::vector<Row> rows);
+    static QCoro::Task<QList<boost::json::object>> pendingPayloads(std::shared_ptr<Core> core, QString conversationId);
+    static QCoro::Task<QList<ChatMessage>> readPending(std::shared_ptr<Core> core, QString conversationId);
+    QCoro::Task<> markWindowBlocked(QString localId, QString errorCode);
 
     std::shared_ptr<Core> m_core;
 };
