@@ -29,7 +29,8 @@ SignedInClient::SignedInClient(const QString &userId)
       session(makeSession(userId))
 {
     vudar::test::waitForTask(store.saveSession(session));
-    client = std::make_unique<ApiClient>(config, store, ApiClientOptions::signedIn(session->principalNamespace()));
+    client = std::make_shared<ApiClient>(config, store, ApiClientOptions::signedIn(session->principalNamespace()));
+    database = std::make_shared<LocalDatabase>(store, session->principalNamespace());
 }
 
 AuthSessionPtr SignedInClient::switchTo(const QString &userId, const QString &token)

@@ -4,6 +4,7 @@
 #include "core/config/app_config.h"
 #include "core/network/api_client.h"
 #include "core/storage/in_memory_secure_storage.h"
+#include "core/storage/local_database.h"
 #include "core/storage/secure_token_store.h"
 #include "support/fake_backend.h"
 
@@ -21,7 +22,9 @@ public:
     SecureTokenStore store;
     AppConfig config;
     AuthSessionPtr session;
-    std::unique_ptr<ApiClient> client;
+    std::shared_ptr<ApiClient> client;
+    // The principal's local database (opened on first use).
+    std::shared_ptr<LocalDatabase> database;
 
     // Stores a session of `userId` (a new sign-in: new tokens, so a new credential generation),
     // without touching the client; returns it.
