@@ -90,4 +90,10 @@ void putWhenPresent(json::object &map, std::string_view key, const std::optional
         map[key] = jsonString(*text);
 }
 
+void putWhenPresent(json::object &map, std::string_view key, const std::optional<qint64> &number)
+{
+    if (number)
+        map[key] = *number;
+}
+
 } // namespace vudar::record

@@ -36,5 +36,6 @@ boost::json::value jsonTime(const QDateTime &time);
 
 // Sets the key only when the field is there.
 void putWhenPresent(boost::json::object &map, std::string_view key, const std::optional<QString> &text);
+void putWhenPresent(boost::json::object &map, std::string_view key, const std::optional<qint64> &number);
 
 } // namespace vudar::record
