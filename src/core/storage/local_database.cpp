@@ -609,6 +609,16 @@ QCoro::Task<> LocalDatabase::upsertConversations(QString workspaceId, QList<Conv
                       std::move(rows));
 }
 
+QCoro::Task<> LocalDatabase::upsertVudar(QString workspaceId, QList<Lead> leads)
+{
+    std::vector<Row> rows;
+    rows.reserve(std::size_t(leads.size()));
+    // Lead ids are only unique within their workspace.
+    for (const Lead &lead : leads)
+        rows.push_back(Row{workspaceId + u':' + lead->id, std::nullopt, workspaceId, json::serialize(lead.toJson()), utcText(lead->updatedAt)});
+    return upsertRows("INSERT OR REPLACE INTO vudar (id, workspace_id, payload, updated_at) VALUES (?, ?, ?, ?)", false, std::move(rows));
+}
+
 QCoro::Task<> LocalDatabase::upsertMessages(QList<ChatMessage> messages)
 {
     std::vector<Row> rows;

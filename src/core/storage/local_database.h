@@ -2,6 +2,7 @@
 
 #include "core/models/chat_message.h"
 #include "core/models/conversation.h"
+#include "core/models/lead.h"
 #include "core/storage/secure_token_store.h"
 #include "core/storage/sqlite_connection.h"
 #include "core/storage/sqlite_worker.h"
@@ -162,9 +163,11 @@ public:
     // error code, both or neither.
     QCoro::Task<> markMessengerWindowBlocked(QString localId, MessengerWindowState state);
 
-    // --- Conversations and messages ---
+    // --- Conversations, leads and messages ---
     // Each list in one transaction: every row or none. Rows are replaced by id.
     QCoro::Task<> upsertConversations(QString workspaceId, QList<Conversation> conversations);
+    // Keyed by the workspace id, ":" and the lead id.
+    QCoro::Task<> upsertVudar(QString workspaceId, QList<Lead> leads);
     // Also replaces the row with the same local id, so a confirmed message takes the place of
     // its "local:" copy.
     QCoro::Task<> upsertMessages(QList<ChatMessage> messages);

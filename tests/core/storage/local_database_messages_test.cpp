@@ -4,6 +4,7 @@
 #include "core/models/auth_session.h"
 #include "core/models/chat_message.h"
 #include "core/models/conversation.h"
+#include "core/models/lead.h"
 #include "core/storage/in_memory_secure_storage.h"
 #include "core/storage/local_database.h"
 #include "core/storage/secure_token_store.h"
@@ -107,6 +108,18 @@ private slots:
         waitForTask(f.db->upsertConversations(QStringLiteral("1"), {again}));
         QCOMPARE(f.queryInt("SELECT count(*) FROM conversations"), 2);
         QCOMPARE(f.payloadOf("conversations", "id = '11'").at("customer_name"), json::value("Bình"));
+    }
+
+    void leadsKeyedByWorkspace()
+    {
+        Fixture f;
+        const Lead lead = Lead::fromJson(json::parse(R"({"id":"5","name":"Chị Hoa","updated_at":"2024-05-01T08:00:00Z"})").as_object());
+        waitForTask(f.db->upsertVudar(QStringLiteral("1"), {lead}));
+        waitForTask(f.db->upsertVudar(QStringLiteral("2"), {lead}));
+        waitForTask(f.db->upsertVudar(QStringLiteral("1"), {lead}));
+        QCOMPARE(f.queryTexts("SELECT id || ' ' || workspace_id || ' ' || updated_at FROM vudar ORDER BY id"),
+                 (QStringList{QStringLiteral("1:5 1 2024-05-01T08:00:00.000Z"), QStringLiteral("2:5 2 2024-05-01T08:00:00.000Z")}));
+        QCOMPARE(f.payloadOf("vudar", "id = '1:5'"), lead.toJson());
     }
 
     void confirmedMessageReplacesItsLocalRow()
