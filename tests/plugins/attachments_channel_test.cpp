@@ -1,8 +1,10 @@
 // The native side of the attachments channel: which files it hands to the default application.
 // The launch is replaced, so no application is ever started.
 
+#include "core/platform/attachment_opener.h"
 #include "plugins/attachments_channel.h"
 #include "runtime/method_channel.h"
+#include "support/signed_in_client.h"
 #include "support/wait_for_task.h"
 
 #include <QDir>
@@ -160,6 +162,45 @@ private slots:
         QVERIFY(QFile::link(target, link));
         QCOMPARE(openFile(link, QStringLiteral("application/pdf")), QVariant(true));
         QCOMPARE(m_launched, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(target).canonicalFilePath())});
+    }
+
+    // Through the opener: a downloaded script is kept from the desktop, and the user is told no
+    // application can open it.
+    void theOpenerNeverLaunchesDownloadedCode_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("document") << "Hợp đồng.pdf" << QByteArray("%PDF-1.4\n") << true;
+        QTest::newRow("script") << "cai_dat.sh" << QByteArray("#!/bin/sh\nrm -rf ~\n") << false;
+        QTest::newRow("program named as a photo") << "anh.jpg" << QByteArray("MZ\x90\x00", 4) + QByteArray(60, '\0') + "PE\0\0"
+                                                  << false;
+    }
+
+    void theOpenerNeverLaunchesDownloadedCode()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, opened);
+        QTemporaryDir temp;
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        vudar::testing::SignedInClient s;
+        s.backend.on("GET", vudar::testing::SignedInClient::api(QStringLiteral("/attachments/9")),
+                     vudar::testing::Response::bytes(content, "application/octet-stream"));
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+        auto task = opener.open(QStringLiteral("application/octet-stream"), name, QStringLiteral("/attachments/9"));
+        if (opened) {
+            const QString file = waitForTask(std::move(task));
+            QCOMPARE(m_launched, QList<QUrl>{QUrl::fromLocalFile(file)});
+        } else {
+            try {
+                waitForTask(std::move(task));
+                QFAIL("downloaded code was opened");
+            } catch (const AttachmentOpenFailure &e) {
+                QCOMPARE(e.message(), QStringLiteral("Thiết bị chưa có ứng dụng phù hợp để mở tệp này."));
+            }
+            QVERIFY(m_launched.isEmpty());
+        }
     }
 
     void otherMethodsAreMissing()

@@ -243,6 +243,21 @@ private slots:
         QVERIFY(m_launches.calls.isEmpty());
     }
 
+    // A write that cannot finish leaves neither the half-written file nor a launch behind.
+    void aFailedWriteLeavesNoPartialFile()
+    {
+        SignedInClient s;
+        s.backend.on("GET", SignedInClient::api(attachmentPath), Response::bytes("%PDF", "application/pdf"));
+        const QString cachePath = AttachmentOpener::cacheFilePath(s.principal(), attachmentPath, QStringLiteral("a.pdf"),
+                                                                  QStringLiteral("application/pdf"));
+        QVERIFY(QDir().mkpath(cachePath + QStringLiteral("/blocked")));
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+        QVERIFY_THROWS_EXCEPTION(AttachmentFileError,
+                                 waitForTask(opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath)));
+        QVERIFY(!QFileInfo::exists(cachePath + QStringLiteral(".partial")));
+        QVERIFY(m_launches.calls.isEmpty());
+    }
+
     void aFailedDownloadShowsTheServersMessage()
     {
         SignedInClient s;
