@@ -576,7 +576,7 @@ void RealtimeClient::syncPersonalZalo(const ConnectionPtr &connection)
 
 // --- Losing, dropping, reconnecting -------------------------------------------------------------
 
-void RealtimeClient::loseConnection(const ConnectionPtr &connection)
+void RealtimeClient::loseConnection(ConnectionPtr connection)
 {
     if (isOpen() && isCurrent(connection)) {
         const quint64 generation = connection->generation;
@@ -589,7 +589,7 @@ void RealtimeClient::loseConnection(const ConnectionPtr &connection)
     }
 }
 
-QCoro::Task<> RealtimeClient::dropConnection(const ConnectionPtr &connection)
+QCoro::Task<> RealtimeClient::dropConnection(ConnectionPtr connection)
 {
     if (!connection || connection->dropped)
         return rt::Shared<>::fromValue().get();

@@ -148,8 +148,9 @@ private:
     void bufferFrame(const ConnectionPtr &connection, boost::json::object frame, qsizetype length);
     void queueEvent(const ConnectionPtr &connection, boost::json::object frame);
     void syncPersonalZalo(const ConnectionPtr &connection);
-    void loseConnection(const ConnectionPtr &connection);
-    QCoro::Task<> dropConnection(const ConnectionPtr &connection);
+    void loseConnection(ConnectionPtr connection);
+    // By value: callers pass m_connection itself, which this resets.
+    QCoro::Task<> dropConnection(ConnectionPtr connection);
     void scheduleReconnect(quint64 generation);
     void cancelReconnect();
     QCoro::Task<AuthSessionPtr> readSession();

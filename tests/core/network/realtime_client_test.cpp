@@ -400,6 +400,51 @@ private Q_SLOTS:
         QCOMPARE(f.backend.requestsTo(QStringLiteral("/api/v1/realtime/ticket")).size(), 2);
         QCOMPARE(f.backend.webSocketUpgrades().size(), 1);
         QCOMPARE(f.clock->pendingTimers(), 0);
+
+        // A new owner while connected: the old socket goes, a new one comes.
+        f.audience = RealtimeAudience::crm;
+        f.connect();
+        QVERIFY(socket->waitForDisconnected());
+        QVERIFY(f.authenticated(2));
+        QCOMPARE(f.backend.webSocketUpgrades().size(), 2);
+    }
+
+    void sessionChangedDuringTheAttemptEndsIt_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("other device") << "device_id" << "0f2b8c4e-1a2b-4c3d-8e9f-0a1b2c3d4e5f";
+        QTest::newRow("new credential generation") << "session_generation" << "g-2";
+        QTest::newRow("signed out") << "" << "";
+    }
+    void sessionChangedDuringTheAttemptEndsIt()
+    {
+        QFETCH(QString, member);
+        QFETCH(QString, value);
+        Fixture f;
+        auto held = f.backend.hold("POST", QStringLiteral("/api/v1/realtime/ticket"));
+        f.start();
+        QCoro::Task<> attempt = f.client->connect(f.scope());
+        QVERIFY(held->waitForRequest());
+        if (member.isEmpty()) {
+            f.storage->removeValue(f.store.profileKey(SecureTokenStore::sessionKey));
+        } else {
+            json::object map = f.session->toJson();
+            map[member.toStdString()] = value.toStdString();
+            waitForTask(f.store.saveSession(AuthSession::fromJson(map)));
+        }
+        held->respond(Response::json(json::object{{"ticket", inboxTicket().toStdString()},
+                                                  {"url", f.backend.wsUrl(QStringLiteral("/inbox-ws")).toString().toStdString()},
+                                                  {"protocol", "zoviri.realtime.v2"}}));
+        waitForTask(std::move(attempt));
+        QCOMPARE(f.backend.webSocketUpgrades().size(), 0);
+        // The REST client may refuse the answer itself, which schedules a retry; that retry, like
+        // any later connect for the old owner, ends before asking for a ticket.
+        f.clock->advance(60s);
+        waitForTask(f.client->connect(f.scope()));
+        QCOMPARE(f.backend.requestCount(), 1);
+        QCOMPARE(f.backend.webSocketUpgrades().size(), 0);
+        QCOMPARE(f.clock->pendingTimers(), 0);
     }
 
     void roomSocketWithoutSubprotocolIsRetried()
