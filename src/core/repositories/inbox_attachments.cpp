@@ -1,0 +1,254 @@
+#include "core/repositories/inbox_repository_core.h"
+
+#include "core/models/notification_session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+
+namespace json = boost::json;
+
+namespace vudar {
+
+namespace {
+
+QString text(const char *literal)
+{
+    return QString::fromUtf8(literal);
+}
+
+ApiFailure sizeOutOfRange()
+{
+    return ApiFailure(text("Tệp phải có dung lượng từ 1 byte đến 25 MB."));
+}
+
+bool sizeWithinLimit(qint64 size)
+{
+    return size >= 1 && size <= InboxRepository::maxAttachmentBytes;
+}
+
+QString mimeTypeOfName(const QString &fileName)
+{
+    static const QMimeDatabase mimeTypes;
+    const QList<QMimeType> byName = mimeTypes.mimeTypesForFileName(fileName);
+    return byName.isEmpty() ? QStringLiteral("application/octet-stream") : byName.first().name();
+}
+
+QString stagingRoot(const QString &supportDirectory, const QString &folder)
+{
+    return QDir::cleanPath(QFileInfo(QDir(supportDirectory).filePath(QStringLiteral("outbox_attachments/") + folder))
+                               .absoluteFilePath());
+}
+
+bool liesInside(const QString &path, const QString &root)
+{
+    return !root.isEmpty() && path.startsWith(root + QLatin1Char('/'));
+}
+
+QCoro::Task<> requireSameSession(inbox::CorePtr core, AuthSessionPtr expected)
+{
+    if (!expected)
+        co_return;
+    const AuthSessionPtr stored = co_await inbox::readSession(core);
+    if (!isSameNotificationSession(stored, expected))
+        throw ApiFailure(text("Phiên đăng nhập đã thay đổi."));
+}
+
+// A complete copy under the staging folder, so that the user may move or delete the original
+// while the file waits to be sent.
+QString stageAttachment(const QString &source, const QString &uuid, const QString &fileName, const QString &root)
+{
+    const ApiFailure unsafe(text("Không thể lưu tệp an toàn để gửi lại."));
+    if (!QDir().mkpath(root))
+        throw unsafe;
+    static const QRegularExpression extensionPattern(QStringLiteral("^\\.[a-z0-9]{1,10}$"));
+    const QString suffix = QFileInfo(fileName).suffix();
+    const QString extension = suffix.isEmpty() ? QString() : (QLatin1Char('.') + suffix).toLower();
+    const QString target =
+        QDir(root).filePath(extensionPattern.match(extension).hasMatch() ? uuid + extension : uuid);
+    const QString partial = target + QStringLiteral(".partial");
+
+    QFile::remove(partial);
+    if (!QFile::copy(source, partial) || QFileInfo(partial).size() != QFileInfo(source).size()) {
+        QFile::remove(partial);
+        throw unsafe;
+    }
+    QFile::remove(target);
+    if (!QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        throw unsafe;
+    }
+    return target;
+}
+
+// Built outside the coroutines: GCC 12 miscompiles braced JSON literals inside them.
+json::object attachmentPayload(const QString &uuid, const QString &staged, const QString &fileName, const QString &mimeType,
+                               qint64 size, const QString &principal)
+{
+    return json::object{{"local_id", uuid.toStdString()},
+                        {"file_path", staged.toStdString()},
+                        {"file_name", fileName.toStdString()},
+                        {"mime_type", mimeType.toStdString()},
+                        {"file_size", size},
+                        {"_client_principal", principal.toStdString()}};
+}
+
+QCoro::Task<ChatMessage> sendAttachmentNow(inbox::CorePtr core, QString conversationId, QString filePath,
+                                           InboxRepository::Progress progress, AuthSessionPtr expectedSession,
+                                           std::function<void()> onStaged)
+{
+    co_await requireSameSession(core, expectedSession);
+    const QString principal = co_await core->client->verifiedPrincipal();
+
+    const QFileInfo source(filePath);
+    if (!source.exists() || !source.isFile())
+        throw ApiFailure(text("Không tìm thấy tệp đã chọn."));
+    const qint64 size = source.size();
+    if (!sizeWithinLimit(size))
+        throw sizeOutOfRange();
+
+    const QString uuid = inbox::newUuid();
+    const QString fileName = source.fileName();
+    const QString mimeType = mimeTypeOfName(fileName);
+    const QString staged = stageAttachment(source.absoluteFilePath(), uuid, fileName,
+                                           stagingRoot(core->supportDirectory, InboxRepository::stagingFolderName(principal)));
+
+    const json::object payload = attachmentPayload(uuid, staged, fileName, mimeType, size, principal);
+    json::object pending = inbox::pendingMessageJson(uuid, conversationId, QStringLiteral("outbound"), core->options.clock->now());
+    pending["media_url"] = staged.toStdString();
+    pending["mime_type"] = mimeType.toStdString();
+    pending["original_name"] = fileName.toStdString();
+
+    const inbox::InitialSend running(uuid);
+    if (co_await core->client->verifiedPrincipal() != principal)
+        throw ApiFailure(text("Tài khoản đã thay đổi."));
+    co_await requireSameSession(core, expectedSession);
+    co_await core->database->upsertMessages(inbox::single(ChatMessage::fromJson(pending)));
+    co_await core->database->enqueueOutbox(conversationId, QStringLiteral("attachment"), uuid, payload);
+    if (onStaged)
+        onStaged();
+
+    std::optional<HttpError> transport;
+    std::exception_ptr otherFailure;
+    try {
+        const ChatMessage confirmed = co_await inbox::uploadAttachment(
+            core, inbox::StagedUpload{conversationId, fileName, staged, uuid, mimeType}, progress, expectedSession);
+        co_await core->database->upsertMessages(inbox::single(confirmed));
+        co_await core->database->removeOutbox(uuid);
+        co_await inbox::deleteStagedAttachment(core, staged);
+        co_return confirmed;
+    } catch (const HttpException &failure) {
+        transport = failure.error();
+    } catch (...) {
+        otherFailure = std::current_exception();
+    }
+    if (otherFailure) {
+        co_await core->database->updateMessageDeliveryStatus(uuid, QStringLiteral("failed"));
+        co_await core->database->markOutboxPermanent(uuid);
+        std::rethrow_exception(otherFailure);
+    }
+    const ApiFailure failure = ApiFailure::fromTransport(*transport);
+    if (const auto window = MessengerWindowState::fromErrorCode(failure.code())) {
+        co_await core->database->markMessengerWindowBlocked(uuid, *window);
+        throw failure;
+    }
+    co_await core->database->updateMessageDeliveryStatus(uuid, QStringLiteral("failed"));
+    if (inbox::isTransient(*transport))
+        co_await core->database->scheduleOutboxRetry(uuid, 1);
+    else
+        co_await core->database->markOutboxPermanent(uuid);
+    throw failure;
+}
+
+QCoro::Task<QFileInfo> previewNow(inbox::CorePtr core, QString path)
+{
+    bool owned = false;
+    try {
+        owned = co_await inbox::isOwnedStagingPath(core, path);
+    } catch (...) {
+    }
+    if (!owned)
+        throw ApiFailure(text("Không còn bản xem trước của tệp này."));
+    co_return QFileInfo(path);
+}
+
+} // namespace
+
+namespace inbox {
+
+QCoro::Task<bool> isOwnedStagingPath(CorePtr core, QString path)
+{
+    const QString folder = co_await core->store.stagingNamespace();
+    const QString root = stagingRoot(core->supportDirectory, folder);
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!liesInside(absolute, root) || !QFileInfo::exists(absolute))
+        co_return false;
+    // A link inside the folder must not lead out of it.
+    const QString resolvedRoot = QFileInfo(root).canonicalFilePath();
+    const QString resolved = QFileInfo(absolute).canonicalFilePath();
+    co_return liesInside(resolved, resolvedRoot);
+}
+
+QCoro::Task<> deleteStagedAttachment(CorePtr core, QString path)
+{
+    if (path.isEmpty() || !(co_await isOwnedStagingPath(core, path)))
+        co_return;
+    QFile::remove(path);
+}
+
+QCoro::Task<ChatMessage> uploadAttachment(CorePtr core, StagedUpload upload, InboxRepository::Progress progress,
+                                          AuthSessionPtr expectedSession)
+{
+    if (!(co_await isOwnedStagingPath(core, upload.path)))
+        throw ApiFailure(QString::fromUtf8("Tệp chờ gửi thuộc tài khoản khác."));
+    QFile file(upload.path);
+    if (!file.exists())
+        throw ApiFailure(QString::fromUtf8("Tệp chờ gửi không còn trên thiết bị."));
+    if (!sizeWithinLimit(file.size()))
+        throw sizeOutOfRange();
+    if (!file.open(QIODevice::ReadOnly))
+        throw ApiFailure(QString::fromUtf8("Tệp chờ gửi không còn trên thiết bị."));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (!sizeWithinLimit(bytes.size()))
+        throw sizeOutOfRange();
+
+    const QString trimmed = upload.fileName.trimmed();
+    const QString uploadName = QFileInfo(trimmed.isEmpty() ? upload.path : trimmed).fileName();
+    const QString mimeType = !upload.mimeType.trimmed().isEmpty() ? upload.mimeType : mimeTypeOfName(uploadName);
+
+    MultipartForm form;
+    form.addField(QStringLiteral("local_id"), upload.uuid);
+    form.addField(QStringLiteral("type"), QStringLiteral("attachment"));
+    form.addFile(QStringLiteral("file"), bytes, uploadName, mimeType.toUtf8());
+
+    RequestOptions options;
+    options.headers.set("Idempotency-Key", upload.uuid.toUtf8());
+    options.onSendProgress = progress;
+    if (expectedSession) {
+        options.expectedPrincipal = expectedSession->principalNamespace();
+        options.expectedCredentialGeneration = expectedSession->credentialGeneration();
+    }
+    const ApiResponse response =
+        co_await core->client->post(conversationPath(upload.conversationId, QStringLiteral("messages")), form, options);
+    co_return confirmedSend(response, upload.conversationId, upload.uuid, QStringLiteral("outbound"));
+}
+
+} // namespace inbox
+
+QCoro::Task<ChatMessage> InboxRepository::sendAttachment(QString conversationId, QString filePath, Progress onProgress,
+                                                         AuthSessionPtr expectedSession,
+                                                         std::function<void()> onStaged) const
+{
+    return sendAttachmentNow(m_core, std::move(conversationId), std::move(filePath), std::move(onProgress),
+                             std::move(expectedSession), std::move(onStaged));
+}
+
+QCoro::Task<QFileInfo> InboxRepository::stagedAttachmentPreview(QString path) const
+{
+    return previewNow(m_core, std::move(path));
+}
+
+} // namespace vudar
