@@ -482,6 +482,21 @@ private Q_SLOTS:
         QVERIFY(socket->isConnected());
     }
 
+    void roomUpgradeFollowsNoRedirect()
+    {
+        Fixture f(BackendProfile::company, RealtimeAudience::room);
+        f.backend.on("POST", QStringLiteral("/api/v1/internal/realtime/ticket"),
+                     Response::json(json::object{{"ok", true}, {"data", json::object{}}}));
+        f.backend.onWebSocket(QStringLiteral("/inbox-ws"),
+                              WebSocketAnswer::refuse(Response::redirect(f.backend.wsUrl(QStringLiteral("/elsewhere")).toEncoded())));
+        f.backend.onWebSocket(QStringLiteral("/elsewhere"), WebSocketAnswer::accept({RealtimeHandshake::internalProtocol}));
+        f.start();
+        waitForTask(f.client->connect(f.scope()));
+        QCOMPARE(f.backend.webSocketUpgrades().size(), 1);
+        QCOMPARE(f.backend.webSocketUpgrades().at(0).refusedStatus, 302);
+        QCOMPARE(f.clock->pendingTimers(), 1);
+    }
+
     void roomTicketRefusals_data()
     {
         QTest::addColumn<int>("status");
