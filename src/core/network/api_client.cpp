@@ -81,14 +81,6 @@ void requireHeaderSafe(const HttpHeaders &headers)
     }
 }
 
-// A path that servers could decode into further segments ("%2F", "%5C", "\") is never ours.
-bool hasEncodedSeparator(const QUrl &url)
-{
-    const QString path = url.path(QUrl::FullyEncoded);
-    return path.contains(QLatin1String("%2F"), Qt::CaseInsensitive)
-        || path.contains(QLatin1String("%5C"), Qt::CaseInsensitive) || path.contains(u'\\');
-}
-
 QString encodedQuery(const QueryItems &items)
 {
     QString query;
@@ -377,7 +369,7 @@ QCoro::Task<ApiClient::Prepared> ApiClient::requestStep(std::shared_ptr<Call> ca
     const QUrl url = resolve(request.path, request.query);
 
     // 1, 2: the allow-list, and the authentication client's few paths.
-    if (m_disposed || hasEncodedSeparator(url) || !m_config.acceptsApiUri(url, method))
+    if (m_disposed || !m_config.acceptsApiUri(url, method))
         refuse(ApiFailure::backendProfileMismatchPath());
     const QString path = url.path();
     const QString base = basePath();

@@ -91,7 +91,7 @@ void ApiClientTest::refusedRequestIsNeverSent_data()
     QTest::newRow("outside the base path") << "http://127.0.0.1:{port}/api/v2/conversations" << false << false;
     QTest::newRow("user information") << "http://u:p@127.0.0.1:{port}/api/v1/conversations" << false << false;
     QTest::newRow("dot segments") << "/conversations/../../admin" << false << false;
-    QTest::newRow("encoded slash") << "/conversations/1%2F..%2Fadmin" << false << false;
+    QTest::newRow("encoded dot segment") << "/conversations/%2E%2E/admin" << false << false;
     QTest::newRow("auth client, other path") << "/conversations" << true << false;
     QTest::newRow("auth client, past the presence path") << "/users/me/presence/history" << true << false;
     QTest::newRow("after dispose") << "/conversations" << false << true;
@@ -709,16 +709,20 @@ void ApiClientTest::encodedSegmentReachesOneResource()
     f.backend.on("*", QRegularExpression(".*"), Response::json(json::object()));
     auto client = f.client();
 
-    waitForTask(client->get(joinPathSegments({"files", "a b?x=1#c"})));
-    const auto request = f.backend.requests().value(0);
-    QCOMPARE(request.path, QStringLiteral("/api/v1/files/a b?x=1#c"));
-    QCOMPARE(request.target, QByteArray("/api/v1/files/a%20b%3Fx%3D1%23c"));
+    waitForTask(client->get(joinPathSegments({"vudar", "a b?x=1#c", "conversion"})));
+    waitForTask(client->get(joinPathSegments({"vudar", "12/3", "conversion"})));
+    const auto requests = f.backend.requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[0].target, QByteArray("/api/v1/vudar/a%20b%3Fx%3D1%23c/conversion"));
+    QCOMPARE(requests[1].target, QByteArray("/api/v1/vudar/12%2F3/conversion"));
 
-    // A value holding a separator cannot reach another resource: the client refuses it.
-    const auto failure = failureOf(client->get(joinPathSegments({"files", "../admin"})));
-    QVERIFY(failure);
-    QCOMPARE(failure->code(), QStringLiteral("backend_profile_mismatch"));
-    QCOMPARE(f.backend.requestCount(), 1);
+    // A value that would climb out of its place once decoded is refused, never sent.
+    for (const char *value : {"..", "../admin", "."}) {
+        const auto failure = failureOf(client->get(joinPathSegments({"vudar", value, "conversion"})));
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), QStringLiteral("backend_profile_mismatch"));
+    }
+    QCOMPARE(f.backend.requestCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(ApiClientTest)
