@@ -1,7 +1,8 @@
 // The REST client's own cost per request: request and response steps, the two session reads
 // against in-memory secure storage and the coroutine plumbing, against a bare
-// QNetworkAccessManager GET of the same loopback answer. Prints medians of several runs and the
-// ratio.
+// QNetworkAccessManager GET of the same loopback answer. Prints medians of several runs of wall
+// time and of process CPU time per request, and their ratios. The machine's load moves the wall
+// figures a good deal; the CPU figures are the steadier measure of the client's own work.
 
 #include "core/config/app_config.h"
 #include "core/network/api_client.h"
@@ -11,39 +12,65 @@
 #include "support/wait_for_task.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <boost/json/object.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <vector>
 
 using namespace vudar;
 
 namespace {
 
-constexpr int kRequests = 2000;
-constexpr int kRuns = 7;
+constexpr int kRequests = 1000;
+constexpr int kRuns = 15;
 
 AuthSessionPtr benchSession()
 {
     boost::json::object user{{"id", "42"}, {"workspace_id", "1"}, {"name", "Chi"}, {"role", "employee"}};
-    boost::json::object map{{"access_token", "acc-1"},    {"refresh_token", "ref-1"},
-                            {"expires_at", "2030-01-01T00:00:00Z"}, {"user", user},
-                            {"device_id", "dev-1"},       {"backend_profile", "zoviri"}};
+    boost::json::object map{{"access_token", "acc-1"},
+                            {"refresh_token", "ref-1"},
+                            {"expires_at", "2030-01-01T00:00:00Z"},
+                            {"user", user},
+                            {"device_id", "dev-1"},
+                            {"backend_profile", "zoviri"}};
     return AuthSession::fromJson(map);
 }
 
-// Microseconds per request of `count` sequential bare GETs on one manager.
-double bareRun(QNetworkAccessManager &manager, const QUrl &url, int count)
+struct Sample {
+    double wallUs = 0;
+    double cpuUs = 0;
+};
+
+double processCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+}
+
+Sample measure(const std::function<void()> &run, int count)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuNs();
+    run();
+    const double cpu = processCpuNs() - cpuStart;
+    const double wall = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    return {wall / 1000.0 / count, cpu / 1000.0 / count};
+}
+
+// `count` sequential bare GETs on one manager, each started from the previous one's end.
+void bareRun(QNetworkAccessManager &manager, const QUrl &url, int count)
 {
     QEventLoop loop;
     int left = count;
-    QElapsedTimer timer;
     std::function<void()> next = [&] {
         QNetworkRequest request(url);
         request.setRawHeader("Accept", "application/json");
@@ -61,27 +88,22 @@ double bareRun(QNetworkAccessManager &manager, const QUrl &url, int count)
                 next();
         });
     };
-    timer.start();
     next();
     loop.exec();
-    return double(timer.nsecsElapsed()) / 1000.0 / count;
 }
 
 QCoro::Task<void> clientLoop(ApiClient *client, int count)
 {
     for (int i = 0; i < count; ++i) {
         const ApiResponse response = co_await client->get(QStringLiteral("/ping"));
-        if (response.statusCode != 200)
+        if (response.statusCode != 200 || !response.data.is_object())
             throw std::runtime_error("client request failed");
     }
 }
 
-double clientRun(ApiClient &client, int count)
+void clientRun(ApiClient &client, int count)
 {
-    QElapsedTimer timer;
-    timer.start();
     test::waitForTask(clientLoop(&client, count), std::chrono::minutes(5));
-    return double(timer.nsecsElapsed()) / 1000.0 / count;
 }
 
 double median(std::vector<double> values)
@@ -113,20 +135,47 @@ int main(int argc, char **argv)
     bareRun(manager, url, 200);
     clientRun(client, 200);
 
-    std::vector<double> bare;
-    std::vector<double> ours;
-    for (int run = 0; run < kRuns; ++run) {
-        backend.clearRequests();
-        bare.push_back(bareRun(manager, url, kRequests));
-        backend.clearRequests();
-        ours.push_back(clientRun(client, kRequests));
+    // For profiling one side alone: BENCH_ONLY=bare or BENCH_ONLY=client.
+    if (const QByteArray only = qgetenv("BENCH_ONLY"); !only.isEmpty()) {
+        for (int run = 0; run < kRuns; ++run) {
+            backend.clearRequests();
+            storage->clearJournal();
+            const Sample s = measure(
+                [&] {
+                    if (only == "bare")
+                        bareRun(manager, url, kRequests);
+                    else
+                        clientRun(client, kRequests);
+                },
+                kRequests);
+            std::printf("run %d: wall %.1f us, cpu %.1f us\n", run, s.wallUs, s.cpuUs);
+        }
+        return 0;
     }
-    const double bareMedian = median(bare);
-    const double clientMedian = median(ours);
-    std::printf("bare QNetworkAccessManager GET: %.1f us/request (median of %d runs of %d)\n", bareMedian, kRuns,
-                kRequests);
-    std::printf("ApiClient GET:                  %.1f us/request (median of %d runs of %d)\n", clientMedian, kRuns,
-                kRequests);
-    std::printf("ratio: %.3f\n", clientMedian / bareMedian);
+
+    std::vector<double> bareWall, bareCpu, clientWall, clientCpu;
+    for (int run = 0; run < kRuns; ++run) {
+        // Alternate the order, so neither side always runs on a warmer or a busier machine.
+        for (int side = 0; side < 2; ++side) {
+            backend.clearRequests();
+            storage->clearJournal();
+            if ((run + side) % 2 == 0) {
+                const Sample s = measure([&] { bareRun(manager, url, kRequests); }, kRequests);
+                bareWall.push_back(s.wallUs);
+                bareCpu.push_back(s.cpuUs);
+            } else {
+                const Sample s = measure([&] { clientRun(client, kRequests); }, kRequests);
+                clientWall.push_back(s.wallUs);
+                clientCpu.push_back(s.cpuUs);
+            }
+        }
+    }
+    std::printf("medians of %d runs of %d requests each\n", kRuns, kRequests);
+    std::printf("bare QNetworkAccessManager GET: wall %.1f us, cpu %.1f us per request\n", median(bareWall),
+                median(bareCpu));
+    std::printf("ApiClient GET:                  wall %.1f us, cpu %.1f us per request\n", median(clientWall),
+                median(clientCpu));
+    std::printf("ratio: wall %.3f, cpu %.3f\n", median(clientWall) / median(bareWall),
+                median(clientCpu) / median(bareCpu));
     return 0;
 }

@@ -275,7 +275,21 @@ QCoro::Task<AuthSessionPtr> SecureTokenStore::readSessionNow(SecureTokenStore se
     const std::optional<QString> raw = co_await self.m_storage->read(self.profileKey(sessionKey));
     if (!raw || raw->isEmpty())
         co_return AuthSessionPtr{};
-    co_return decodeStoredSession(*raw, self.m_profile);
+    // Every request reads the session twice and the stored text rarely changes; decoding is the
+    // dear part of a read, so the last text decoded per profile keeps its session. The entry is
+    // still read every time: only an unchanged text gives the same session object again.
+    struct Decoded {
+        QString raw;
+        AuthSessionPtr session;
+    };
+    static std::unordered_map<int, Decoded> lastDecoded;
+    Decoded &last = lastDecoded[int(self.m_profile.id())];
+    if (last.session && last.raw == *raw)
+        co_return AuthSessionPtr(last.session); // a copy: co_return of an lvalue would move from it
+    AuthSessionPtr session = decodeStoredSession(*raw, self.m_profile);
+    if (session)
+        last = Decoded{*raw, session};
+    co_return session;
 }
 
 QCoro::Task<> SecureTokenStore::saveSessionNow(SecureTokenStore self, AuthSessionPtr session)
