@@ -133,8 +133,9 @@ QCoro::Task<ChatMessage> sendAttachmentNow(inbox::CorePtr core, QString conversa
     std::optional<HttpError> transport;
     std::exception_ptr otherFailure;
     try {
-        const ChatMessage confirmed = co_await inbox::uploadAttachment(
-            core, inbox::StagedUpload{conversationId, fileName, staged, uuid, mimeType}, progress, expectedSession);
+        // Named, not a braced temporary: GCC 12 destroys those inside co_await too early.
+        inbox::StagedUpload upload{conversationId, fileName, staged, uuid, mimeType};
+        const ChatMessage confirmed = co_await inbox::uploadAttachment(core, std::move(upload), progress, expectedSession);
         co_await core->database->upsertMessages(inbox::single(confirmed));
         co_await core->database->removeOutbox(uuid);
         co_await inbox::deleteStagedAttachment(core, staged);

@@ -3,6 +3,7 @@
 #include "core/models/auth_session.h"
 #include "core/models/chat_message.h"
 #include "core/models/conversation.h"
+#include "core/models/quick_reply.h"
 #include "core/network/api_client.h"
 #include "core/network/read_through_cache.h"
 #include "core/storage/local_database.h"
@@ -148,6 +149,18 @@ public:
                                                             std::optional<QString> channelId, QString mode,
                                                             bool companySurface, bool active,
                                                             QSet<QString> memberIds) const;
+
+    // --- Quick replies ---
+    QCoro::Task<QList<QuickReply>> quickReplies(std::optional<QString> channelId, QString search) const;
+    // The reply's text for that conversation.
+    QCoro::Task<QString> useQuickReply(QString conversationId, QString replyId) const;
+    // A flag not given keeps the reply's current value.
+    QCoro::Task<> setQuickReplyPreference(QuickReply reply, std::optional<bool> favorite = std::nullopt,
+                                          std::optional<bool> pinned = std::nullopt) const;
+    QCoro::Task<> deleteQuickReply(QString replyId) const;
+    // An empty id creates the reply.
+    QCoro::Task<> saveQuickReply(QString body, std::optional<QString> channelId, QString groupName, QString id,
+                                 QString visibilityScope, QString shortcut, QString title, qint64 version) const;
 
     // The staging folder's name of a principal: the SHA-256 of its namespace, in hex.
     static QString stagingFolderName(const QString &principal);

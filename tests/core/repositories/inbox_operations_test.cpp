@@ -103,6 +103,42 @@ private slots:
         QCOMPARE(failureOf(f.repo().updateConversation(QStringLiteral("42"), QStringLiteral("assigned"))),
                  QString::fromUtf8("ERP trả về trạng thái hội thoại không hợp lệ."));
     }
+
+    void quickReplies() {
+        InboxFixture f;
+        f.backend.on("GET", QStringLiteral("/api/v1/quick-replies"),
+                     Response::rawJson(R"({"data":{"quick_replies":[{"id":"5","title":"Chào","is_pinned":true},"x"]}})"));
+        f.backend.on("POST", QStringLiteral("/api/v1/quick-replies/5/use"), Response::rawJson(R"({"data":{"body":"Chào chị Lan"}})"));
+        f.backend.on("PATCH", QStringLiteral("/api/v1/quick-replies/5/preference"), Response::json(json::object{}));
+        f.backend.on("PATCH", QStringLiteral("/api/v1/quick-replies/5"), Response::json(json::object{}));
+        f.backend.on("POST", QStringLiteral("/api/v1/quick-replies"), Response::json(json::object{}));
+
+        const QList<QuickReply> replies = waitForTask(f.repo().quickReplies(QStringLiteral("3"), QStringLiteral("  chào ")));
+        QCOMPARE(replies.size(), 1);
+        QVERIFY(replies.first().isPinned);
+        QCOMPARE(f.backend.requests().last().queryValue(QStringLiteral("q")), QString::fromUtf8("chào"));
+        QCOMPARE(f.backend.requests().last().queryValue(QStringLiteral("channel_id")), QStringLiteral("3"));
+
+        QCOMPARE(waitForTask(f.repo().useQuickReply(QStringLiteral("local:x"), QStringLiteral("5"))), QString::fromUtf8("Chào chị Lan"));
+        QVERIFY(vudar::test::bodyOf(f.backend.requests().last()).at("conversation_id").is_null());
+
+        // A flag not given keeps the reply's own value.
+        waitForTask(f.repo().setQuickReplyPreference(replies.first(), true));
+        const json::object preference = vudar::test::bodyOf(f.backend.requests().last()).as_object();
+        QCOMPARE(preference.at("is_favorite").as_bool(), true);
+        QCOMPARE(preference.at("is_pinned").as_bool(), true);
+
+        waitForTask(f.repo().saveQuickReply(QStringLiteral("Nội dung"), QStringLiteral("12"), QStringLiteral("Chung"), QStringLiteral("5"),
+                                            QStringLiteral("page"), QStringLiteral("/chao"), QStringLiteral("Chào"), 3));
+        const RecordedRequest edit = f.backend.requests().last();
+        QCOMPARE(edit.method, QByteArray("PATCH"));
+        QCOMPARE(vudar::test::bodyOf(edit).at("channel_id").as_int64(), 12);
+        QCOMPARE(vudar::test::bodyOf(edit).at("version").as_int64(), 3);
+        waitForTask(f.repo().saveQuickReply(QStringLiteral("Nội dung"), std::nullopt, QString(), QString(),
+                                            QStringLiteral("personal"), QStringLiteral("/chao"), QStringLiteral("Chào"), 1));
+        QCOMPARE(f.backend.requests().last().method, QByteArray("POST"));
+        QVERIFY(!vudar::test::bodyOf(f.backend.requests().last()).as_object().contains("channel_id"));
+    }
 };
 
 QTEST_GUILESS_MAIN(InboxOperationsTest)

@@ -1,0 +1,206 @@
+#include "core/repositories/inbox_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <boost/json/object.hpp>
+
+using namespace std::chrono_literals;
+using namespace vudar;
+using vudar::test::InboxFixture;
+using vudar::test::waitForTask;
+using vudar::testing::RecordedRequest;
+using vudar::testing::Response;
+namespace json = boost::json;
+
+namespace {
+
+const QString messagesPath = QStringLiteral("/api/v1/conversations/42/messages");
+
+QString writeFile(const QDir &dir, const QString &name, qint64 size)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the test file");
+    if (size > 0) {
+        file.seek(size - 1);
+        file.write("z", 1);
+    }
+    return path;
+}
+
+Response uploadConfirmation(const RecordedRequest &request)
+{
+    QString localId;
+    for (const auto &part : request.multipartParts())
+        if (part.name == u"local_id")
+            localId = QString::fromUtf8(part.body);
+    return Response::json(json::object{{"data", {{"id", "777"}, {"local_id", localId.toStdString()}, {"conversation_id", "42"}}}});
+}
+
+QString stagingRoot(const InboxFixture &f)
+{
+    return QDir(f.support.path()).filePath(QStringLiteral("outbox_attachments/") + InboxRepository::stagingFolderName(f.principal));
+}
+
+QString stringOf(const json::object &map, const char *key)
+{
+    return QString::fromStdString(std::string(map.at(key).as_string()));
+}
+
+template <typename Task>
+QString failureOf(Task task)
+{
+    try {
+        waitForTask(std::move(task));
+    } catch (const ApiFailure &failure) {
+        return failure.message();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+} // namespace
+
+class InboxAttachmentsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void sizeLimits_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("empty") << qint64(0) << false;
+        QTest::newRow("one byte") << qint64(1) << true;
+        QTest::newRow("exactly 25 MiB") << qint64(26214400) << true;
+        QTest::newRow("one byte more") << qint64(26214401) << false;
+    }
+    void sizeLimits() {
+        QFETCH(qint64, size);
+        QFETCH(bool, accepted);
+        InboxFixture f;
+        QTemporaryDir source;
+        const QString path = writeFile(QDir(source.path()), QStringLiteral("hồ sơ.pdf"), size);
+        f.backend.on("POST", messagesPath, uploadConfirmation);
+        if (!accepted) {
+            QCOMPARE(failureOf(f.repo().sendAttachment(QStringLiteral("42"), path, {})),
+                     QString::fromUtf8("Tệp phải có dung lượng từ 1 byte đến 25 MB."));
+            QCOMPARE(f.backend.requestCount(), 0);
+            QVERIFY(!QDir(stagingRoot(f)).exists() || QDir(stagingRoot(f)).isEmpty());
+            QCOMPARE(f.messageRows(), 0);
+            return;
+        }
+        qint64 lastSent = 0;
+        bool staged = false;
+        const ChatMessage sent = waitForTask(f.repo().sendAttachment(
+            QStringLiteral("42"), path, [&](qint64 bytes, qint64) { lastSent = bytes; }, nullptr, [&] { staged = true; }), 60s);
+        QVERIFY(staged);
+        QCOMPARE(sent->id, QStringLiteral("777"));
+        const RecordedRequest request = f.backend.requestsTo(messagesPath).first();
+        QMap<QString, vudar::testing::MultipartPart> parts;
+        for (const auto &part : request.multipartParts())
+            parts.insert(part.name, part);
+        QCOMPARE(parts.value(QStringLiteral("type")).body, QByteArray("attachment"));
+        QCOMPARE(QString::fromUtf8(parts.value(QStringLiteral("local_id")).body), QString::fromUtf8(request.header("Idempotency-Key")));
+        QCOMPARE(parts.value(QStringLiteral("file")).fileName, QString::fromUtf8("hồ sơ.pdf"));
+        QCOMPARE(parts.value(QStringLiteral("file")).headers.value("Content-Type"), QByteArray("application/pdf"));
+        QCOMPARE(parts.value(QStringLiteral("file")).body.size(), size);
+        QVERIFY(lastSent > 0);
+        // Confirmed: the staged copy is gone, the original stays.
+        QVERIFY(QDir(stagingRoot(f)).isEmpty());
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(f.messageRows(), 1);
+    }
+
+    void failedUploadStaysStagedAndGoesThroughTheOutbox_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("capital extension") << QStringLiteral("ẢNH.JPG") << QStringLiteral(".jpg");
+        QTest::newRow("long extension") << QStringLiteral("data.abcdefghijk") << QString();
+        QTest::newRow("no extension") << QStringLiteral("README") << QString();
+    }
+    void failedUploadStaysStagedAndGoesThroughTheOutbox() {
+        QFETCH(QString, name);
+        QFETCH(QString, suffix);
+        InboxFixture f;
+        QTemporaryDir source;
+        const QString path = writeFile(QDir(source.path()), name, 2048);
+        f.backend.queue("POST", messagesPath, Response::json(json::object{{"message", "Bảo trì"}}, 503));
+        f.backend.on("POST", messagesPath, uploadConfirmation);
+
+        try {
+            waitForTask(f.repo().sendAttachment(QStringLiteral("42"), path, {}));
+            QFAIL("the failed upload was reported as sent");
+        } catch (const QueuedSendFailure &) {
+            QFAIL("a file send throws the plain failure");
+        } catch (const ApiFailure &failure) {
+            QCOMPARE(failure.statusCode(), std::optional<int>(503));
+        }
+        const QString key = QString::fromUtf8(f.backend.requestsTo(messagesPath).first().header("Idempotency-Key"));
+        const auto entry = f.outboxEntry(key);
+        QVERIFY(entry);
+        QCOMPARE(entry->kind, QStringLiteral("attachment"));
+        const json::object payload = boost::json::parse(entry->payload.toStdString()).as_object();
+        const QString staged = stringOf(payload, "file_path");
+        QCOMPARE(QFileInfo(staged).fileName(), key + suffix);
+        QCOMPARE(QFileInfo(staged).absolutePath(), stagingRoot(f));
+        QVERIFY(!QFile::exists(staged + QStringLiteral(".partial")));
+        QCOMPARE(stringOf(payload, "file_name"), name);
+        QCOMPARE(payload.at("file_size").as_int64(), 2048);
+        QCOMPARE(vudar::test::deliveryOf(f.storedMessage(key)), QStringLiteral("failed"));
+        QCOMPARE(waitForTask(f.repo().stagedAttachmentPreview(staged)).size(), 2048);
+
+        f.clock->advance(4s);
+        qint64 total = 0;
+        QCOMPARE(waitForTask(f.repo().retryOutbox(std::nullopt, [&](qint64, qint64 all) { total = all; })), 1);
+        QVERIFY(total > 0);
+        const RecordedRequest retry = f.backend.requestsTo(messagesPath).last();
+        QCOMPARE(QString::fromUtf8(retry.header("Idempotency-Key")), key);
+        QVERIFY(!QFile::exists(staged));
+        QVERIFY(!f.outboxEntry(key));
+        QCOMPARE(QString::fromStdString(std::string(f.storedMessage(key)->at("id").as_string())), QStringLiteral("777"));
+    }
+
+    void linkOutOfTheStagingFolderIsNotOwned() {
+        InboxFixture f;
+        QTemporaryDir outside;
+        const QString secret = writeFile(QDir(outside.path()), QStringLiteral("secret.txt"), 64);
+        QDir().mkpath(stagingRoot(f));
+        const QString key = QStringLiteral("33333333-3333-4333-8333-333333333333");
+        const QString link = QDir(stagingRoot(f)).filePath(key + QStringLiteral(".txt"));
+        QVERIFY(QFile::link(secret, link));
+        f.backend.on("POST", messagesPath, uploadConfirmation);
+
+        QCOMPARE(failureOf(f.repo().stagedAttachmentPreview(link)), QString::fromUtf8("Không còn bản xem trước của tệp này."));
+        QCOMPARE(failureOf(f.repo().stagedAttachmentPreview(secret)), QString::fromUtf8("Không còn bản xem trước của tệp này."));
+        QCOMPARE(failureOf(f.repo().stagedAttachmentPreview(stagingRoot(f) + QStringLiteral("/../../") + QFileInfo(secret).fileName())),
+                 QString::fromUtf8("Không còn bản xem trước của tệp này."));
+
+        waitForTask(f.database->enqueueOutbox(QStringLiteral("42"), QStringLiteral("attachment"), key,
+                                              json::object{{"local_id", key.toStdString()},
+                                                           {"file_path", link.toStdString()},
+                                                           {"file_name", "secret.txt"},
+                                                           {"mime_type", "text/plain"},
+                                                           {"file_size", 64},
+                                                           {"_client_principal", f.principal.toStdString()}}));
+        QCOMPARE(waitForTask(f.repo().retryOutbox()), 0);
+        QCOMPARE(f.backend.requestCount(), 0);
+        QCOMPARE(f.outboxEntry(key)->isRetryable, qint64(0));
+        QVERIFY(QFile::exists(secret));
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    void refusedBeforeStaging() {
+        InboxFixture f;
+        QTemporaryDir source;
+        QCOMPARE(failureOf(f.repo().sendAttachment(QStringLiteral("42"), QDir(source.path()).filePath(QStringLiteral("none.png")), {})),
+                 QString::fromUtf8("Không tìm thấy tệp đã chọn."));
+        const QString path = writeFile(QDir(source.path()), QStringLiteral("a.png"), 10);
+        QCOMPARE(failureOf(f.repo().sendAttachment(QStringLiteral("42"), path, {}, vudar::test::inboxSession("8"))),
+                 QString::fromUtf8("Phiên đăng nhập đã thay đổi."));
+        QCOMPARE(f.backend.requestCount(), 0);
+        QCOMPARE(f.messageRows(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(InboxAttachmentsTest)
+#include "inbox_attachments_test.moc"
