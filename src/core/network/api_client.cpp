@@ -608,6 +608,10 @@ QCoro::Task<AuthSessionPtr> ApiClient::readSession()
 {
     if (m_disposed)
         throw rt::StateError(disposedMessage());
+    // A store that answers at once leaves nothing to race against disposal or the storage limit.
+    QCoro::Task<AuthSessionPtr> read = m_store.readSession();
+    if (read.isReady())
+        co_return co_await std::move(read);
     QPointer<ApiClient> self(this);
     const quint64 id = ++m_nextReadId;
     rt::Shared<AuthSessionPtr> pending;
@@ -615,7 +619,7 @@ QCoro::Task<AuthSessionPtr> ApiClient::readSession()
         rt::Completer<AuthSessionPtr> outcome;
         pending = outcome.shared();
         m_pendingReads.insert(id, outcome);
-        settle(rt::withTimeout(m_store.readSession(), m_options.storageTimeout), outcome);
+        settle(rt::withTimeout(std::move(read), m_options.storageTimeout), outcome);
     }
     AuthSessionPtr session;
     std::exception_ptr failure;

@@ -5,7 +5,8 @@
 #include <QHttpPart>
 #include <QMetaObject>
 #include <QPointer>
-#include <QTimer>
+#include <QBasicTimer>
+#include <QTimerEvent>
 #include <boost/json/parse.hpp>
 
 namespace vudar {
@@ -98,19 +99,25 @@ public:
                std::shared_ptr<Transmission> result)
         : QObject(reply), m_reply(reply), m_limits(limits), m_progress(std::move(progress)), m_result(std::move(result))
     {
-        for (QTimer *timer : {&m_connect, &m_send, &m_receive}) {
-            timer->setSingleShot(true);
-            connect(timer, &QTimer::timeout, this, &PhaseWatch::expire);
-            connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
-        }
         connect(reply, &QNetworkReply::uploadProgress, this, &PhaseWatch::uploaded);
         connect(reply, &QNetworkReply::requestSent, this, &PhaseWatch::receiving);
         connect(reply, &QNetworkReply::metaDataChanged, this, &PhaseWatch::receiving);
         connect(reply, &QNetworkReply::downloadProgress, this, &PhaseWatch::receiving);
-        m_connect.start(m_limits.connect);
+        connect(reply, &QNetworkReply::finished, this, &PhaseWatch::stop);
+        start(m_connect, m_limits.connect);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *event) override
+    {
+        const int id = event->timerId();
+        if (id == m_connect.timerId() || id == m_send.timerId() || id == m_receive.timerId())
+            expire();
     }
 
 private:
+    void start(QBasicTimer &timer, std::chrono::milliseconds limit) { timer.start(int(limit.count()), this); }
+
     // Each chunk written restarts the send limit: a slow but steady upload is not cut off.
     void uploaded(qint64 sent, qint64 total)
     {
@@ -119,7 +126,7 @@ private:
         if (sent <= 0 || m_receiving || m_reply->isFinished())
             return;
         m_connect.stop();
-        m_send.start(m_limits.send);
+        start(m_send, m_limits.send);
     }
 
     // From the end of the request on, each chunk of the answer restarts the receive limit.
@@ -130,11 +137,19 @@ private:
         m_receiving = true;
         m_connect.stop();
         m_send.stop();
-        m_receive.start(m_limits.receive);
+        start(m_receive, m_limits.receive);
+    }
+
+    void stop()
+    {
+        m_connect.stop();
+        m_send.stop();
+        m_receive.stop();
     }
 
     void expire()
     {
+        stop();
         if (m_reply->isFinished())
             return;
         m_result->timedOut = true;
@@ -145,9 +160,9 @@ private:
     TransferLimits m_limits;
     ProgressCallback m_progress;
     std::shared_ptr<Transmission> m_result;
-    QTimer m_connect;
-    QTimer m_send;
-    QTimer m_receive;
+    QBasicTimer m_connect;
+    QBasicTimer m_send;
+    QBasicTimer m_receive;
     bool m_receiving = false;
 };
 
