@@ -131,7 +131,8 @@ QString newAttemptId()
 
 bool isAttemptId(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}$"));
+    // Anchored in full: "$" alone would also accept a trailing newline.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}")));
     return pattern.match(text).hasMatch();
 }
 

@@ -91,7 +91,7 @@ void settle()
 
 bool isHex64(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{64}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}")));
     return pattern.match(text).hasMatch();
 }
 
@@ -331,6 +331,7 @@ private slots:
         QTest::newRow("other binding") << R"({"binding":"x","attempt":"%1"})";
         QTest::newRow("short attempt") << R"({"binding":"%2","attempt":"abc"})";
         QTest::newRow("upper-case attempt") << R"({"binding":"%2","attempt":"%3"})";
+        QTest::newRow("attempt with a trailing newline") << R"({"binding":"%2","attempt":"%1\n"})";
         QTest::newRow("empty") << QString();
     }
     void refreshAttemptReplacesUnusableRecords()
