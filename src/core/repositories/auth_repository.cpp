@@ -83,13 +83,16 @@ AuthSessionPtr completedSession(const ApiResponse &response, const QString &sent
 }
 
 // The store refuses a session it may not hold (on the company profile, one of another
-// workspace); to the user that is an answer the server should not have given.
+// workspace) or cannot write (ids that are not a stable principal, so no generation); to the
+// user that is an answer the server should not have given.
 QCoro::Task<> saveIssued(SecureTokenStore store, AuthSessionPtr session, QString refusal)
 {
     bool refused = false;
     try {
         co_await rt::withTimeout(store.saveSession(std::move(session)), kStorageLimit);
     } catch (const rt::StateError &) {
+        refused = true;
+    } catch (const rt::FormatException &) {
         refused = true;
     }
     if (refused)

@@ -195,6 +195,9 @@ private slots:
         QTest::newRow("another workspace than the company's")
             << "chi" << "pw" << R"({"access_token":"a","refresh_token":"r","user":{"id":"42","workspace_id":"2"}})"
             << 200 << invalid << 0;
+        QTest::newRow("user id that is not a principal")
+            << "chi" << "pw" << R"({"access_token":"a","refresh_token":"r","user":{"id":"u-42","workspace_id":"1"}})"
+            << 200 << invalid << 0;
         QTest::newRow("list answer") << "chi" << "pw" << R"([{"access_token":"a"}])" << 200 << invalid << 0;
         QTest::newRow("server refusal")
             << "chi" << "pw" << R"({"message":"Sai mật khẩu.","code":"invalid_credentials"})" << 401
@@ -333,6 +336,9 @@ private slots:
         QTest::newRow("token answer of another workspace")
             << "zovirileads://auth?code=c&state=STATE" << true
             << R"({"access_token":"a","user":{"id":"42","workspace_id":"2"}})" << "Phản hồi đăng nhập không hợp lệ.";
+        QTest::newRow("token answer with a user id that is not a principal")
+            << "zovirileads://auth?code=c&state=STATE" << true
+            << R"({"access_token":"a","user":{"id":"u-42","workspace_id":"1"}})" << "Phản hồi đăng nhập không hợp lệ.";
         QTest::newRow("token answer without user")
             << "zovirileads://auth?code=c&state=STATE" << true << R"({"access_token":"a"})"
             << "Phản hồi đăng nhập không hợp lệ.";
