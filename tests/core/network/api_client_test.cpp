@@ -63,6 +63,8 @@ private Q_SLOTS:
     void receiveLimitEndsAStalledAnswer();
     void multipartUploadReportsProgress();
     void disposeCancelsRequestsInFlightAndClosesStreams();
+    void slowOrCutOffSessionReadIsNeverSent_data();
+    void slowOrCutOffSessionReadIsNeverSent();
     void erpFeatureHeaderOnTheWire();
     void erpFeatureMerge_data();
     void erpFeatureMerge();
@@ -445,15 +447,16 @@ void ApiClientTest::disposeCancelsRequestsInFlightAndClosesStreams()
     f.save({});
     const auto held = f.backend.hold("GET", f.api("/conversations"));
     auto client = f.client();
-    int closed = 0;
-    auto expired = client->sessionExpired().listen([](const auto &) {}, [&closed] { ++closed; });
-    auto moved = client->workspaceMoved().listen([](const auto &) {}, [&closed] { ++closed; });
-    auto access = client->committedAccessChanges().listen([](const CommittedAccessChange &) {}, [&closed] { ++closed; });
+    QStringList closed;
+    auto expired = client->sessionExpired().listen([](const auto &) {}, [&closed] { closed << "expired"; });
+    auto moved = client->workspaceMoved().listen([](const auto &) {}, [&closed] { closed << "moved"; });
+    auto access = client->committedAccessChanges().listen([](const CommittedAccessChange &) {},
+                                                          [&closed] { closed << "access"; });
 
     auto task = client->get("/conversations");
     QVERIFY(held->waitForRequest());
     waitForTask(client->dispose());
-    QCOMPARE(closed, 3);
+    QCOMPARE(closed, (QStringList{"expired", "moved", "access"}));
     QVERIFY(failureOf(std::move(task)));
     QVERIFY(held->waitForAbandon());
 
@@ -461,6 +464,36 @@ void ApiClientTest::disposeCancelsRequestsInFlightAndClosesStreams()
     QVERIFY(later);
     QCOMPARE(later->message(), outsideProfile);
     QCOMPARE(f.backend.requestCount(), 1);
+}
+
+void ApiClientTest::slowOrCutOffSessionReadIsNeverSent_data()
+{
+    QTest::addColumn<bool>("disposeWhileReading");
+    QTest::newRow("storage limit passes") << false;
+    QTest::newRow("disposed while reading") << true;
+}
+
+void ApiClientTest::slowOrCutOffSessionReadIsNeverSent()
+{
+    QFETCH(bool, disposeWhileReading);
+    ClientFixture f;
+    f.save({});
+    f.backend.on("GET", f.api("/conversations"), Response::json(json::object()));
+    ApiClientOptions options;
+    options.storageTimeout = std::chrono::milliseconds(disposeWhileReading ? 60000 : 200);
+    auto client = f.client(options);
+    f.storage->setStalled(true);
+
+    auto task = client->get("/conversations");
+    if (disposeWhileReading)
+        waitForTask(client->dispose());
+    const auto failure = failureOf(std::move(task));
+    f.storage->releaseAll();
+    QVERIFY(failure);
+    QCOMPARE(failure->message(), storageUnavailable);
+    QCOMPARE(failure->code(), QStringLiteral("secure_storage_unavailable"));
+    QVERIFY(failure->isRecoverable());
+    QCOMPARE(f.backend.requestCount(), 0);
 }
 
 void ApiClientTest::erpFeatureHeaderOnTheWire()
