@@ -51,6 +51,36 @@ std::optional<QString> nextCursorOf(const json::value &body)
     return cursor;
 }
 
+// The records of a list answer where ApiClient::items finds them, read in place: a page's list is
+// checked and then read, and copying 60 records twice costs more than the checks themselves.
+const json::array &recordList(const json::value &body)
+{
+    const json::value *current = &body;
+    for (int look = 0; look < 3 && current; ++look) {
+        if (const json::array *list = current->if_array()) {
+            for (const json::value &element : *list)
+                if (!element.is_object())
+                    throw ApiFailure::invalidList();
+            return *list;
+        }
+        const json::object *map = current->if_object();
+        if (!map)
+            break;
+        if (const json::value *ok = map->if_contains("ok"); ok && ok->is_bool() && !ok->as_bool())
+            break;
+        const auto member = [map](std::string_view key) {
+            const json::value *value = map->if_contains(key);
+            return value && !value->is_null() ? value : nullptr;
+        };
+        current = member("data");
+        if (!current)
+            current = member("items");
+        if (!current)
+            current = member("results");
+    }
+    throw ApiFailure::invalidList();
+}
+
 ApiFailure scopeUnverified()
 {
     return ApiFailure(text("Chưa xác minh được phạm vi Inbox."));
@@ -60,22 +90,6 @@ ApiFailure createdTodayUnverified()
 {
     return ApiFailure(text("Máy chủ chưa xác nhận danh sách hội thoại hôm nay."), std::nullopt,
                       QStringLiteral("created_today_unverified"));
-}
-
-// A list answer is used only when it names the scope that was asked for (and, for today's list,
-// confirms that it is today's).
-void validateConversationList(const json::value &body, const QString &scope, bool createdToday)
-{
-    const json::object *meta = body.is_object() ? objectMember(body.as_object(), "meta") : nullptr;
-    const json::value *answered = meta ? meta->if_contains("scope") : nullptr;
-    if (!answered || !answered->is_string() || QString::fromUtf8(answered->as_string().data(), answered->as_string().size()) != scope)
-        throw scopeUnverified();
-    if (createdToday) {
-        const json::value *today = meta->if_contains("created_today");
-        if (!today || !today->is_bool() || !today->as_bool())
-            throw createdTodayUnverified();
-    }
-    (void)ApiClient::items(body);
 }
 
 QList<InboxFilterItem> filterItems(const json::object &body, std::string_view member,
@@ -165,22 +179,12 @@ QCoro::Task<ConversationPage> conversationsPageNow(inbox::CorePtr core, Conversa
     const bool allowOffline = !createdToday && scope != u"workspace";
     const CachedRead answer = co_await core->readCache().get(
         QStringLiteral("/conversations"), params,
-        [scope, createdToday](const json::value &body) { validateConversationList(body, scope, createdToday); }, scope,
+        [scope, createdToday](const json::value &body) { inbox::validateConversationList(body, scope, createdToday); }, scope,
         allowOffline);
 
-    ConversationPage page;
-    for (const json::object &item : ApiClient::items(answer.payload()))
-        page.items.append(Conversation::fromJson(item));
-
+    ConversationPage page = inbox::conversationPageOf(answer);
     co_await inbox::bestEffort(core->database->upsertConversations(session->user().workspaceId, page.items),
                                core->options.localWriteTimeout);
-
-    page.nextCursor = nextCursorOf(answer.payload());
-    if (const json::object *meta = objectMember(answer.payload().as_object(), "meta"))
-        if (const json::object *counts = objectMember(*meta, "filter_counts"))
-            page.filterCounts = *counts;
-    page.fromSnapshot = answer.fromSnapshot();
-    page.snapshotAt = answer.cachedAt();
     co_return page;
 }
 
@@ -247,7 +251,7 @@ QCoro::Task<ChatMessagesPage> messagesPageNow(inbox::CorePtr core, QString conve
         params.append({QStringLiteral("message_cursor"), *cursor});
     const CachedRead answer = co_await core->readCache().get(
         inbox::conversationPath(conversationId, QStringLiteral("messages")), params,
-        [](const json::value &body) { (void)ApiClient::items(body); });
+        [](const json::value &body) { (void)recordList(body); });
 
     QList<ChatMessage> served;
     for (json::object item : ApiClient::items(answer.payload())) {
@@ -320,6 +324,38 @@ const ReadThroughCache &InboxRepository::Core::readCache()
 }
 
 namespace inbox {
+
+// A list answer is used only when it names the scope that was asked for (and, for today's list,
+// confirms that it is today's).
+void validateConversationList(const json::value &body, const QString &scope, bool createdToday)
+{
+    const json::object *meta = body.is_object() ? objectMember(body.as_object(), "meta") : nullptr;
+    const json::value *answered = meta ? meta->if_contains("scope") : nullptr;
+    if (!answered || !answered->is_string() || QString::fromUtf8(answered->as_string().data(), answered->as_string().size()) != scope)
+        throw scopeUnverified();
+    if (createdToday) {
+        const json::value *today = meta->if_contains("created_today");
+        if (!today || !today->is_bool() || !today->as_bool())
+            throw createdTodayUnverified();
+    }
+    (void)recordList(body);
+}
+
+ConversationPage conversationPageOf(const CachedRead &answer)
+{
+    ConversationPage page;
+    const json::array &list = recordList(answer.payload());
+    page.items.reserve(qsizetype(list.size()));
+    for (const json::value &item : list)
+        page.items.append(Conversation::fromJson(item.as_object()));
+    page.nextCursor = nextCursorOf(answer.payload());
+    if (const json::object *meta = objectMember(answer.payload().as_object(), "meta"))
+        if (const json::object *counts = objectMember(*meta, "filter_counts"))
+            page.filterCounts = *counts;
+    page.fromSnapshot = answer.fromSnapshot();
+    page.snapshotAt = answer.cachedAt();
+    return page;
+}
 
 QString conversationPath(const QString &conversationId, const QString &tail)
 {

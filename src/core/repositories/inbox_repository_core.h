@@ -26,6 +26,11 @@ namespace inbox {
 
 using CorePtr = std::shared_ptr<InboxRepository::Core>;
 
+// Throws unless a conversation list answer names the scope asked for (and confirms today's list).
+void validateConversationList(const boost::json::value &body, const QString &scope, bool createdToday);
+// The page of a checked list answer.
+ConversationPage conversationPageOf(const CachedRead &answer);
+
 // "/conversations/{id}" and further fixed segments; the id is one percent-encoded segment.
 QString conversationPath(const QString &conversationId, const QString &tail = {});
 

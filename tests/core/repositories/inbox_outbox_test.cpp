@@ -101,6 +101,18 @@ private slots:
         QCOMPARE(f.messageRows(), 1);
     }
 
+    void retryLeavesARunningFirstSendAlone() {
+        InboxFixture f;
+        const auto held = f.backend.hold("POST", messagesPath);
+        auto send = f.repo().sendText(QStringLiteral("42"), false, QStringLiteral("Xin chào"));
+        QVERIFY(held->waitForRequest());
+        // The entry is already due, but its first post is still waiting for the answer.
+        QCOMPARE(waitForTask(f.repo().retryOutbox()), 0);
+        QCOMPARE(f.backend.requestsTo(messagesPath).size(), 1);
+        held->respond(confirmation(*held->request(), "904"));
+        QCOMPARE(waitForTask(std::move(send))->id, QStringLiteral("904"));
+    }
+
     void noteWithoutAnswerStaysUnknownAndIsNeverPostedAgain() {
         InboxFixture f;
         f.backend.on("POST", notesPath, Response::drop(Fault::DropAfterBody));

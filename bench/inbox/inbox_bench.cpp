@@ -1,0 +1,129 @@
+// Cost of loading one 60-conversation page beside the bare Boost.JSON parse of the same body:
+// parse, scope and list checks, the records, and the local writes the page waits for (the
+// conversation copies and the offline snapshot, on the database's worker). Prints the median
+// per page of several rounds and the ratio.
+
+#include "core/network/read_through_cache.h"
+#include "core/repositories/inbox_repository_core.h"
+#include "core/storage/in_memory_secure_storage.h"
+#include "core/storage/local_database.h"
+#include "core/storage/secure_token_store.h"
+#include "support/wait_for_task.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace vudar;
+using vudar::test::waitForTask;
+namespace json = boost::json;
+
+namespace {
+
+constexpr int rounds = 9;
+constexpr int pagesPerRound = 200;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::string pageBody()
+{
+    json::array items;
+    for (int i = 0; i < 60; ++i) {
+        items.push_back(json::object{
+            {"id", 1000 + i},
+            {"contact_name", "Nguyễn Thị Lan " + std::to_string(i)},
+            {"contact_avatar", "https://cdn.example.vn/avatars/" + std::to_string(i) + ".jpg"},
+            {"connector_name", "Messenger"},
+            {"channel_name", "Tuyển dụng Hà Nội"},
+            {"assigned_user_id", i % 4 == 0 ? json::value(nullptr) : json::value(17 + i % 5)},
+            {"assigned_name", "Trần Văn Minh"},
+            {"last_message_preview", "Dạ em muốn hỏi về vị trí công nhân ca đêm ạ"},
+            {"last_message_type", "text"},
+            {"phone_normalized", "09123456" + std::to_string(10 + i)},
+            {"contact_id", std::to_string(5000 + i)},
+            {"contact_status", "lead"},
+            {"channel_id", "12"},
+            {"connector_key", "facebook"},
+            {"channel_type", "facebook_page"},
+            {"conversation_type", "direct"},
+            {"priority", i % 7 == 0 ? "high" : "normal"},
+            {"assignment_state", "assigned"},
+            {"inbox_stage_id", "3"},
+            {"inbox_stage_name", "Đang tư vấn"},
+            {"inbox_stage_color", "#1E88E5"},
+            {"inbox_stage_lock_version", 4},
+            {"effective_sla_due_at", "2026-01-01T09:30:00Z"},
+            {"is_sla_overdue", i % 9 == 0},
+            {"last_customer_inbound_at", "2026-01-01T08:00:00Z"},
+            {"messenger_window", {{"state", "open"}, {"expires_at", "2026-01-02T08:00:00Z"}}},
+            {"is_answered", i % 2 == 0},
+            {"last_message_at", "2026-01-01T08:0" + std::to_string(i % 10) + ":00Z"},
+            {"unread_count", i % 3}});
+    }
+    return json::serialize(json::object{
+        {"data", items},
+        {"meta", {{"scope", "assigned"}, {"next_cursor", "eyJpZCI6MTA2MH0"}, {"filter_counts", {{"all", 842}, {"mine", 60}}}}}});
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const std::string text = pageBody();
+
+    auto storage = std::make_shared<InMemorySecureStorage>();
+    const SecureTokenStore store(storage, BackendProfile::zoviri);
+    const AuthSessionPtr session = AuthSession::fromJson(json::parse(
+        R"({"access_token":"a","refresh_token":"r","expires_in":3600,"device_id":"d","backend_profile":"zoviri","user":{"id":7,"workspace_id":1}})")
+                                                             .as_object());
+    waitForTask(store.saveSession(session));
+    auto database = std::make_shared<LocalDatabase>(store, session->principalNamespace());
+    const QString key = QStringLiteral("http-v1:bench");
+    const QString scope = QStringLiteral("assigned");
+
+    std::vector<double> bare, full, writes;
+    std::size_t sink = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < pagesPerRound; ++i)
+            sink += json::parse(text).as_object().size();
+        bare.push_back(double(timer.nsecsElapsed()) / pagesPerRound / 1000.0);
+
+        qint64 writing = 0;
+        timer.restart();
+        for (int i = 0; i < pagesPerRound; ++i) {
+            const json::value body = json::parse(text);
+            inbox::validateConversationList(body, scope, false);
+            const ConversationPage page = inbox::conversationPageOf(CachedRead(body));
+            QElapsedTimer local;
+            local.start();
+            waitForTask(database->writeHttpSnapshot(key, body));
+            waitForTask(database->upsertConversations(session->user().workspaceId, page.items));
+            writing += local.nsecsElapsed();
+            sink += std::size_t(page.items.size());
+        }
+        full.push_back(double(timer.nsecsElapsed()) / pagesPerRound / 1000.0);
+        writes.push_back(double(writing) / pagesPerRound / 1000.0);
+    }
+
+    const double bareMedian = median(bare);
+    const double fullMedian = median(full);
+    std::printf("60-conversation page, %zu bytes, median of %d rounds of %d pages\n", text.size(), rounds, pagesPerRound);
+    std::printf("bare Boost.JSON parse:        %8.1f us\n", bareMedian);
+    std::printf("page load (parse, checks, records, local writes): %8.1f us (local writes %.1f us)\n", fullMedian,
+                median(writes));
+    std::printf("ratio: %.2f (target: at most 3)\n", fullMedian / bareMedian);
+    return sink == 0 ? 1 : 0;
+}
