@@ -101,6 +101,24 @@ private slots:
         QCOMPARE(f.messageRows(), 1);
     }
 
+    void retriesBackOffFromFourSeconds() {
+        InboxFixture f;
+        f.backend.on("POST", messagesPath, Response::json(json::object{{"message", "Lỗi máy chủ"}}, 503));
+        (void)sendExpectingFailure(f, false, QStringLiteral("Xin chào"));
+        // Each failed attempt doubles the wait: 4 s, then 8 s, then 16 s.
+        for (const auto wait : {4000ms, 8000ms, 16000ms}) {
+            const qsizetype before = f.backend.requestsTo(messagesPath).size();
+            f.clock->advance(wait - 100ms);
+            QCOMPARE(waitForTask(f.repo().retryOutbox()), 0);
+            QCOMPARE(f.backend.requestsTo(messagesPath).size(), before);
+            f.clock->advance(100ms);
+            QCOMPARE(waitForTask(f.repo().retryOutbox()), 0);
+            QCOMPARE(f.backend.requestsTo(messagesPath).size(), before + 1);
+        }
+        const QString key = keyOf(f.backend.requestsTo(messagesPath).first());
+        QCOMPARE(f.outboxEntry(key)->attemptCount, qint64(4));
+    }
+
     void retryLeavesARunningFirstSendAlone() {
         InboxFixture f;
         const auto held = f.backend.hold("POST", messagesPath);
@@ -279,19 +297,25 @@ private slots:
         QCOMPARE(posted, keys);
     }
 
-    // 200 sends, about 30 % of the answers faulted: every message ends confirmed and the server
-    // stored each one once, by its key.
+    // 200 sends, about 30 % of the answers faulted: every message ends confirmed, stored once by
+    // its key, unless the server refused it for good.
     void soakWithFaultedAnswers() {
         InboxFixture f(250ms);
         std::mt19937 random(20260101);
         // What the server stored, by key: a repeat of a key is answered with the first record.
         QHash<QString, int> idOfKey;
         QHash<QString, QString> textOfKey;
+        QSet<QString> refused;
         int faults = 0;
         f.backend.on("POST", messagesPath, [&](const RecordedRequest &r) {
             const QString key = keyOf(r);
             const int roll = int(random() % 100);
-            // A 429 refuses before storing; the other faults strike after the server stored it.
+            // 422 and 429 refuse before storing; the other faults strike after the server stored it.
+            if (roll < 2 && !idOfKey.contains(key)) {
+                ++faults;
+                refused.insert(key);
+                return Response::json(json::object{{"message", "Nội dung không hợp lệ"}}, 422);
+            }
             if (roll < 6) {
                 ++faults;
                 return Response::json(json::object{{"message", "Quá nhiều yêu cầu"}}, 429);
@@ -329,7 +353,7 @@ private slots:
                 waitForTask(f.repo().sendText(QStringLiteral("42"), false, text));
                 ++firstTry;
             } catch (const QueuedSendFailure &failure) {
-                QVERIFY2(failure.willRetry(), qPrintable(failure.message()));
+                QVERIFY2(failure.willRetry() || failure.statusCode() == 422, qPrintable(failure.message()));
             }
         }
         QVERIFY(faults > 30);
@@ -348,15 +372,27 @@ private slots:
         for (const RecordedRequest &r : f.backend.requestsTo(messagesPath))
             keys.insert(keyOf(r));
         QCOMPARE(keys.size(), 200);
-        // Each text reached the server under one key only.
-        QCOMPARE(textOfKey.size(), 200);
+        // Each text reached the server under one key only, and every key was either stored or
+        // refused for good.
+        QCOMPARE(textOfKey.size() + refused.size(), 200);
         const QStringList storedTexts = textOfKey.values();
-        QCOMPARE(QSet<QString>(storedTexts.begin(), storedTexts.end()), QSet<QString>(sentTexts.begin(), sentTexts.end()));
-        // Every message is confirmed, once: one row per send, none left failed.
+        const QSet<QString> storedSet(storedTexts.begin(), storedTexts.end());
+        QCOMPARE(storedSet.size(), textOfKey.size());
+        QVERIFY(QSet<QString>(sentTexts.begin(), sentTexts.end()).contains(storedSet));
+        // One row per send; a message is failed only when the server refused it for good.
         QCOMPARE(f.messageRows(), 200);
-        for (const QString &key : keys)
-            QCOMPARE(vudar::test::deliveryOf(f.storedMessage(key)), QStringLiteral("sent"));
-        qInfo("first-try confirmations: %d of 200, faulted answers: %d, retry rounds: %d", firstTry, faults, rounds);
+        for (const QString &key : keys) {
+            const QString status = vudar::test::deliveryOf(f.storedMessage(key));
+            if (refused.contains(key)) {
+                QCOMPARE(status, QStringLiteral("failed"));
+                QCOMPARE(f.outboxEntry(key)->isRetryable, qint64(0));
+            } else {
+                QCOMPARE(status, QStringLiteral("sent"));
+                QVERIFY(!f.outboxEntry(key));
+            }
+        }
+        qInfo("first-try confirmations: %d of 200, faulted answers: %d, refused for good: %d, retry rounds: %d", firstTry, faults,
+              int(refused.size()), rounds);
     }
 };
 
