@@ -286,6 +286,10 @@ bool ReadThroughCache::offlineEligible(const HttpError &error)
         case QNetworkReply::ProxyNotFoundError:
         case QNetworkReply::ProxyTimeoutError:
             return true;
+        case QNetworkReply::UnknownNetworkError:
+            // What an unreachable network or host is reported as. The client's own refusals carry
+            // their failure with this same default and were never sent.
+            return !error.failure;
         default:
             // Cancelled, a rejected certificate, a broken answer: not a connection problem.
             return false;

@@ -343,6 +343,38 @@ private slots:
         }
     }
 
+    // No stream connection can reach the broadcast address: the connect fails at once with
+    // "network unreachable", as it does when the machine has lost its route to the backend.
+    void unreachableHostIsAnsweredFromTheSnapshot()
+    {
+        Fixture f;
+        f.seed();
+        const AppConfig unreachable = AppConfig::forTesting(QUrl(QStringLiteral("http://255.255.255.255:9/api/v1")),
+                                                            QUrl(QStringLiteral("ws://255.255.255.255:9/api/v1/realtime")),
+                                                            f.profile);
+        const ReadThroughCache cache(
+            std::make_shared<ApiClient>(unreachable, f.store, ApiClientOptions::signedIn(f.session->principalNamespace())),
+            f.db, f.store, f.cacheOptions);
+
+        const Outcome outcome = settle(cache.get(listPath, queryOf(QStringLiteral("page=1")), requireData));
+        QVERIFY2(outcome.read, outcome.failure ? qPrintable(outcome.failure->message()) : "");
+        QVERIFY(outcome.read->fromSnapshot());
+        QCOMPARE(outcome.read->payload(), storedBody);
+    }
+
+    // The client's own refusal was never sent, so no snapshot stands in for it.
+    void requestRefusedByTheClientIsNotAnsweredFromTheSnapshot()
+    {
+        Fixture f;
+        f.seed();
+        waitForTask(f.client->dispose());
+
+        const Outcome outcome = settle(f.get());
+        QVERIFY(outcome.failure);
+        QCOMPARE(outcome.failure->message(), QStringLiteral("Đường dẫn không thuộc tài khoản đang chọn."));
+        QCOMPARE(f.backend.requestsTo(wirePath).size(), 1);
+    }
+
     void validatorDecides_data()
     {
         QTest::addColumn<bool>("apiFailure");
