@@ -6,6 +6,7 @@
 #include "core/storage/secure_token_store.h"
 #include "core/storage/sqlite_connection.h"
 #include "core/storage/sqlite_worker.h"
+#include "runtime/errors.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -49,6 +50,9 @@ private:
 
     template <typename F>
     static QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>> runOn(LocalDatabaseHandle self, F job) {
+        // A handle that never had a connection fails like one whose connection was closed.
+        if (self.isNull())
+            throw rt::StateError(QStringLiteral("Local database owner has changed."));
         SqliteConnection *connection = self.m_connection.get();
         auto call = self.m_worker->call([connection, &job] { return job(*connection); });
         co_return co_await call;

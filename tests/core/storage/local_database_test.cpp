@@ -302,6 +302,9 @@ private slots:
         waitForTask(db.close());
         QCOMPARE(failureOf(handle.run([](SqliteConnection &c) { return c.queryInt("SELECT 1"); })),
                  QStringLiteral("Local database owner has changed."));
+        // Nor does a handle that never had a connection.
+        QCOMPARE(failureOf(LocalDatabaseHandle().run([](SqliteConnection &c) { return c.queryInt("SELECT 1"); })),
+                 QStringLiteral("Local database owner has changed."));
     }
 
     void closeGivesUpAfterItsLimit()
