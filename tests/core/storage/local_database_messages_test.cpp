@@ -178,6 +178,25 @@ private slots:
         QCOMPARE(waitForTask(f.db->readPendingMessages(QStringLiteral("c2"))).size(), 0);
     }
 
+    void pendingMessagesLookAtTheOldest50Only()
+    {
+        Fixture f;
+        QList<ChatMessage> messages;
+        // 50 confirmed messages whose entries are still there fill the page before the one that
+        // is still sending.
+        for (int i = 0; i < 50; ++i) {
+            const std::string localId = "s" + std::to_string(i);
+            f.enqueue(localId.c_str());
+            messages << message(std::to_string(100 + i).c_str(), localId.c_str(), "sent", "2024-05-01T08:00:00Z");
+        }
+        f.enqueue("late");
+        messages << localMessage("late", "2024-05-01T09:00:00Z");
+        waitForTask(f.db->upsertMessages(messages));
+        QCOMPARE(waitForTask(f.db->readPendingMessages(QStringLiteral("c1"))).size(), 0);
+        waitForTask(f.db->removeOutbox(QStringLiteral("s0")));
+        QCOMPARE(idsOf(waitForTask(f.db->readPendingMessages(QStringLiteral("c1")))), QStringList{QStringLiteral("local:late")});
+    }
+
     void windowBlockParksTheEntryAndFailsTheMessage()
     {
         Fixture f;
