@@ -23,7 +23,10 @@ const QSet<QString> &codeExtensions()
         QStringLiteral("cpl"), QStringLiteral("dll"), QStringLiteral("ocx"), QStringLiteral("sys"),
         QStringLiteral("drv"), QStringLiteral("so"), QStringLiteral("elf"), QStringLiteral("bin"),
         QStringLiteral("run"), QStringLiteral("out"), QStringLiteral("app"), QStringLiteral("appimage"),
-        QStringLiteral("xbap"), QStringLiteral("gadget"),
+        QStringLiteral("xbap"), QStringLiteral("gadget"), QStringLiteral("xll"), QStringLiteral("msu"),
+        // help files and components that run script
+        QStringLiteral("chm"), QStringLiteral("hlp"), QStringLiteral("htc"), QStringLiteral("sct"),
+        QStringLiteral("shs"), QStringLiteral("shb"),
         // scripts
         QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("ps1"), QStringLiteral("psm1"),
         QStringLiteral("psd1"), QStringLiteral("vb"), QStringLiteral("vbs"), QStringLiteral("vbe"),
@@ -34,6 +37,14 @@ const QSet<QString> &codeExtensions()
         QStringLiteral("tool"), QStringLiteral("py"), QStringLiteral("pyw"), QStringLiteral("pyc"),
         QStringLiteral("pl"), QStringLiteral("rb"), QStringLiteral("php"), QStringLiteral("lua"),
         QStringLiteral("jar"), QStringLiteral("jnlp"), QStringLiteral("action"), QStringLiteral("workflow"),
+        QStringLiteral("ps1xml"), QStringLiteral("ps2"), QStringLiteral("ps2xml"), QStringLiteral("psc1"),
+        QStringLiteral("psc2"), QStringLiteral("msh"), QStringLiteral("msh1"), QStringLiteral("msh2"),
+        QStringLiteral("mshxml"), QStringLiteral("msh1xml"), QStringLiteral("msh2xml"), QStringLiteral("pyz"),
+        QStringLiteral("pyzw"), QStringLiteral("pyo"), QStringLiteral("vbp"), QStringLiteral("vsmacros"),
+        QStringLiteral("ade"), QStringLiteral("adp"), QStringLiteral("mde"), QStringLiteral("wsb"),
+        QStringLiteral("diagcab"),
+        // disk images: opening one mounts it and shows the programs inside as local files
+        QStringLiteral("iso"), QStringLiteral("img"), QStringLiteral("vhd"), QStringLiteral("vhdx"),
         // installers and packages
         QStringLiteral("msi"), QStringLiteral("msp"), QStringLiteral("mst"), QStringLiteral("msix"),
         QStringLiteral("msixbundle"), QStringLiteral("appx"), QStringLiteral("appxbundle"),
@@ -43,7 +54,9 @@ const QSet<QString> &codeExtensions()
         QStringLiteral("snap"), QStringLiteral("reg"), QStringLiteral("inf"),
         // shortcuts and launchers
         QStringLiteral("lnk"), QStringLiteral("url"), QStringLiteral("website"), QStringLiteral("scf"),
-        QStringLiteral("desktop"), QStringLiteral("webloc"),
+        QStringLiteral("desktop"), QStringLiteral("webloc"), QStringLiteral("settingcontent-ms"),
+        QStringLiteral("appcontent-ms"), QStringLiteral("library-ms"), QStringLiteral("searchconnector-ms"),
+        QStringLiteral("theme"), QStringLiteral("themepack"), QStringLiteral("deskthemepack"),
     };
     return extensions;
 }
@@ -75,6 +88,12 @@ const QStringList &codeMimeTypes()
         QStringLiteral("application/vnd.flatpak.ref"),
         QStringLiteral("application/vnd.snap"),
         QStringLiteral("application/x-apple-diskimage"),
+        QStringLiteral("application/x-cd-image"),
+        QStringLiteral("application/x-raw-disk-image"),
+        QStringLiteral("application/x-vhd-disk"),
+        QStringLiteral("application/x-vhdx-disk"),
+        QStringLiteral("application/vnd.ms-htmlhelp"),
+        QStringLiteral("application/winhlp"),
         QStringLiteral("application/javascript"),
         QStringLiteral("text/javascript"),
         QStringLiteral("application/x-bat"),

@@ -80,6 +80,9 @@ private slots:
         QTest::newRow("debian package") << "app.deb" << QByteArray("!<arch>\n") << "" << false << false;
         QTest::newRow("android package") << "app.apk" << QByteArray("PK\x03\x04", 4) << "" << false << false;
         QTest::newRow("java archive") << "app.jar" << QByteArray("PK\x03\x04", 4) << "" << false << false;
+        QTest::newRow("compiled help") << "huong_dan.chm" << QByteArray("ITSF\x03\0\0\0", 8) << "" << false << false;
+        QTest::newRow("disk image") << "ho_so.iso" << QByteArray(64, '\0') << "" << false << false;
+        QTest::newRow("settings shortcut") << "wifi.settingcontent-ms" << QByteArray("<PCSettings/>") << "" << false << false;
         QTest::newRow("windows shortcut") << "report.lnk" << QByteArray("L\0\0\0", 4) << "" << false << false;
         QTest::newRow("internet shortcut") << "site.url" << QByteArray("[InternetShortcut]\nURL=file:///x\n") << "" << false << false;
         QTest::newRow("desktop entry") << "app.desktop" << QByteArray("[Desktop Entry]\nExec=sh\n") << "" << false << false;
