@@ -287,6 +287,35 @@ private slots:
         QVERIFY(m_launches.calls.isEmpty());
     }
 
+    // The default downloader asks only for the session it was given: after a new sign-in, even of
+    // the same user, the old scope's download is never sent.
+    void theDefaultDownloaderIsBoundToItsScope_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("another account") << QStringLiteral("8");
+        QTest::newRow("same user signed in again") << QStringLiteral("7");
+    }
+
+    void theDefaultDownloaderIsBoundToItsScope()
+    {
+        QFETCH(QString, user);
+        SignedInClient s;
+        s.backend.on("GET", SignedInClient::api(attachmentPath), Response::bytes("%PDF", "application/pdf"));
+        const SessionScope scope = waitForTask(s.client->verifiedSessionScope());
+        const AuthSessionPtr next = s.switchTo(user);
+        // The client is not bound to one principal here, so only the downloader's binding refuses.
+        ApiClient unbound(s.config, s.store);
+        try {
+            waitForTask(AttachmentOpener::defaultDownloader(&unbound)(attachmentPath, scope));
+            QFAIL("downloaded for an old session");
+        } catch (const AttachmentOpenFailure &e) {
+            QCOMPARE(e.message(), ApiFailure::principalChangedBeforeSend().message());
+        }
+        QCOMPARE(s.backend.requestCount(), 0);
+        const SessionScope current{next->credentialGeneration(), next->principalNamespace()};
+        QCOMPARE(waitForTask(AttachmentOpener::defaultDownloader(&unbound)(attachmentPath, current)), QByteArray("%PDF"));
+    }
+
     void aChangeAfterTheDownloadWritesNothing_data()
     {
         QTest::addColumn<int>("change");

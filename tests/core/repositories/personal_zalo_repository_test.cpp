@@ -297,6 +297,18 @@ private slots:
         QCOMPARE(failureOf(repo.list()), QStringLiteral("Kết nối Zalo đã hết hạn. / zalo_expired"));
     }
 
+    // A repository made for another principal than the signed-in one sends nothing.
+    void requestsAreBoundToTheRepositorysPrincipal()
+    {
+        SignedInClient s;
+        s.backend.on("GET", SignedInClient::api(QStringLiteral("/conversations")),
+                     Response::json(listAnswer({threadRow()})));
+        const QString other = SignedInClient::makeSession(QStringLiteral("8"))->principalNamespace();
+        const PersonalZaloRepository repo(s.client.get(), other);
+        QCOMPARE(failureOf(repo.list()), ApiFailure::principalChangedBeforeSend().message() + QStringLiteral(" / principal_changed"));
+        QCOMPARE(s.backend.requestCount(), 0);
+    }
+
     void threadIdsCompareByText()
     {
         const PersonalZaloThreadId a{QStringLiteral("15")};
