@@ -138,7 +138,7 @@ QCoro::Task<ChatMessage> sendAttachmentNow(inbox::CorePtr core, QString conversa
         const ChatMessage confirmed = co_await inbox::uploadAttachment(core, std::move(upload), progress, expectedSession);
         co_await core->database->upsertMessages(inbox::single(confirmed));
         co_await core->database->removeOutbox(uuid);
-        co_await inbox::deleteStagedAttachment(core, staged);
+        co_await inbox::discardStagedCopy(core, staged);
         co_return confirmed;
     } catch (const HttpException &failure) {
         transport = failure.error();
@@ -197,6 +197,14 @@ QCoro::Task<> deleteStagedAttachment(CorePtr core, QString path)
     if (path.isEmpty() || !(co_await isOwnedStagingPath(core, path)))
         co_return;
     QFile::remove(path);
+}
+
+QCoro::Task<> discardStagedCopy(CorePtr core, QString path)
+{
+    try {
+        co_await deleteStagedAttachment(std::move(core), std::move(path));
+    } catch (...) {
+    }
 }
 
 QCoro::Task<ChatMessage> uploadAttachment(CorePtr core, StagedUpload upload, InboxRepository::Progress progress,

@@ -188,7 +188,7 @@ QCoro::Task<int> retryRun(inbox::CorePtr core, QString principal, std::optional<
                 const ChatMessage message = co_await inbox::uploadAttachment(core, upload, progress, nullptr);
                 co_await core->database->upsertMessages(inbox::single(message));
                 co_await core->database->removeOutbox(entry.localId);
-                co_await inbox::deleteStagedAttachment(core, path);
+                co_await inbox::discardStagedCopy(core, path);
                 ++confirmed;
                 continue;
             }

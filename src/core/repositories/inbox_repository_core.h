@@ -96,6 +96,8 @@ QCoro::Task<ChatMessage> uploadAttachment(CorePtr core, StagedUpload upload, Inb
                                           AuthSessionPtr expectedSession);
 QCoro::Task<bool> isOwnedStagingPath(CorePtr core, QString path);
 QCoro::Task<> deleteStagedAttachment(CorePtr core, QString path);
+// After a confirmed upload: a copy that cannot be removed now must not turn the send into a failure.
+QCoro::Task<> discardStagedCopy(CorePtr core, QString path);
 
 } // namespace inbox
 } // namespace vudar

@@ -124,6 +124,10 @@ private slots:
         const auto held = f.backend.hold("POST", messagesPath);
         auto send = f.repo().sendText(QStringLiteral("42"), false, QStringLiteral("Xin chào"));
         QVERIFY(held->waitForRequest());
+        // Stored with its outbox entry before it was posted.
+        const QString key = keyOf(*held->request());
+        QCOMPARE(vudar::test::deliveryOf(f.storedMessage(key)), QStringLiteral("sending"));
+        QVERIFY(f.outboxEntry(key));
         // The entry is already due, but its first post is still waiting for the answer.
         QCOMPARE(waitForTask(f.repo().retryOutbox()), 0);
         QCOMPARE(f.backend.requestsTo(messagesPath).size(), 1);
