@@ -184,6 +184,24 @@ private slots:
                  vudar::test::serialized(written));
     }
 
+    // Every field under its stored key; a dropped key would still read back the same.
+    void writtenForm()
+    {
+        const ChatMessage m = parse(R"({"id":9,"client_message_id":"u-9","conversation_id":5,"direction":"outbound","body":"Xem",
+            "attachments":[{"id":4,"mime_type":"image/jpeg","attachment_type":"image"},{"media_url":"/media/x","original_name":"b"}],
+            "sent_at":"2025-01-01T07:00:00+07:00","status":"failed","error_code":"messenger_window_expired",
+            "provider_comment_state":{"visibility":"deleted","edited":true}})");
+        const boost::json::value expected = boost::json::parse(R"({"id":"9","local_id":"u-9","conversation_id":"5",
+            "direction":"outbound","text":"Xem","media_url":"/attachments/4","mime_type":"image/jpeg","original_name":null,
+            "attachments":[{"media_url":"/attachments/4","mime_type":"image/jpeg","original_name":null,"attachment_type":"image"},
+                           {"media_url":"/media/x","mime_type":null,"original_name":"b"}],
+            "created_at":"2025-01-01T00:00:00.000Z","delivery_status":"failed","error_code":"messenger_window_expired",
+            "provider_comment_state":{"visibility":"deleted","edited":true,"phone_review_required":false}})");
+        // Compared as maps: the order of the keys is no part of the form.
+        const boost::json::object written = m.toJson();
+        QVERIFY2(written == expected.as_object(), qPrintable(vudar::test::serialized(written)));
+    }
+
     void writtenKeys()
     {
         const boost::json::object note = parse(R"({"type":"internal_note","created_at":"2025-01-01T00:00:00Z"})").toJson();

@@ -198,6 +198,34 @@ private slots:
             QVERIFY2(!bare.contains(key), key);
     }
 
+    // Every field under its stored key; a dropped key would still read back the same.
+    void writtenForm()
+    {
+        const Conversation full = parse(R"({"id":7,"contact_name":"An","contact_avatar":"/media/b.png","connector_name":"Facebook",
+            "channel_name":"Trang A","assigned_user_id":"12","assigned_name":" Chi ","last_message_preview":"[Ảnh]",
+            "last_message_type":"image","last_message_thumbnail_attachment_id":"9","last_message_video_poster_attachment_id":"10",
+            "phone_normalized":"0901234567","contact_id":"33","contact_status":"candidate","channel_id":"4",
+            "connector_key":"facebook","channel_type":"facebook_page","conversation_type":"direct","priority":"high",
+            "assignment_state":"assigned","inbox_stage_id":"2","inbox_stage_name":"Đang tư vấn","inbox_stage_color":"red",
+            "inbox_stage_lock_version":"4","assignment_response_due_at":"2025-05-01T10:00:00+07:00","is_sla_overdue":"true",
+            "last_customer_inbound_at":"2025-05-01T01:00:00Z","messenger_window":{"state":"open",
+            "expires_at":"2025-05-02T01:00:00Z"},"is_answered":true,"last_message_at":"2025-05-01T01:02:03.456Z","unread_count":3})");
+        const boost::json::value expected = boost::json::parse(R"({"id":"7","customer_name":"An",
+            "customer_avatar_url":"/media/b.png","source_name":"Facebook","page_name":"Trang A","owner_name":"Chi",
+            "assigned_user_id":"12","last_message":"[Ảnh]","last_message_type":"image",
+            "last_message_thumbnail_attachment_id":"9","last_message_video_poster_attachment_id":"10",
+            "customer_phone":"0901234567","contact_id":"33","contact_status":"candidate","channel_id":"4",
+            "connector_key":"facebook","channel_type":"facebook_page","conversation_type":"direct","priority":"high",
+            "assignment_state":"assigned","inbox_stage_id":"2","inbox_stage_name":"Đang tư vấn","inbox_stage_color":"red",
+            "inbox_stage_lock_version":4,"sla_due_at":"2025-05-01T03:00:00.000Z","effective_sla_due_at":"2025-05-01T03:00:00.000Z",
+            "is_sla_overdue":true,"last_customer_inbound_at":"2025-05-01T01:00:00.000Z",
+            "messenger_window":{"state":"open","expires_at":"2025-05-02T01:00:00.000Z","last_customer_message_at":null},
+            "is_answered":true,"has_phone":true,"updated_at":"2025-05-01T01:02:03.456Z","status":"Đang tư vấn","unread_count":3})");
+        // Compared as maps: the order of the keys is no part of the form.
+        const boost::json::object written = full.toJson();
+        QVERIFY2(written == expected.as_object(), qPrintable(vudar::test::serialized(written)));
+    }
+
     // Copies share one record; a changed conversation is a new one.
     void copiesShareTheRecord()
     {

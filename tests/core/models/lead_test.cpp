@@ -139,6 +139,24 @@ private slots:
         QCOMPARE(reread->stage, lead->stage);
     }
 
+    // Every field under its stored key; a dropped key would still read back the same.
+    void writtenForm()
+    {
+        const Lead lead = parse(R"({"id":3,"display_name":"Lan","phone":"+84 901 234 567","status":"callback",
+            "stage_name":"Cần gọi lại","stage_conversation_id":"55","stage_lock_version":2,"can_update_stage":true,
+            "created_at":"2025-01-01 08:00:00","source":"Facebook","owner_name":"Bình","avatar_url":"/a.png",
+            "email_normalized":"a@b.vn","campaign":"Tết","position_name":"Công nhân","timeline":[{"kind":"note"},3],
+            "last_interaction_at":"2025-01-02T08:00:00+07:00"})");
+        const boost::json::value expected = boost::json::parse(R"({"id":"3","name":"Lan","phone":"0901234567","status":"callback",
+            "stage_key":"callback","stage_name":"Cần gọi lại","stage_conversation_id":55,"conversation_id":"55",
+            "stage_lock_version":2,"can_update_stage":true,"created_at":"2025-01-01T08:00:00.000Z","source_name":"Facebook",
+            "owner_name":"Bình","avatar_url":"/a.png","email":"a@b.vn","campaign":"Tết","position_name":"Công nhân",
+            "timeline":[{"kind":"note"}],"updated_at":"2025-01-02T01:00:00.000Z"})");
+        // Compared as maps: the order of the keys is no part of the form.
+        const boost::json::object written = lead.toJson();
+        QVERIFY2(written == expected.as_object(), qPrintable(vudar::test::serialized(written)));
+    }
+
     void writtenKeys()
     {
         const boost::json::object bare = parse("{}").toJson();
