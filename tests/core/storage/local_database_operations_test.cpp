@@ -197,6 +197,7 @@ private slots:
         const std::optional<json::object> snapshot = waitForTask(f.db->readHttpSnapshot(key));
         QVERIFY(snapshot);
         QCOMPARE(QString::fromStdString(std::string(snapshot->at("cached_at").as_string())), f.nowText());
+        QCOMPARE(f.queryText("SELECT updated_at FROM app_state"), f.nowText());
         // Numbers keep their kinds.
         QCOMPARE(json::serialize(snapshot->at("payload")), std::string(R"({"data":[1,2E0,"x"],"big":18446744073709551615})"));
     }

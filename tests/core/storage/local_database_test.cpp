@@ -325,6 +325,25 @@ private slots:
         QCOMPARE(fixture.opens->load(), 2);
     }
 
+    void destroyedWhileOpening()
+    {
+        Fixture fixture;
+        auto entered = std::make_shared<QSemaphore>();
+        auto release = std::make_shared<QSemaphore>();
+        auto db = std::make_unique<LocalDatabase>(fixture.store, principal7, fixture.options([entered, release](SqliteConnection &) {
+            entered->release();
+            release->acquire();
+        }));
+        auto lookup = db->database();
+        auto write = db->saveDraft(QStringLiteral("c1"), QStringLiteral("x"));
+        entered->acquire();
+        db.reset();
+        release->release();
+        // The open finishes for nobody: its waiters are told, and nothing is handed out.
+        QCOMPARE(failureOf(std::move(lookup)), QStringLiteral("Local database owner closed during initialization."));
+        QCOMPARE(failureOf(std::move(write)), QStringLiteral("Local database owner closed during initialization."));
+    }
+
     void destroyedWithWorkPending()
     {
         Fixture fixture;
