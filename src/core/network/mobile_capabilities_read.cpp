@@ -1,0 +1,25 @@
+#include "core/network/mobile_capabilities_read.h"
+
+namespace vudar {
+
+namespace json = boost::json;
+
+QCoro::Task<MobileCapabilities> readMobileCapabilities(std::shared_ptr<ApiClient> client, AuthSessionPtr session)
+{
+    if (!session)
+        throw ApiFailure::principalChanged();
+    RequestOptions options;
+    options.expectedPrincipal = session->principalNamespace();
+    options.expectedCredentialGeneration = session->credentialGeneration();
+    const ApiResponse response = co_await client->get(QStringLiteral("/users/me/capabilities"), {}, std::move(options));
+
+    json::object map = ApiClient::unwrap(response.data);
+    if (const json::value *nested = map.if_contains("capabilities"); nested && nested->is_object()) {
+        const json::object overlay = nested->as_object();
+        for (const auto &member : overlay)
+            map[member.key()] = member.value();
+    }
+    co_return MobileCapabilities::fromJson(map);
+}
+
+} // namespace vudar
