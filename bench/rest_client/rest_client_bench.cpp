@@ -1,8 +1,10 @@
 // The REST client's own cost per request: request and response steps, the two session reads
 // against in-memory secure storage and the coroutine plumbing, against a bare
-// QNetworkAccessManager GET of the same loopback answer. Prints medians of several runs of wall
-// time and of process CPU time per request, and their ratios. The machine's load moves the wall
-// figures a good deal; the CPU figures are the steadier measure of the client's own work.
+// QNetworkAccessManager GET of the same loopback answer with the same request headers. Prints
+// medians of several runs of wall time and of process CPU time per request, and their ratios.
+// The machine's load moves both a good deal: compare runs taken together. Part of the gap is the
+// one event-loop turn the client takes before resuming a caller, so that a caller may destroy the
+// client as soon as it has its answer.
 
 #include "core/config/app_config.h"
 #include "core/network/api_client.h"
@@ -73,7 +75,13 @@ void bareRun(QNetworkAccessManager &manager, const QUrl &url, int count)
     int left = count;
     std::function<void()> next = [&] {
         QNetworkRequest request(url);
+        // The same request on the wire as the client's, so the server's share is equal and the
+        // difference is the client's own work (its request id is generated, this one fixed).
         request.setRawHeader("Accept", "application/json");
+        request.setRawHeader("Authorization", "Bearer acc-1");
+        request.setRawHeader("X-Workspace-Id", "1");
+        request.setRawHeader("X-Device-Id", "dev-1");
+        request.setRawHeader("X-Request-Id", "00000000-0000-4000-8000-000000000000");
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply *reply = manager.get(request);
         QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
@@ -135,7 +143,7 @@ int main(int argc, char **argv)
     bareRun(manager, url, 200);
     clientRun(client, 200);
 
-    // For profiling one side alone: BENCH_ONLY=bare or BENCH_ONLY=client.
+    // For profiling one side alone: BENCH_ONLY=bare or BENCH_ONLY=client (BENCH_RUNS runs).
     if (const QByteArray only = qgetenv("BENCH_ONLY"); !only.isEmpty()) {
         for (int run = 0; run < kRuns; ++run) {
             backend.clearRequests();
