@@ -195,6 +195,30 @@ private slots:
         QCOMPARE(f.backend.requestsTo(messagesPath).last().queryValue(QStringLiteral("message_cursor")), QStringLiteral("older"));
     }
 
+    void storedMessagePageNeverClaimsReadReceipts() {
+        InboxFixture f;
+        f.backend.queue("GET", messagesPath,
+                        Response::json(json::object{{"data", json::array{messageAt("501", "2026-01-01T10:00:00Z")}},
+                                                    {"meta", {{"read_receipt", "through_message_id_v1"}}}}));
+        f.backend.on("GET", messagesPath, Response::json(json::object{}, 502));
+        QVERIFY(waitForTask(f.repo().messagesPage(QStringLiteral("42"))).readReceiptSupported);
+        const ChatMessagesPage stored = waitForTask(f.repo().messagesPage(QStringLiteral("42")));
+        QVERIFY(stored.fromSnapshot);
+        QVERIFY(!stored.readReceiptSupported);
+        QCOMPARE(stored.items.size(), 1);
+    }
+
+    void localStoreFailuresNeverFailARead() {
+        InboxFixture f;
+        f.backend.on("GET", listPath, Response::json(conversationList("assigned")));
+        f.backend.on("GET", messagesPath, Response::json(json::object{{"data", json::array{messageAt("501", "2026-01-01T10:00:00Z")}}}));
+        // Another account's database: every local read and write is refused.
+        f.database = std::make_shared<LocalDatabase>(f.store, QStringLiteral("zoviri|1|8"));
+        f.repository.emplace(f.client, f.database, f.store, f.support.path());
+        QCOMPARE(waitForTask(f.repo().conversationsPage(ConversationQuery{}, QStringLiteral("assigned"))).items.size(), 1);
+        QCOMPARE(waitForTask(f.repo().messagesPage(QStringLiteral("42"))).items.size(), 1);
+    }
+
     void readReceipt_data() {
         QTest::addColumn<QString>("messageId");
         QTest::addColumn<QByteArray>("answer");
