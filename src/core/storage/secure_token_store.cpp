@@ -25,6 +25,21 @@ QString sha256Hex(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
+// The hash behind the local database name and the staging namespace, asked for on every local
+// database lookup: the last principal of each profile keeps its hash.
+QString principalHash(BackendProfile profile, const QString &principal)
+{
+    struct Hashed {
+        QString principal;
+        QString hash;
+    };
+    static std::unordered_map<BackendProfile, Hashed> last;
+    Hashed &entry = last[profile];
+    if (entry.hash.isEmpty() || entry.principal != principal)
+        entry = Hashed{principal, sha256Hex(principal)};
+    return entry.hash;
+}
+
 json::string toJsonString(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -395,7 +410,7 @@ QCoro::Task<QString> SecureTokenStore::stagingNamespaceNow(SecureTokenStore self
     const AuthSessionPtr session = co_await self.readSession();
     if (!session || session->backendProfile() != self.m_profile)
         throw rt::StateError(QStringLiteral("Authentication required for staging."));
-    co_return sha256Hex(session->principalNamespace());
+    co_return principalHash(self.m_profile, session->principalNamespace());
 }
 
 QCoro::Task<QString> SecureTokenStore::databaseFileNameNow(SecureTokenStore self)
@@ -405,7 +420,7 @@ QCoro::Task<QString> SecureTokenStore::databaseFileNameNow(SecureTokenStore self
         co_return QStringLiteral("zoviri_vudar.") + self.m_profile.key() + QStringLiteral(".anonymous.db");
     if (session->backendProfile() != self.m_profile)
         throw rt::StateError(QStringLiteral("Profile mismatch."));
-    co_return QStringLiteral("zoviri_vudar.") + sha256Hex(session->principalNamespace()) + QStringLiteral(".db");
+    co_return QStringLiteral("zoviri_vudar.") + principalHash(self.m_profile, session->principalNamespace()) + QStringLiteral(".db");
 }
 
 } // namespace vudar

@@ -153,6 +153,50 @@ private slots:
         QCOMPARE(waitForTask(company().databaseFileName()), QStringLiteral("zoviri_vudar.") + principal + QStringLiteral(".db"));
     }
 
+    // The names derived from the stored session follow every change of the stored text, however
+    // many times the previous text was read.
+    void derivedNamesFollowTheStoredText_data()
+    {
+        QTest::addColumn<QString>("next"); // "other user", "undecodable", "no origin" or "removed"
+        QTest::newRow("another principal") << QStringLiteral("other user");
+        QTest::newRow("undecodable") << QStringLiteral("undecodable");
+        QTest::newRow("written for another origin") << QStringLiteral("no origin");
+        QTest::newRow("signed out") << QStringLiteral("removed");
+    }
+
+    void derivedNamesFollowTheStoredText()
+    {
+        QFETCH(QString, next);
+        waitForTask(company().saveSession(makeSession()));
+        const QString first = sha256Hex(QStringLiteral("erp-vxrp|1|42"));
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(waitForTask(company().databaseFileName()), QStringLiteral("zoviri_vudar.") + first + QStringLiteral(".db"));
+        }
+
+        if (next == u"other user") {
+            SessionSpec spec;
+            spec.user = QStringLiteral("43");
+            waitForTask(company().saveSession(makeSession(spec)));
+            const QString second = sha256Hex(QStringLiteral("erp-vxrp|1|43"));
+            QCOMPARE(waitForTask(company().databaseFileName()), QStringLiteral("zoviri_vudar.") + second + QStringLiteral(".db"));
+            QCOMPARE(waitForTask(company().stagingNamespace()), second);
+        } else if (next == u"undecodable") {
+            m_storage->setValue(kCompanySessionKey, QStringLiteral("{"));
+            QVERIFY_THROWS_EXCEPTION(SessionStorageUnavailable, waitForTask(company().databaseFileName()));
+            QVERIFY_THROWS_EXCEPTION(SessionStorageUnavailable, waitForTask(company().stagingNamespace()));
+        } else {
+            if (next == u"no origin") {
+                json::object map = parseObject(*m_storage->value(kCompanySessionKey));
+                map.erase("backend_origin");
+                m_storage->setValue(kCompanySessionKey, compact(map));
+            } else {
+                m_storage->removeValue(kCompanySessionKey);
+            }
+            QCOMPARE(waitForTask(company().databaseFileName()), QStringLiteral("zoviri_vudar.erp-vxrp.anonymous.db"));
+            QVERIFY_THROWS_EXCEPTION(StateError, waitForTask(company().stagingNamespace()));
+        }
+    }
+
     void readsStoredCompanySession_data()
     {
         QTest::addColumn<QString>("stored");
