@@ -13,7 +13,7 @@ SqliteWorker::~SqliteWorker()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_stopping = true;
+        m_stopping.store(true, std::memory_order_release);
     }
     m_wake.notify_one();
     m_thread->wait();
@@ -29,6 +29,7 @@ void SqliteWorker::enqueue(std::shared_ptr<Job> job)
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));
+        m_queued.fetch_add(1, std::memory_order_release);
     }
     m_wake.notify_one();
 }
@@ -37,14 +38,19 @@ void SqliteWorker::loop()
 {
     for (;;) {
         std::shared_ptr<Job> job;
+        // The next statement usually follows within microseconds.
+        spinUntil([this] {
+            return m_queued.load(std::memory_order_acquire) > 0 || m_stopping.load(std::memory_order_acquire);
+        });
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return !m_jobs.empty() || m_stopping; });
+            m_wake.wait(lock, [this] { return !m_jobs.empty() || m_stopping.load(std::memory_order_relaxed); });
             // Stopping only once the queue is drained: queued closes still run.
             if (m_jobs.empty())
                 return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
+            m_queued.fetch_sub(1, std::memory_order_relaxed);
         }
         job->run();
     }

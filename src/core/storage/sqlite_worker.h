@@ -5,6 +5,9 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
+
 #include <condition_variable>
 #include <coroutine>
 #include <deque>
@@ -23,14 +26,20 @@ namespace vudar {
 //   auto rows = co_await call;
 //
 // call() runs the function on the worker thread and resumes the awaiting coroutine on the
-// thread that created the worker (the UI thread), through one queued invocation there, with the
-// function's value or its exception. Jobs run one at a time in the order they were queued, so a
-// job never interleaves with another. A hop costs one small allocation, one queue push, one
-// wake-up and one queued event.
+// thread that created the worker (the UI thread) with the function's value or its exception.
+// Jobs run one at a time in the order they were queued, so a job never interleaves with another.
+//
+// Most statements take a few microseconds, far less than waking a sleeping thread, so both sides
+// wait briefly before they sleep: the caller spins for up to spinLimit and, when the job is done
+// by then, carries on without suspending; the worker spins as long for the next job before it
+// blocks. A longer job resumes its caller through one queued invocation on the creating thread,
+// from a later turn of its event loop.
 //
 // Whoever awaits must keep the worker alive until it resumes. The destructor runs the jobs still
 // queued, then stops and joins the thread; it must run on the creating thread.
 class SqliteWorker {
+    enum class Phase { running, suspended, done };
+
 public:
     explicit SqliteWorker(const QString &name = QStringLiteral("sqlite"));
     SqliteWorker(const SqliteWorker &) = delete;
@@ -53,9 +62,16 @@ public:
         Call(SqliteWorker *worker, F function) : m_state(std::make_shared<State>(worker, std::move(function))) {}
 
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> awaiting) {
-            m_state->awaiting = awaiting;
-            m_state->worker->enqueue(m_state);
+        // False (resume at once) when the job finished within the spin.
+        bool await_suspend(std::coroutine_handle<> awaiting) {
+            State &state = *m_state;
+            state.awaiting = awaiting;
+            state.worker->enqueue(m_state);
+            if (spinUntil([&state] { return state.phase.load(std::memory_order_acquire) == Phase::done; }))
+                return false;
+            Phase expected = Phase::running;
+            // Fails only when the job finished meanwhile.
+            return state.phase.compare_exchange_strong(expected, Phase::suspended, std::memory_order_acq_rel);
         }
         Result await_resume() {
             if (m_state->error)
@@ -76,13 +92,16 @@ public:
                 } catch (...) {
                     error = std::current_exception();
                 }
-                QMetaObject::invokeMethod(worker->m_receiver.get(), [awaiting = awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+                // A caller that is still spinning takes the result itself.
+                if (phase.exchange(Phase::done, std::memory_order_acq_rel) == Phase::suspended)
+                    QMetaObject::invokeMethod(worker->m_receiver.get(), [awaiting = awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
             }
             SqliteWorker *worker;
             F function;
             std::coroutine_handle<> awaiting;
             std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result{};
             std::exception_ptr error;
+            std::atomic<Phase> phase{Phase::running};
         };
         std::shared_ptr<State> m_state;
     };
@@ -112,7 +131,33 @@ public:
     // True on the worker's own thread.
     bool isWorkerThread() const;
 
+    // How long either side waits, awake, for the other.
+    static constexpr std::chrono::microseconds spinLimit{50};
+
 private:
+    // Polls `ready` until it holds (true) or spinLimit has passed (false).
+    template <typename Ready>
+    static bool spinUntil(Ready ready) {
+        if (ready())
+            return true;
+        const auto deadline = std::chrono::steady_clock::now() + spinLimit;
+        do {
+            for (int i = 0; i < 64; ++i) {
+                if (ready())
+                    return true;
+                relax();
+            }
+        } while (std::chrono::steady_clock::now() < deadline);
+        return ready();
+    }
+    static void relax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+    }
+
     void enqueue(std::shared_ptr<Job> job);
     void loop();
 
@@ -120,7 +165,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<Job>> m_jobs;
-    bool m_stopping = false;
+    // Jobs queued and not yet taken, readable without the lock.
+    std::atomic<std::size_t> m_queued{0};
+    std::atomic<bool> m_stopping{false};
     std::unique_ptr<QThread> m_thread;
 };
 
