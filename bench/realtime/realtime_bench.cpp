@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -33,8 +34,9 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr int eventCount = 20000;
-constexpr int runs = 7;
+// Overridable from the command line ("bench_realtime EVENTS RUNS"), for a short run under a profiler.
+int eventCount = 20000;
+int runs = 7;
 
 // Sends ready and then every frame as soon as the client's first text frame arrives.
 class StreamServer : public QObject {
@@ -195,6 +197,10 @@ double median(std::vector<double> values)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1)
+        eventCount = std::max(1, std::atoi(argv[1]));
+    if (argc > 2)
+        runs = std::max(1, std::atoi(argv[2]));
     QThread serverThread;
     auto *server = new StreamServer(makeFrames());
     server->moveToThread(&serverThread);
