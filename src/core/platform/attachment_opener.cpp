@@ -281,8 +281,11 @@ bool AttachmentOpener::isTrustedBackendMediaPath(const QString &path)
     const QString trimmed = path.trimmed();
     if (!trimmed.startsWith(u'/') || trimmed.startsWith(QStringLiteral("//")))
         return false;
-    const QUrl url(trimmed, QUrl::StrictMode);
-    return url.isValid() && url.scheme().isEmpty() && url.host().isEmpty();
+    // Tolerant: media paths may carry a file name with blanks or Vietnamese letters, which the
+    // client percent-encodes. A backslash is a separator to browsers and Windows ("/\host"), so a
+    // path holding one is never taken for ours.
+    const QUrl url(trimmed, QUrl::TolerantMode);
+    return url.isValid() && url.scheme().isEmpty() && url.host().isEmpty() && !trimmed.contains(u'\\');
 }
 
 QString AttachmentOpener::safeFileName(const std::optional<QString> &name, const QString &mimeType)

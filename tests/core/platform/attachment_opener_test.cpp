@@ -146,6 +146,7 @@ private slots:
         QTest::newRow("relative") << QStringLiteral("attachments/1");
         QTest::newRow("blank") << QStringLiteral("  ");
         QTest::newRow("padded two slashes") << QStringLiteral("  //evil.example/x");
+        QTest::newRow("backslash host") << QStringLiteral("/\\evil.example/x");
     }
 
     void refusesUntrustedPathsBeforeAnyRequest()
@@ -165,6 +166,20 @@ private slots:
             QCOMPARE(e.message(), QStringLiteral("Đường dẫn tệp không hợp lệ."));
         }
         QCOMPARE(s.backend.requestCount(), 0);
+    }
+
+    // A media path may name the file as it was sent; it reaches the backend percent-encoded.
+    void downloadsMediaPathsWithAFileName()
+    {
+        SignedInClient s;
+        const QString path = QStringLiteral("/media/2026/Hợp đồng 100%.pdf");
+        s.backend.on("GET", SignedInClient::api(path), Response::bytes("%PDF", "application/pdf"));
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+        const QString file = waitForTask(opener.open(QStringLiteral("application/pdf"), QStringLiteral("Hợp đồng.pdf"), path));
+        QVERIFY(file.endsWith(QStringLiteral("-Hợp đồng.pdf")));
+        QCOMPARE(s.backend.requests().first().target,
+                 QByteArray("/api/v1/media/2026/H%E1%BB%A3p%20%C4%91%E1%BB%93ng%20100%25.pdf"));
+        QCOMPARE(m_launches.calls.size(), 1);
     }
 
     void safeFileNames_data()
