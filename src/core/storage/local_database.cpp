@@ -624,7 +624,9 @@ QCoro::Task<> LocalDatabase::upsertMessages(QList<ChatMessage> messages)
     std::vector<Row> rows;
     rows.reserve(std::size_t(messages.size()));
     for (const ChatMessage &message : messages)
-        rows.push_back(Row{message->id, message->localId, message->conversationId, json::serialize(message.toJson()), utcText(message->createdAt)});
+        // An empty local id is no local id: stored as one, it would make server messages replace each other.
+        rows.push_back(Row{message->id, message->localId && !message->localId->isEmpty() ? message->localId : std::nullopt,
+                           message->conversationId, json::serialize(message.toJson()), utcText(message->createdAt)});
     return upsertRows("INSERT OR REPLACE INTO messages (id, local_id, conversation_id, payload, created_at) VALUES (?, ?, ?, ?, ?)", true,
                       std::move(rows));
 }

@@ -132,11 +132,20 @@ private slots:
         QCOMPARE(f.queryTexts("SELECT created_at FROM messages WHERE id = '501'"), QStringList{QStringLiteral("2024-05-01T08:00:02.000Z")});
     }
 
+    // Server messages without a local id (absent or empty) are all kept: none replaces another.
+    void messagesWithoutLocalIdNeverConflict_data()
+    {
+        QTest::addColumn<QByteArray>("localId");
+        QTest::newRow("absent") << QByteArray();
+        QTest::newRow("empty") << QByteArray("");
+    }
     void messagesWithoutLocalIdNeverConflict()
     {
+        QFETCH(QByteArray, localId);
+        const char *local = localId.isNull() ? nullptr : "";
         Fixture f;
-        waitForTask(f.db->upsertMessages({message("1", nullptr, "sent"), message("2", nullptr, "sent")}));
-        waitForTask(f.db->upsertMessages({message("3", nullptr, "sent")}));
+        waitForTask(f.db->upsertMessages({message("1", local, "sent"), message("2", local, "sent")}));
+        waitForTask(f.db->upsertMessages({message("3", local, "sent")}));
         QCOMPARE(f.queryTexts("SELECT local_id FROM messages ORDER BY id"),
                  (QStringList{QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL")}));
     }
