@@ -71,6 +71,7 @@ private Q_SLOTS:
     void refreshOutcomes();
     void signOutDuringRefreshWins();
     void roleChangeOnRefresh();
+    void roleChangedBeforeTheFailureIsNotRefreshed();
     void movedWorkspace_data();
     void movedWorkspace();
     void multipartIsResentWhole();
@@ -337,6 +338,26 @@ void SessionRefreshTest::roleChangeOnRefresh()
     QCOMPARE(changes, (QList<CommittedAccessChange>{{"gen-1", "erp-vxrp|1|42"}}));
     QCOMPARE(f.stored()->user().role, UserRole::admin);
     // The request is not repeated under the new role.
+    QCOMPARE(f.backend.requestsTo(f.api("/conversations")).size(), 1);
+}
+
+void SessionRefreshTest::roleChangedBeforeTheFailureIsNotRefreshed()
+{
+    ClientFixture f(BackendProfile::company);
+    f.save({.profile = BackendProfile::company, .role = "manager", .generation = "gen-1"});
+    const auto held = f.backend.hold("GET", f.api("/conversations"));
+    f.backend.on("POST", tokenPath, Response::json(refreshAnswer()));
+    auto client = f.client();
+
+    auto task = client->get("/conversations");
+    QVERIFY(held->waitForRequest());
+    f.save({.profile = BackendProfile::company, .role = "admin", .generation = "gen-1"});
+    held->respond(Response::json(json::object(), 401));
+
+    const auto failure = failureOf(std::move(task));
+    QVERIFY(failure);
+    QCOMPARE(failure->code(), QStringLiteral("access_scope_changed"));
+    QCOMPARE(refreshCount(f), 0);
     QCOMPARE(f.backend.requestsTo(f.api("/conversations")).size(), 1);
 }
 
