@@ -459,7 +459,7 @@ void RealtimeClient::handleFrame(const ConnectionPtr &connection, const QString 
 
 void RealtimeClient::handleRevision(const ConnectionPtr &connection, const json::object &frame)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(0|[1-9][0-9]{0,19})$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("(0|[1-9][0-9]{0,19})")));
     if (!connection->ready)
         return;
     const json::value *revision = frame.if_contains("revision");

@@ -63,7 +63,7 @@ QString stageAttachment(const QString &source, const QString &uuid, const QStrin
     const ApiFailure unsafe(text("Không thể lưu tệp an toàn để gửi lại."));
     if (!QDir().mkpath(root))
         throw unsafe;
-    static const QRegularExpression extensionPattern(QStringLiteral("^\\.[a-z0-9]{1,10}$"));
+    static const QRegularExpression extensionPattern(QRegularExpression::anchoredPattern(QStringLiteral("\\.[a-z0-9]{1,10}")));
     const QString suffix = QFileInfo(fileName).suffix();
     const QString extension = suffix.isEmpty() ? QString() : (QLatin1Char('.') + suffix).toLower();
     const QString target =

@@ -81,7 +81,7 @@ json::object settingsBody(const std::optional<QString> &channelId, const QString
 QCoro::Task<> assignNow(inbox::CorePtr core, QString conversationId, QString assigneeUserId)
 {
     // Its text must be the number's own: no sign, blanks or leading zeros.
-    static const QRegularExpression wholeNumber(QStringLiteral("^(0|[1-9][0-9]{0,17})$"));
+    static const QRegularExpression wholeNumber(QRegularExpression::anchoredPattern(QStringLiteral("(0|[1-9][0-9]{0,17})")));
     if (!wholeNumber.match(assigneeUserId).hasMatch())
         throw ApiFailure(text("Người phụ trách không hợp lệ."));
     const qint64 assignee = assigneeUserId.toLongLong();

@@ -300,8 +300,8 @@ json::object pendingMessageJson(const QString &uuid, const QString &conversation
 ChatMessage confirmedSend(const ApiResponse &response, const QString &conversationId, const QString &localId,
                           const QString &direction)
 {
-    static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_.:-]{0,255}$"));
-    static const QRegularExpression numeric(QStringLiteral("^[1-9][0-9]*$"));
+    static const QRegularExpression idPattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9_.:-]{0,255}")));
+    static const QRegularExpression numeric(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]*")));
     const json::object body = ApiClient::unwrap(response.data);
 
     const json::value *id = body.if_contains("id");

@@ -221,7 +221,7 @@ QCoro::Task<QList<ChatMessage>> conversationNotesNow(inbox::CorePtr core, QStrin
             co_return QList<ChatMessage>();
         throw;
     }
-    static const QRegularExpression noteId(QStringLiteral("^note:[1-9][0-9]*$"));
+    static const QRegularExpression noteId(QRegularExpression::anchoredPattern(QStringLiteral("note:[1-9][0-9]*")));
     QList<ChatMessage> notes;
     QSet<QString> seen;
     for (const json::object &item : ApiClient::items(response.data)) {
@@ -291,7 +291,7 @@ QCoro::Task<ChatMessagesPage> messagesPageNow(inbox::CorePtr core, QString conve
 
 QCoro::Task<bool> markReadThroughNow(inbox::CorePtr core, QString conversationId, QString messageId)
 {
-    static const QRegularExpression serverId(QStringLiteral("^[1-9][0-9]*$"));
+    static const QRegularExpression serverId(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]*")));
     if (!serverId.match(messageId).hasMatch())
         co_return false;
     json::object body;

@@ -539,7 +539,7 @@ private Q_SLOTS:
         FakeSocket *socket = f.connectReady();
         QVERIFY(socket);
         auto revision = [](json::value value) { return json::object{{"type", "internal.room.updated"}, {"revision", value}}; };
-        socket->sendFrames({revision("5"), revision("5"), revision(6), revision("007"), revision("123456789012345678901"),
+        socket->sendFrames({revision("5"), revision("5"), revision(6), revision("7\n"), revision("007"), revision("123456789012345678901"),
                             revision("6"), revision("5")});
         QTRY_COMPARE(f.events.size(), 4);
         QStringList revisions;
