@@ -86,10 +86,32 @@ class LocalDatabaseOperationsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void utcTextForm_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("text");
+        const QTimeZone utc = QTimeZone::utc();
+        QTest::newRow("Vietnam time") << QDateTime(QDate(2024, 1, 2), QTime(7, 5, 9, 42), QTimeZone(7 * 3600))
+                                      << QStringLiteral("2024-01-02T00:05:09.042Z");
+        QTest::newRow("epoch") << QDateTime::fromMSecsSinceEpoch(0, utc) << QStringLiteral("1970-01-01T00:00:00.000Z");
+        QTest::newRow("leap day, last millisecond") << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999), utc)
+                                                    << QStringLiteral("2024-02-29T23:59:59.999Z");
+        QTest::newRow("before the epoch") << QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 1), utc)
+                                          << QStringLiteral("1969-12-31T23:59:59.001Z");
+        QTest::newRow("century not a leap year") << QDateTime(QDate(2100, 3, 1), QTime(0, 0), utc)
+                                                 << QStringLiteral("2100-03-01T00:00:00.000Z");
+        QTest::newRow("first year") << QDateTime(QDate(1, 1, 1), QTime(0, 0), utc) << QStringLiteral("0001-01-01T00:00:00.000Z");
+        QTest::newRow("last four-digit year") << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), utc)
+                                              << QStringLiteral("9999-12-31T23:59:59.999Z");
+        QTest::newRow("five-digit year") << QDateTime(QDate(10000, 1, 1), QTime(0, 0), utc) << QStringLiteral("10000-01-01T00:00:00.000Z");
+        QTest::newRow("invalid") << QDateTime() << QStringLiteral("1970-01-01T00:00:00.000Z");
+    }
+
     void utcTextForm()
     {
-        const QDateTime vietnam(QDate(2024, 1, 2), QTime(7, 5, 9, 42), QTimeZone(7 * 3600));
-        QCOMPARE(LocalDatabase::utcText(vietnam), QStringLiteral("2024-01-02T00:05:09.042Z"));
+        QFETCH(QDateTime, time);
+        QFETCH(QString, text);
+        QCOMPARE(LocalDatabase::utcText(time), text);
     }
 
     // --- Drafts ---
