@@ -194,9 +194,9 @@ private slots:
         // 50 confirmed messages whose entries are still there fill the page before the one that
         // is still sending.
         for (int i = 0; i < 50; ++i) {
-            const std::string localId = "s" + std::to_string(i);
-            f.enqueue(localId.c_str());
-            messages << message(std::to_string(100 + i).c_str(), localId.c_str(), "sent", "2024-05-01T08:00:00Z");
+            const QByteArray localId = "s" + QByteArray::number(i);
+            f.enqueue(localId.constData());
+            messages << message(QByteArray::number(100 + i).constData(), localId.constData(), "sent", "2024-05-01T08:00:00Z");
         }
         f.enqueue("late");
         messages << localMessage("late", "2024-05-01T09:00:00Z");
