@@ -248,6 +248,9 @@ QCoro::Task<Lead> LeadRepository::detailNow(std::shared_ptr<Core> core, QString 
     const QueryItems query{{QString::fromLatin1("scope"), readScope}};
     const ApiResponse response = co_await core->client->get(path, query);
     const Lead lead = parseLead(ApiClient::unwrap(response.data));
+    // Another lead, or something that only parses as one, is neither shown nor stored.
+    if (lead->id.isEmpty() || lead->id != leadId)
+        throw ApiFailure::invalidResponse();
     if (session && core->database) {
         const QList<Lead> written{lead};
         co_await core->database->upsertVudar(session->user().workspaceId, written);
@@ -257,7 +260,8 @@ QCoro::Task<Lead> LeadRepository::detailNow(std::shared_ptr<Core> core, QString 
 
 QCoro::Task<Lead> LeadRepository::updateStageNow(std::shared_ptr<Core> core, Lead lead, LeadStage stage)
 {
-    if (!lead->canUpdateStage || !lead->stageConversationId || !lead->stageLockVersion)
+    // Without an id the change would go to the list itself.
+    if (lead->id.isEmpty() || !lead->canUpdateStage || !lead->stageConversationId || !lead->stageLockVersion)
         throw ApiFailure(QStringLiteral("Không thể cập nhật giai đoạn cho hồ sơ này."));
     const qint64 conversationId = *lead->stageConversationId;
 
@@ -272,7 +276,7 @@ QCoro::Task<Lead> LeadRepository::updateStageNow(std::shared_ptr<Core> core, Lea
     const ApiResponse response = co_await core->client->send(std::move(request));
 
     const Lead updated = parseLead(ApiClient::unwrap(response.data));
-    if (updated->stage != stage || updated->stageConversationId != conversationId)
+    if (updated->id != lead->id || updated->stage != stage || updated->stageConversationId != conversationId)
         throw ApiFailure(QStringLiteral("Chưa xác nhận được giai đoạn mới. Vui lòng tải lại hồ sơ."));
 
     const AuthSessionPtr session = co_await storedSession(core->store);

@@ -243,6 +243,25 @@ private slots:
         QCOMPARE(storedLeads(s), QStringList{QStringLiteral("1:15")});
     }
 
+    // Another lead, or an answer that is not one lead at all, is refused and not stored.
+    void oneLeadMustBeTheOneAsked_data()
+    {
+        QTest::addColumn<json::value>("answer");
+        QTest::newRow("another lead") << json::value(json::object{{"ok", true}, {"data", leadJson("16")}});
+        QTest::newRow("a list") << json::value(listAnswer());
+        QTest::newRow("no id") << json::value(json::object{{"ok", true}, {"data", json::object{{"display_name", "Lan"}}}});
+    }
+
+    void oneLeadMustBeTheOneAsked()
+    {
+        QFETCH(json::value, answer);
+        SignedInClient s;
+        s.backend.on("GET", SignedInClient::api(QStringLiteral("/vudar/15")), Response::json(answer));
+        QCOMPARE(failureOf(repositoryOf(s).detail(QStringLiteral("15"), QStringLiteral("assigned"))),
+                 ApiFailure::invalidResponse().message());
+        QCOMPARE(storedLeads(s), QStringList());
+    }
+
     void aStageChangeNeedsTheLock_data()
     {
         QTest::addColumn<Edit>("edit");
@@ -250,6 +269,7 @@ private slots:
         QTest::newRow("right as text") << Edit([](json::object &l) { l["can_update_stage"] = "true"; });
         QTest::newRow("no lock version") << Edit([](json::object &l) { l.erase("stage_lock_version"); });
         QTest::newRow("no stage conversation") << Edit([](json::object &l) { l.erase("stage_conversation_id"); });
+        QTest::newRow("no id") << Edit([](json::object &l) { l.erase("id"); });
     }
 
     void aStageChangeNeedsTheLock()
@@ -271,6 +291,8 @@ private slots:
         QTest::newRow("stage not changed") << Edit([](json::object &l) { l["stage_key"] = "new"; }) << false;
         QTest::newRow("other conversation") << Edit([](json::object &l) { l["stage_conversation_id"] = 89; }) << false;
         QTest::newRow("no stage") << Edit([](json::object &l) { l.erase("stage_key"); }) << false;
+        QTest::newRow("another lead") << Edit([](json::object &l) { l["id"] = "16"; }) << false;
+        QTest::newRow("no id") << Edit([](json::object &l) { l.erase("id"); }) << false;
     }
 
     void aStageChangeMustBeConfirmed()
