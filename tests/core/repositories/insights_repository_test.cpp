@@ -10,6 +10,7 @@
 
 using namespace vudar;
 using vudar::test::waitForTask;
+using vudar::testing::DeferredResponse;
 using vudar::testing::Response;
 using vudar::testing::SignedInClient;
 namespace json = boost::json;
@@ -250,6 +251,36 @@ private slots:
         QCOMPARE(s.backend.requestsTo(SignedInClient::api(QStringLiteral("/notifications"))).first().queryValue(
                      QStringLiteral("limit")),
                  QStringLiteral("50"));
+    }
+
+    // Each list is asked before the other answers; neither waits for the other.
+    void theTwoCompanyListsAreAskedTogether()
+    {
+        SignedInClient s;
+        const auto general = std::make_shared<DeferredResponse>();
+        const auto internal = std::make_shared<DeferredResponse>();
+        s.backend.on("GET", SignedInClient::api(QStringLiteral("/notifications")), Response::later(general));
+        s.backend.on("GET", SignedInClient::api(QStringLiteral("/internal/notifications")), Response::later(internal));
+        const auto generalRead = std::make_shared<DeferredResponse>();
+        const auto internalRead = std::make_shared<DeferredResponse>();
+        s.backend.on("POST", SignedInClient::api(QStringLiteral("/notifications/read-all")), Response::later(generalRead));
+        s.backend.on("POST", SignedInClient::api(QStringLiteral("/internal/notifications/read-all")),
+                     Response::later(internalRead));
+        const InsightsRepository repo = repositoryOf(s);
+
+        auto feed = repo.notifications(s.session);
+        QVERIFY(general->waitForRequest());
+        QVERIFY(internal->waitForRequest());
+        general->respond(generalFeed());
+        internal->respond(internalFeed({internalItem("internal:12", 12, "2026-03-01T09:00:00Z")}));
+        QCOMPARE(waitForTask(std::move(feed)).items.size(), size_t(3));
+
+        auto readAll = repo.markAllNotificationsRead(s.session);
+        QVERIFY(generalRead->waitForRequest());
+        QVERIFY(internalRead->waitForRequest());
+        generalRead->respond(Response::json(json::object{{"ok", true}}));
+        internalRead->respond(Response::json(json::object{{"ok", true}}));
+        waitForTask(std::move(readAll));
     }
 
     void whenBothFeedsFailTheGeneralFailureIsShown()
