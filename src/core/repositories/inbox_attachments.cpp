@@ -29,11 +29,14 @@ bool sizeWithinLimit(qint64 size)
     return size >= 1 && size <= InboxRepository::maxAttachmentBytes;
 }
 
+// By the extension alone: the table's whole-name patterns ("README", "Makefile") are no extension.
 QString mimeTypeOfName(const QString &fileName)
 {
     static const QMimeDatabase mimeTypes;
-    const QList<QMimeType> byName = mimeTypes.mimeTypesForFileName(fileName);
-    return byName.isEmpty() ? QStringLiteral("application/octet-stream") : byName.first().name();
+    const QString suffix = QFileInfo(fileName).suffix();
+    const QList<QMimeType> byExtension =
+        suffix.isEmpty() ? QList<QMimeType>() : mimeTypes.mimeTypesForFileName(QStringLiteral("file.") + suffix);
+    return byExtension.isEmpty() ? QStringLiteral("application/octet-stream") : byExtension.first().name();
 }
 
 QString stagingRoot(const QString &supportDirectory, const QString &folder)

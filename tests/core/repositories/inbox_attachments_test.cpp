@@ -114,13 +114,17 @@ private slots:
     void failedUploadStaysStagedAndGoesThroughTheOutbox_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("capital extension") << QStringLiteral("ẢNH.JPG") << QStringLiteral(".jpg");
-        QTest::newRow("long extension") << QStringLiteral("data.abcdefghijk") << QString();
-        QTest::newRow("no extension") << QStringLiteral("README") << QString();
+        QTest::addColumn<QByteArray>("mimeType");
+        const QByteArray unknown = "application/octet-stream";
+        QTest::newRow("capital extension") << QStringLiteral("ẢNH.JPG") << QStringLiteral(".jpg") << QByteArray("image/jpeg");
+        QTest::newRow("long extension") << QStringLiteral("data.abcdefghijk") << QString() << unknown;
+        // The MIME table knows this whole name, but it has no extension.
+        QTest::newRow("no extension") << QStringLiteral("README") << QString() << unknown;
     }
     void failedUploadStaysStagedAndGoesThroughTheOutbox() {
         QFETCH(QString, name);
         QFETCH(QString, suffix);
+        QFETCH(QByteArray, mimeType);
         InboxFixture f;
         QTemporaryDir source;
         const QString path = writeFile(QDir(source.path()), name, 2048);
@@ -146,6 +150,7 @@ private slots:
         QVERIFY(!QFile::exists(staged + QStringLiteral(".partial")));
         QCOMPARE(stringOf(payload, "file_name"), name);
         QCOMPARE(payload.at("file_size").as_int64(), 2048);
+        QCOMPARE(stringOf(payload, "mime_type").toUtf8(), mimeType);
         QCOMPARE(vudar::test::deliveryOf(f.storedMessage(key)), QStringLiteral("failed"));
         QCOMPARE(waitForTask(f.repo().stagedAttachmentPreview(staged)).size(), 2048);
 
@@ -155,6 +160,9 @@ private slots:
         QVERIFY(total > 0);
         const RecordedRequest retry = f.backend.requestsTo(messagesPath).last();
         QCOMPARE(QString::fromUtf8(retry.header("Idempotency-Key")), key);
+        for (const auto &part : retry.multipartParts())
+            if (part.name == u"file")
+                QCOMPARE(part.headers.value("Content-Type"), mimeType);
         QVERIFY(!QFile::exists(staged));
         QVERIFY(!f.outboxEntry(key));
         QCOMPARE(QString::fromStdString(std::string(f.storedMessage(key)->at("id").as_string())), QStringLiteral("777"));
