@@ -268,6 +268,7 @@ private Q_SLOTS:
         QTest::newRow("2049 frames before ready") << "many";
         QTest::newRow("buffer over its size") << "big";
         QTest::newRow("malformed event after ready") << "malformed";
+        QTest::newRow("local database refusing after ready") << "store";
     }
     void badFramesLoseTheConnection()
     {
@@ -298,11 +299,21 @@ private Q_SLOTS:
             socket->sendReady();
             socket->sendText(QString::fromUtf8(R"({"type":"message.created","id":4,"data":[1]})"));
             socket->sendJson(eventFrame(5));
+        } else if (kind == u"store") {
+            socket->sendReady();
+            QTRY_COMPARE(f.events.size(), 1);
+            // Reopened only for the principal it belongs to, so every later operation fails.
+            waitForTask(f.database->close());
+            json::object map = f.session->toJson();
+            map["user"].as_object()["id"] = 8;
+            waitForTask(f.store.saveSession(AuthSession::fromJson(map)));
+            socket->sendJson(eventFrame(4));
+            socket->sendJson(eventFrame(5));
         }
         QVERIFY(socket->waitForDisconnected(10s));
         QTRY_COMPARE(f.clock->pendingTimers(), 1);
         QVERIFY(!f.client->hasLiveInboxConnection());
-        if (kind == u"malformed") {
+        if (kind == u"malformed" || kind == u"store") {
             // Listeners reload everything; nothing after the bad event is published on that connection.
             QTRY_COMPARE(f.events.size(), 2);
             QCOMPARE(f.events.at(0).type(), QStringLiteral("ready"));
@@ -445,6 +456,26 @@ private Q_SLOTS:
         QCOMPARE(f.backend.requestCount(), 1);
         QCOMPARE(f.backend.webSocketUpgrades().size(), 0);
         QCOMPARE(f.clock->pendingTimers(), 0);
+    }
+
+    void noTicketIsSentForALoginThatChangedWhileTheSocketOpened()
+    {
+        Fixture f;
+        f.backend.queueWebSocket(QStringLiteral("/inbox-ws"),
+                                 WebSocketAnswer::accept({QStringLiteral("zoviri.realtime.v2")}).withOnOpen([&](FakeSocket *) {
+                                     json::object map = f.session->toJson();
+                                     map["session_generation"] = "g-2";
+                                     waitForTask(f.store.saveSession(AuthSession::fromJson(map)));
+                                 }));
+        f.start();
+        waitForTask(f.client->connect(f.scope()));
+        FakeSocket *socket = f.backend.lastWebSocket();
+        QVERIFY(socket);
+        QVERIFY(socket->waitForDisconnected());
+        QVERIFY(socket->texts().isEmpty());
+        QVERIFY(!f.client->hasLiveInboxConnection());
+        QCOMPARE(f.clock->pendingTimers(), 0);
+        QCOMPARE(f.backend.webSocketUpgrades().size(), 1);
     }
 
     void roomSocketWithoutSubprotocolIsRetried()
