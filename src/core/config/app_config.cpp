@@ -48,11 +48,14 @@ int realtimePort(const QUrl &url)
 }
 
 // "." and ".." segments are resolved by servers and proxies, so a path that passes a prefix check
-// could still reach elsewhere; such paths are never ours.
-bool hasDotSegment(const QString &path)
+// could still reach elsewhere; an empty segment is an identifier that was left out, and would
+// turn "/conversations/{id}" into the collection. Such paths are never ours.
+bool hasUnsafeSegment(const QString &path)
 {
-    for (const QStringView segment : QStringView(path).split(u'/')) {
-        if (segment == u"." || segment == u"..")
+    const QList<QStringView> segments = QStringView(path).split(u'/');
+    for (qsizetype i = 1; i < segments.size(); ++i) {
+        const QStringView segment = segments.at(i);
+        if (segment.isEmpty() || segment == u"." || segment == u"..")
             return true;
     }
     return false;
@@ -209,7 +212,7 @@ bool AppConfig::acceptsApiUri(const QUrl &address, const QString &method) const
         return false;
 
     const QString path = address.path();
-    if (hasDotSegment(path))
+    if (hasUnsafeSegment(path))
         return false;
     if (path == apiPath() || path.startsWith(apiPath() + u'/'))
         return true;

@@ -91,6 +91,8 @@ private slots:
         QTest::newRow("api prefix lookalike") << c << "GET" << company + "/api/v10/me" << false;
         QTest::newRow("api dot segments") << c << "GET" << company + "/api/v1/../admin" << false;
         QTest::newRow("api encoded dot segments") << c << "GET" << company + "/api/v1/%2e%2e/admin" << false;
+        QTest::newRow("api empty id segment") << c << "GET" << company + "/api/v1/conversations//messages" << false;
+        QTest::newRow("api trailing empty id") << c << "PATCH" << company + "/api/v1/conversations/" << false;
 
         // The three families: every method, any query.
         QTest::newRow("attendance decision") << c << "POST" << erp + "/attendance/requests/5/decision?x=1" << true;
