@@ -98,6 +98,30 @@ json::object attachmentPayload(const QString &uuid, const QString &staged, const
                         {"_client_principal", principal.toStdString()}};
 }
 
+// Records how an upload failed. The entry keeps whatever state it reached when the local store
+// refuses (the account changed meanwhile): the upload's own failure is what the user must see.
+QCoro::Task<> keepFailedUpload(inbox::CorePtr core, QString uuid, std::optional<HttpError> transport)
+{
+    try {
+        if (!transport) {
+            co_await core->database->updateMessageDeliveryStatus(uuid, QStringLiteral("failed"));
+            co_await core->database->markOutboxPermanent(uuid);
+            co_return;
+        }
+        const ApiFailure failure = ApiFailure::fromTransport(*transport);
+        if (const auto window = MessengerWindowState::fromErrorCode(failure.code())) {
+            co_await core->database->markMessengerWindowBlocked(uuid, *window);
+            co_return;
+        }
+        co_await core->database->updateMessageDeliveryStatus(uuid, QStringLiteral("failed"));
+        if (inbox::isTransient(*transport))
+            co_await core->database->scheduleOutboxRetry(uuid, 1);
+        else
+            co_await core->database->markOutboxPermanent(uuid);
+    } catch (...) {
+    }
+}
+
 QCoro::Task<ChatMessage> sendAttachmentNow(inbox::CorePtr core, QString conversationId, QString filePath,
                                            InboxRepository::Progress progress, AuthSessionPtr expectedSession,
                                            std::function<void()> onStaged)
@@ -149,20 +173,11 @@ QCoro::Task<ChatMessage> sendAttachmentNow(inbox::CorePtr core, QString conversa
         otherFailure = std::current_exception();
     }
     if (otherFailure) {
-        co_await core->database->updateMessageDeliveryStatus(uuid, QStringLiteral("failed"));
-        co_await core->database->markOutboxPermanent(uuid);
+        co_await keepFailedUpload(core, uuid, std::nullopt);
         std::rethrow_exception(otherFailure);
     }
     const ApiFailure failure = ApiFailure::fromTransport(*transport);
-    if (const auto window = MessengerWindowState::fromErrorCode(failure.code())) {
-        co_await core->database->markMessengerWindowBlocked(uuid, *window);
-        throw failure;
-    }
-    co_await core->database->updateMessageDeliveryStatus(uuid, QStringLiteral("failed"));
-    if (inbox::isTransient(*transport))
-        co_await core->database->scheduleOutboxRetry(uuid, 1);
-    else
-        co_await core->database->markOutboxPermanent(uuid);
+    co_await keepFailedUpload(core, uuid, transport);
     throw failure;
 }
 

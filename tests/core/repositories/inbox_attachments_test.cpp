@@ -197,6 +197,20 @@ private slots:
         QVERIFY(QFileInfo(link).isSymLink());
     }
 
+    // Signed in as someone else while the upload waits: the local store now refuses the old
+    // account's rows, and the user still sees why the upload failed, not the store's refusal.
+    void failureAfterAnAccountSwitchIsTheUploadsOwn() {
+        InboxFixture f;
+        QTemporaryDir source;
+        const QString path = writeFile(QDir(source.path()), QStringLiteral("a.png"), 10);
+        const auto held = f.backend.hold("POST", messagesPath);
+        auto send = f.repo().sendAttachment(QStringLiteral("42"), path, {});
+        QVERIFY(held->waitForRequest());
+        waitForTask(f.store.saveSession(vudar::test::inboxSession("8")));
+        held->respond(Response::json(json::object{{"message", "Bảo trì"}}, 503));
+        QCOMPARE(failureOf(std::move(send)), QString::fromUtf8("Bảo trì"));
+    }
+
     void refusedBeforeStaging() {
         InboxFixture f;
         QTemporaryDir source;
