@@ -2,6 +2,7 @@
 
 #include "core/models/json_readers.h"
 #include "core/utils/json_text.h"
+#include "core/utils/utc_text.h"
 
 namespace vudar::record {
 
@@ -76,6 +77,9 @@ json::value jsonTime(const QDateTime &time)
 {
     if (!time.isValid())
         return nullptr;
+    char text[24];
+    if (writeUtcText(time.toMSecsSinceEpoch(), text))
+        return json::string(std::string_view(text, sizeof text));
     return jsonString(time.toUTC().toString(Qt::ISODateWithMs));
 }
 

@@ -1,5 +1,6 @@
 #include "core/storage/local_database.h"
 
+#include "core/utils/utc_text.h"
 #include "runtime/errors.h"
 #include "runtime/shared.h"
 #include "runtime/timeout.h"
@@ -195,57 +196,16 @@ QString LocalDatabase::utcText(const QDateTime &time)
 {
     if (!time.isValid())
         return QStringLiteral("1970-01-01T00:00:00.000Z");
-    // Two of these per realtime event: straight from the epoch milliseconds, without QDate,
-    // QTime or printf. Civil date from days after Howard Hinnant's days_from_civil inverse.
-    const qint64 ms = time.toMSecsSinceEpoch();
-    const qint64 msPerDay = 86400000;
-    qint64 days = ms / msPerDay;
-    qint64 dayMs = ms % msPerDay;
-    if (dayMs < 0) {
-        dayMs += msPerDay;
-        --days;
-    }
-    const qint64 z = days + 719468;
-    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-    const qint64 doe = z - era * 146097;
-    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const qint64 mp = (5 * doy + 2) / 153;
-    const qint64 day = doy - (153 * mp + 2) / 5 + 1;
-    const qint64 month = mp < 10 ? mp + 3 : mp - 9;
-    const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    if (year < 1 || year > 9999) {
-        // Outside four digits (and before year 1, where QDate has no year 0): the general path.
-        const QDateTime utc = time.toUTC();
-        const QDate date = utc.date();
-        const QTime clock = utc.time();
-        char text[40];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.year(), date.month(), date.day(), clock.hour(),
-                      clock.minute(), clock.second(), clock.msec());
-        return QString::fromLatin1(text);
-    }
-    char16_t text[24];
-    auto put = [&text](int at, qint64 value, int width) {
-        for (int i = width - 1; i >= 0; --i) {
-            text[at + i] = char16_t(u'0' + value % 10);
-            value /= 10;
-        }
-    };
-    put(0, year, 4);
-    text[4] = u'-';
-    put(5, month, 2);
-    text[7] = u'-';
-    put(8, day, 2);
-    text[10] = u'T';
-    put(11, dayMs / 3600000, 2);
-    text[13] = u':';
-    put(14, dayMs / 60000 % 60, 2);
-    text[16] = u':';
-    put(17, dayMs / 1000 % 60, 2);
-    text[19] = u'.';
-    put(20, dayMs % 1000, 3);
-    text[23] = u'Z';
-    return QString(reinterpret_cast<const QChar *>(text), 24);
+    char text[40];
+    if (writeUtcText(time.toMSecsSinceEpoch(), text))
+        return QString::fromLatin1(text, 24);
+    // Outside four digits (and before year 1, where QDate has no year 0): the general path.
+    const QDateTime utc = time.toUTC();
+    const QDate date = utc.date();
+    const QTime clock = utc.time();
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.year(), date.month(), date.day(), clock.hour(),
+                  clock.minute(), clock.second(), clock.msec());
+    return QString::fromLatin1(text);
 }
 
 std::chrono::seconds LocalDatabase::retryDelay(qint64 attemptCount)

@@ -3,60 +3,104 @@
 #include "core/utils/json_text.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace vudar {
 
 namespace {
 
 // Our own small ISO-8601 reader: Qt::ISODate accepts and refuses forms that differ between Qt
-// versions, and the backend's times must read the same everywhere.
-const QRegularExpression &isoPattern()
-{
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral(
-            "([0-9]{4})-([0-9]{2})-([0-9]{2})"
-            "T([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:[.,]([0-9]+))?)?"
-            " ?(?:(Z)|([+-])([0-9]{2}):?([0-9]{2}))?")),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
+// versions, and the backend's times must read the same everywhere. It reads exactly
+//   yyyy-MM-dd[Tt]HH:mm[:ss[[.,]f+]][ ][Z|z|[+-]hh[:]mm]
+// with ASCII digits, by hand: every record carries a few of these times.
+class IsoReader {
+public:
+    // `blank` is the position of a blank that stands for the "T", or -1.
+    IsoReader(QStringView text, qsizetype blank) : m_text(text), m_blank(blank) {}
 
-bool endsWithZone(const QString &text)
-{
-    static const QRegularExpression zone(QStringLiteral("(?:Z|[+-][0-9]{2}:?[0-9]{2})\\z"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return zone.match(text).hasMatch();
-}
-
-int field(const QRegularExpressionMatch &match, int index)
-{
-    return match.capturedView(index).toInt();
-}
-
-std::optional<QDateTime> parseIso(const QString &text)
-{
-    const QRegularExpressionMatch match = isoPattern().match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-
-    const QDate date(field(match, 1), field(match, 2), field(match, 3));
-    // Finer than milliseconds is dropped: QDateTime keeps no more.
-    const QString fraction = match.captured(7).left(3).leftJustified(3, u'0');
-    const QTime time(field(match, 4), field(match, 5), field(match, 6), fraction.toInt());
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-
-    qint64 offset = 0;
-    if (match.hasCaptured(9)) {
-        const int hours = field(match, 10);
-        const int minutes = field(match, 11);
-        if (hours > 23 || minutes > 59)
+    std::optional<QDateTime> read()
+    {
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+        if (!digits(4, year) || !take(u'-') || !digits(2, month) || !take(u'-') || !digits(2, day))
             return std::nullopt;
-        offset = (hours * 3600 + minutes * 60) * (match.capturedView(9) == u"-" ? -1 : 1);
+        if (!take(u'T') && !take(u't'))
+            return std::nullopt;
+        if (!digits(2, hour) || !take(u':') || !digits(2, minute))
+            return std::nullopt;
+        if (take(u':')) {
+            if (!digits(2, second))
+                return std::nullopt;
+            if (take(u'.') || take(u',')) {
+                // Finer than milliseconds is dropped: QDateTime keeps no more.
+                int count = 0;
+                while (isDigit(at(m_pos))) {
+                    if (count < 3)
+                        msec = msec * 10 + (at(m_pos).unicode() - u'0');
+                    ++count;
+                    ++m_pos;
+                }
+                if (count == 0)
+                    return std::nullopt;
+                for (; count < 3; ++count)
+                    msec *= 10;
+            }
+        }
+        take(u' ');
+        qint64 offset = 0;
+        if (!take(u'Z') && !take(u'z')) {
+            const QChar sign = at(m_pos);
+            if (sign == u'+' || sign == u'-') {
+                ++m_pos;
+                int hours = 0, minutes = 0;
+                if (!digits(2, hours))
+                    return std::nullopt;
+                take(u':');
+                if (!digits(2, minutes))
+                    return std::nullopt;
+                if (hours > 23 || minutes > 59)
+                    return std::nullopt;
+                offset = (hours * 3600 + minutes * 60) * (sign == u'-' ? -1 : 1);
+            }
+        }
+        if (m_pos != m_text.size())
+            return std::nullopt;
+        const QDate date(year, month, day);
+        const QTime time(hour, minute, second, msec);
+        if (!date.isValid() || !time.isValid())
+            return std::nullopt;
+        return QDateTime(date, time, Qt::UTC).addSecs(-offset);
     }
-    return QDateTime(date, time, Qt::UTC).addSecs(-offset);
-}
+
+private:
+    static bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+    QChar at(qsizetype pos) const
+    {
+        if (pos >= m_text.size())
+            return QChar();
+        return pos == m_blank ? QChar(u'T') : m_text[pos];
+    }
+    bool take(char16_t c)
+    {
+        if (at(m_pos) != c)
+            return false;
+        ++m_pos;
+        return true;
+    }
+    bool digits(int count, int &value)
+    {
+        for (int i = 0; i < count; ++i) {
+            const QChar c = at(m_pos);
+            if (!isDigit(c))
+                return false;
+            value = value * 10 + (c.unicode() - u'0');
+            ++m_pos;
+        }
+        return true;
+    }
+
+    QStringView m_text;
+    qsizetype m_blank;
+    qsizetype m_pos = 0;
+};
 
 std::optional<QString> recentLabel(const QDateTime &instant, const QDateTime &now)
 {
@@ -71,17 +115,30 @@ std::optional<QString> recentLabel(const QDateTime &instant, const QDateTime &no
 
 } // namespace
 
+bool endsWithTimeZone(QStringView text)
+{
+    const qsizetype n = text.size();
+    if (n >= 1 && (text[n - 1] == u'Z' || text[n - 1] == u'z'))
+        return true;
+    const auto digits = [text](qsizetype from, qsizetype count) {
+        for (qsizetype i = from; i < from + count; ++i)
+            if (text[i] < u'0' || text[i] > u'9')
+                return false;
+        return true;
+    };
+    const auto sign = [text](qsizetype at) { return text[at] == u'+' || text[at] == u'-'; };
+    if (n >= 5 && sign(n - 5) && digits(n - 4, 4))
+        return true;
+    return n >= 6 && sign(n - 6) && digits(n - 5, 2) && text[n - 3] == u':' && digits(n - 2, 2);
+}
+
 std::optional<QDateTime> parseApiTime(const QString &text)
 {
-    QString normalized = text.trimmed();
-    if (normalized.isEmpty())
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (trimmed.isEmpty())
         return std::nullopt;
-    const qsizetype blank = normalized.indexOf(u' ');
-    if (blank >= 0)
-        normalized[blank] = u'T';
-    if (!endsWithZone(normalized))
-        normalized += u'Z';
-    return parseIso(normalized);
+    // A time without a zone is UTC; the first blank may stand for the "T".
+    return IsoReader(trimmed, trimmed.indexOf(u' ')).read();
 }
 
 std::optional<QDateTime> parseApiTime(const boost::json::value &value)

@@ -14,6 +14,8 @@ std::optional<QDateTime> parseApiTime(const QString &text);
 std::optional<QDateTime> parseApiTime(const boost::json::value &value); // a non-text reads as its text form
 std::optional<QDateTime> parseApiTime(const boost::json::value *value); // absent member: nothing
 inline std::optional<QDateTime> parseApiTime(const char *text) { return parseApiTime(QString::fromUtf8(text)); }
+// The text ends, exactly, with Z (either case) or an offset of the form +hh:mm, +hhmm, -hh:mm, -hhmm.
+bool endsWithTimeZone(QStringView text);
 
 // Vietnamese wall-clock time is fixed UTC+7 (no daylight saving) and never the machine's own zone.
 // Wall-clock values are UTC-flagged QDateTimes shifted by seven hours: they are only formatted or

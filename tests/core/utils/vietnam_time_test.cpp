@@ -58,6 +58,14 @@ private slots:
         QTest::newRow("trailing words") << "2024-03-05T10:20:30Z later" << "";
         QTest::newRow("Vietnamese date form") << "05/03/2024 10:20" << "";
         QTest::newRow("epoch seconds") << "1709634030" << "";
+        QTest::newRow("comma fraction, lower-case t") << "2024-03-05t10:20:30,5Z" << "2024-03-05T10:20:30.500Z";
+        QTest::newRow("fraction without digits") << "2024-03-05T10:20:30.Z" << "";
+        QTest::newRow("colon without seconds") << "2024-03-05T10:20:Z" << "";
+        QTest::newRow("only the first blank is the T") << "2024-03-05T10:20:30 +07:00" << "";
+        QTest::newRow("offset hour 24") << "2024-03-05T10:20:30+24:00" << "";
+        QTest::newRow("offset minute 60") << "2024-03-05T10:20:30+07:60" << "";
+        QTest::newRow("year 0") << "0000-01-01T00:00:00Z" << "";
+        QTest::newRow("non-ASCII digit") << QString::fromUtf8("2024-03-0\u0665T10:20:30Z") << "";
     }
 
     void parseApiTime()
@@ -72,6 +80,29 @@ private slots:
         QVERIFY(parsed);
         QCOMPARE(parsed->timeSpec(), Qt::UTC);
         QCOMPARE(parsed->toString(Qt::ISODateWithMs), expected);
+    }
+
+    void endsWithTimeZone_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("zoned");
+        QTest::newRow("Z") << "2025-01-01T10:00:00Z" << true;
+        QTest::newRow("z") << "2025-01-01T10:00:00z" << true;
+        QTest::newRow("+07:00") << "2025-01-01T10:00:00+07:00" << true;
+        QTest::newRow("-0530") << "2025-01-01T10:00:00-0530" << true;
+        QTest::newRow("no zone") << "2025-01-01T10:00:00" << false;
+        QTest::newRow("hours only") << "2025-01-01T10:00:00+07" << false;
+        QTest::newRow("short minutes") << "2025-01-01T10:00:00+07:0" << false;
+        QTest::newRow("trailing blank") << "2025-01-01T10:00:00+07:00 " << false;
+        QTest::newRow("sign alone") << "+" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void endsWithTimeZone()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, zoned);
+        QCOMPARE(vudar::endsWithTimeZone(text), zoned);
     }
 
     void parseApiTimeOfJson()
