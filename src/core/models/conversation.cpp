@@ -10,10 +10,7 @@ namespace vudar {
 
 namespace json = boost::json;
 using record::firstOf;
-using record::jsonText;
-using record::jsonTime;
 using record::present;
-using record::putWhenPresent;
 using record::text;
 
 namespace {
@@ -21,11 +18,10 @@ namespace {
 // A time that states its zone; a zone-less one means nothing for the reply window.
 std::optional<QDateTime> zonedTime(const json::value *value)
 {
-    static const QRegularExpression zone(QStringLiteral("(?:[Zz]|[+-][0-9]{2}:?[0-9]{2})\\z"));
     if (!value || !value->is_string())
         return std::nullopt;
     const QString t = record::textOr(value, QString());
-    if (!zone.match(t).hasMatch())
+    if (!endsWithTimeZone(t))
         return std::nullopt;
     return parseApiTime(t);
 }
@@ -50,6 +46,63 @@ bool isNumberZero(const json::value &value)
     default:
         return false;
     }
+}
+
+template <typename Out>
+void writeWindow(const MessengerWindow &window, Out &out)
+{
+    out.text("state", window.state.name());
+    out.time("expires_at", window.expiresAt);
+    out.time("last_customer_message_at", window.lastCustomerMessageAt);
+}
+
+// The stored form, read back by Conversation::fromJson.
+template <typename Out>
+void writeConversation(const ConversationData &c, Out &out)
+{
+    out.text("id", c.id);
+    out.text("customer_name", c.customerName);
+    out.text("customer_avatar_url", c.customerAvatarUrl);
+    out.text("source_name", c.sourceName);
+    out.text("page_name", c.pageName);
+    out.text("owner_name", c.ownerName);
+    // Without an id a written null would read back as "nobody", dropping the owner's name.
+    if (c.assignedUserId || !c.ownerName)
+        out.text("assigned_user_id", c.assignedUserId);
+    out.text("last_message", c.lastMessage);
+    out.textWhenPresent("last_message_type", c.lastMessageType);
+    out.textWhenPresent("last_message_thumbnail_attachment_id", c.lastMessageThumbnailAttachmentId);
+    out.textWhenPresent("last_message_video_poster_attachment_id", c.lastMessageVideoPosterAttachmentId);
+    out.text("customer_phone", c.customerPhone);
+    out.textWhenPresent("contact_id", c.contactId);
+    out.text("contact_status", c.contactStatus);
+    out.text("channel_id", c.channelId);
+    out.textWhenPresent("connector_key", c.connectorKey);
+    out.textWhenPresent("channel_type", c.channelType);
+    out.textWhenPresent("conversation_type", c.conversationType);
+    out.text("priority", c.priority);
+    // Without a stage name the status is the assignment state when the server sent one; when it
+    // differs the server sent none, and a written default would replace the status on reading.
+    if (c.inboxStageName || c.assignmentState == c.status)
+        out.text("assignment_state", c.assignmentState);
+    out.text("inbox_stage_id", c.inboxStageId);
+    out.text("inbox_stage_name", c.inboxStageName);
+    out.text("inbox_stage_color", c.inboxStageColor);
+    out.integer("inbox_stage_lock_version", c.inboxStageLockVersion);
+    out.time("sla_due_at", c.slaDueAt);
+    out.time("effective_sla_due_at", c.slaDueAt);
+    // Only a stated value: a written null would read back as "not overdue" and hide the badge
+    // that the due time alone would show.
+    if (c.isSlaOverdue)
+        out.boolean("is_sla_overdue", *c.isSlaOverdue);
+    out.time("last_customer_inbound_at", c.lastCustomerInboundAt);
+    if (c.messengerWindow)
+        out.object("messenger_window", [&window = *c.messengerWindow](Out &inner) { writeWindow(window, inner); });
+    out.boolean("is_answered", c.isAnswered);
+    out.boolean("has_phone", c.hasPhone);
+    out.time("updated_at", c.updatedAt);
+    out.text("status", c.status);
+    out.integer("unread_count", c.unreadCount);
 }
 
 } // namespace
@@ -119,11 +172,9 @@ std::optional<MessengerWindow> MessengerWindow::fromJson(const json::value *valu
 
 json::object MessengerWindow::toJson() const
 {
-    json::object map;
-    map["state"] = record::jsonString(state.name());
-    map["expires_at"] = jsonTime(expiresAt);
-    map["last_customer_message_at"] = jsonTime(lastCustomerMessageAt);
-    return map;
+    record::ObjectOut out;
+    writeWindow(*this, out);
+    return out.take();
 }
 
 MessengerWindowState MessengerWindow::stateAt(const QDateTime &time) const
@@ -243,52 +294,16 @@ Conversation Conversation::fromJson(const json::object &map)
 
 json::object Conversation::toJson() const
 {
-    const Data &c = **this;
-    json::object map;
-    map["id"] = record::jsonString(c.id);
-    map["customer_name"] = record::jsonString(c.customerName);
-    map["customer_avatar_url"] = jsonText(c.customerAvatarUrl);
-    map["source_name"] = jsonText(c.sourceName);
-    map["page_name"] = jsonText(c.pageName);
-    map["owner_name"] = jsonText(c.ownerName);
-    // Without an id a written null would read back as "nobody", dropping the owner's name.
-    if (c.assignedUserId || !c.ownerName)
-        map["assigned_user_id"] = jsonText(c.assignedUserId);
-    map["last_message"] = jsonText(c.lastMessage);
-    putWhenPresent(map, "last_message_type", c.lastMessageType);
-    putWhenPresent(map, "last_message_thumbnail_attachment_id", c.lastMessageThumbnailAttachmentId);
-    putWhenPresent(map, "last_message_video_poster_attachment_id", c.lastMessageVideoPosterAttachmentId);
-    map["customer_phone"] = jsonText(c.customerPhone);
-    putWhenPresent(map, "contact_id", c.contactId);
-    map["contact_status"] = record::jsonString(c.contactStatus);
-    map["channel_id"] = jsonText(c.channelId);
-    putWhenPresent(map, "connector_key", c.connectorKey);
-    putWhenPresent(map, "channel_type", c.channelType);
-    putWhenPresent(map, "conversation_type", c.conversationType);
-    map["priority"] = record::jsonString(c.priority);
-    // Without a stage name the status is the assignment state when the server sent one; when it
-    // differs the server sent none, and a written default would replace the status on reading.
-    if (c.inboxStageName || c.assignmentState == c.status)
-        map["assignment_state"] = record::jsonString(c.assignmentState);
-    map["inbox_stage_id"] = jsonText(c.inboxStageId);
-    map["inbox_stage_name"] = jsonText(c.inboxStageName);
-    map["inbox_stage_color"] = jsonText(c.inboxStageColor);
-    map["inbox_stage_lock_version"] = c.inboxStageLockVersion;
-    map["sla_due_at"] = jsonTime(c.slaDueAt);
-    map["effective_sla_due_at"] = jsonTime(c.slaDueAt);
-    // Only a stated value: a written null would read back as "not overdue" and hide the badge
-    // that the due time alone would show.
-    if (c.isSlaOverdue)
-        map["is_sla_overdue"] = *c.isSlaOverdue;
-    map["last_customer_inbound_at"] = jsonTime(c.lastCustomerInboundAt);
-    if (c.messengerWindow)
-        map["messenger_window"] = c.messengerWindow->toJson();
-    map["is_answered"] = c.isAnswered;
-    map["has_phone"] = c.hasPhone;
-    map["updated_at"] = jsonTime(c.updatedAt);
-    map["status"] = record::jsonString(c.status);
-    map["unread_count"] = c.unreadCount;
-    return map;
+    record::ObjectOut out;
+    writeConversation(**this, out);
+    return out.take();
+}
+
+std::string Conversation::toJsonText() const
+{
+    record::TextOut out;
+    writeConversation(**this, out);
+    return out.take();
 }
 
 } // namespace vudar

@@ -8,6 +8,7 @@
 #include <boost/json/value.hpp>
 
 #include <optional>
+#include <string>
 
 namespace vudar {
 
@@ -125,6 +126,8 @@ public:
     static Conversation fromJson(const boost::json::object &map);
     // For the local database; fromJson reads it back.
     boost::json::object toJson() const;
+    // boost::json::serialize(toJson()), written without building the object.
+    std::string toJsonText() const;
 
     // The value's text, trimmed, when it is a positive decimal integer without a leading zero.
     static std::optional<QString> parseAssignedUserId(const boost::json::value *value);

@@ -614,7 +614,7 @@ QCoro::Task<> LocalDatabase::upsertConversations(QString workspaceId, QList<Conv
     std::vector<Row> rows;
     rows.reserve(std::size_t(conversations.size()));
     for (const Conversation &conversation : conversations)
-        rows.push_back(Row{conversation->id, std::nullopt, workspaceId, json::serialize(conversation.toJson()), utcText(conversation->updatedAt)});
+        rows.push_back(Row{conversation->id, std::nullopt, workspaceId, conversation.toJsonText(), utcText(conversation->updatedAt)});
     return upsertRows("INSERT OR REPLACE INTO conversations (id, workspace_id, payload, updated_at) VALUES (?, ?, ?, ?)", false,
                       std::move(rows));
 }

@@ -176,6 +176,39 @@ private slots:
         QCOMPARE(reread->assignmentState, parse(json)->assignmentState);
     }
 
+    // The stored text is written without building the object; it must be the object's own text.
+    void storedTextIsTheSerializedForm_data()
+    {
+        roundTrip_data();
+        const boost::json::object escapes{{"id", "a\"b"},
+                                          {"contact_name", "Lan \\ \"Hà\"\n\t\b\f\r\x01\x1f\x7f/"},
+                                          {"last_message_preview", "😀 Dạ"},
+                                          {"inbox_stage_lock_version", -9223372036854775807LL},
+                                          {"unread_count", 18446744073709551615ULL}};
+        QTest::newRow("escapes") << QByteArray::fromStdString(boost::json::serialize(escapes));
+    }
+
+    void storedTextIsTheSerializedForm()
+    {
+        QFETCH(QByteArray, json);
+        const Conversation conversation = parse(json);
+        QCOMPARE(QString::fromStdString(conversation.toJsonText()), vudar::test::serialized(conversation.toJson()));
+    }
+
+    // Fields no server answer gives: an unpaired surrogate, times outside four-digit years, an invalid time.
+    void storedTextOfUnusualFields()
+    {
+        Conversation::Data data;
+        data.customerName = QString(QChar(0xD800)) + QStringLiteral("x");
+        data.lastMessage = QString(QChar(0xDC00));
+        data.slaDueAt = QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
+        data.lastCustomerInboundAt = QDateTime(QDate(-5, 3, 1), QTime(1, 2, 3), Qt::UTC);
+        data.updatedAt = QDateTime();
+        data.messengerWindow = MessengerWindow{MessengerWindowState::expiring, QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC), {}};
+        const Conversation conversation(std::move(data));
+        QCOMPARE(QString::fromStdString(conversation.toJsonText()), vudar::test::serialized(conversation.toJson()));
+    }
+
     void writtenKeys()
     {
         const boost::json::object full = parse(R"({"owner_name":"Bình","effective_sla_due_at":"2025-01-02 03:04:05",
