@@ -170,7 +170,7 @@ QCoro::Task<CachedRead> ReadThroughCache::load(std::shared_ptr<Core> core, QStri
     CachedRead answer(std::move(response.data));
     if (allowOffline && core->database && session) {
         try {
-            co_await rt::withTimeout(keepSnapshot(core, key, session, answer.payload()), core->options.localTimeout);
+            co_await rt::withTimeout(keepSnapshot(core, key, session, answer), core->options.localTimeout);
         } catch (...) {
             // A snapshot is a convenience: the live answer goes out whatever happened to it.
         }
@@ -179,14 +179,14 @@ QCoro::Task<CachedRead> ReadThroughCache::load(std::shared_ptr<Core> core, QStri
 }
 
 QCoro::Task<> ReadThroughCache::keepSnapshot(std::shared_ptr<Core> core, QString key, AuthSessionPtr session,
-                                             json::value payload)
+                                             CachedRead answer)
 {
     // The session may have moved on while the request ran (a refresh that changed the role does
     // not stop the answer); keep it only under the owner its key names.
     const AuthSessionPtr current = co_await core->store->readSession();
     if (!sameOwner(current, session))
         co_return;
-    co_await core->database->writeHttpSnapshot(std::move(key), std::move(payload));
+    co_await core->database->writeHttpSnapshot(std::move(key), answer.payload());
 }
 
 QCoro::Task<CachedRead> ReadThroughCache::fallback(std::shared_ptr<Core> core, QString key, AuthSessionPtr session,

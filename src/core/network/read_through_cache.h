@@ -92,8 +92,8 @@ private:
                                         QueryItems query, Validator validate, bool allowOffline);
     static QCoro::Task<CachedRead> fallback(std::shared_ptr<Core> core, QString key, AuthSessionPtr session,
                                             HttpError error, Validator validate, bool allowOffline);
-    static QCoro::Task<> keepSnapshot(std::shared_ptr<Core> core, QString key, AuthSessionPtr session,
-                                      boost::json::value payload);
+    // The answer shares its payload, so the snapshot is written without copying it.
+    static QCoro::Task<> keepSnapshot(std::shared_ptr<Core> core, QString key, AuthSessionPtr session, CachedRead answer);
 
     std::shared_ptr<Core> m_core;
 };

@@ -441,13 +441,16 @@ QCoro::Task<std::optional<json::object>> LocalDatabase::readHttpSnapshot(QString
     });
 }
 
-QCoro::Task<> LocalDatabase::writeHttpSnapshot(QString key, json::value payload)
+QCoro::Task<> LocalDatabase::writeHttpSnapshot(QString key, const json::value &payload)
 {
-    return runJob(m_core, [key = std::move(key), payload = std::move(payload), now = now()](SqliteConnection &connection) {
-        json::object snapshot;
-        snapshot["cached_at"] = jsonString(now);
-        snapshot["payload"] = payload;
-        writeState(connection, key, json::serialize(snapshot), now);
+    // The text of {"cached_at": now, "payload": payload}, written out here rather than built as
+    // an object: a page's payload is then neither copied nor held until the job runs.
+    const QString now = this->now();
+    std::string text = "{\"cached_at\":\"" + now.toStdString() + "\",\"payload\":";
+    text += json::serialize(payload);
+    text += '}';
+    return runJob(m_core, [key = std::move(key), text = std::move(text), now](SqliteConnection &connection) {
+        writeState(connection, key, text, now);
     });
 }
 

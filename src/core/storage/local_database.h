@@ -147,7 +147,7 @@ public:
     // --- Response snapshots ---
     // The stored {"cached_at", "payload"} object; none when absent or not a JSON object.
     QCoro::Task<std::optional<boost::json::object>> readHttpSnapshot(QString key);
-    QCoro::Task<> writeHttpSnapshot(QString key, boost::json::value payload);
+    QCoro::Task<> writeHttpSnapshot(QString key, const boost::json::value &payload);
 
     // --- Outbox ---
     // Adds the entry unless one with this local id exists (that one is left as it is). Due at
