@@ -104,12 +104,16 @@ int main(int argc, char **argv)
         qint64 writing = 0;
         timer.restart();
         for (int i = 0; i < pagesPerRound; ++i) {
-            const json::value body = json::parse(text);
+            // In the order of a live load: checked, kept as the snapshot, then read and stored.
+            json::value body = json::parse(text);
             inbox::validateConversationList(body, scope, false);
-            const ConversationPage page = inbox::conversationPageOf(CachedRead(body));
+            const CachedRead answer(std::move(body));
             QElapsedTimer local;
             local.start();
-            waitForTask(database->writeHttpSnapshot(key, body));
+            waitForTask(database->writeHttpSnapshot(key, answer.payload()));
+            writing += local.nsecsElapsed();
+            const ConversationPage page = inbox::conversationPageOf(answer);
+            local.restart();
             waitForTask(database->upsertConversations(session->user().workspaceId, page.items));
             writing += local.nsecsElapsed();
             sink += std::size_t(page.items.size());
