@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -35,7 +36,9 @@ public:
     std::invoke_result_t<F &> run(F action) {
         using T = typename std::invoke_result_t<F &>::value_type;
         auto job = std::make_unique<Job<F, T>>(std::move(action));
-        Shared<T> result = job->completer.shared();
+        if (isIdle())
+            return runNow(std::move(job));
+        Shared<T> result = job->completer.emplace().shared();
         m_state->jobs.push_back(std::move(job));
         if (!m_state->running)
             work(m_state);
@@ -53,25 +56,61 @@ private:
     template <typename F, typename T>
     struct Job final : JobBase {
         explicit Job(F f) : action(std::move(f)) {}
+        // Calls the action once; a throw before its task exists becomes that task's failure.
+        QCoro::Task<T> &start() {
+            if (!task) {
+                try {
+                    task.emplace(action());
+                } catch (...) {
+                    task.emplace(Shared<T>::fromException(std::current_exception()).get());
+                }
+            }
+            return *task;
+        }
         QCoro::Task<void> run() override {
             try {
                 if constexpr (std::is_void_v<T>) {
-                    co_await action();
-                    completer.complete();
+                    co_await start();
+                    completer->complete();
                 } else {
-                    completer.complete(co_await action());
+                    completer->complete(co_await start());
                 }
             } catch (...) {
-                completer.completeError(std::current_exception());
+                completer->completeError(std::current_exception());
             }
         }
         F action;
-        Completer<T> completer;
+        std::optional<QCoro::Task<T>> task;
+        // Made only for a job that is queued: an action over inside run() needs none.
+        std::optional<Completer<T>> completer;
     };
     struct State {
         std::deque<std::unique_ptr<JobBase>> jobs;
         bool running = false;
     };
+
+    // The action of an idle queue, started inside run(). Most finish without waiting (a read
+    // answered from memory): their own task goes back, and nothing is queued or shared. One that
+    // waits becomes the running job, so it completes, and resumes its caller, like any other.
+    template <typename F, typename T>
+    QCoro::Task<T> runNow(std::unique_ptr<Job<F, T>> job) {
+        // Held here: the action may end the queue's owner.
+        const std::shared_ptr<State> state = m_state;
+        state->running = true;
+        QCoro::Task<T> &task = job->start();
+        if (task.isReady()) {
+            state->running = false;
+            QCoro::Task<T> done = std::move(task);
+            // What the action queued meanwhile runs now, in order.
+            if (!state->jobs.empty())
+                work(state);
+            return done;
+        }
+        Shared<T> result = job->completer.emplace().shared();
+        state->jobs.push_front(std::move(job));
+        work(state);
+        return result.get();
+    }
 
     // One loop drains the queue, so a long run of actions that finish synchronously does not
     // nest one inside the other.

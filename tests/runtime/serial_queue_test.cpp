@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 using vudar::test::waitForTask;
@@ -66,6 +67,51 @@ private slots:
         auto thrown = queue.run([]() -> QCoro::Task<int> { throw FormatException(QStringLiteral("now")); });
         QVERIFY_THROWS_EXCEPTION(FormatException, waitForTask(std::move(thrown)));
         QCOMPARE(waitForTask(queue.run([] { return immediate(4); })), 4);
+    }
+
+    // An action that needs no wait is over inside run(); what it queued meanwhile runs after it.
+    void aSynchronousActionIsOverInsideRun() {
+        SerialQueue queue;
+        QStringList log;
+        std::optional<QCoro::Task<int>> inner;
+        bool innerWaited = false;
+        auto outer = queue.run([&]() -> QCoro::Task<int> {
+            log << QStringLiteral("outer");
+            inner.emplace(queue.run([&log] {
+                log << QStringLiteral("inner");
+                return immediate(2);
+            }));
+            innerWaited = log.size() == 1; // queued behind the running action
+            return immediate(1);
+        });
+        QVERIFY(innerWaited);
+        QCOMPARE(log, (QStringList{"outer", "inner"}));
+        QVERIFY(queue.isIdle());
+        QCOMPARE(waitForTask(std::move(outer)), 1);
+        QCOMPARE(waitForTask(std::move(*inner)), 2);
+        // Throwing before any task exists is the caller's failure too, and leaves the queue usable.
+        auto thrown = queue.run([]() -> QCoro::Task<int> {
+            if (true)
+                throw FormatException(QStringLiteral("before the task"));
+            return immediate(0);
+        });
+        QVERIFY(queue.isIdle());
+        QVERIFY_THROWS_EXCEPTION(FormatException, waitForTask(std::move(thrown)));
+        QCOMPARE(waitForTask(queue.run([] { return immediate(5); })), 5);
+    }
+
+    // Also when the action started inside run() and had to wait.
+    void theCallerResumesBeforeTheNextActionStarts() {
+        SerialQueue queue;
+        QStringList log;
+        auto caller = [&]() -> QCoro::Task<void> {
+            const int value = co_await queue.run([&log] { return step(&log, QStringLiteral("a"), 1, 5ms); });
+            log << QStringLiteral("caller got %1").arg(value);
+        };
+        auto awaiting = caller();
+        auto next = queue.run([&log] { return step(&log, QStringLiteral("b"), 2, 1ms); });
+        QCOMPARE(waitForTask(std::move(next)), 2);
+        QCOMPARE(log, (QStringList{"a start", "a end", "caller got 1", "b start", "b end"}));
     }
 
     void manySynchronousActionsDoNotNest() {
