@@ -243,7 +243,9 @@ QCoro::Task<LocalDatabaseHandle> LocalDatabase::resolve(std::shared_ptr<Core> co
         if (!principal || !core->expectedPrincipal || *principal != *core->expectedPrincipal)
             throw rt::StateError(principalMismatchMessage);
 
-        const QString name = co_await core->store.databaseFileName();
+        // The name of the session just checked, not of a second read: that one could already
+        // belong to someone else, and on a keychain every read is a round trip.
+        const QString name = core->store.databaseFileNameOf(session);
         if (generation != core->generation)
             throw rt::StateError(ownerChangedMessage);
         // The name rarely changes: only a new one goes through the pattern.

@@ -416,11 +416,16 @@ QCoro::Task<QString> SecureTokenStore::stagingNamespaceNow(SecureTokenStore self
 QCoro::Task<QString> SecureTokenStore::databaseFileNameNow(SecureTokenStore self)
 {
     const AuthSessionPtr session = co_await self.readSession();
+    co_return self.databaseFileNameOf(session);
+}
+
+QString SecureTokenStore::databaseFileNameOf(const AuthSessionPtr &session) const
+{
     if (!session)
-        co_return QStringLiteral("zoviri_vudar.") + self.m_profile.key() + QStringLiteral(".anonymous.db");
-    if (session->backendProfile() != self.m_profile)
+        return QStringLiteral("zoviri_vudar.") + m_profile.key() + QStringLiteral(".anonymous.db");
+    if (session->backendProfile() != m_profile)
         throw rt::StateError(QStringLiteral("Profile mismatch."));
-    co_return QStringLiteral("zoviri_vudar.") + principalHash(self.m_profile, session->principalNamespace()) + QStringLiteral(".db");
+    return QStringLiteral("zoviri_vudar.") + principalHash(m_profile, session->principalNamespace()) + QStringLiteral(".db");
 }
 
 } // namespace vudar

@@ -88,6 +88,9 @@ public:
     QCoro::Task<QString> stagingNamespace() const;
     // The local database of the current principal, or this profile's anonymous one.
     QCoro::Task<QString> databaseFileName() const;
+    // The same name for a session already read (none: the anonymous one); rt::StateError for a
+    // session of another profile.
+    QString databaseFileNameOf(const AuthSessionPtr &session) const;
 
 private:
     static QCoro::Task<std::optional<BackendProfile>> selectedProfileNow(SecureTokenStore self);

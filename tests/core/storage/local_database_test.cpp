@@ -122,9 +122,12 @@ private slots:
         const LocalDatabaseHandle b = waitForTask(std::move(second));
         QVERIFY(a == b);
         QCOMPARE(fixture.opens->load(), 1);
-        // Later uses keep the open connection.
+        // Later uses keep the open connection, each after one read of the stored session (on a
+        // keychain every read is a round trip).
+        fixture.storage->clearJournal();
         QVERIFY(waitForTask(db.database()) == a);
         QCOMPARE(fixture.opens->load(), 1);
+        QCOMPARE(fixture.storage->journal(), QStringList{"read " + SecureTokenStore::sessionKey});
     }
 
     void freshOpenCreatesVersion5Schema()
