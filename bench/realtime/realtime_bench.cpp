@@ -162,16 +162,14 @@ double clientRun(vudar::testing::FakeBackend &backend, quint16 port)
     return published == eventCount ? eventCount / seconds : 0;
 }
 
-// The local database's share: the same de-duplication and cursor writes, one after another, with
-// no socket at all.
+// The local database's share: the same de-duplication and cursor write per event, one after
+// another, with no socket at all.
 QCoro::Task<double> databaseOnly(std::shared_ptr<LocalDatabase> database)
 {
     QElapsedTimer timer;
     timer.start();
-    for (int i = 1; i <= eventCount; ++i) {
-        co_await database->markEventProcessed(QString::number(i));
-        co_await database->saveEventCursor(i);
-    }
+    for (int i = 1; i <= eventCount; ++i)
+        co_await database->recordEvent(QString::number(i), i);
     co_return eventCount / (timer.nsecsElapsed() / 1e9);
 }
 
@@ -223,7 +221,7 @@ int main(int argc, char **argv)
     std::printf("bare QWebSocket:  %.0f events/s (median)\n", bareMedian);
     std::printf("RealtimeClient:   %.0f events/s (median)\n", clientMedian);
     std::printf("ratio bare/client: %.2f\n", clientMedian > 0 ? bareMedian / clientMedian : 0.0);
-    std::printf("local database alone (mark + cursor per event, no socket): %.0f events/s (median)\n",
+    std::printf("local database alone (mark and cursor per event, no socket): %.0f events/s (median)\n",
                 median(databaseAlone));
 
     QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);

@@ -529,15 +529,15 @@ QCoro::Task<> RealtimeClient::processEvent(QPointer<RealtimeClient> self, Connec
         std::shared_ptr<LocalDatabase> database = self->m_database;
         const milliseconds limit = self->m_options.storageTimeout;
         if (!event.id().isEmpty()) {
-            const bool fresh = co_await rt::withTimeout(database->markEventProcessed(event.id()), limit);
+            // The mark and the cursor in one transaction: a listener never sees an event whose
+            // cursor is not stored yet, and a failed write leaves the event to be replayed.
+            const bool fresh = co_await rt::withTimeout(database->recordEvent(event.id(), positiveId(event.id())), limit);
             if (!fresh || !self)
                 co_return;
         }
         if (!self->isOpen() || !self->isCurrent(connection))
             co_return;
         self->m_events.add(event);
-        if (const std::optional<qint64> id = positiveId(event.id()))
-            co_await rt::withTimeout(database->saveEventCursor(*id), limit);
     } catch (...) {
         if (self && self->isOpen() && self->isCurrent(connection)) {
             self->m_events.add(RealtimeEvent::resync());

@@ -390,6 +390,29 @@ qint64 storedCursor(SqliteConnection &connection)
     return ok ? cursor : 0;
 }
 
+void advanceCursor(SqliteConnection &connection, qint64 cursor, const QString &now)
+{
+    if (cursor <= 0 || cursor <= storedCursor(connection))
+        return;
+    writeState(connection, realtimeCursorKey, QString::number(cursor).toStdString(), now);
+}
+
+bool insertProcessedEvent(SqliteConnection &connection, const QString &eventId, const QString &now)
+{
+    try {
+        connection.statement("INSERT INTO processed_events (event_id, processed_at) VALUES (?, ?)")
+            .bindText(1, eventId)
+            .bindText(2, now)
+            .run();
+        return true;
+    } catch (const SqliteError &error) {
+        // Only "already there" is an answer; any other failure means the event may be lost.
+        if (error.code() == SQLITE_CONSTRAINT_PRIMARYKEY || error.code() == SQLITE_CONSTRAINT_UNIQUE)
+            return false;
+        throw;
+    }
+}
+
 } // namespace
 
 QCoro::Task<qint64> LocalDatabase::readEventCursor()
@@ -400,28 +423,26 @@ QCoro::Task<qint64> LocalDatabase::readEventCursor()
 QCoro::Task<> LocalDatabase::saveEventCursor(qint64 cursor)
 {
     // Read and write in one job, so nothing can slip in between the comparison and the write.
-    return runJob(m_core, [cursor, now = now()](SqliteConnection &connection) {
-        if (cursor <= 0 || cursor <= storedCursor(connection))
-            return;
-        writeState(connection, realtimeCursorKey, QString::number(cursor).toStdString(), now);
-    });
+    return runJob(m_core, [cursor, now = now()](SqliteConnection &connection) { advanceCursor(connection, cursor, now); });
 }
 
 QCoro::Task<bool> LocalDatabase::markEventProcessed(QString eventId)
 {
     return runJob(m_core, [eventId = std::move(eventId), now = now()](SqliteConnection &connection) {
-        try {
-            connection.statement("INSERT INTO processed_events (event_id, processed_at) VALUES (?, ?)")
-                .bindText(1, eventId)
-                .bindText(2, now)
-                .run();
-            return true;
-        } catch (const SqliteError &error) {
-            // Only "already there" is an answer; any other failure means the event may be lost.
-            if (error.code() == SQLITE_CONSTRAINT_PRIMARYKEY || error.code() == SQLITE_CONSTRAINT_UNIQUE)
-                return false;
-            throw;
-        }
+        return insertProcessedEvent(connection, eventId, now);
+    });
+}
+
+QCoro::Task<bool> LocalDatabase::recordEvent(QString eventId, std::optional<qint64> cursor)
+{
+    return runJob(m_core, [eventId = std::move(eventId), cursor, now = now()](SqliteConnection &connection) {
+        SqliteTransaction transaction(connection);
+        if (!insertProcessedEvent(connection, eventId, now))
+            return false;
+        if (cursor)
+            advanceCursor(connection, *cursor, now);
+        transaction.commit();
+        return true;
     });
 }
 

@@ -143,6 +143,9 @@ public:
     QCoro::Task<> saveEventCursor(qint64 cursor);
     // True when recorded now, false when the id was recorded before; other failures throw.
     QCoro::Task<bool> markEventProcessed(QString eventId);
+    // markEventProcessed and, for an id not seen before, saveEventCursor: one job, one
+    // transaction, both or neither. False, with nothing changed, for an id recorded before.
+    QCoro::Task<bool> recordEvent(QString eventId, std::optional<qint64> cursor);
 
     // --- Response snapshots ---
     // The stored {"cached_at", "payload"} object; none when absent or not a JSON object.

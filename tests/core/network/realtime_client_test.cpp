@@ -17,6 +17,7 @@
 #include <boost/json/serialize.hpp>
 
 #include <memory>
+#include <optional>
 
 using namespace vudar;
 using namespace std::chrono_literals;
@@ -196,6 +197,52 @@ private Q_SLOTS:
         QTRY_COMPARE(f.events.size(), 5);
         QCOMPARE(f.publishedIds(), (QStringList{"ready", "10", "x-1", "11", "ready"}));
         QCOMPARE(waitForTask(f.database->readEventCursor()), qint64(11));
+    }
+
+    void listenersHearOfAnEventOnceItsCursorIsStored()
+    {
+        Fixture f;
+        f.start();
+        std::optional<QCoro::Task<qint64>> cursorSeen;
+        const rt::Subscription reader = f.client->events().listen([&f, &cursorSeen](const RealtimeEvent &e) {
+            if (e.id() == u"12")
+                cursorSeen.emplace(f.database->readEventCursor());
+        });
+        FakeSocket *socket = f.connectReady();
+        QVERIFY(socket);
+        socket->sendJson(eventFrame(12));
+        QTRY_VERIFY(cursorSeen.has_value());
+        QCOMPARE(waitForTask(std::move(*cursorSeen)), qint64(12));
+    }
+
+    // A failed write publishes a resync instead of the event and keeps neither the mark nor the
+    // cursor, so the replay after the reconnect delivers the event.
+    void aFailedWriteResyncsAndTheEventComesAgain()
+    {
+        Fixture f;
+        f.start();
+        const LocalDatabaseHandle handle = waitForTask(f.database->database());
+        auto exec = [&handle](std::string sql) { waitForTask(handle.run([sql](SqliteConnection &c) { c.execute(sql); })); };
+        exec("CREATE TRIGGER refuse_cursor BEFORE INSERT ON app_state BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        FakeSocket *first = f.connectReady();
+        QVERIFY(first);
+        first->sendJson(eventFrame(12));
+        QTRY_COMPARE(f.events.size(), 2);
+        QCOMPARE(f.publishedIds(), (QStringList{"ready", "ready"}));
+        QVERIFY(f.events.last().requiresResync());
+        QTRY_VERIFY(!f.client->hasLiveInboxConnection());
+
+        exec("DROP TRIGGER refuse_cursor");
+        QTRY_COMPARE(f.clock->pendingTimers(), 1);
+        f.clock->advance(1s);
+        FakeSocket *second = f.authenticated(2);
+        QVERIFY(second && second != first);
+        QCOMPARE(second->textJson(0)->at("cursor").as_int64(), 0);
+        second->sendFrames({eventFrame(12)});
+        second->sendReady(0);
+        QTRY_COMPARE(f.events.size(), 4);
+        QCOMPARE(f.publishedIds().mid(2), (QStringList{"12", "ready"}));
+        QCOMPARE(waitForTask(f.database->readEventCursor()), qint64(12));
     }
 
     void readyRefusals_data()

@@ -208,6 +208,46 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(SqliteError, waitForTask(f.db->markEventProcessed(QStringLiteral("101"))));
     }
 
+    // One event as the realtime client records it. Before each row: cursor 5, and "7" marked
+    // without moving it.
+    void recordedEvent_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<qint64>("cursor"); // 0: the id is not a number
+        QTest::addColumn<bool>("fresh");
+        QTest::addColumn<qint64>("storedCursor");
+        QTest::newRow("new, above the cursor") << QStringLiteral("9") << qint64(9) << true << qint64(9);
+        QTest::newRow("new, below the cursor") << QStringLiteral("3") << qint64(3) << true << qint64(5);
+        QTest::newRow("new, not numbered") << QStringLiteral("x-1") << qint64(0) << true << qint64(5);
+        QTest::newRow("seen before: the cursor stays") << QStringLiteral("7") << qint64(7) << false << qint64(5);
+    }
+
+    void recordedEvent()
+    {
+        QFETCH(QString, id);
+        QFETCH(qint64, cursor);
+        QFETCH(bool, fresh);
+        QFETCH(qint64, storedCursor);
+        Fixture f;
+        waitForTask(f.db->saveEventCursor(5));
+        QVERIFY(waitForTask(f.db->markEventProcessed(QStringLiteral("7"))));
+        QCOMPARE(waitForTask(f.db->recordEvent(id, cursor ? std::optional(cursor) : std::nullopt)), fresh);
+        QCOMPARE(waitForTask(f.db->readEventCursor()), storedCursor);
+        QVERIFY(!waitForTask(f.db->markEventProcessed(id)));
+    }
+
+    void recordedEventIsBothOrNeither()
+    {
+        Fixture f;
+        f.exec("CREATE TRIGGER refuse_cursor BEFORE INSERT ON app_state BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        QVERIFY_THROWS_EXCEPTION(SqliteError, waitForTask(f.db->recordEvent(QStringLiteral("9"), 9)));
+        // The mark went with the failed cursor write: a replay of the event is not a duplicate.
+        QCOMPARE(f.queryInt("SELECT COUNT(*) FROM processed_events"), 0);
+        f.exec("DROP TRIGGER refuse_cursor");
+        QVERIFY(waitForTask(f.db->recordEvent(QStringLiteral("9"), 9)));
+        QCOMPARE(waitForTask(f.db->readEventCursor()), 9);
+    }
+
     // --- Response snapshots ---
 
     void snapshotRoundTrip()
