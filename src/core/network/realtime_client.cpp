@@ -515,8 +515,9 @@ void RealtimeClient::handleReady(const ConnectionPtr &connection, const json::ob
 
 void RealtimeClient::queueEvent(const ConnectionPtr &connection, json::object frame)
 {
-    m_processing.run([self = QPointer<RealtimeClient>(this), connection, frame = std::move(frame)] {
-        return processEvent(self, connection, frame);
+    // Called once: the frame moves on rather than being copied.
+    m_processing.run([self = QPointer<RealtimeClient>(this), connection, frame = std::move(frame)]() mutable {
+        return processEvent(self, connection, std::move(frame));
     });
 }
 
@@ -525,7 +526,7 @@ QCoro::Task<> RealtimeClient::processEvent(QPointer<RealtimeClient> self, Connec
     if (!self || !self->isOpen() || !self->isCurrent(connection))
         co_return;
     try {
-        const RealtimeEvent event = RealtimeEvent::fromJson(frame);
+        const RealtimeEvent event = RealtimeEvent::fromJson(std::move(frame));
         std::shared_ptr<LocalDatabase> database = self->m_database;
         const milliseconds limit = self->m_options.storageTimeout;
         if (!event.id().isEmpty()) {

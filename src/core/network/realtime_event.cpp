@@ -36,23 +36,13 @@ RealtimeEvent::RealtimeEvent(QString id, QString type, json::object payload)
 {
 }
 
-RealtimeEvent RealtimeEvent::fromJson(const json::object &frame)
+RealtimeEvent RealtimeEvent::fromJson(json::object frame)
 {
     QString type = QStringLiteral("unknown");
     if (const json::value *value = present(frame, "type"))
         type = jsonTextForm(*value);
     else if (const json::value *event = present(frame, "event"))
         type = jsonTextForm(*event);
-
-    json::object payload = frame;
-    if (const json::value *data = present(frame, "data")) {
-        if (!data->is_object())
-            throw rt::FormatException(QStringLiteral("Realtime event data must be a map."));
-        for (const auto &member : data->get_object())
-            payload[member.key()] = member.value();
-    }
-    payload.erase("data");
-    payload.erase("type");
 
     QString id;
     if (const json::value *value = present(frame, "id"))
@@ -64,7 +54,19 @@ RealtimeEvent RealtimeEvent::fromJson(const json::object &frame)
         const json::value *eventType = present(frame, "event_type");
         type = eventType ? jsonTextForm(*eventType) : QStringLiteral("conversation_updated");
     }
-    return RealtimeEvent(std::move(id), std::move(type), std::move(payload));
+
+    // Everything above reads the frame as received; from here on it becomes the payload.
+    if (const json::value *data = present(frame, "data")) {
+        if (!data->is_object())
+            throw rt::FormatException(QStringLiteral("Realtime event data must be a map."));
+        // Taken out first: writing into the frame may move its members.
+        json::object members = std::move(frame.at("data").get_object());
+        for (auto &member : members)
+            frame[member.key()] = std::move(member.value());
+    }
+    frame.erase("data");
+    frame.erase("type");
+    return RealtimeEvent(std::move(id), std::move(type), std::move(frame));
 }
 
 RealtimeEvent RealtimeEvent::resync()

@@ -22,8 +22,9 @@ public:
 
     // From a decoded frame: type from "type" or "event" ("unknown" without either), id from "id" or
     // "event_id", payload the frame's members with its "data" members written over them. Throws
-    // rt::FormatException when "data" is present but not a map.
-    static RealtimeEvent fromJson(const boost::json::object &frame);
+    // rt::FormatException when "data" is present but not a map. The payload is made from the
+    // frame itself, so a frame passed as an rvalue is not copied.
+    static RealtimeEvent fromJson(boost::json::object frame);
     // The made-up "ready" that tells every listener to reload in full.
     static RealtimeEvent resync();
 
