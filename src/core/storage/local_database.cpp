@@ -603,8 +603,9 @@ QCoro::Task<> LocalDatabase::upsertRows(const char *sql, bool withLocalId, std::
 {
     return runJob(m_core, [sql, withLocalId, rows = std::move(rows)](SqliteConnection &connection) {
         SqliteTransaction transaction(connection);
+        auto insert = connection.statement(sql);
         for (const Row &row : rows) {
-            auto insert = connection.statement(sql);
+            insert.reset();
             int index = 1;
             insert.bindText(index++, row.id);
             if (withLocalId)

@@ -81,6 +81,14 @@ int SqliteStatement::run()
     return sqlite3_changes(m_connection->m_db);
 }
 
+SqliteStatement &SqliteStatement::reset()
+{
+    // The error of a failed step was reported by that step; reset only repeats it.
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    return *this;
+}
+
 int SqliteStatement::columnCount() const
 {
     return sqlite3_column_count(m_statement);

@@ -53,6 +53,8 @@ public:
     bool next();
     // Steps to the end (for writes); answers the number of rows changed.
     int run();
+    // Ready to run again, without bindings: one statement serves every row of a list.
+    SqliteStatement &reset();
 
     int columnCount() const;
     QString columnName(int column) const;
