@@ -642,8 +642,11 @@ QCoro::Task<> LocalDatabase::upsertConversations(QString workspaceId, QList<Conv
     rows.reserve(std::size_t(conversations.size()));
     for (const Conversation &conversation : conversations)
         rows.push_back(Row{conversation->id, std::nullopt, workspaceId, conversation.toJsonText(), utcText(conversation->updatedAt)});
-    return upsertRows("INSERT OR REPLACE INTO conversations (id, workspace_id, payload, updated_at) VALUES (?, ?, ?, ?)", false,
-                      std::move(rows));
+    // The row of an id is replaced in place: the same row as a delete and insert would leave (the
+    // id is the table's only key, and nothing reads the rowid), at about two thirds of the cost.
+    return upsertRows("INSERT INTO conversations (id, workspace_id, payload, updated_at) VALUES (?, ?, ?, ?) ON CONFLICT(id) DO UPDATE "
+                      "SET workspace_id = excluded.workspace_id, payload = excluded.payload, updated_at = excluded.updated_at",
+                      false, std::move(rows));
 }
 
 QCoro::Task<> LocalDatabase::upsertVudar(QString workspaceId, QList<Lead> leads)
