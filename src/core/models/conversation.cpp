@@ -226,12 +226,17 @@ std::optional<QString> ConversationData::lastMessageVideoPosterPath() const
 
 std::optional<QString> Conversation::parseAssignedUserId(const json::value *value)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\A[1-9][0-9]*\\z"));
     const std::optional<QString> t = text(value);
     if (!t)
         return std::nullopt;
     const QString trimmed = t->trimmed();
-    return pattern.match(trimmed).hasMatch() ? std::optional<QString>(trimmed) : std::nullopt;
+    // [1-9][0-9]*, checked by hand: every conversation of a page has one.
+    if (trimmed.isEmpty() || trimmed.front() < u'1' || trimmed.front() > u'9')
+        return std::nullopt;
+    for (const QChar c : trimmed)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return trimmed;
 }
 
 Conversation Conversation::fromJson(const json::object &map)

@@ -75,6 +75,8 @@ private slots:
         QTest::newRow("assignee missing is not confirmed") << QByteArray(R"({"owner_name":"Bình"})") << confirmed << QVariant(false);
         QTest::newRow("owner without assignee key") << QByteArray(R"({"owner_name":" Bình "})") << label << QVariant("Bình");
         QTest::newRow("assignee trimmed") << QByteArray(R"({"assigned_user_id":" 12 "})") << assignee << QVariant("12");
+        QTest::newRow("assignee with a letter after digits") << QByteArray(R"({"assigned_user_id":"12a"})") << assignee << QVariant();
+        QTest::newRow("assignee real number") << QByteArray(R"({"assigned_user_id":12.0})") << assignee << QVariant();
         QTest::newRow("assignee number is confirmed") << QByteArray(R"({"assigned_user_id":12})") << confirmed << QVariant(true);
         QTest::newRow("assigned without a name") << QByteArray(R"({"assigned_user_id":12})") << label << QVariant("Đã phân công");
         QTest::newRow("assigned_name null wins over owner_name")
