@@ -138,6 +138,10 @@ void SqliteConnection::Finalize::operator()(sqlite3_stmt *statement) const noexc
 
 std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString &path)
 {
+    // Before SQLite's first use in the process (later it is refused, harmlessly): allocation
+    // statistics take a global mutex on every allocation, and nothing here reads them.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(configured);
     sqlite3 *db = nullptr;
     // No SQLite mutex: a connection is only ever used by its worker's thread.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
