@@ -29,8 +29,10 @@ void SqliteWorker::enqueue(std::shared_ptr<Job> job)
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));
-        m_queued.fetch_add(1, std::memory_order_release);
     }
+    // Counted only once the lock is free: a worker spinning on the count would otherwise reach
+    // for the lock while it is still held, and sleep on it, and need waking by a system call.
+    m_queued.fetch_add(1, std::memory_order_release);
     m_wake.notify_one();
 }
 

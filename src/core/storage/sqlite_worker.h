@@ -166,7 +166,8 @@ private:
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<Job>> m_jobs;
     // Jobs queued and not yet taken, readable without the lock.
-    std::atomic<std::size_t> m_queued{0};
+    // Signed: a job taken before it is counted briefly leaves it at -1.
+    std::atomic<std::ptrdiff_t> m_queued{0};
     std::atomic<bool> m_stopping{false};
     std::unique_ptr<QThread> m_thread;
 };
