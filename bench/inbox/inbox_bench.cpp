@@ -1,22 +1,35 @@
 // Cost of loading one 60-conversation page beside the bare Boost.JSON parse of the same body:
 // parse, scope and list checks, the records, and the local writes the page waits for (the
 // conversation copies and the offline snapshot, on the database's worker). Prints the median
-// per page of several rounds and the ratio.
+// per page of several rounds and the ratio. Then the whole load through InboxRepository over
+// loopback HTTP from the fake backend, beside a bare QNetworkAccessManager GET and parse of the
+// same answer: what a screen waits for. The machine's load moves all figures a good deal:
+// compare runs taken together.
 
+#include "core/config/app_config.h"
+#include "core/network/api_client.h"
 #include "core/network/read_through_cache.h"
+#include "core/repositories/inbox_repository.h"
 #include "core/repositories/inbox_repository_core.h"
 #include "core/storage/in_memory_secure_storage.h"
 #include "core/storage/local_database.h"
 #include "core/storage/secure_token_store.h"
+#include "support/fake_backend.h"
 #include "support/wait_for_task.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +88,50 @@ std::string pageBody()
         {"meta", {{"scope", "assigned"}, {"next_cursor", "eyJpZCI6MTA2MH0"}, {"filter_counts", {{"all", 842}, {"mine", 60}}}}}});
 }
 
+// `count` bare GETs one after another, each answer parsed.
+void bareLoads(QNetworkAccessManager &manager, const QUrl &url, int count, std::size_t &sink)
+{
+    QEventLoop loop;
+    int left = count;
+    std::function<void()> next = [&] {
+        QNetworkRequest request(url);
+        request.setRawHeader("Accept", "application/json");
+        request.setRawHeader("Authorization", "Bearer a");
+        request.setRawHeader("X-Workspace-Id", "1");
+        request.setRawHeader("X-Device-Id", "d");
+        request.setRawHeader("X-Request-Id", "00000000-0000-4000-8000-000000000000");
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply *reply = manager.get(request);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
+            const QByteArray bytes = reply->readAll();
+            if (reply->error() != QNetworkReply::NoError || bytes.isEmpty()) {
+                std::fprintf(stderr, "bare request failed\n");
+                std::exit(1);
+            }
+            sink += json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size()))).as_object().size();
+            reply->deleteLater();
+            if (--left == 0)
+                loop.quit();
+            else
+                next();
+        });
+    };
+    next();
+    loop.exec();
+}
+
+QCoro::Task<std::size_t> repositoryLoads(const InboxRepository *repository, int count)
+{
+    ConversationQuery query;
+    query.filter = QStringLiteral("all");
+    std::size_t items = 0;
+    for (int i = 0; i < count; ++i) {
+        const ConversationPage page = co_await repository->conversationsPage(query, QStringLiteral("assigned"));
+        items += std::size_t(page.items.size());
+    }
+    co_return items;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -129,5 +186,40 @@ int main(int argc, char **argv)
     std::printf("page load (parse, checks, records, local writes): %8.1f us (local writes %.1f us)\n", fullMedian,
                 median(writes));
     std::printf("ratio: %.2f (target: at most 3)\n", fullMedian / bareMedian);
+
+    // The same page over loopback HTTP.
+    testing::FakeBackend backend;
+    backend.on("GET", QStringLiteral("/api/v1/conversations"), testing::Response::rawJson(QByteArray::fromStdString(text)));
+    const AppConfig config = AppConfig::forTesting(backend.url(QStringLiteral("/api/v1")),
+                                                   backend.wsUrl(QStringLiteral("/api/v1/realtime")), BackendProfile::zoviri);
+    auto client = std::make_shared<ApiClient>(config, store, ApiClientOptions::signedIn(session->principalNamespace()));
+    QTemporaryDir support;
+    const InboxRepository repository(client, database, store, support.path());
+    QNetworkAccessManager manager;
+    const QUrl url = backend.url(QStringLiteral("/api/v1/conversations?filter=all&scope=assigned&limit=60"));
+    constexpr int loadsPerRound = 100;
+    bareLoads(manager, url, 20, sink);
+    sink += waitForTask(repositoryLoads(&repository, 20));
+    std::vector<double> bareHttp, fullHttp;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternating which side goes first, so neither always meets a warmer or busier machine.
+        for (int side = 0; side < 2; ++side) {
+            backend.clearRequests();
+            storage->clearJournal();
+            QElapsedTimer timer;
+            timer.start();
+            if ((round + side) % 2 == 0) {
+                bareLoads(manager, url, loadsPerRound, sink);
+                bareHttp.push_back(double(timer.nsecsElapsed()) / loadsPerRound / 1000.0);
+            } else {
+                sink += waitForTask(repositoryLoads(&repository, loadsPerRound), std::chrono::minutes(5));
+                fullHttp.push_back(double(timer.nsecsElapsed()) / loadsPerRound / 1000.0);
+            }
+        }
+    }
+    std::printf("over loopback HTTP, median of %d rounds of %d pages\n", rounds, loadsPerRound);
+    std::printf("bare GET and parse:           %8.1f us\n", median(bareHttp));
+    std::printf("InboxRepository page load:    %8.1f us\n", median(fullHttp));
+    std::printf("ratio: %.2f\n", median(fullHttp) / median(bareHttp));
     return sink == 0 ? 1 : 0;
 }
