@@ -14,22 +14,19 @@
 #include "core/storage/in_memory_secure_storage.h"
 #include "core/storage/local_database.h"
 #include "core/storage/secure_token_store.h"
+#include "support/bare_gets.h"
 #include "support/fake_backend.h"
 #include "support/wait_for_task.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,33 +88,9 @@ std::string pageBody()
 // `count` bare GETs one after another, each answer parsed.
 void bareLoads(QNetworkAccessManager &manager, const QUrl &url, int count, std::size_t &sink)
 {
-    QEventLoop loop;
-    int left = count;
-    std::function<void()> next = [&] {
-        QNetworkRequest request(url);
-        request.setRawHeader("Accept", "application/json");
-        request.setRawHeader("Authorization", "Bearer a");
-        request.setRawHeader("X-Workspace-Id", "1");
-        request.setRawHeader("X-Device-Id", "d");
-        request.setRawHeader("X-Request-Id", "00000000-0000-4000-8000-000000000000");
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply *reply = manager.get(request);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
-            const QByteArray bytes = reply->readAll();
-            if (reply->error() != QNetworkReply::NoError || bytes.isEmpty()) {
-                std::fprintf(stderr, "bare request failed\n");
-                std::exit(1);
-            }
-            sink += json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size()))).as_object().size();
-            reply->deleteLater();
-            if (--left == 0)
-                loop.quit();
-            else
-                next();
-        });
-    };
-    next();
-    loop.exec();
+    vudar::test::bareGets(manager, url, count, "a", "d", [&sink](const QByteArray &bytes) {
+        sink += json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size()))).as_object().size();
+    });
 }
 
 QCoro::Task<std::size_t> repositoryLoads(const InboxRepository *repository, int count)

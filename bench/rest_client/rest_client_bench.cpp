@@ -10,6 +10,7 @@
 #include "core/network/api_client.h"
 #include "core/storage/in_memory_secure_storage.h"
 #include "core/storage/secure_token_store.h"
+#include "support/bare_gets.h"
 #include "support/fake_backend.h"
 #include "support/wait_for_task.h"
 
@@ -68,36 +69,9 @@ Sample measure(const std::function<void()> &run, int count)
     return {wall / 1000.0 / count, cpu / 1000.0 / count};
 }
 
-// `count` sequential bare GETs on one manager, each started from the previous one's end.
 void bareRun(QNetworkAccessManager &manager, const QUrl &url, int count)
 {
-    QEventLoop loop;
-    int left = count;
-    std::function<void()> next = [&] {
-        QNetworkRequest request(url);
-        // The same request on the wire as the client's, so the server's share is equal and the
-        // difference is the client's own work (its request id is generated, this one fixed).
-        request.setRawHeader("Accept", "application/json");
-        request.setRawHeader("Authorization", "Bearer acc-1");
-        request.setRawHeader("X-Workspace-Id", "1");
-        request.setRawHeader("X-Device-Id", "dev-1");
-        request.setRawHeader("X-Request-Id", "00000000-0000-4000-8000-000000000000");
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply *reply = manager.get(request);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply] {
-            if (reply->error() != QNetworkReply::NoError || reply->readAll().isEmpty()) {
-                std::fprintf(stderr, "bare request failed\n");
-                std::exit(1);
-            }
-            reply->deleteLater();
-            if (--left == 0)
-                loop.quit();
-            else
-                next();
-        });
-    };
-    next();
-    loop.exec();
+    test::bareGets(manager, url, count, "acc-1", "dev-1");
 }
 
 QCoro::Task<void> clientLoop(ApiClient *client, int count)
