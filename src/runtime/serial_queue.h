@@ -101,6 +101,8 @@ private:
         if (task.isReady()) {
             state->running = false;
             QCoro::Task<T> done = std::move(task);
+            // Gone before the next starts, as a queued job would be.
+            job.reset();
             // What the action queued meanwhile runs now, in order.
             if (!state->jobs.empty())
                 work(state);

@@ -100,7 +100,33 @@ private slots:
         QCOMPARE(waitForTask(queue.run([] { return immediate(5); })), 5);
     }
 
-    // Also when the action started inside run() and had to wait.
+    // An action over inside run() is gone before what it queued starts, as a queued one would be.
+    void anActionIsGoneBeforeTheNextStarts() {
+        struct Noisy {
+            explicit Noisy(QStringList *l) : log(l) {}
+            Noisy(Noisy &&other) noexcept : log(std::exchange(other.log, nullptr)) {}
+            ~Noisy() {
+                if (log)
+                    log->append(QStringLiteral("outer gone"));
+            }
+            QStringList *log;
+        };
+        SerialQueue queue;
+        QStringList log;
+        std::optional<QCoro::Task<int>> inner;
+        auto outer = queue.run([&queue, &log, &inner, noisy = Noisy(&log)] {
+            inner.emplace(queue.run([&log] {
+                log << QStringLiteral("inner");
+                return immediate(2);
+            }));
+            return immediate(1);
+        });
+        QCOMPARE(log, (QStringList{"outer gone", "inner"}));
+        QCOMPARE(waitForTask(std::move(outer)), 1);
+        QCOMPARE(waitForTask(std::move(*inner)), 2);
+    }
+
+    // One started inside run() that has to wait resumes its caller before the next action starts.
     void theCallerResumesBeforeTheNextActionStarts() {
         SerialQueue queue;
         QStringList log;
