@@ -211,9 +211,10 @@ bool AppConfig::acceptsApiUri(const QUrl &address, const QString &method) const
         || effectivePort(address) != effectivePort(m_apiBaseUri))
         return false;
 
-    const QString path = address.path();
-    if (hasUnsafeSegment(path))
+    if (hasUnsafeSegment(address.path()))
         return false;
+    // Matched as sent: an encoded "/" inside an identifier is not a separator of the patterns.
+    const QString path = address.path(QUrl::FullyEncoded);
     if (path == apiPath() || path.startsWith(apiPath() + u'/'))
         return true;
 
@@ -276,8 +277,8 @@ bool AppConfig::acceptsRealtimeUri(const QUrl &address) const
         return false;
     if (address.scheme() != m_realtimeUri.scheme())
         return false;
-    const QString path = address.path();
-    return path == m_realtimeUri.path() || path == u"/inbox-ws";
+    const QString path = address.path(QUrl::FullyEncoded);
+    return path == m_realtimeUri.path(QUrl::FullyEncoded) || path == u"/inbox-ws";
 }
 
 QUrl AppConfig::passwordRecoveryUri() const

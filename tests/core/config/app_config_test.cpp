@@ -93,6 +93,8 @@ private slots:
         QTest::newRow("api encoded dot segments") << c << "GET" << company + "/api/v1/%2e%2e/admin" << false;
         QTest::newRow("api empty id segment") << c << "GET" << company + "/api/v1/conversations//messages" << false;
         QTest::newRow("api trailing empty id") << c << "PATCH" << company + "/api/v1/conversations/" << false;
+        QTest::newRow("api prefix with an encoded slash") << c << "GET" << company + "/api/v1%2Fme" << false;
+        QTest::newRow("api encoded slash in an id") << c << "GET" << company + "/api/v1/conversations/a%2Fb" << true;
 
         // The three families: every method, any query.
         QTest::newRow("attendance decision") << c << "POST" << erp + "/attendance/requests/5/decision?x=1" << true;
@@ -121,6 +123,9 @@ private slots:
         QTest::newRow("contract PUT") << c << "PUT" << erp + "/management/contracts/12" << false;
         QTest::newRow("contract GET") << c << "GET" << erp + "/management/contracts/12" << true;
         QTest::newRow("contract GET with query") << c << "GET" << erp + "/management/contracts/12?a=1" << false;
+        QTest::newRow("encoded slashes in a contract id") << c << "DELETE" << erp + "/management/contracts/12%2Fdocuments%2F4" << false;
+        QTest::newRow("encoded slash in a worker id") << c << "GET" << erp + "/workers/12%2Fstatus" << false;
+        QTest::newRow("encoded slash in a read-only path") << c << "GET" << erp + "/management/audit-logs%2F99" << false;
         QTest::newRow("contract id of 11 digits") << c << "DELETE" << erp + "/management/contracts/12345678901" << false;
         QTest::newRow("appendix document DELETE") << c << "DELETE" << erp + "/management/contract-appendices/3/documents/4" << true;
         QTest::newRow("appendix document PATCH") << c << "PATCH" << erp + "/management/contract-appendices/3/documents/4" << false;
@@ -196,6 +201,7 @@ private slots:
         QTest::newRow("other host") << "wss://api.zoviri.vn/inbox-ws" << false;
         QTest::newRow("other path") << "wss://erp.vxrp.vn/inbox-ws/" << false;
         QTest::newRow("api path") << "wss://erp.vxrp.vn/api/v1" << false;
+        QTest::newRow("encoded slash in the path") << "wss://erp.vxrp.vn/api/v1%2Frealtime" << false;
     }
 
     void acceptsRealtimeUri()
