@@ -70,6 +70,9 @@ private Q_SLOTS:
     void refreshOutcomes_data();
     void refreshOutcomes();
     void signOutDuringRefreshWins();
+    void storageLockedDuringRefresh_data();
+    void storageLockedDuringRefresh();
+    void cancelDuringRefreshStopsTheRetry();
     void roleChangeOnRefresh();
     void roleChangedBeforeTheFailureIsNotRefreshed();
     void movedWorkspace_data();
@@ -316,6 +319,74 @@ void SessionRefreshTest::signOutDuringRefreshWins()
     QVERIFY(failure);
     QCOMPARE(failure->code(), QStringLiteral("auth_refresh_unavailable"));
     QVERIFY(!f.stored());
+}
+
+void SessionRefreshTest::storageLockedDuringRefresh_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("code");
+
+    // The new session cannot be committed: transient, the user stays signed in.
+    QTest::newRow("refresh answered") << 200 << R"({"access_token":"acc-2","refresh_token":"ref-2"})"
+                                      << "auth_refresh_unavailable";
+    // The rejected session cannot be cleared: the storage failure is what the caller sees.
+    QTest::newRow("refresh rejected") << 400 << R"({"code":"invalid_grant"})" << "secure_storage_unavailable";
+}
+
+void SessionRefreshTest::storageLockedDuringRefresh()
+{
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(QString, code);
+    ClientFixture f;
+    f.save({});
+    f.backend.on("GET", f.api("/conversations"), acceptsOnly("acc-2"));
+    const auto held = f.backend.hold("POST", tokenPath);
+    auto client = f.client();
+    int expired = 0;
+    auto subscription = client->sessionExpired().listen([&expired](const auto &) { ++expired; });
+
+    auto task = client->get("/conversations");
+    QVERIFY(held->waitForRequest());
+    f.storage->setLocked(true);
+    held->respond(Response::rawJson(body.toUtf8(), status));
+    const auto failure = failureOf(std::move(task));
+    f.storage->setLocked(false);
+
+    QVERIFY(failure);
+    QCOMPARE(failure->code(), code);
+    QVERIFY(failure->isRecoverable());
+    QCOMPARE(expired, 0);
+    QCOMPARE(f.stored()->accessToken(), QStringLiteral("acc-1"));
+    QCOMPARE(f.backend.requestsTo(f.api("/conversations")).size(), 1);
+}
+
+void SessionRefreshTest::cancelDuringRefreshStopsTheRetry()
+{
+    ClientFixture f;
+    f.save({});
+    f.backend.on("POST", f.api("/conversations/1/messages"), acceptsOnly("acc-2"));
+    f.backend.on("GET", f.api("/conversations/1/messages"), acceptsOnly("acc-2"));
+    const auto held = f.backend.hold("POST", tokenPath);
+    auto client = f.client();
+    rt::CancelToken cancel;
+    RequestOptions options;
+    options.cancel = cancel;
+
+    auto task = client->post("/conversations/1/messages", json::value(json::object{{"text", "Chào"}}), options);
+    QVERIFY(held->waitForRequest());
+    cancel.cancel();
+    held->respond(Response::json(refreshAnswer()));
+
+    const auto failure = failureOf(std::move(task));
+    QVERIFY(failure);
+    QCOMPARE(failure->statusCode(), std::nullopt);
+    // The refresh still commits for everyone else; only this request is given up.
+    QCOMPARE(f.stored()->accessToken(), QStringLiteral("acc-2"));
+    // A later request on the same client: a retry, had it left, would be recorded before it.
+    waitForTask(client->get("/conversations/1/messages"));
+    QCOMPARE(f.backend.requestsTo(f.api("/conversations/1/messages"), "POST").size(), 1);
 }
 
 void SessionRefreshTest::roleChangeOnRefresh()
