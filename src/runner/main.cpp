@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -28,6 +29,18 @@ constexpr std::array kNativePlugins = {
 
 void failView() { std::fputs("Failed to create view controller.\n", stderr); }
 
+// Qt aborts when it cannot open any window at all (no display, no usable platform plugin).
+// That is a failed start like any other: Qt's own reason, then exit code 1.
+QtMessageHandler qtHandler = nullptr;
+void failStartOnFatal(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    qtHandler(type, context, message);
+    if (type == QtFatalMsg) {
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -38,7 +51,9 @@ int main(int argc, char **argv)
         arguments.push_back(QString::fromLocal8Bit(argv[i]).toUtf8());
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    qtHandler = qInstallMessageHandler(failStartOnFatal);
     QGuiApplication application(argc, argv);
+    qInstallMessageHandler(qtHandler);
     vudar::runner::prepareProcess();
 
     // Never the working directory: the library is looked up beside the program only.

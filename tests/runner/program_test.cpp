@@ -15,11 +15,13 @@ class ProgramTest : public QObject {
         QByteArray err;
     };
 
-    static Run run(const QString &program, const QString &workingDir, const QStringList &args = {})
+    static Run run(const QString &program, const QString &workingDir, const QStringList &args = {},
+                   const QProcessEnvironment &extra = {})
     {
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VUDAR_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+        env.insert(extra);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(workingDir);
         p.start(program, args);
@@ -53,6 +55,19 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.err.contains("Failed to create view controller."));
         QVERIFY(!r.out.contains("first-frame"));
+    }
+
+    // No window can be opened at all (no display to show it on): a failed start with exit code
+    // 1, not an abort.
+    void withoutADisplayExitsWithOne()
+    {
+        QTemporaryDir cwd;
+        QProcessEnvironment noDisplay;
+        noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-display"));
+        const Run r = run(QStringLiteral(VUDAR_PROGRAM_PATH), cwd.path(), {}, noDisplay);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!r.out.contains("first-frame"));
+        QVERIFY2(r.err.contains("no-such-display"), r.err.constData());
     }
 };
 
