@@ -91,7 +91,19 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Without its scene graph the view cannot draw at all: a failed start, not Qt's abort.
+    bool viewFailed = false;
+    QObject::connect(&view, &QQuickWindow::sceneGraphError, &view,
+                     [&viewFailed](QQuickWindow::SceneGraphError, const QString &message) {
+                         std::fprintf(stderr, "vudar: %s\n", qPrintable(message));
+                         failView();
+                         viewFailed = true;
+                         QCoreApplication::exit(1);
+                     });
+
     vudar::runner::showOnFirstFrame(view);
-    application.exec();
-    return 0;
+    // The error may already have come while the window was shown, before any loop ran.
+    if (!viewFailed)
+        application.exec();
+    return viewFailed ? 1 : 0;
 }

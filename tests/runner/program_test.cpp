@@ -16,12 +16,10 @@ class ProgramTest : public QObject {
     };
 
     static Run run(const QString &program, const QString &workingDir, const QStringList &args = {},
-                   const QProcessEnvironment &extra = {})
+                   QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
     {
         QProcess p;
-        auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VUDAR_REPORT_FIRST_FRAME"), QStringLiteral("1"));
-        env.insert(extra);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(workingDir);
         p.start(program, args);
@@ -57,17 +55,38 @@ private slots:
         QVERIFY(!r.out.contains("first-frame"));
     }
 
-    // No window can be opened at all (no display to show it on): a failed start with exit code
-    // 1, not an abort.
-    void withoutADisplayExitsWithOne()
+    // Nowhere to open the window, or nothing to draw the view with: a failed start, exit code 1
+    // with the reason on standard error, never an abort.
+    void failedStartExitsWithOne_data()
     {
+        QTest::addColumn<QStringList>("environment"); // name=value, or a bare name to remove
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no display") << QStringList{QStringLiteral("QT_QPA_PLATFORM=no-such-display")}
+                                    << QStringLiteral("no-such-display");
+        // Offscreen without an X display has no OpenGL, so the view's graphics cannot start.
+        QTest::newRow("no graphics for the view")
+            << QStringList{QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("QT_QUICK_BACKEND=rhi"),
+                           QStringLiteral("QSG_RHI_BACKEND=opengl"), QStringLiteral("DISPLAY"),
+                           QStringLiteral("WAYLAND_DISPLAY")}
+            << QStringLiteral("Failed to create view controller.");
+    }
+    void failedStartExitsWithOne()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QString, reason);
+        auto env = QProcessEnvironment::systemEnvironment();
+        for (const QString &entry : environment) {
+            const qsizetype eq = entry.indexOf(u'=');
+            if (eq < 0)
+                env.remove(entry);
+            else
+                env.insert(entry.left(eq), entry.mid(eq + 1));
+        }
         QTemporaryDir cwd;
-        QProcessEnvironment noDisplay;
-        noDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-display"));
-        const Run r = run(QStringLiteral(VUDAR_PROGRAM_PATH), cwd.path(), {}, noDisplay);
+        const Run r = run(QStringLiteral(VUDAR_PROGRAM_PATH), cwd.path(), {}, env);
         QCOMPARE(r.exitCode, 1);
         QVERIFY(!r.out.contains("first-frame"));
-        QVERIFY2(r.err.contains("no-such-display"), r.err.constData());
+        QVERIFY2(r.err.contains(reason.toUtf8()), r.err.constData());
     }
 };
 
