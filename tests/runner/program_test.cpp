@@ -37,6 +37,8 @@ private slots:
         const Run r = run(QStringLiteral(VUDAR_PROGRAM_PATH), cwd.path(), {QStringLiteral("--anything"), QStringLiteral("Xin chào")});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains("first-frame"), r.err.constData());
+        // Every plugin the program names is one the library knows.
+        QVERIFY2(!r.err.contains("was not registered"), r.err.constData());
     }
 
     // A library beside the working directory is never loaded: only the one next to the program.
