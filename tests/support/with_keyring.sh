@@ -17,8 +17,24 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # with an empty password (empty input would leave it locked and ask a prompter for one).
 eval "$(printf '\n' | gnome-keyring-daemon --unlock --components=secrets)"
 export GNOME_KEYRING_CONTROL
+# The daemon answers before it owns its bus name; a client that came first would have D-Bus start
+# a second daemon without the unlocked keyring, and its writes would fail.
+secrets_on_bus() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'
+}
+tries=0
+until secrets_on_bus || [ "$tries" -ge 200 ]; do
+    tries=$((tries + 1))
+    sleep 0.05
+done
 status=0
-"$@" || status=$?
+if secrets_on_bus; then
+    "$@" || status=$?
+else
+    echo "with_keyring.sh: the secret service did not appear on the session bus" >&2
+    status=1
+fi
 # The daemon leaves with the D-Bus session; it prints no pid when only secrets run.
 if [ -n "${GNOME_KEYRING_PID:-}" ]; then
     kill "$GNOME_KEYRING_PID" 2>/dev/null || true
