@@ -1,8 +1,14 @@
 #include "runtime/provider_watcher.h"
 
+#include <QLoggingCategory>
 #include <QMetaObject>
 
+#include <algorithm>
+#include <iterator>
+
 namespace vudar::rt {
+
+Q_DECLARE_LOGGING_CATEGORY(lcProvider)
 
 ProviderWatcher::ProviderWatcher(ProviderContainer &container, Build build)
     : m_container(&container), m_build(std::move(build)), m_context(std::make_unique<QObject>())
@@ -23,7 +29,13 @@ void ProviderWatcher::rebuild()
     // run still watches is never released in between.
     auto previous = std::exchange(m_current, {});
     ++m_runs;
-    m_build(*this);
+    try {
+        m_build(*this);
+    } catch (...) {
+        // A failed run lets nothing go: the next run decides what is still watched.
+        std::move(previous.begin(), previous.end(), std::back_inserter(m_current));
+        throw;
+    }
     previous.clear();
 }
 
@@ -42,8 +54,14 @@ void ProviderWatcher::scheduleRebuild()
     QMetaObject::invokeMethod(
         m_context.get(),
         [this] {
-            if (m_scheduled)
+            if (!m_scheduled)
+                return;
+            // Nobody to hand a failure to on this turn, and it must not unwind into the event loop.
+            try {
                 rebuild();
+            } catch (...) {
+                qCCritical(lcProvider).noquote() << "A provider watcher's run failed:" << errorMessage(std::current_exception());
+            }
         },
         Qt::QueuedConnection);
 }

@@ -32,7 +32,8 @@ public:
     ProviderWatcher &operator=(const ProviderWatcher &) = delete;
     ~ProviderWatcher();
 
-    // Runs the build now; the subscriptions of the previous run are replaced.
+    // Runs the build now; the subscriptions of the previous run are replaced. A build that throws
+    // keeps them and passes the failure on; a run queued by a change logs it instead.
     void start() { rebuild(); }
     void rebuild();
     // Drops every subscription; nothing runs until the next start().

@@ -3,6 +3,7 @@
 #include "runtime/provider.h"
 #include "support/provider_test_support.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 namespace rt = vudar::rt;
@@ -25,6 +26,14 @@ struct Filter {
     friend bool operator==(const Filter &, const Filter &) = default;
 };
 const rt::NotifierProvider<Input<Filter>> filterProvider{[] { return std::make_shared<Input<Filter>>(Filter{}); }};
+
+// Fails while the page is 2.
+const rt::Provider<int> pickyProvider{[](rt::Ref &ref) {
+    const int page = ref.watch(pageProvider);
+    if (page == 2)
+        throw rt::StateError(QStringLiteral("trang 2 hỏng"));
+    return page;
+}};
 
 const auto badgeProvider = rt::Provider<int>::family<int>([](rt::Ref &ref, int page) {
     g_log << QStringLiteral("build badge %1").arg(page);
@@ -116,6 +125,31 @@ private slots:
         pumpEvents();
         QCOMPARE(watcher.runCount(), 2);
         QCOMPARE(search, QStringLiteral("lan"));
+    }
+
+    // A run that fails on its own turn has no caller to hand the failure to: it is logged, and
+    // what the previous run watched stays watched until a run succeeds.
+    void aFailedRunIsLoggedAndLetsNothingGo()
+    {
+        auto c = makeTestContainer();
+        int picked = 0;
+        rt::ProviderWatcher watcher(c, [&](rt::ProviderWatcher &w) {
+            picked = w.watch(pickyProvider);
+            w.watch(badgeProvider(1));
+        });
+        watcher.start();
+        auto page = c.read(pageProvider.notifier());
+        page->set(2);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("trang 2 hỏng"));
+        pumpEvents();
+        QCOMPARE(watcher.runCount(), 2);
+        QCOMPARE(g_log, QStringList{QStringLiteral("build badge 1")});
+
+        page->set(3);
+        pumpEvents();
+        QCOMPARE(watcher.runCount(), 3);
+        QCOMPARE(picked, 3);
+        QCOMPARE(g_log, QStringList{QStringLiteral("build badge 1")});
     }
 
     void stoppedWatcherHearsNothingAndLetsGo()
