@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -37,11 +38,13 @@ private:
 
 namespace detail {
 struct Unit {};
+void reportStreamListenerFailure(const std::exception_ptr &error);
 } // namespace detail
 
 // A broadcast stream: every current listener receives each value synchronously, in
 // subscription order. A listener added or cancelled while a value is delivered takes
 // effect from the next value on. Safe to destroy the stream while subscriptions live.
+// A listener that throws is logged; the others still get the value, and add() does not throw.
 template <typename T = detail::Unit>
 class Broadcast {
 public:
@@ -84,7 +87,7 @@ public:
         const auto snapshot = state->entries;
         for (const auto &e : snapshot) {
             if (e->active && e->onValue)
-                e->onValue(value);
+                call(e->onValue, value);
         }
     }
     void add() requires std::is_same_v<T, detail::Unit> { add(T{}); }
@@ -99,7 +102,7 @@ public:
         for (const auto &e : entries) {
             if (e->active && e->onDone) {
                 e->active = false;
-                e->onDone();
+                call(e->onDone);
             }
             e->active = false;
         }
@@ -110,6 +113,15 @@ public:
     std::size_t listenerCount() const { return m_state->entries.size(); }
 
 private:
+    template <typename F, typename... Args>
+    static void call(F &callback, const Args &...args) {
+        try {
+            callback(args...);
+        } catch (...) {
+            detail::reportStreamListenerFailure(std::current_exception());
+        }
+    }
+
     struct Entry {
         Listener onValue;
         std::function<void()> onDone;

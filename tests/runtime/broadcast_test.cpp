@@ -1,6 +1,9 @@
 #include "runtime/broadcast.h"
 
+#include <QRegularExpression>
 #include <QTest>
+
+#include <stdexcept>
 
 using vudar::rt::Broadcast;
 
@@ -44,6 +47,25 @@ private slots:
         Broadcast<int> s2;
         auto late = s2.listen([](const int &) {}, [&] { ++done; });
         s2.close();
+        QCOMPARE(done, 1);
+    }
+    // One listener's failure is its own: the others still hear the value and the end, and the
+    // producer (often a socket's slot or a request's coroutine) never sees it.
+    void aThrowingListenerDisturbsNobody()
+    {
+        Broadcast<int> stream;
+        QList<int> got;
+        int done = 0;
+        auto bad = stream.listen([](const int &) { throw std::runtime_error("listener broke"); },
+                                 [] { throw std::runtime_error("done broke"); });
+        auto good = stream.listen([&](const int &v) { got << v; }, [&] { ++done; });
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("listener broke"));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("listener broke"));
+        stream.add(1);
+        stream.add(2);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("done broke"));
+        stream.close();
+        QCOMPARE(got, (QList<int>{1, 2}));
         QCOMPARE(done, 1);
     }
 };
