@@ -63,7 +63,9 @@
 // - Failures: RetryPolicy::noAutomaticRetry. A synchronous provider's failure is rethrown to its
 //   readers; an asynchronous one's is its AsyncValue error. Either stays until the provider is
 //   invalidated or something it watches changes.
-// - Listener callbacks that throw are logged and do not disturb the others.
+// - Listener callbacks that throw are logged and do not disturb the others. A change made while
+//   listeners are being told of another is told once they all have heard of that one, so each
+//   listener hears every change in order; reads see the newest value at once.
 
 #include "runtime/async_value.h"
 #include "runtime/provider_container.h"

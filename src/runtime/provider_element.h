@@ -15,6 +15,7 @@
 #include <concepts>
 #include <coroutine>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -342,29 +343,64 @@ private:
             changed = error != m_error;
         else
             changed = m_error || !m_state || !valuesEqual(*m_state, *next);
+        // The value the listeners are being told about is about to move out of m_state.
+        const bool toldValueMoves = changed && m_notifying && m_state && m_told == &*m_state;
         std::optional<S> previous = std::move(m_state);
         m_state = std::move(next);
         m_error = std::move(error);
         if (!changed)
             return;
         stateChanged(m_state ? &*m_state : nullptr);
+        if (m_notifying) {
+            // A listener changed the state: the others hear of it once they have heard of the
+            // change being told, so that each listener hears every change in order. Copied, as
+            // the state may change again before then.
+            Change &later = m_later.emplace_back(Change{std::move(previous), m_state, m_error});
+            if (toldValueMoves)
+                m_told = &*later.previous;
+            return;
+        }
+        m_notifying = true;
+        m_told = m_state ? &*m_state : nullptr;
+        tell(previous, m_error);
+        // A deque: what is queued while one entry is told leaves the others where they are.
+        for (std::size_t i = 0; i < m_later.size() && !isDisposed(); ++i) {
+            Change &change = m_later[i];
+            m_told = change.next ? &*change.next : nullptr;
+            tell(change.previous, change.error);
+        }
+        m_later.clear();
+        m_told = nullptr;
+        m_notifying = false;
+        wakeWaiters();
+    }
+
+    // One change to every listener; m_told is read for each, since a listener may move it. The
+    // error is a copy: a listener may replace m_error.
+    void tell(const std::optional<S> &previous, const std::exception_ptr error)
+    {
         const auto snapshot = m_listeners;
         for (const auto &l : snapshot) {
             if (!l->active || isDisposed())
                 continue;
             try {
-                if (m_error) {
+                if (error) {
                     if (l->onError)
-                        l->onError(m_error);
+                        l->onError(error);
                 } else if (l->onChange) {
-                    l->onChange(previous, *m_state);
+                    l->onChange(previous, *m_told);
                 }
             } catch (...) {
                 reportListenerFailure(std::current_exception());
             }
         }
-        wakeWaiters();
     }
+
+    struct Change {
+        std::optional<S> previous;
+        std::optional<S> next;
+        std::exception_ptr error;
+    };
 
     std::optional<S> m_state;
     std::exception_ptr m_error;
@@ -372,6 +408,9 @@ private:
     std::exception_ptr m_pendingError;
     bool m_hasPending = false;
     std::vector<std::shared_ptr<Listener>> m_listeners;
+    bool m_notifying = false;
+    const S *m_told = nullptr;
+    std::deque<Change> m_later;
 };
 
 // ---------------------------------------------------------------------------------------------

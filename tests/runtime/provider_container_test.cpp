@@ -37,6 +37,24 @@ const rt::Provider<QString> labelProvider{[](rt::Ref &ref) {
     return label;
 }};
 
+const rt::NotifierProvider<Input<QString>> stageProvider{[] { return std::make_shared<Input<QString>>(QStringLiteral("nháp")); }};
+
+// Fails to build while g_failing is set; set() mends it by hand.
+class Repairable : public rt::ProviderNotifier<QString> {
+public:
+    void set(QString value) { setState(std::move(value)); }
+
+protected:
+    QString build(rt::Ref &ref) override
+    {
+        const int counter = ref.watch(counterProvider);
+        if (g_failing)
+            throw rt::StateError(QStringLiteral("hỏng"));
+        return QString::number(counter);
+    }
+};
+const rt::NotifierProvider<Repairable> repairableProvider;
+
 const rt::Provider<int> parityProvider{[](rt::Ref &ref) { return ref.watch(counterProvider) % 2; }};
 const rt::Provider<QString> parityLabelProvider{[](rt::Ref &ref) {
     g_log << QStringLiteral("build parity label");
@@ -228,6 +246,51 @@ private slots:
         counter->set(4);
         pumpEvents();
         QCOMPARE(seen, calls);
+    }
+
+    // A listener that changes the value it is told about: every listener hears every change in
+    // order, each with the value it was told last as the previous one.
+    void aChangeMadeWhileListenersAreToldIsHeardAfterwards()
+    {
+        auto c = makeTestContainer();
+        auto stage = c.read(stageProvider.notifier());
+        QStringList heard;
+        auto note = [&heard](const QString &who, const std::optional<QString> &previous, const QString &next) {
+            heard << who + QStringLiteral(": ") + previous.value_or(QStringLiteral("-")) + QStringLiteral(" > ") + next;
+        };
+        auto first = c.listen(stageProvider, [&](const std::optional<QString> &previous, const QString &next) {
+            note(QStringLiteral("a"), previous, next);
+            if (next == QStringLiteral("mới"))
+                stage->set(QStringLiteral("đang xử lý"));
+            else if (next == QStringLiteral("đang xử lý"))
+                stage->set(QStringLiteral("xong"));
+            QCOMPARE(c.read(stageProvider), stage->state()); // reads see the newest value at once
+        });
+        auto second = c.listen(stageProvider, [&](const std::optional<QString> &previous, const QString &next) {
+            note(QStringLiteral("b"), previous, next);
+        });
+        stage->set(QStringLiteral("mới"));
+        QCOMPARE(heard, (QStringList{"a: nháp > mới", "b: nháp > mới", "a: mới > đang xử lý", "b: mới > đang xử lý",
+                                     "a: đang xử lý > xong", "b: đang xử lý > xong"}));
+        QCOMPARE(c.read(stageProvider), QStringLiteral("xong"));
+
+        // The same when the change being told is a failure.
+        heard.clear();
+        auto repairable = c.read(repairableProvider.notifier());
+        auto mender = c.listen(repairableProvider, [&](const std::optional<QString> &previous, const QString &next) {
+            note(QStringLiteral("a"), previous, next);
+        }, {.onError = [&](std::exception_ptr) {
+            heard << QStringLiteral("a: lỗi");
+            repairable->set(QStringLiteral("đã sửa"));
+        }});
+        auto watcher = c.listen(repairableProvider, [&](const std::optional<QString> &previous, const QString &next) {
+            note(QStringLiteral("b"), previous, next);
+        }, {.onError = [&](std::exception_ptr) { heard << QStringLiteral("b: lỗi"); }});
+        g_failing = true;
+        c.read(counterProvider.notifier())->set(2);
+        pumpEvents();
+        g_failing = false;
+        QCOMPARE(heard, (QStringList{"a: lỗi", "b: lỗi", "a: - > đã sửa", "b: - > đã sửa"}));
     }
 
     void invalidateRebuildsSoonWhenObservedElseOnRead()
