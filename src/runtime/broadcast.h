@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -43,7 +44,8 @@ void reportStreamListenerFailure(const std::exception_ptr &error);
 
 // A broadcast stream: every current listener receives each value synchronously, in
 // subscription order. A listener added or cancelled while a value is delivered takes
-// effect from the next value on. Safe to destroy the stream while subscriptions live.
+// effect from the next value on; a value added by a listener is delivered once the current one
+// has reached every listener. Safe to destroy the stream while subscriptions live.
 // A listener that throws is logged; the others still get the value, and add() does not throw.
 template <typename T = detail::Unit>
 class Broadcast {
@@ -84,11 +86,19 @@ public:
         if (m_state->closed)
             return;
         auto state = m_state; // a listener may destroy this stream
-        const auto snapshot = state->entries;
-        for (const auto &e : snapshot) {
-            if (e->active && e->onValue)
-                call(e->onValue, value);
+        if (state->delivering) {
+            // Added by a listener: it follows the value being delivered.
+            state->later.push_back(value);
+            return;
         }
+        state->delivering = true;
+        deliver(*state, value);
+        while (!state->later.empty()) {
+            const T next = std::move(state->later.front());
+            state->later.pop_front();
+            deliver(*state, next);
+        }
+        state->delivering = false;
     }
     void add() requires std::is_same_v<T, detail::Unit> { add(T{}); }
 
@@ -113,6 +123,16 @@ public:
     std::size_t listenerCount() const { return m_state->entries.size(); }
 
 private:
+    struct State;
+
+    static void deliver(const State &state, const T &value) {
+        const auto snapshot = state.entries;
+        for (const auto &e : snapshot) {
+            if (e->active && e->onValue)
+                call(e->onValue, value);
+        }
+    }
+
     template <typename F, typename... Args>
     static void call(F &callback, const Args &...args) {
         try {
@@ -130,6 +150,8 @@ private:
     struct State {
         std::vector<std::shared_ptr<Entry>> entries;
         bool closed = false;
+        bool delivering = false;
+        std::deque<T> later;
     };
     std::shared_ptr<State> m_state;
 };

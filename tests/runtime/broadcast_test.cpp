@@ -49,6 +49,28 @@ private slots:
         s2.close();
         QCOMPARE(done, 1);
     }
+    // A value added by a listener reaches everybody after the one being delivered, so nobody
+    // hears them out of order.
+    void aValueAddedDuringDeliveryComesAfterIt()
+    {
+        Broadcast<int> stream;
+        QStringList heard;
+        auto a = stream.listen([&](const int &v) {
+            heard << QStringLiteral("a%1").arg(v);
+            if (v == 1) {
+                stream.add(2);
+                stream.add(3);
+            }
+        });
+        auto b = stream.listen([&](const int &v) {
+            heard << QStringLiteral("b%1").arg(v);
+            if (v == 2)
+                stream.add(4);
+        });
+        stream.add(1);
+        QCOMPARE(heard, (QStringList{"a1", "b1", "a2", "b2", "a3", "b3", "a4", "b4"}));
+    }
+
     // One listener's failure is its own: the others still hear the value and the end, and the
     // producer (often a socket's slot or a request's coroutine) never sees it.
     void aThrowingListenerDisturbsNobody()
