@@ -99,10 +99,11 @@ private:
         state->running = true;
         QCoro::Task<T> &task = job->start();
         if (task.isReady()) {
-            state->running = false;
             QCoro::Task<T> done = std::move(task);
-            // Gone before the next starts, as a queued job would be.
+            // Gone before the next starts, as a queued job would be; while the queue still counts
+            // as running, so that what its destruction queues waits its turn.
             job.reset();
+            state->running = false;
             // What the action queued meanwhile runs now, in order.
             if (!state->jobs.empty())
                 work(state);

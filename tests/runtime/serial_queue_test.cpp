@@ -126,6 +126,43 @@ private slots:
         QCOMPARE(waitForTask(std::move(*inner)), 2);
     }
 
+    // What an action's end queues (a guard it held, released with it) waits its turn like
+    // anything else: it does not start beside the action queued before it.
+    void whatAnActionsEndQueuesWaitsItsTurn() {
+        struct QueuesOnRelease {
+            SerialQueue *queue;
+            QStringList *log;
+            std::optional<QCoro::Task<int>> *task;
+            QueuesOnRelease(SerialQueue *q, QStringList *l, std::optional<QCoro::Task<int>> *t) : queue(q), log(l), task(t) {}
+            QueuesOnRelease(QueuesOnRelease &&other) noexcept
+                : queue(std::exchange(other.queue, nullptr)), log(other.log), task(other.task) {}
+            ~QueuesOnRelease() {
+                if (queue)
+                    task->emplace(queue->run([log = log] {
+                        *log << QStringLiteral("release");
+                        return immediate(3);
+                    }));
+            }
+        };
+        SerialQueue queue;
+        QStringList log;
+        vudar::rt::Completer<int> gate;
+        std::optional<QCoro::Task<int>> queued, released;
+        auto first = queue.run([&, guard = QueuesOnRelease(&queue, &log, &released)] {
+            queued.emplace(queue.run([&] {
+                log << QStringLiteral("queued start");
+                return gate.shared().get();
+            }));
+            return immediate(1);
+        });
+        QCOMPARE(log, QStringList{QStringLiteral("queued start")});
+        gate.complete(2);
+        QCOMPARE(waitForTask(std::move(*queued)), 2);
+        QCOMPARE(waitForTask(std::move(*released)), 3);
+        QCOMPARE(log, (QStringList{"queued start", "release"}));
+        QCOMPARE(waitForTask(std::move(first)), 1);
+    }
+
     // One started inside run() that has to wait resumes its caller before the next action starts.
     void theCallerResumesBeforeTheNextActionStarts() {
         SerialQueue queue;
