@@ -135,16 +135,19 @@ QCoro::Task<QList<ChatMessage>> readNewest(LocalDatabaseHandle handle, QString c
     auto job = handle.run([conversationId](SqliteConnection &connection) {
         auto select = connection.statement(newestSql);
         select.bindText(1, conversationId);
-        QList<json::object> payloads;
-        while (select.next())
-            payloads.append(json::parse(select.utf8(0)).as_object());
+        // Texts only: the trees are built on the thread that uses and frees them, as LocalDatabase does.
+        QList<QByteArray> payloads;
+        while (select.next()) {
+            const std::string_view text = select.utf8(0);
+            payloads.append(QByteArray(text.data(), qsizetype(text.size())));
+        }
         return payloads;
     });
-    const QList<json::object> payloads = co_await job;
+    const QList<QByteArray> payloads = co_await job;
     QList<ChatMessage> messages;
     messages.reserve(payloads.size());
-    for (const json::object &payload : payloads)
-        messages.append(ChatMessage::fromJson(payload));
+    for (const QByteArray &payload : payloads)
+        messages.append(ChatMessage::fromJson(json::parse(std::string_view(payload.constData(), std::size_t(payload.size()))).as_object()));
     co_return messages;
 }
 

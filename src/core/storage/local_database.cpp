@@ -450,18 +450,25 @@ QCoro::Task<bool> LocalDatabase::recordEvent(QString eventId, std::optional<qint
 
 QCoro::Task<std::optional<json::object>> LocalDatabase::readHttpSnapshot(QString key)
 {
-    return runJob(m_core, [key = std::move(key)](SqliteConnection &connection) -> std::optional<json::object> {
+    auto reading = runJob(m_core, [key = std::move(key)](SqliteConnection &connection) -> std::optional<std::string> {
         auto select = connection.statement("SELECT state_value FROM app_state WHERE state_key = ? LIMIT 1");
         select.bindText(1, key);
         if (!select.next())
             return std::nullopt;
-        // An unreadable snapshot is as good as none: the caller fetches afresh.
-        boost::system::error_code error;
-        json::value value = json::parse(select.utf8(0), error);
-        if (error || !value.is_object())
-            return std::nullopt;
-        return std::move(value.as_object());
+        return std::string(select.utf8(0));
     });
+    const std::optional<std::string> text = co_await reading;
+    if (!text)
+        co_return std::nullopt;
+    // Parsed here, where the tree is used and freed: a tree built on the worker and freed on this
+    // thread costs more than the parse itself.
+    // An unreadable snapshot is as good as none: the caller fetches afresh.
+    boost::system::error_code error;
+    json::value value = json::parse(*text, error);
+    if (error || !value.is_object())
+        co_return std::nullopt;
+    json::object snapshot = std::move(value.as_object());
+    co_return snapshot;
 }
 
 QCoro::Task<> LocalDatabase::writeHttpSnapshot(QString key, const json::value &payload)
@@ -616,15 +623,17 @@ QCoro::Task<> LocalDatabase::upsertRows(const char *sql, bool withLocalId, std::
     });
 }
 
-QCoro::Task<QList<json::object>> LocalDatabase::pendingPayloads(std::shared_ptr<Core> core, QString conversationId)
+QCoro::Task<QList<QByteArray>> LocalDatabase::pendingPayloads(std::shared_ptr<Core> core, QString conversationId)
 {
     return runJob(std::move(core), [conversationId = std::move(conversationId)](SqliteConnection &connection) {
         auto select = connection.statement("SELECT m.* FROM messages m JOIN outbox o ON o.local_id=m.local_id WHERE m.conversation_id=? "
                                            "ORDER BY m.created_at ASC LIMIT 50");
         select.bindText(1, conversationId);
-        QList<json::object> payloads;
-        while (select.next())
-            payloads.append(parseStoredObject(select.utf8(3)));
+        QList<QByteArray> payloads;
+        while (select.next()) {
+            const std::string_view text = select.utf8(3);
+            payloads.append(QByteArray(text.data(), qsizetype(text.size())));
+        }
         return payloads;
     });
 }
@@ -679,10 +688,11 @@ QCoro::Task<QList<ChatMessage>> LocalDatabase::readPendingMessages(QString conve
 QCoro::Task<QList<ChatMessage>> LocalDatabase::readPending(std::shared_ptr<Core> core, QString conversationId)
 {
     auto reading = pendingPayloads(std::move(core), std::move(conversationId));
-    const QList<json::object> payloads = co_await reading;
+    const QList<QByteArray> payloads = co_await reading;
     QList<ChatMessage> pending;
-    for (const json::object &payload : payloads) {
-        ChatMessage message = ChatMessage::fromJson(payload);
+    // Parsed on this thread, as the snapshots are.
+    for (const QByteArray &payload : payloads) {
+        ChatMessage message = ChatMessage::fromJson(parseStoredObject(std::string_view(payload.constData(), std::size_t(payload.size()))));
         const QString &status = message->deliveryStatus;
         // After the limit: a page of 50 may hold fewer.
         if (status == u"sending" || status == u"failed" || status == u"unknown_delivery")

@@ -211,7 +211,7 @@ private:
     };
     // All rows in one transaction, or none.
     QCoro::Task<> upsertRows(const char *sql, bool withLocalId, std::vector<Row> rows);
-    static QCoro::Task<QList<boost::json::object>> pendingPayloads(std::shared_ptr<Core> core, QString conversationId);
+    static QCoro::Task<QList<QByteArray>> pendingPayloads(std::shared_ptr<Core> core, QString conversationId);
     static QCoro::Task<QList<ChatMessage>> readPending(std::shared_ptr<Core> core, QString conversationId);
     QCoro::Task<> markWindowBlocked(QString localId, QString errorCode);
 
