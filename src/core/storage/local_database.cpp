@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <boost/json/serializer.hpp>
 #include <boost/json/string.hpp>
 #include <sqlite3.h>
 
@@ -130,7 +131,7 @@ void writeState(SqliteConnection &connection, const QString &key, std::string_vi
 {
     connection.statement("INSERT OR REPLACE INTO app_state (state_key, state_value, updated_at) VALUES (?, ?, ?)")
         .bindText(1, key)
-        .bindText(2, value)
+        .bindBorrowedText(2, value)
         .bindText(3, now)
         .run();
 }
@@ -163,6 +164,8 @@ struct LocalDatabase::Core {
     quint64 generation = 0;
     // The last store name that had the required form.
     QString checkedName;
+    // The length of the last snapshot text: the next one, often of the same list, starts there.
+    std::size_t snapshotLength = 0;
 
     // Everything a close forgets, and the handle that was open.
     LocalDatabaseHandle forget() {
@@ -477,8 +480,20 @@ QCoro::Task<> LocalDatabase::writeHttpSnapshot(QString key, const json::value &p
     // an object: a page's payload is then neither copied nor held until the job runs.
     const QString now = this->now();
     std::string text = "{\"cached_at\":\"" + now.toStdString() + "\",\"payload\":";
-    text += json::serialize(payload);
+    // Serialised straight into the text, growing it as a page needs, instead of into a string of
+    // its own that is then copied.
+    json::serializer serializer;
+    serializer.reset(&payload);
+    std::size_t used = text.size();
+    text.resize(std::max<std::size_t>(4096, m_core->snapshotLength + 64));
+    while (!serializer.done()) {
+        if (used == text.size())
+            text.resize(2 * text.size());
+        used += serializer.read(text.data() + used, text.size() - used).size();
+    }
+    text.resize(used);
     text += '}';
+    m_core->snapshotLength = text.size();
     return runJob(m_core, [key = std::move(key), text = std::move(text), now](SqliteConnection &connection) {
         writeState(connection, key, text, now);
     });
@@ -617,7 +632,7 @@ QCoro::Task<> LocalDatabase::upsertRows(const char *sql, bool withLocalId, std::
             insert.bindText(index++, row.id);
             if (withLocalId)
                 insert.bindOptionalText(index++, row.localId);
-            insert.bindText(index, row.owner).bindText(index + 1, std::string_view(row.payload)).bindText(index + 2, row.time).run();
+            insert.bindText(index, row.owner).bindBorrowedText(index + 1, row.payload).bindText(index + 2, row.time).run();
         }
         transaction.commit();
     });

@@ -47,6 +47,14 @@ SqliteStatement &SqliteStatement::bindText(int index, std::string_view utf8)
     return *this;
 }
 
+SqliteStatement &SqliteStatement::bindBorrowedText(int index, std::string_view utf8)
+{
+    // The borrow clears its bindings when it ends, so SQLite never reads the text after that.
+    check(sqlite3_bind_text64(m_statement, index, utf8.empty() ? "" : utf8.data(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
+                              SQLITE_UTF8));
+    return *this;
+}
+
 SqliteStatement &SqliteStatement::bindOptionalText(int index, const std::optional<QString> &text)
 {
     return text ? bindText(index, *text) : bindNull(index);

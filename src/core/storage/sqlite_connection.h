@@ -44,6 +44,8 @@ public:
     // Text is always bound as text: a null QString is "", never NULL.
     SqliteStatement &bindText(int index, const QString &text);
     SqliteStatement &bindText(int index, std::string_view utf8);
+    // The same without SQLite's copy, for large payloads: the text must outlive the borrow.
+    SqliteStatement &bindBorrowedText(int index, std::string_view utf8);
     // NULL when absent.
     SqliteStatement &bindOptionalText(int index, const std::optional<QString> &text);
     SqliteStatement &bindInt(int index, qint64 value);
