@@ -18,12 +18,9 @@ namespace {
 // A time that states its zone; a zone-less one means nothing for the reply window.
 std::optional<QDateTime> zonedTime(const json::value *value)
 {
-    if (!value || !value->is_string())
+    if (!value || !endsWithTimeZone(*value))
         return std::nullopt;
-    const QString t = record::textOr(value, QString());
-    if (!endsWithTimeZone(t))
-        return std::nullopt;
-    return parseApiTime(t);
+    return parseApiTime(*value);
 }
 
 std::optional<QString> attachmentPath(const std::optional<QString> &id, const QString &suffix = QString())

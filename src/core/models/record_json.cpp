@@ -5,6 +5,7 @@
 #include "core/utils/utc_text.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace vudar::record {
 
@@ -113,73 +114,100 @@ bool needsEscape(unsigned c)
     return c < 0x20 || c == '"' || c == '\\';
 }
 
-void appendEscape(std::string &out, unsigned char c)
+// Writes the escape of `c` at `to`; answers the end.
+char *writeEscape(char *to, unsigned char c)
 {
     static constexpr char hex[] = "0123456789abcdef";
+    const auto pair = [to](char second) {
+        to[0] = '\\';
+        to[1] = second;
+        return to + 2;
+    };
     switch (c) {
     case '"':
-        out += "\\\"";
-        return;
+        return pair('"');
     case '\\':
-        out += "\\\\";
-        return;
+        return pair('\\');
     case '\b':
-        out += "\\b";
-        return;
+        return pair('b');
     case '\t':
-        out += "\\t";
-        return;
+        return pair('t');
     case '\n':
-        out += "\\n";
-        return;
+        return pair('n');
     case '\f':
-        out += "\\f";
-        return;
+        return pair('f');
     case '\r':
-        out += "\\r";
-        return;
+        return pair('r');
     default: {
         const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-        out.append(escape, sizeof escape);
+        std::memcpy(to, escape, sizeof escape);
+        return to + sizeof escape;
     }
     }
 }
 
-void appendEscaped(std::string &out, const char *data, qsizetype size)
+// QString::toUtf8's conversion, written straight into the text instead of into an array of its
+// own: an unpaired surrogate becomes '?', as there, so both forms of a record stay alike.
+char *writeUtf8(char *to, const char16_t *units, qsizetype size)
 {
-    qsizetype run = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        const auto c = static_cast<unsigned char>(data[i]);
-        if (!needsEscape(c))
-            continue;
-        out.append(data + run, std::size_t(i - run));
-        appendEscape(out, c);
-        run = i + 1;
+        const char16_t c = units[i];
+        if (c < 0x80) {
+            if (needsEscape(c))
+                to = writeEscape(to, static_cast<unsigned char>(c));
+            else
+                *to++ = char(c);
+        } else if (c < 0x800) {
+            *to++ = char(0xc0 | (c >> 6));
+            *to++ = char(0x80 | (c & 0x3f));
+        } else if (c < 0xd800 || c > 0xdfff) {
+            *to++ = char(0xe0 | (c >> 12));
+            *to++ = char(0x80 | ((c >> 6) & 0x3f));
+            *to++ = char(0x80 | (c & 0x3f));
+        } else if (c < 0xdc00 && i + 1 < size && units[i + 1] >= 0xdc00 && units[i + 1] <= 0xdfff) {
+            const char32_t point = 0x10000 + ((char32_t(c) - 0xd800) << 10) + (units[i + 1] - 0xdc00);
+            *to++ = char(0xf0 | (point >> 18));
+            *to++ = char(0x80 | ((point >> 12) & 0x3f));
+            *to++ = char(0x80 | ((point >> 6) & 0x3f));
+            *to++ = char(0x80 | (point & 0x3f));
+            ++i;
+        } else {
+            *to++ = '?';
+        }
     }
-    out.append(data + run, std::size_t(size - run));
+    return to;
 }
 
 void appendString(std::string &out, const QString &text)
 {
-    out += '"';
-    const auto *units = text.utf16();
+    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype size = text.size();
-    bool plain = true;
-    for (qsizetype i = 0; i < size && plain; ++i)
-        plain = units[i] < 0x80 && !needsEscape(units[i]);
-    if (plain) {
+    bool ascii = true;
+    qsizetype escapes = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i] >= 0x80)
+            ascii = false;
+        else if (needsEscape(units[i]))
+            ++escapes;
+    }
+    const std::size_t at = out.size();
+    if (ascii && escapes == 0) {
         // Most fields: ASCII with nothing to escape, narrowed in place.
-        const std::size_t at = out.size();
-        out.resize(at + std::size_t(size));
+        out.resize(at + std::size_t(size) + 2);
         char *to = out.data() + at;
+        *to++ = '"';
         for (qsizetype i = 0; i < size; ++i)
             to[i] = char(units[i]);
-    } else {
-        // The same conversion as jsonString, so unpaired surrogates come out alike.
-        const QByteArray utf8 = text.toUtf8();
-        appendEscaped(out, utf8.constData(), utf8.size());
+        to[size] = '"';
+        return;
     }
-    out += '"';
+    // At most three bytes a unit, six for an escape.
+    out.resize(at + std::size_t(3 * size + 5 * escapes) + 2);
+    char *to = out.data() + at;
+    *to++ = '"';
+    to = writeUtf8(to, units, size);
+    *to++ = '"';
+    out.resize(std::size_t(to - out.data()));
 }
 
 } // namespace

@@ -70,7 +70,8 @@ class TextOut {
 public:
     TextOut()
     {
-        m_text.reserve(1024);
+        // A conversation of a page takes a little over 1 KiB.
+        m_text.reserve(2048);
         m_text += '{';
     }
 

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <string_view>
+
 namespace vudar {
 
 namespace {
@@ -11,11 +13,22 @@ namespace {
 // Our own small ISO-8601 reader: Qt::ISODate accepts and refuses forms that differ between Qt
 // versions, and the backend's times must read the same everywhere. It reads exactly
 //   yyyy-MM-dd[Tt]HH:mm[:ss[[.,]f+]][ ][Z|z|[+-]hh[:]mm]
-// with ASCII digits, by hand: every record carries a few of these times.
+// with ASCII digits, by hand: every record carries a few of these times. Over UTF-16 text or
+// over ASCII bytes straight from a JSON text, which then needs no conversion.
+inline char16_t unit(QChar c)
+{
+    return c.unicode();
+}
+inline char16_t unit(char c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+
+template <typename View>
 class IsoReader {
 public:
     // `blank` is the position of a blank that stands for the "T", or -1.
-    IsoReader(QStringView text, qsizetype blank) : m_text(text), m_blank(blank) {}
+    IsoReader(View text, qsizetype blank) : m_text(text), m_blank(blank) {}
 
     std::optional<QDateTime> read()
     {
@@ -34,7 +47,7 @@ public:
                 int count = 0;
                 while (isDigit(at(m_pos))) {
                     if (count < 3)
-                        msec = msec * 10 + (at(m_pos).unicode() - u'0');
+                        msec = msec * 10 + (at(m_pos) - u'0');
                     ++count;
                     ++m_pos;
                 }
@@ -47,7 +60,7 @@ public:
         take(u' ');
         qint64 offset = 0;
         if (!take(u'Z') && !take(u'z')) {
-            const QChar sign = at(m_pos);
+            const char16_t sign = at(m_pos);
             if (sign == u'+' || sign == u'-') {
                 ++m_pos;
                 int hours = 0, minutes = 0;
@@ -61,7 +74,7 @@ public:
                 offset = (hours * 3600 + minutes * 60) * (sign == u'-' ? -1 : 1);
             }
         }
-        if (m_pos != m_text.size())
+        if (m_pos != qsizetype(m_text.size()))
             return std::nullopt;
         const QDate date(year, month, day);
         const QTime time(hour, minute, second, msec);
@@ -71,12 +84,12 @@ public:
     }
 
 private:
-    static bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-    QChar at(qsizetype pos) const
+    static bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+    char16_t at(qsizetype pos) const
     {
-        if (pos >= m_text.size())
-            return QChar();
-        return pos == m_blank ? QChar(u'T') : m_text[pos];
+        if (pos >= qsizetype(m_text.size()))
+            return 0;
+        return pos == m_blank ? u'T' : unit(m_text[pos]);
     }
     bool take(char16_t c)
     {
@@ -88,19 +101,69 @@ private:
     bool digits(int count, int &value)
     {
         for (int i = 0; i < count; ++i) {
-            const QChar c = at(m_pos);
+            const char16_t c = at(m_pos);
             if (!isDigit(c))
                 return false;
-            value = value * 10 + (c.unicode() - u'0');
+            value = value * 10 + (c - u'0');
             ++m_pos;
         }
         return true;
     }
 
-    QStringView m_text;
+    View m_text;
     qsizetype m_blank;
     qsizetype m_pos = 0;
 };
+
+// The text of a JSON string when it is all ASCII, which needs no conversion; nothing otherwise.
+std::optional<std::string_view> asciiText(const boost::json::value &value)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    const std::string_view text = value.get_string();
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return std::nullopt;
+    return text;
+}
+
+// As QString::trimmed trims ASCII: blanks and \t to \r.
+std::string_view trimmedAscii(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+template <typename View>
+std::optional<QDateTime> readTrimmed(View trimmed, qsizetype blank)
+{
+    if (trimmed.empty())
+        return std::nullopt;
+    // A time without a zone is UTC; the first blank may stand for the "T".
+    return IsoReader<View>(trimmed, blank).read();
+}
+
+template <typename View>
+bool endsWithZone(View text)
+{
+    const qsizetype n = qsizetype(text.size());
+    if (n >= 1 && (unit(text[n - 1]) == u'Z' || unit(text[n - 1]) == u'z'))
+        return true;
+    const auto digits = [text](qsizetype from, qsizetype count) {
+        for (qsizetype i = from; i < from + count; ++i)
+            if (unit(text[i]) < u'0' || unit(text[i]) > u'9')
+                return false;
+        return true;
+    };
+    const auto sign = [text](qsizetype at) { return unit(text[at]) == u'+' || unit(text[at]) == u'-'; };
+    if (n >= 5 && sign(n - 5) && digits(n - 4, 4))
+        return true;
+    return n >= 6 && sign(n - 6) && digits(n - 5, 2) && unit(text[n - 3]) == u':' && digits(n - 2, 2);
+}
 
 std::optional<QString> recentLabel(const QDateTime &instant, const QDateTime &now)
 {
@@ -117,34 +180,31 @@ std::optional<QString> recentLabel(const QDateTime &instant, const QDateTime &no
 
 bool endsWithTimeZone(QStringView text)
 {
-    const qsizetype n = text.size();
-    if (n >= 1 && (text[n - 1] == u'Z' || text[n - 1] == u'z'))
-        return true;
-    const auto digits = [text](qsizetype from, qsizetype count) {
-        for (qsizetype i = from; i < from + count; ++i)
-            if (text[i] < u'0' || text[i] > u'9')
-                return false;
-        return true;
-    };
-    const auto sign = [text](qsizetype at) { return text[at] == u'+' || text[at] == u'-'; };
-    if (n >= 5 && sign(n - 5) && digits(n - 4, 4))
-        return true;
-    return n >= 6 && sign(n - 6) && digits(n - 5, 2) && text[n - 3] == u':' && digits(n - 2, 2);
+    return endsWithZone(text);
+}
+
+bool endsWithTimeZone(const boost::json::value &value)
+{
+    if (const std::optional<std::string_view> ascii = asciiText(value))
+        return endsWithZone(*ascii);
+    return value.is_string() && endsWithZone(QStringView(jsonTextForm(value)));
 }
 
 std::optional<QDateTime> parseApiTime(const QString &text)
 {
     const QStringView trimmed = QStringView(text).trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    // A time without a zone is UTC; the first blank may stand for the "T".
-    return IsoReader(trimmed, trimmed.indexOf(u' ')).read();
+    return readTrimmed(trimmed, trimmed.indexOf(u' '));
 }
 
 std::optional<QDateTime> parseApiTime(const boost::json::value &value)
 {
     if (value.is_null())
         return std::nullopt;
+    if (const std::optional<std::string_view> ascii = asciiText(value)) {
+        const std::string_view trimmed = trimmedAscii(*ascii);
+        const std::size_t blank = trimmed.find(' ');
+        return readTrimmed(trimmed, blank == std::string_view::npos ? qsizetype(-1) : qsizetype(blank));
+    }
     return parseApiTime(jsonTextForm(value));
 }
 

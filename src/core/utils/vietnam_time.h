@@ -16,6 +16,8 @@ std::optional<QDateTime> parseApiTime(const boost::json::value *value); // absen
 inline std::optional<QDateTime> parseApiTime(const char *text) { return parseApiTime(QString::fromUtf8(text)); }
 // The text ends, exactly, with Z (either case) or an offset of the form +hh:mm, +hhmm, -hh:mm, -hhmm.
 bool endsWithTimeZone(QStringView text);
+// The same for the text of a JSON string; false for any other value.
+bool endsWithTimeZone(const boost::json::value &value);
 
 // Vietnamese wall-clock time is fixed UTC+7 (no daylight saving) and never the machine's own zone.
 // Wall-clock values are UTC-flagged QDateTimes shifted by seven hours: they are only formatted or

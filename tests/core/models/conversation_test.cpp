@@ -203,6 +203,9 @@ private slots:
         Conversation::Data data;
         data.customerName = QString(QChar(0xD800)) + QStringLiteral("x");
         data.lastMessage = QString(QChar(0xDC00));
+        // A high surrogate at the end, and one before a pair.
+        data.ownerName = QStringLiteral("a") + QChar(0xD83D);
+        data.pageName = QString(QChar(0xDBFF)) + QChar(0xDBFF) + QChar(0xDFFF) + QChar(0x7FF) + QChar(0x800);
         data.slaDueAt = QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC);
         data.lastCustomerInboundAt = QDateTime(QDate(-5, 3, 1), QTime(1, 2, 3), Qt::UTC);
         data.updatedAt = QDateTime();
