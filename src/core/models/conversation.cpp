@@ -2,6 +2,7 @@
 
 #include "core/models/json_readers.h"
 #include "core/models/record_json.h"
+#include "core/utils/json_text.h"
 #include "core/utils/vietnam_time.h"
 
 #include <QRegularExpression>
@@ -236,21 +237,46 @@ std::optional<QString> Conversation::parseAssignedUserId(const json::value *valu
     return trimmed;
 }
 
+std::optional<QString> ConversationListTexts::text(const json::value *value, Field field)
+{
+    if (!value || !value->is_string())
+        return record::text(value);
+    Slot &slot = m_slots[field];
+    const std::string_view bytes = value->get_string();
+    if (!slot.set || slot.bytes != bytes) {
+        slot.text = jsonTextForm(*value);
+        slot.bytes = bytes;
+        slot.set = true;
+    }
+    return slot.text;
+}
+
 Conversation Conversation::fromJson(const json::object &map)
 {
+    ConversationListTexts texts;
+    return fromJson(map, texts);
+}
+
+Conversation Conversation::fromJson(const json::object &map, ConversationListTexts &texts)
+{
+    using Field = ConversationListTexts::Field;
+    const auto shared = [&texts](const json::value *value, Field field) { return texts.text(value, field); };
+    const auto sharedOr = [&texts](const json::value *value, Field field, const QString &fallback) {
+        return texts.text(value, field).value_or(fallback);
+    };
     Data c;
     c.id = record::textOr(firstOf(map, {"id", "conversation_id"}), QString());
     c.customerName = record::textOr(firstOf(map, {"contact_name", "customer_name", "name"}), c.customerName);
     c.customerAvatarUrl = record::firstNonBlankText(map, {"contact_avatar", "customer_avatar_url", "avatar_url"});
-    c.sourceName = text(firstOf(map, {"connector_name", "source_name", "source"}));
-    c.pageName = text(firstOf(map, {"channel_name", "page_name"}));
+    c.sourceName = shared(firstOf(map, {"connector_name", "source_name", "source"}), Field::source);
+    c.pageName = shared(firstOf(map, {"channel_name", "page_name"}), Field::page);
 
     // A stated but invalid assignee means nobody owns the conversation, whatever name came with it.
     const json::value *assignee = map.if_contains("assigned_user_id");
     c.assignedUserId = parseAssignedUserId(assignee);
     if (!assignee || c.assignedUserId) {
         const json::value *owner = map.contains("assigned_name") ? map.if_contains("assigned_name") : map.if_contains("owner_name");
-        const QString trimmed = record::textOr(owner, QString()).trimmed();
+        const QString trimmed = sharedOr(owner, Field::owner, QString()).trimmed();
         if (!trimmed.isEmpty())
             c.ownerName = trimmed;
     }
@@ -258,22 +284,22 @@ Conversation Conversation::fromJson(const json::object &map)
         && (assignee->is_null() || isNumberZero(*assignee) || (assignee->is_string() && assignee->get_string() == "0")
             || c.assignedUserId);
 
-    c.lastMessage = text(firstOf(map, {"last_message_preview", "last_message", "last_message_text"}));
-    c.lastMessageType = text(map.if_contains("last_message_type"));
+    c.lastMessage = shared(firstOf(map, {"last_message_preview", "last_message", "last_message_text"}), Field::lastMessage);
+    c.lastMessageType = shared(map.if_contains("last_message_type"), Field::lastMessageType);
     c.lastMessageThumbnailAttachmentId = text(map.if_contains("last_message_thumbnail_attachment_id"));
     c.lastMessageVideoPosterAttachmentId = text(map.if_contains("last_message_video_poster_attachment_id"));
     c.customerPhone = text(firstOf(map, {"phone_normalized", "customer_phone"}));
     c.contactId = text(map.if_contains("contact_id"));
-    c.contactStatus = record::textOr(firstOf(map, {"contact_status", "lead_status"}), c.contactStatus);
-    c.channelId = text(map.if_contains("channel_id"));
-    c.connectorKey = text(map.if_contains("connector_key"));
-    c.channelType = text(map.if_contains("channel_type"));
-    c.conversationType = text(map.if_contains("conversation_type"));
-    c.priority = record::textOr(present(map, "priority"), c.priority);
-    c.assignmentState = record::textOr(present(map, "assignment_state"), c.assignmentState);
-    c.inboxStageId = text(map.if_contains("inbox_stage_id"));
-    c.inboxStageName = text(map.if_contains("inbox_stage_name"));
-    c.inboxStageColor = text(map.if_contains("inbox_stage_color"));
+    c.contactStatus = sharedOr(firstOf(map, {"contact_status", "lead_status"}), Field::contactStatus, c.contactStatus);
+    c.channelId = shared(map.if_contains("channel_id"), Field::channelId);
+    c.connectorKey = shared(map.if_contains("connector_key"), Field::connectorKey);
+    c.channelType = shared(map.if_contains("channel_type"), Field::channelType);
+    c.conversationType = shared(map.if_contains("conversation_type"), Field::conversationType);
+    c.priority = sharedOr(present(map, "priority"), Field::priority, c.priority);
+    c.assignmentState = sharedOr(present(map, "assignment_state"), Field::assignmentState, c.assignmentState);
+    c.inboxStageId = shared(map.if_contains("inbox_stage_id"), Field::stageId);
+    c.inboxStageName = shared(map.if_contains("inbox_stage_name"), Field::stageName);
+    c.inboxStageColor = shared(map.if_contains("inbox_stage_color"), Field::stageColor);
     c.inboxStageLockVersion = apiInt(map.if_contains("inbox_stage_lock_version"), 0);
     c.slaDueAt = parseApiTime(firstOf(map, {"effective_sla_due_at", "assignment_response_due_at", "sla_due_at"}));
     if (const json::value *overdue = map.if_contains("is_sla_overdue"))
@@ -289,7 +315,7 @@ Conversation Conversation::fromJson(const json::object &map)
             break;
         }
     }
-    c.status = record::textOr(firstOf(map, {"inbox_stage_name", "assignment_state", "status"}), c.status);
+    c.status = sharedOr(firstOf(map, {"inbox_stage_name", "assignment_state", "status"}), Field::status, c.status);
     c.unreadCount = apiInt(map.if_contains("unread_count"), 0);
     return Conversation(std::move(c));
 }

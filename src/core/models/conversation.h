@@ -7,8 +7,10 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vudar {
 
@@ -113,6 +115,23 @@ struct ConversationData {
     std::optional<QString> lastMessageVideoPosterPath() const;
 };
 
+// The texts that the conversations of one list share while they are read: a page names the same
+// channel, stage and connector again and again, and a text the same as the previous record's is
+// then converted once and shared. It refers into the list's JSON tree, so it lives no longer.
+class ConversationListTexts {
+private:
+    friend class Conversation;
+    struct Slot {
+        bool set = false;
+        std::string_view bytes;
+        QString text;
+    };
+    enum Field { source, page, owner, lastMessage, lastMessageType, contactStatus, channelId, connectorKey, channelType,
+                 conversationType, priority, assignmentState, stageId, stageName, stageColor, status, fieldCount };
+    std::optional<QString> text(const boost::json::value *value, Field field);
+    std::array<Slot, fieldCount> m_slots;
+};
+
 // One customer conversation of the shared inbox; shared and immutable (SharedRecord).
 class Conversation : public SharedRecord<ConversationData> {
 public:
@@ -124,6 +143,8 @@ public:
 
     // Never fails: missing or mistyped members fall back to their defaults.
     static Conversation fromJson(const boost::json::object &map);
+    // The same, for one of the records of a list.
+    static Conversation fromJson(const boost::json::object &map, ConversationListTexts &texts);
     // For the local database; fromJson reads it back.
     boost::json::object toJson() const;
     // boost::json::serialize(toJson()), written without building the object.

@@ -346,8 +346,9 @@ ConversationPage conversationPageOf(const CachedRead &answer)
     ConversationPage page;
     const json::array &list = recordList(answer.payload());
     page.items.reserve(qsizetype(list.size()));
+    ConversationListTexts texts;
     for (const json::value &item : list)
-        page.items.append(Conversation::fromJson(item.as_object()));
+        page.items.append(Conversation::fromJson(item.as_object(), texts));
     page.nextCursor = nextCursorOf(answer.payload());
     if (const json::object *meta = objectMember(answer.payload().as_object(), "meta"))
         if (const json::object *counts = objectMember(*meta, "filter_counts"))

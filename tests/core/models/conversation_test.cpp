@@ -214,6 +214,27 @@ private slots:
         QCOMPARE(QString::fromStdString(conversation.toJsonText()), vudar::test::serialized(conversation.toJson()));
     }
 
+    // Records of one list read with shared texts read as each does alone: a text the same as the
+    // previous record's is shared, one that differs (or is missing, null or a number) is not.
+    void listRecordsReadAsAlone()
+    {
+        const boost::json::value list = boost::json::parse(R"([
+            {"id":1,"connector_name":"Messenger","channel_name":"Trang A","assigned_user_id":3,"assigned_name":"Minh",
+             "inbox_stage_name":"Mới","inbox_stage_id":"3","priority":"high","contact_status":"candidate","channel_id":12},
+            {"id":2,"connector_name":"Messenger","channel_name":"Trang B","assigned_user_id":3,"assigned_name":" Minh ",
+             "inbox_stage_name":"Mới","inbox_stage_id":3,"priority":"high","contact_status":null,"channel_id":"12"},
+            {"id":3,"connector_name":"Zalo","assigned_user_id":3,"assigned_name":"Minh","assignment_state":"assigned",
+             "inbox_stage_id":"3","priority":"","contact_status":"candidate","last_message_type":"text"},
+            {"id":4,"connector_name":"Zalo","channel_name":"Trang B","assigned_user_id":3,"assigned_name":"Minh",
+             "assignment_state":"assigned","priority":"high","last_message_type":"text"}])");
+        ConversationListTexts texts;
+        for (const boost::json::value &item : list.as_array()) {
+            const Conversation shared = Conversation::fromJson(item.as_object(), texts);
+            const Conversation alone = Conversation::fromJson(item.as_object());
+            QCOMPARE(QString::fromStdString(shared.toJsonText()), QString::fromStdString(alone.toJsonText()));
+        }
+    }
+
     void writtenKeys()
     {
         const boost::json::object full = parse(R"({"owner_name":"Bình","effective_sla_due_at":"2025-01-02 03:04:05",
