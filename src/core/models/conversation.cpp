@@ -7,11 +7,13 @@
 
 #include <QRegularExpression>
 
+#include <array>
+#include <iterator>
+#include <vector>
+
 namespace vudar {
 
 namespace json = boost::json;
-using record::firstOf;
-using record::present;
 using record::text;
 
 namespace {
@@ -45,6 +47,99 @@ bool isNumberZero(const json::value &value)
         return false;
     }
 }
+
+// The keys fromJson reads, each found once per record in one pass over its members: a page's
+// records were each asked for some forty keys, a hash lookup apiece.
+constexpr std::string_view memberKeys[] = {
+    "assigned_name", "assigned_user_id", "assignment_response_due_at", "assignment_state",
+    "avatar_url", "channel_id", "channel_name", "channel_type",
+    "connector_key", "connector_name", "contact_avatar", "contact_id",
+    "contact_name", "contact_status", "conversation_id", "conversation_type",
+    "customer_avatar_url", "customer_name", "customer_phone", "effective_sla_due_at",
+    "has_phone", "id", "inbox_stage_color", "inbox_stage_id",
+    "inbox_stage_lock_version", "inbox_stage_name", "is_answered", "is_sla_overdue",
+    "last_customer_inbound_at", "last_message", "last_message_at", "last_message_preview",
+    "last_message_text", "last_message_thumbnail_attachment_id", "last_message_type", "last_message_video_poster_attachment_id",
+    "lead_status", "messenger_window", "name", "owner_name",
+    "page_name", "phone_normalized", "priority", "sla_due_at",
+    "source", "source_name", "status", "unread_count",
+    "updated_at"};
+constexpr std::size_t memberKeyCount = std::size(memberKeys);
+
+// The key's place in memberKeys, or -1. Keys are told apart by their length, then their bytes.
+int memberIndex(std::string_view key)
+{
+    static const auto byLength = [] {
+        std::array<std::vector<int>, 48> table;
+        for (std::size_t i = 0; i < memberKeyCount; ++i)
+            table[memberKeys[i].size()].push_back(int(i));
+        return table;
+    }();
+    if (key.size() >= byLength.size())
+        return -1;
+    for (const int index : byLength[key.size()])
+        if (memberKeys[index] == key)
+            return index;
+    return -1;
+}
+
+class Members {
+public:
+    // A key of memberKeys, placed when compiled: a key not in the list does not compile.
+    struct Key {
+        consteval Key(const char *name) : index(place(name)) {}
+        std::size_t index;
+
+    private:
+        static consteval std::size_t place(std::string_view name)
+        {
+            for (std::size_t i = 0; i < memberKeyCount; ++i)
+                if (memberKeys[i] == name)
+                    return i;
+            throw "not a member key";
+        }
+    };
+
+    // Keys are unique in a JSON object (the parser keeps the last of a repeated one).
+    explicit Members(const json::object &map)
+    {
+        for (const json::key_value_pair &member : map)
+            if (const int index = memberIndex(member.key()); index >= 0)
+                m_values[std::size_t(index)] = &member.value();
+    }
+
+    // As object::if_contains.
+    const json::value *find(Key key) const { return m_values[key.index]; }
+    bool contains(Key key) const { return find(key) != nullptr; }
+    // As record::present, firstOf and firstNonBlankText.
+    const json::value *present(Key key) const
+    {
+        const json::value *value = find(key);
+        return value && !value->is_null() ? value : nullptr;
+    }
+    const json::value *firstOf(std::initializer_list<Key> keys) const
+    {
+        for (const Key key : keys)
+            if (const json::value *value = present(key))
+                return value;
+        return nullptr;
+    }
+    std::optional<QString> firstNonBlankText(std::initializer_list<Key> keys) const
+    {
+        for (const Key key : keys) {
+            const json::value *value = find(key);
+            if (!value || !value->is_string())
+                continue;
+            const QString trimmed = jsonTextForm(*value).trimmed();
+            if (!trimmed.isEmpty())
+                return trimmed;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::array<const json::value *, memberKeyCount> m_values{};
+};
 
 template <typename Out>
 void writeWindow(const MessengerWindow &window, Out &out)
@@ -260,22 +355,23 @@ Conversation Conversation::fromJson(const json::object &map)
 Conversation Conversation::fromJson(const json::object &map, ConversationListTexts &texts)
 {
     using Field = ConversationListTexts::Field;
+    const Members members(map);
     const auto shared = [&texts](const json::value *value, Field field) { return texts.text(value, field); };
     const auto sharedOr = [&texts](const json::value *value, Field field, const QString &fallback) {
         return texts.text(value, field).value_or(fallback);
     };
     Data c;
-    c.id = record::textOr(firstOf(map, {"id", "conversation_id"}), QString());
-    c.customerName = record::textOr(firstOf(map, {"contact_name", "customer_name", "name"}), c.customerName);
-    c.customerAvatarUrl = record::firstNonBlankText(map, {"contact_avatar", "customer_avatar_url", "avatar_url"});
-    c.sourceName = shared(firstOf(map, {"connector_name", "source_name", "source"}), Field::source);
-    c.pageName = shared(firstOf(map, {"channel_name", "page_name"}), Field::page);
+    c.id = record::textOr(members.firstOf({"id", "conversation_id"}), QString());
+    c.customerName = record::textOr(members.firstOf({"contact_name", "customer_name", "name"}), c.customerName);
+    c.customerAvatarUrl = members.firstNonBlankText({"contact_avatar", "customer_avatar_url", "avatar_url"});
+    c.sourceName = shared(members.firstOf({"connector_name", "source_name", "source"}), Field::source);
+    c.pageName = shared(members.firstOf({"channel_name", "page_name"}), Field::page);
 
     // A stated but invalid assignee means nobody owns the conversation, whatever name came with it.
-    const json::value *assignee = map.if_contains("assigned_user_id");
+    const json::value *assignee = members.find("assigned_user_id");
     c.assignedUserId = parseAssignedUserId(assignee);
     if (!assignee || c.assignedUserId) {
-        const json::value *owner = map.contains("assigned_name") ? map.if_contains("assigned_name") : map.if_contains("owner_name");
+        const json::value *owner = members.contains("assigned_name") ? members.find("assigned_name") : members.find("owner_name");
         const QString trimmed = sharedOr(owner, Field::owner, QString()).trimmed();
         if (!trimmed.isEmpty())
             c.ownerName = trimmed;
@@ -284,39 +380,39 @@ Conversation Conversation::fromJson(const json::object &map, ConversationListTex
         && (assignee->is_null() || isNumberZero(*assignee) || (assignee->is_string() && assignee->get_string() == "0")
             || c.assignedUserId);
 
-    c.lastMessage = shared(firstOf(map, {"last_message_preview", "last_message", "last_message_text"}), Field::lastMessage);
-    c.lastMessageType = shared(map.if_contains("last_message_type"), Field::lastMessageType);
-    c.lastMessageThumbnailAttachmentId = text(map.if_contains("last_message_thumbnail_attachment_id"));
-    c.lastMessageVideoPosterAttachmentId = text(map.if_contains("last_message_video_poster_attachment_id"));
-    c.customerPhone = text(firstOf(map, {"phone_normalized", "customer_phone"}));
-    c.contactId = text(map.if_contains("contact_id"));
-    c.contactStatus = sharedOr(firstOf(map, {"contact_status", "lead_status"}), Field::contactStatus, c.contactStatus);
-    c.channelId = shared(map.if_contains("channel_id"), Field::channelId);
-    c.connectorKey = shared(map.if_contains("connector_key"), Field::connectorKey);
-    c.channelType = shared(map.if_contains("channel_type"), Field::channelType);
-    c.conversationType = shared(map.if_contains("conversation_type"), Field::conversationType);
-    c.priority = sharedOr(present(map, "priority"), Field::priority, c.priority);
-    c.assignmentState = sharedOr(present(map, "assignment_state"), Field::assignmentState, c.assignmentState);
-    c.inboxStageId = shared(map.if_contains("inbox_stage_id"), Field::stageId);
-    c.inboxStageName = shared(map.if_contains("inbox_stage_name"), Field::stageName);
-    c.inboxStageColor = shared(map.if_contains("inbox_stage_color"), Field::stageColor);
-    c.inboxStageLockVersion = apiInt(map.if_contains("inbox_stage_lock_version"), 0);
-    c.slaDueAt = parseApiTime(firstOf(map, {"effective_sla_due_at", "assignment_response_due_at", "sla_due_at"}));
-    if (const json::value *overdue = map.if_contains("is_sla_overdue"))
+    c.lastMessage = shared(members.firstOf({"last_message_preview", "last_message", "last_message_text"}), Field::lastMessage);
+    c.lastMessageType = shared(members.find("last_message_type"), Field::lastMessageType);
+    c.lastMessageThumbnailAttachmentId = text(members.find("last_message_thumbnail_attachment_id"));
+    c.lastMessageVideoPosterAttachmentId = text(members.find("last_message_video_poster_attachment_id"));
+    c.customerPhone = text(members.firstOf({"phone_normalized", "customer_phone"}));
+    c.contactId = text(members.find("contact_id"));
+    c.contactStatus = sharedOr(members.firstOf({"contact_status", "lead_status"}), Field::contactStatus, c.contactStatus);
+    c.channelId = shared(members.find("channel_id"), Field::channelId);
+    c.connectorKey = shared(members.find("connector_key"), Field::connectorKey);
+    c.channelType = shared(members.find("channel_type"), Field::channelType);
+    c.conversationType = shared(members.find("conversation_type"), Field::conversationType);
+    c.priority = sharedOr(members.present("priority"), Field::priority, c.priority);
+    c.assignmentState = sharedOr(members.present("assignment_state"), Field::assignmentState, c.assignmentState);
+    c.inboxStageId = shared(members.find("inbox_stage_id"), Field::stageId);
+    c.inboxStageName = shared(members.find("inbox_stage_name"), Field::stageName);
+    c.inboxStageColor = shared(members.find("inbox_stage_color"), Field::stageColor);
+    c.inboxStageLockVersion = apiInt(members.find("inbox_stage_lock_version"), 0);
+    c.slaDueAt = parseApiTime(members.firstOf({"effective_sla_due_at", "assignment_response_due_at", "sla_due_at"}));
+    if (const json::value *overdue = members.find("is_sla_overdue"))
         c.isSlaOverdue = apiBool(overdue);
-    c.lastCustomerInboundAt = parseApiTime(map.if_contains("last_customer_inbound_at"));
-    c.messengerWindow = MessengerWindow::fromJson(map.if_contains("messenger_window"));
-    c.isAnswered = apiBool(map.if_contains("is_answered"));
-    const std::optional<QString> normalizedPhone = text(map.if_contains("phone_normalized"));
-    c.hasPhone = apiBool(map.if_contains("has_phone")) || (normalizedPhone && !normalizedPhone->trimmed().isEmpty());
-    for (std::string_view key : {"last_message_at", "updated_at"}) {
-        if (const std::optional<QDateTime> time = parseApiTime(map.if_contains(key))) {
+    c.lastCustomerInboundAt = parseApiTime(members.find("last_customer_inbound_at"));
+    c.messengerWindow = MessengerWindow::fromJson(members.find("messenger_window"));
+    c.isAnswered = apiBool(members.find("is_answered"));
+    const std::optional<QString> normalizedPhone = text(members.find("phone_normalized"));
+    c.hasPhone = apiBool(members.find("has_phone")) || (normalizedPhone && !normalizedPhone->trimmed().isEmpty());
+    for (const Members::Key key : std::initializer_list<Members::Key>{"last_message_at", "updated_at"}) {
+        if (const std::optional<QDateTime> time = parseApiTime(members.find(key))) {
             c.updatedAt = *time;
             break;
         }
     }
-    c.status = sharedOr(firstOf(map, {"inbox_stage_name", "assignment_state", "status"}), Field::status, c.status);
-    c.unreadCount = apiInt(map.if_contains("unread_count"), 0);
+    c.status = sharedOr(members.firstOf({"inbox_stage_name", "assignment_state", "status"}), Field::status, c.status);
+    c.unreadCount = apiInt(members.find("unread_count"), 0);
     return Conversation(std::move(c));
 }
 
