@@ -9,6 +9,8 @@
 #include <QTimerEvent>
 #include <boost/json/parse.hpp>
 
+#include <chrono>
+
 namespace vudar {
 
 MultipartForm &MultipartForm::addField(QString name, QString value)
@@ -91,8 +93,11 @@ void applyBaseRequestSettings(QNetworkRequest &request)
 
 namespace {
 
-// Times the three phases of one reply, each with its own timer, and aborts the reply when one
-// runs out. A child of the reply, so it ends with it.
+// Times the three phases of one reply and aborts the reply when the current phase's limit runs
+// out. A child of the reply, so it ends with it. The phases follow one another, so one timer
+// serves them all; activity only moves the deadline, and the timer is re-armed when it fires
+// before the deadline (or when the deadline moves before the armed time), which keeps a chunk of
+// the answer from costing a timer registration of its own.
 class PhaseWatch : public QObject {
 public:
     PhaseWatch(QNetworkReply *reply, TransferLimits limits, ProgressCallback progress,
@@ -104,19 +109,40 @@ public:
         connect(reply, &QNetworkReply::metaDataChanged, this, &PhaseWatch::receiving);
         connect(reply, &QNetworkReply::downloadProgress, this, &PhaseWatch::receiving);
         connect(reply, &QNetworkReply::finished, this, &PhaseWatch::stop);
-        start(m_connect, m_limits.connect);
+        limitFromNow(m_limits.connect);
     }
 
 protected:
     void timerEvent(QTimerEvent *event) override
     {
-        const int id = event->timerId();
-        if (id == m_connect.timerId() || id == m_send.timerId() || id == m_receive.timerId())
+        if (event->timerId() != m_timer.timerId())
+            return;
+        m_timer.stop();
+        const Clock::time_point now = Clock::now();
+        if (now < m_deadline)
+            arm(now);
+        else
             expire();
     }
 
 private:
-    void start(QBasicTimer &timer, std::chrono::milliseconds limit) { timer.start(int(limit.count()), this); }
+    using Clock = std::chrono::steady_clock;
+
+    // The current phase ends `limit` from now unless something moves it again.
+    void limitFromNow(std::chrono::milliseconds limit)
+    {
+        const Clock::time_point now = Clock::now();
+        m_deadline = now + limit;
+        if (!m_timer.isActive() || m_deadline < m_armedFor)
+            arm(now);
+    }
+
+    void arm(Clock::time_point now)
+    {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - now);
+        m_armedFor = m_deadline;
+        m_timer.start(int(left.count()), this);
+    }
 
     // Each chunk written restarts the send limit: a slow but steady upload is not cut off.
     void uploaded(qint64 sent, qint64 total)
@@ -125,8 +151,7 @@ private:
             m_progress(sent, total);
         if (sent <= 0 || m_receiving || m_reply->isFinished())
             return;
-        m_connect.stop();
-        start(m_send, m_limits.send);
+        limitFromNow(m_limits.send);
     }
 
     // From the end of the request on, each chunk of the answer restarts the receive limit.
@@ -135,17 +160,10 @@ private:
         if (m_reply->isFinished())
             return;
         m_receiving = true;
-        m_connect.stop();
-        m_send.stop();
-        start(m_receive, m_limits.receive);
+        limitFromNow(m_limits.receive);
     }
 
-    void stop()
-    {
-        m_connect.stop();
-        m_send.stop();
-        m_receive.stop();
-    }
+    void stop() { m_timer.stop(); }
 
     void expire()
     {
@@ -160,9 +178,9 @@ private:
     TransferLimits m_limits;
     ProgressCallback m_progress;
     std::shared_ptr<Transmission> m_result;
-    QBasicTimer m_connect;
-    QBasicTimer m_send;
-    QBasicTimer m_receive;
+    QBasicTimer m_timer;
+    Clock::time_point m_deadline;
+    Clock::time_point m_armedFor;
     bool m_receiving = false;
 };
 
