@@ -52,11 +52,14 @@ int realtimePort(const QUrl &url)
 // turn "/conversations/{id}" into the collection. Such paths are never ours.
 bool hasUnsafeSegment(const QString &path)
 {
-    const QList<QStringView> segments = QStringView(path).split(u'/');
-    for (qsizetype i = 1; i < segments.size(); ++i) {
-        const QStringView segment = segments.at(i);
+    // Every segment after a "/" (what precedes the first one is not looked at).
+    qsizetype slash = path.indexOf(u'/');
+    while (slash >= 0) {
+        const qsizetype next = path.indexOf(u'/', slash + 1);
+        const QStringView segment = QStringView(path).sliced(slash + 1, (next < 0 ? path.size() : next) - slash - 1);
         if (segment.isEmpty() || segment == u"." || segment == u"..")
             return true;
+        slash = next;
     }
     return false;
 }
@@ -215,7 +218,7 @@ bool AppConfig::acceptsApiUri(const QUrl &address, const QString &method) const
         return false;
     // Matched as sent: an encoded "/" inside an identifier is not a separator of the patterns.
     const QString path = address.path(QUrl::FullyEncoded);
-    if (path == apiPath() || path.startsWith(apiPath() + u'/'))
+    if (path.startsWith(apiPath()) && (path.size() == apiPath().size() || path.at(apiPath().size()) == u'/'))
         return true;
 
     if (m_profile != BackendProfile::company)
