@@ -7,11 +7,12 @@
 #include <QMetaObject>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QUuid>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <cstring>
 #include <exception>
 
 namespace vudar {
@@ -79,6 +80,29 @@ void requireHeaderSafe(const HttpHeaders &headers)
                 throw rt::FormatException(QStringLiteral("A request header holds a line break."));
         }
     }
+}
+
+// A random version-4 UUID, lower-case, without braces. Drawn from the seeded process generator:
+// the system source costs a trip to the CPU's or kernel's entropy on every request, and a request
+// id needs to be unique, not secret.
+QByteArray newRequestId()
+{
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    uchar bytes[16];
+    std::memcpy(bytes, words, sizeof bytes);
+    bytes[6] = uchar((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = uchar((bytes[8] & 0x3f) | 0x80);
+    static constexpr char digits[] = "0123456789abcdef";
+    QByteArray text(36, Qt::Uninitialized);
+    char *out = text.data();
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *out++ = '-';
+        *out++ = digits[bytes[i] >> 4];
+        *out++ = digits[bytes[i] & 0x0f];
+    }
+    return text;
 }
 
 QString encodedQuery(const QueryItems &items)
@@ -256,6 +280,10 @@ ApiClient::ApiClient(AppConfig config, SecureTokenStore store, ApiClientOptions 
 {
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_network->setAutoDeleteReplies(false);
+    // The configuration never changes after construction: its base path is worked out once.
+    m_basePath = m_config.apiBaseUri().path();
+    while (m_basePath.endsWith(u'/'))
+        m_basePath.chop(1);
 }
 
 ApiClient::~ApiClient()
@@ -266,13 +294,6 @@ ApiClient::~ApiClient()
         reply->abort();
 }
 
-QString ApiClient::basePath() const
-{
-    QString path = m_config.apiBaseUri().path();
-    while (path.endsWith(u'/'))
-        path.chop(1);
-    return path;
-}
 
 TransferLimits ApiClient::limitsFor(const RequestOptions &options) const
 {
@@ -372,15 +393,21 @@ QCoro::Task<ApiClient::Prepared> ApiClient::requestStep(std::shared_ptr<Call> ca
     if (m_disposed || !m_config.acceptsApiUri(url, method))
         refuse(ApiFailure::backendProfileMismatchPath());
     const QString path = url.path();
-    const QString base = basePath();
-    if (m_options.authOnly && !path.startsWith(base + QStringLiteral("/auth/"))
-        && path != base + QStringLiteral("/users/me/presence"))
+    const QString &base = basePath();
+    // `path` is the base followed by `rest` (exactly, or at least when `prefix`).
+    const auto under = [&path, &base](QStringView rest, bool prefix = false) {
+        if (!path.startsWith(base))
+            return false;
+        const QStringView tail = QStringView(path).sliced(base.size());
+        return prefix ? tail.startsWith(rest) : tail == rest;
+    };
+    if (m_options.authOnly && !under(u"/auth/", true) && !under(u"/users/me/presence"))
         refuse(ApiFailure::backendProfileMismatchPath());
 
     Prepared prepared;
     prepared.url = url;
     prepared.method = request.method;
-    prepared.appVersionPath = path == base + QStringLiteral("/app-version");
+    prepared.appVersionPath = under(u"/app-version");
     prepared.appVersion = method == u"GET" && prepared.appVersionPath;
 
     HttpHeaders headers{{"Accept", "application/json"}};
@@ -437,7 +464,7 @@ QCoro::Task<ApiClient::Prepared> ApiClient::requestStep(std::shared_ptr<Call> ca
             headers.remove("X-VUR-ERP-Features");
 
         // 7: every attempt its own id.
-        headers.set("X-Request-Id", QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
+        headers.set("X-Request-Id", newRequestId());
 
         // 8: the attendance capture's last word before it leaves.
         if (method == u"POST" && path == QStringLiteral("/api/erp-mobile/v1/attendance/capture")

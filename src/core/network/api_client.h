@@ -253,11 +253,12 @@ private:
     static QCoro::Task<RefreshResult> performRefresh(RefreshContext context, AuthSessionPtr session);
     static QCoro::Task<void> forgetRefreshWhenDone(QString key, rt::Shared<RefreshResult> pending);
 
-    QString basePath() const;
+    const QString &basePath() const { return m_basePath; }
     TransferLimits limitsFor(const RequestOptions &options) const;
     void failPendingReads();
 
     AppConfig m_config;
+    QString m_basePath;
     SecureTokenStore m_store;
     ApiClientOptions m_options;
     QNetworkAccessManager *m_network;
