@@ -369,19 +369,20 @@ QCoro::Task<ApiResponse> ApiClient::deleteResource(QString path, RequestBody bod
 QCoro::Task<ApiResponse> ApiClient::attempt(std::shared_ptr<Call> call)
 {
     QPointer<ApiClient> self(this);
-    auto prepared = std::make_shared<Prepared>(co_await requestStep(call));
+    const std::shared_ptr<Prepared> prepared = co_await requestStep(call);
     if (!self || m_disposed)
         refuse(ApiFailure::backendProfileMismatchPath());
 
-    Transmission answer = co_await transmit(m_network, prepared->outgoing);
+    // The outgoing request is not needed again: a retry prepares its own.
+    Transmission answer = co_await transmit(m_network, std::move(prepared->outgoing));
     if (!self)
         throw HttpException(answer.toError());
     if (answer.accepted())
         co_return co_await responseStep(std::move(call), std::move(answer));
-    co_return co_await errorStep(std::move(call), std::move(prepared), answer.toError());
+    co_return co_await errorStep(std::move(call), prepared, answer.toError());
 }
 
-QCoro::Task<ApiClient::Prepared> ApiClient::requestStep(std::shared_ptr<Call> call)
+QCoro::Task<std::shared_ptr<ApiClient::Prepared>> ApiClient::requestStep(std::shared_ptr<Call> call)
 {
     QPointer<ApiClient> self(this);
     const ApiRequest &request = call->request;
@@ -404,7 +405,10 @@ QCoro::Task<ApiClient::Prepared> ApiClient::requestStep(std::shared_ptr<Call> ca
     if (m_options.authOnly && !under(u"/auth/", true) && !under(u"/users/me/presence"))
         refuse(ApiFailure::backendProfileMismatchPath());
 
-    Prepared prepared;
+    // Kept off the coroutine frames: a frame that passes the allocator's small sizes costs a
+    // consolidation of its free lists on every request.
+    const auto made = std::make_shared<Prepared>();
+    Prepared &prepared = *made;
     prepared.url = url;
     prepared.method = request.method;
     prepared.appVersionPath = under(u"/app-version");
@@ -502,7 +506,7 @@ QCoro::Task<ApiClient::Prepared> ApiClient::requestStep(std::shared_ptr<Call> ca
     prepared.outgoing.limits = limitsFor(options);
     prepared.outgoing.onSendProgress = options.onSendProgress;
     prepared.outgoing.cancel = options.cancel;
-    co_return prepared;
+    co_return made;
 }
 
 QCoro::Task<ApiResponse> ApiClient::responseStep(std::shared_ptr<Call> call, Transmission answer)

@@ -240,7 +240,7 @@ private:
     };
 
     QCoro::Task<ApiResponse> attempt(std::shared_ptr<Call> call);
-    QCoro::Task<Prepared> requestStep(std::shared_ptr<Call> call);
+    QCoro::Task<std::shared_ptr<Prepared>> requestStep(std::shared_ptr<Call> call);
     QCoro::Task<ApiResponse> responseStep(std::shared_ptr<Call> call, Transmission answer);
     QCoro::Task<ApiResponse> errorStep(std::shared_ptr<Call> call, std::shared_ptr<Prepared> sent, HttpError error);
 
