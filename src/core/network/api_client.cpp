@@ -74,11 +74,16 @@ QByteArray utf8(const QString &text)
 // Header values built from stored or received data must not be able to end the header line.
 void requireHeaderSafe(const HttpHeaders &headers)
 {
-    for (const auto &[name, value] : headers.entries()) {
-        for (const char c : name + value) {
+    const auto breaks = [](const QByteArray &text) {
+        for (const char c : text) {
             if (c == '\r' || c == '\n' || c == '\0')
-                throw rt::FormatException(QStringLiteral("A request header holds a line break."));
+                return true;
         }
+        return false;
+    };
+    for (const auto &[name, value] : headers.entries()) {
+        if (breaks(name) || breaks(value))
+            throw rt::FormatException(QStringLiteral("A request header holds a line break."));
     }
 }
 
@@ -318,10 +323,12 @@ QUrl ApiClient::resolve(const QString &pathOrAddress, const QueryItems &query) c
         while (relative.startsWith(u'/'))
             relative.remove(0, 1);
         url.setPath(basePath() + u'/' + relative, QUrl::TolerantMode);
-        url.setQuery(given.query(QUrl::FullyEncoded), QUrl::TolerantMode);
+        // Each setter re-parses the address: only what differs from the base is set.
+        if (given.hasQuery() || url.hasQuery())
+            url.setQuery(given.query(QUrl::FullyEncoded), QUrl::TolerantMode);
         if (given.hasFragment())
             url.setFragment(given.fragment(QUrl::FullyEncoded), QUrl::TolerantMode);
-        else
+        else if (url.hasFragment())
             url.setFragment(QString());
     }
     if (!query.isEmpty()) {
@@ -726,7 +733,8 @@ std::optional<QByteArray> ApiClient::applyBranchManagementFeature(const AppConfi
 {
     QList<QByteArray> tokens;
     bool offboardReceipt = false;
-    for (const QByteArray &part : present.value_or(QByteArray()).split(',')) {
+    const QList<QByteArray> parts = present && !present->isEmpty() ? present->split(',') : QList<QByteArray>();
+    for (const QByteArray &part : parts) {
         const QByteArray token = part.trimmed();
         if (token.isEmpty() || token == branchManagementFeature || tokens.contains(token))
             continue;
