@@ -126,14 +126,9 @@ public:
     }
     std::optional<QString> firstNonBlankText(std::initializer_list<Key> keys) const
     {
-        for (const Key key : keys) {
-            const json::value *value = find(key);
-            if (!value || !value->is_string())
-                continue;
-            const QString trimmed = jsonTextForm(*value).trimmed();
-            if (!trimmed.isEmpty())
-                return trimmed;
-        }
+        for (const Key key : keys)
+            if (std::optional<QString> text = record::nonBlankText(find(key)))
+                return text;
         return std::nullopt;
     }
 

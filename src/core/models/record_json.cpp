@@ -38,16 +38,21 @@ QString textOr(const json::value *value, const QString &fallback)
     return text(value).value_or(fallback);
 }
 
+std::optional<QString> nonBlankText(const json::value *value)
+{
+    if (!value || !value->is_string())
+        return std::nullopt;
+    QString trimmed = jsonTextForm(*value).trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
 std::optional<QString> firstNonBlankText(const json::object &map, std::initializer_list<std::string_view> keys)
 {
-    for (std::string_view key : keys) {
-        const json::value *value = map.if_contains(key);
-        if (!value || !value->is_string())
-            continue;
-        const QString trimmed = jsonTextForm(*value).trimmed();
-        if (!trimmed.isEmpty())
-            return trimmed;
-    }
+    for (std::string_view key : keys)
+        if (std::optional<QString> text = nonBlankText(map.if_contains(key)))
+            return text;
     return std::nullopt;
 }
 

@@ -23,6 +23,8 @@ const boost::json::value *firstOf(const boost::json::object &map, std::initializ
 // null value.
 std::optional<QString> text(const boost::json::value *value);
 QString textOr(const boost::json::value *value, const QString &fallback);
+// A text that is not blank, trimmed; nothing for anything else.
+std::optional<QString> nonBlankText(const boost::json::value *value);
 // The first of the keys whose value is a text that is not blank, trimmed.
 std::optional<QString> firstNonBlankText(const boost::json::object &map, std::initializer_list<std::string_view> keys);
 
