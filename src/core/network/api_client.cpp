@@ -778,17 +778,24 @@ boost::json::object ApiClient::unwrap(const boost::json::value &body)
 
 std::vector<boost::json::object> ApiClient::items(const boost::json::value &body)
 {
+    const boost::json::array &list = itemList(body);
+    std::vector<boost::json::object> records;
+    records.reserve(list.size());
+    for (const boost::json::value &element : list)
+        records.push_back(element.as_object());
+    return records;
+}
+
+const boost::json::array &ApiClient::itemList(const boost::json::value &body)
+{
     const boost::json::value *current = &body;
     for (int look = 0; look < 3 && current; ++look) {
         if (const boost::json::array *list = current->if_array()) {
-            std::vector<boost::json::object> records;
-            records.reserve(list->size());
             for (const boost::json::value &element : *list) {
                 if (!element.is_object())
                     throw ApiFailure::invalidList();
-                records.push_back(element.as_object());
             }
-            return records;
+            return *list;
         }
         const boost::json::object *map = current->if_object();
         if (!map)

@@ -218,6 +218,8 @@ public:
     // ("data", else "items", else "results" of a map whose "ok" is not false). Throws ApiFailure
     // "invalid_response" otherwise.
     static std::vector<boost::json::object> items(const boost::json::value &body);
+    // The same list read in place, for callers that only check it or read it once.
+    static const boost::json::array &itemList(const boost::json::value &body);
 
     // The "X-VUR-ERP-Features" value to send for `address` and `method`, given the caller's value:
     // tokens trimmed and deduplicated; "branch-management-v1" exactly when the company ERP accepts

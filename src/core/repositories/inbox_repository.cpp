@@ -51,36 +51,6 @@ std::optional<QString> nextCursorOf(const json::value &body)
     return cursor;
 }
 
-// The records of a list answer where ApiClient::items finds them, read in place: a page's list is
-// checked and then read, and copying 60 records twice costs more than the checks themselves.
-const json::array &recordList(const json::value &body)
-{
-    const json::value *current = &body;
-    for (int look = 0; look < 3 && current; ++look) {
-        if (const json::array *list = current->if_array()) {
-            for (const json::value &element : *list)
-                if (!element.is_object())
-                    throw ApiFailure::invalidList();
-            return *list;
-        }
-        const json::object *map = current->if_object();
-        if (!map)
-            break;
-        if (const json::value *ok = map->if_contains("ok"); ok && ok->is_bool() && !ok->as_bool())
-            break;
-        const auto member = [map](std::string_view key) {
-            const json::value *value = map->if_contains(key);
-            return value && !value->is_null() ? value : nullptr;
-        };
-        current = member("data");
-        if (!current)
-            current = member("items");
-        if (!current)
-            current = member("results");
-    }
-    throw ApiFailure::invalidList();
-}
-
 ApiFailure scopeUnverified()
 {
     return ApiFailure(text("Chưa xác minh được phạm vi Inbox."));
@@ -251,7 +221,7 @@ QCoro::Task<ChatMessagesPage> messagesPageNow(inbox::CorePtr core, QString conve
         params.append({QStringLiteral("message_cursor"), *cursor});
     const CachedRead answer = co_await core->readCache().get(
         inbox::conversationPath(conversationId, QStringLiteral("messages")), params,
-        [](const json::value &body) { (void)recordList(body); });
+        [](const json::value &body) { (void)ApiClient::itemList(body); });
 
     QList<ChatMessage> served;
     for (json::object item : ApiClient::items(answer.payload())) {
@@ -338,13 +308,14 @@ void validateConversationList(const json::value &body, const QString &scope, boo
         if (!today || !today->is_bool() || !today->as_bool())
             throw createdTodayUnverified();
     }
-    (void)recordList(body);
+    (void)ApiClient::itemList(body);
 }
 
 ConversationPage conversationPageOf(const CachedRead &answer)
 {
     ConversationPage page;
-    const json::array &list = recordList(answer.payload());
+    // Read in place: copying a page's records costs more than reading them.
+    const json::array &list = ApiClient::itemList(answer.payload());
     page.items.reserve(qsizetype(list.size()));
     ConversationListTexts texts;
     for (const json::value &item : list)

@@ -261,7 +261,7 @@ QCoro::Task<json::object> InsightsRepository::staffAnalyticsNow(InsightsReposito
 QCoro::Task<NotificationFeed> InsightsRepository::readNotifications(InsightsRepository self, bool internal)
 {
     ReadThroughCache::Validator validate = [internal](const json::value &body) {
-        (void)ApiClient::items(body);
+        (void)ApiClient::itemList(body);
         if (internal)
             validateInternalFeed(body);
     };
