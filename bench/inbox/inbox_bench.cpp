@@ -17,6 +17,7 @@
 #include "support/bare_gets.h"
 #include "support/fake_backend.h"
 #include "support/wait_for_task.h"
+#include "support/median.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,6 +32,7 @@
 #include <vector>
 
 using namespace vudar;
+using vudar::test::median;
 using vudar::test::waitForTask;
 namespace json = boost::json;
 
@@ -38,12 +40,6 @@ namespace {
 
 constexpr int rounds = 9;
 constexpr int pagesPerRound = 200;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::string pageBody()
 {

@@ -8,6 +8,7 @@
 #include "core/storage/local_database.h"
 #include "core/storage/secure_token_store.h"
 #include "support/wait_for_task.h"
+#include "support/median.h"
 
 #include <QCoreApplication>
 #include <boost/json/parse.hpp>
@@ -21,6 +22,7 @@
 #include <vector>
 
 using namespace vudar;
+using vudar::test::median;
 using vudar::test::waitForTask;
 namespace json = boost::json;
 using Clock = std::chrono::steady_clock;
@@ -52,12 +54,6 @@ QList<ChatMessage> makeMessages()
         messages.append(ChatMessage::fromJson(map));
     }
     return messages;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double msSince(Clock::time_point start)

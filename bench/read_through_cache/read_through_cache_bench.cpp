@@ -10,6 +10,7 @@
 #include "core/storage/secure_token_store.h"
 #include "support/fake_backend.h"
 #include "support/wait_for_task.h"
+#include "support/median.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <vector>
 
 using namespace vudar;
+using vudar::test::median;
 using vudar::test::waitForTask;
 namespace json = boost::json;
 
@@ -28,12 +30,6 @@ namespace {
 constexpr int rounds = 7;
 constexpr int sequentialReads = 200;
 constexpr int burst = 20;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 QCoro::Task<> directBurst(std::shared_ptr<ApiClient> client)
 {

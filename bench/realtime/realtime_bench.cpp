@@ -12,6 +12,7 @@
 #include "core/storage/secure_token_store.h"
 #include "support/fake_backend.h"
 #include "support/wait_for_task.h"
+#include "support/median.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@
 #include <vector>
 
 using namespace vudar;
+using vudar::test::median;
 namespace json = boost::json;
 
 namespace {
@@ -182,12 +184,6 @@ double databaseRun()
     auto database = std::make_shared<LocalDatabase>(store, session->principalNamespace());
     (void)vudar::test::waitForTask(database->readEventCursor());
     return vudar::test::waitForTask(databaseOnly(database), std::chrono::minutes(2));
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

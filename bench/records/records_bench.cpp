@@ -4,6 +4,7 @@
 // several rounds and the ratios.
 
 #include "core/models/conversation.h"
+#include "support/median.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,18 +15,13 @@
 #include <vector>
 
 using namespace vudar;
+using vudar::test::median;
 namespace json = boost::json;
 
 namespace {
 
 constexpr int rounds = 9;
 constexpr int conversations = 10000;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 template <typename F>
 double medianMs(F run)

@@ -13,6 +13,7 @@
 #include "support/bare_gets.h"
 #include "support/fake_backend.h"
 #include "support/wait_for_task.h"
+#include "support/median.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -29,6 +30,7 @@
 #include <vector>
 
 using namespace vudar;
+using vudar::test::median;
 
 namespace {
 
@@ -86,12 +88,6 @@ QCoro::Task<void> clientLoop(ApiClient *client, int count)
 void clientRun(ApiClient &client, int count)
 {
     test::waitForTask(clientLoop(&client, count), std::chrono::minutes(5));
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

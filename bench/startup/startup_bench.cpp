@@ -1,6 +1,8 @@
 // Start-up benchmark: time from process start to the first drawn frame, and peak memory,
 // of the program against a bare Qt Quick window. Prints medians of several runs and ratios.
 
+#include "support/median.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -15,6 +17,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using vudar::test::median;
 
 namespace {
 
@@ -56,13 +60,6 @@ Sample runOnce(const char *program, const QByteArray &home)
     wait4(pid, &status, 0, &usage);
     s.peakRssKb = usage.ru_maxrss;
     return s;
-}
-
-template <typename T>
-T median(std::vector<T> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

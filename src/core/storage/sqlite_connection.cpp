@@ -20,10 +20,8 @@ SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
 
 SqliteStatement::~SqliteStatement()
 {
-    if (m_statement) {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-    }
+    if (m_statement)
+        reset();
 }
 
 void SqliteStatement::check(int rc) const
