@@ -3,6 +3,7 @@
 // Ref and ProviderContainer. Include "runtime/provider.h", which explains the rules.
 
 #include "runtime/provider_element.h"
+#include "runtime/provider_listenable.h"
 
 #include <QObject>
 
@@ -39,48 +40,6 @@ private:
 };
 
 namespace detail {
-
-template <typename S>
-struct IsAsyncValue : std::false_type {
-    using Value = S;
-};
-template <typename T>
-struct IsAsyncValue<AsyncValue<T>> : std::true_type {
-    using Value = T;
-};
-
-// What can be read, watched or listened to. A source is a provider or a family member; a
-// derived listenable (select, notifier handle) reads through a source.
-template <typename L>
-concept SourceListenable = requires(const L &l, ProviderContainer &c) {
-    typename L::State;
-    typename L::Element;
-    { l.providerId() } -> std::same_as<ProviderId>;
-    l.createElement(c);
-};
-template <typename L>
-concept DerivedListenable = requires(const L &l) {
-    typename L::State;
-    l.source();
-    requires L::isDerived;
-};
-template <typename L>
-concept SelectedListenable = DerivedListenable<L> && L::isSelected;
-template <typename L>
-concept NotifierHandleListenable = DerivedListenable<L> && !L::isSelected;
-template <typename L>
-concept FamilyListenable = requires { requires L::isFamily; };
-
-template <typename L>
-const auto &sourceOf(const L &l)
-{
-    if constexpr (DerivedListenable<L>)
-        return l.source();
-    else
-        return l;
-}
-template <typename L>
-using SourceOf = std::remove_cvref_t<decltype(sourceOf(std::declval<const L &>()))>;
 
 template <typename V, typename F>
 std::function<void(const std::optional<V> &, const V &)> adaptListener(F &&f)
