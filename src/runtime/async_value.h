@@ -35,7 +35,7 @@ bool valuesEqual(const T &a, const T &b)
 } // namespace detail
 
 // The text of a failure as a screen shows it: the message of our own exceptions, what() of any
-// other std::exception, a neutral text otherwise.
+// other std::exception, a neutral Vietnamese text otherwise.
 inline QString errorMessage(const std::exception_ptr &error)
 {
     if (!error)
@@ -47,7 +47,7 @@ inline QString errorMessage(const std::exception_ptr &error)
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return QStringLiteral("Đã xảy ra lỗi không xác định.");
     }
 }
 

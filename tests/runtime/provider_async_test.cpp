@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <memory>
+#include <stdexcept>
 
 namespace rt = vudar::rt;
 using vudar::test::makeTestContainer;
@@ -109,6 +110,26 @@ private slots:
             g_gates[0].complete(5);
         pumpEvents();
         QCOMPARE(seen, states);
+    }
+
+    // What a screen shows for each kind of failure; one that is no exception at all gets the
+    // neutral text.
+    void errorMessageOfEachKindOfFailure_data()
+    {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("ours") << std::make_exception_ptr(rt::StateError(QStringLiteral("Không tải được")))
+                              << QStringLiteral("Không tải được");
+        QTest::newRow("standard") << std::make_exception_ptr(std::runtime_error("bad reply")) << QStringLiteral("bad reply");
+        QTest::newRow("not an exception") << std::make_exception_ptr(42)
+                                          << QStringLiteral("Đã xảy ra lỗi không xác định.");
+    }
+    void errorMessageOfEachKindOfFailure()
+    {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(QString, message);
+        QCOMPARE(rt::AsyncValue<int>::error(error).errorMessage(), message);
+        QCOMPARE(rt::AsyncValue<int>::data(1).errorMessage(), QString());
     }
 
     void reloadingKeepsThePreviousValue_data()
