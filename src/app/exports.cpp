@@ -2,13 +2,11 @@
 #include "app/app_main.h"
 #include "plugins/plugin_registry.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-
 #include <cstdio>
 #include <exception>
 
-Q_IMPORT_QML_PLUGIN(Vudar_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Vudar_WidgetsPlugin)
+// Every QML module of the application, linked in statically.
+#include "vudar_qml_plugin_imports.h"
 
 namespace {
 void writeError(char *error, std::size_t size, const char *text)

@@ -9,11 +9,9 @@
 #include <QQuickStyle>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 // The static QML modules are imported here, once for every test executable that loads QML.
-Q_IMPORT_QML_PLUGIN(Vudar_WidgetsPlugin)
-Q_IMPORT_QML_PLUGIN(Vudar_AppPlugin)
+#include "vudar_qml_plugin_imports.h"
 
 namespace vudar::test {
 

@@ -15,8 +15,8 @@
 
 namespace vudar::test {
 
-// Loads real QML the way the application does (import path qrc:/qt/qml, Material style, the
-// static Vudar.Widgets and Vudar.App modules) into a window of its own, shown offscreen.
+// Loads real QML the way the application does (import path qrc:/qt/qml, Material style, every
+// static QML module of the application) into a window of its own, shown offscreen.
 // Items are found by objectName. One harness per test function keeps state from leaking.
 class QmlHarness {
 public:
