@@ -1,8 +1,9 @@
 #include "runtime/navigator.h"
 
+#include "runtime/host_link.h"
+
 #include <QCoreApplication>
 #include <QJSEngine>
-#include <QQuickItem>
 
 #include <atomic>
 #include <coroutine>
@@ -62,19 +63,6 @@ QCoro::Task<QVariant> awaitResult(std::shared_ptr<detail::ResultSlot> slot)
     detail::ResultAwaiter awaiter{std::move(slot)};
     QVariant result = co_await awaiter;
     co_return result;
-}
-
-const QObject *parentOf(const QObject *object)
-{
-    if (const auto *item = qobject_cast<const QQuickItem *>(object); item && item->parentItem())
-        return item->parentItem();
-    return object->parent();
-}
-
-Navigator *navigatorProperty(const QObject *object)
-{
-    const QVariant v = object->property("navigator");
-    return v.isValid() ? qobject_cast<Navigator *>(v.value<QObject *>()) : nullptr;
 }
 
 QVariantMap toMap(const SheetOptions &o)
@@ -244,21 +232,14 @@ std::optional<RouteId> Navigator::find(const QString &name) const
 
 Navigator *Navigator::of(const QObject *object)
 {
-    for (auto *o = object; o; o = parentOf(o)) {
-        if (auto *nav = navigatorProperty(o))
-            return nav;
-    }
-    return nullptr;
+    const auto *link = HostLink::nearest(object, [](const HostLink &l) { return l.navigator() != nullptr; });
+    return link ? link->navigator() : nullptr;
 }
 
 std::optional<RouteId> Navigator::routeOf(const QObject *object)
 {
-    for (auto *o = object; o; o = parentOf(o)) {
-        const QVariant id = o->property("navigatorRouteId");
-        if (id.isValid() && navigatorProperty(o))
-            return RouteId(id.toULongLong());
-    }
-    return std::nullopt;
+    const auto *link = HostLink::nearest(object, [](const HostLink &l) { return l.navigator() && l.route(); });
+    return link ? link->route() : std::nullopt;
 }
 
 int Navigator::rowCount(const QModelIndex &parent) const

@@ -108,7 +108,8 @@ public:
     std::optional<RouteId> find(const QString &name) const;
 
     // The navigator and the route that a page, an overlay's content or anything inside them
-    // belongs to, found through its parents (the host tags the item that holds each route).
+    // belongs to, found through its parents: the host links the item that holds each route
+    // (rt::HostLink).
     static Navigator *of(const QObject *object);
     static std::optional<RouteId> routeOf(const QObject *object);
 

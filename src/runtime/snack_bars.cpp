@@ -1,8 +1,9 @@
 #include "runtime/snack_bars.h"
 
+#include "runtime/host_link.h"
+
 #include <QJSEngine>
 #include <QPointer>
-#include <QQuickItem>
 
 namespace vudar::rt {
 
@@ -107,13 +108,8 @@ quint64 SnackBars::showText(const QString &text, int durationMs, const QString &
 
 SnackBars *SnackBars::of(const QObject *object)
 {
-    for (auto *o = object; o;) {
-        if (auto *bars = qobject_cast<SnackBars *>(o->property("snackBars").value<QObject *>()))
-            return bars;
-        const auto *item = qobject_cast<const QQuickItem *>(o);
-        o = item && item->parentItem() ? item->parentItem() : o->parent();
-    }
-    return nullptr;
+    const auto *link = HostLink::nearest(object, [](const HostLink &l) { return l.snackBars() != nullptr; });
+    return link ? link->snackBars() : nullptr;
 }
 
 } // namespace vudar::rt

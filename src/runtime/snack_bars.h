@@ -47,7 +47,8 @@ public:
     QString actionLabel() const { return m_current ? m_current->actionLabel : QString(); }
     int queued() const { return int(m_queue.size()); }
 
-    // The snack bars of the frame that `object` is shown in, found through its parents.
+    // The snack bars of the frame that `object` is shown in, found through its parents (the frame
+    // links itself: rt::HostLink).
     static SnackBars *of(const QObject *object);
 
     // QML side: the action button and the user's swipe; showing from QML.

@@ -1,4 +1,5 @@
 #include "runtime/after_next_frame.h"
+#include "runtime/host_link.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
 
@@ -12,6 +13,7 @@
 #include <optional>
 
 using vudar::rt::DialogOptions;
+using vudar::rt::HostLink;
 using vudar::rt::Navigator;
 using vudar::rt::Route;
 using vudar::rt::RouteId;
@@ -227,22 +229,37 @@ private slots:
         QCOMPARE(page1.outcome->depthOnResume, -1);
     }
 
-    void routeAndNavigatorAreFoundThroughParents()
+    void routeNavigatorAndSnackBarsAreFoundThroughParents()
     {
         Navigator nav;
-        QObject hostItem;
-        hostItem.setProperty("navigator", QVariant::fromValue(&nav));
+        SnackBars bars;
+        QObject frame;
+        HostLink::attach(&frame)->setSnackBars(&bars);
+        QObject hostItem(&frame);
+        HostLink::attach(&hostItem)->setNavigator(&nav);
         QObject routeHolder(&hostItem);
-        routeHolder.setProperty("navigator", QVariant::fromValue(&nav));
-        routeHolder.setProperty("navigatorRouteId", QVariant::fromValue<RouteId>(7));
+        HostLink::attach(&routeHolder)->setNavigator(&nav);
+        HostLink::attach(&routeHolder)->setRouteId(7);
+        QObject homeHolder(&hostItem);
+        HostLink::attach(&homeHolder)->setNavigator(&nav);
+        HostLink::attach(&homeHolder)->setRouteId(vudar::rt::kHomeRoute);
         QObject page(&routeHolder);
         QObject state(&page);
+        QObject homeState(&homeHolder);
         QObject stranger;
+        // A property of that name is not a link.
+        stranger.setProperty("navigator", QVariant::fromValue(&nav));
+        stranger.setProperty("snackBars", QVariant::fromValue(&bars));
 
+        QCOMPARE(HostLink::attach(&routeHolder), HostLink::on(&routeHolder));
         QCOMPARE(Navigator::of(&state), &nav);
         QCOMPARE(Navigator::routeOf(&state), std::optional<RouteId>(7));
+        QCOMPARE(Navigator::routeOf(&homeState), std::optional<RouteId>(vudar::rt::kHomeRoute));
         QCOMPARE(Navigator::routeOf(&hostItem), std::nullopt);
+        QCOMPARE(SnackBars::of(&state), &bars);
+        QCOMPARE(Navigator::of(&frame), nullptr);
         QCOMPARE(Navigator::of(&stranger), nullptr);
+        QCOMPARE(SnackBars::of(&stranger), nullptr);
     }
 
     void snackBarsShowOneAtATimeInOrder()

@@ -32,6 +32,10 @@ Page {
                                   actionLabel || "", onAction)
     }
 
+    // What a state object below the frame finds with Navigator::of and SnackBars::of.
+    HostLink.navigator: navigator
+    HostLink.snackBars: snackBars
+
     locale: Qt.locale("en_US")
     padding: 0
     focus: true

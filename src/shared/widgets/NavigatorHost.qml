@@ -10,6 +10,7 @@ Item {
     objectName: "navigatorHost"
 
     property Navigator navigator
+    HostLink.navigator: navigator
     // The bottom page: a Component or a url. Replacing it (or homeKey) swaps the home page in
     // place; routes above it stay.
     property var homePage
@@ -65,7 +66,7 @@ Item {
         function pageItem(e) {
             let item = pages[e.id]
             if (!item) {
-                item = routeItem.createObject(stack, { navigator: host.navigator, navigatorRouteId: e.id, entry: e })
+                item = routeItem.createObject(stack, { entry: e })
                 pages[e.id] = item
             }
             return item
@@ -135,8 +136,7 @@ Item {
 
         function createOverlay(e) {
             const common = {
-                navigator: host.navigator,
-                navigatorRouteId: e.id,
+                entry: e,
                 content: e.component ? e.component : e.url,
                 contentProperties: e.properties,
                 dismissible: e.options.dismissible !== false
@@ -184,8 +184,8 @@ Item {
     FocusScope {
         id: home
         objectName: "homeRoute"
-        property Navigator navigator: host.navigator
-        readonly property double navigatorRouteId: 0
+        HostLink.navigator: host.navigator
+        HostLink.routeId: HostLink.homeRoute
         property Item page: null
 
         function reload() {
@@ -210,9 +210,9 @@ Item {
     Component {
         id: routeItem
         FocusScope {
-            property Navigator navigator
-            property double navigatorRouteId
             property var entry
+            HostLink.navigator: host.navigator
+            HostLink.routeId: entry.id
             property Item page: null
             property bool released: false
             visible: false
@@ -230,16 +230,18 @@ Item {
     Component {
         id: sheetComponent
         ModalBottomSheet {
-            property Navigator navigator
-            property double navigatorRouteId
+            property var entry
+            HostLink.navigator: host.navigator
+            HostLink.routeId: entry.id
         }
     }
 
     Component {
         id: dialogComponent
         DialogLayer {
-            property Navigator navigator
-            property double navigatorRouteId
+            property var entry
+            HostLink.navigator: host.navigator
+            HostLink.routeId: entry.id
         }
     }
 

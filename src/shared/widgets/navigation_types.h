@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/host_link.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
 
@@ -19,6 +20,14 @@ struct SnackBarsForeign {
     Q_GADGET
     QML_FOREIGN(vudar::rt::SnackBars)
     QML_NAMED_ELEMENT(SnackBars)
+};
+
+// `HostLink.navigator`, `HostLink.routeId`, `HostLink.snackBars` on the items a host holds.
+struct HostLinkForeign {
+    Q_GADGET
+    QML_FOREIGN(vudar::rt::HostLink)
+    QML_NAMED_ELEMENT(HostLink)
+    QML_UNCREATABLE("HostLink is only available as an attached property.")
 };
 
 // `Route.*` inside a page or an overlay's content: its navigator, its id, whether it is the
