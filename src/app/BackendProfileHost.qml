@@ -25,7 +25,7 @@ Item {
 
     Component {
         id: applicationView
-        ZoviriVudarApp {}
+        ZoviriVudarApp { container: hostState.containerHandle }
     }
 
     Component {

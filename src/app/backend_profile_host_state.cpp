@@ -6,6 +6,7 @@
 #include "runtime/timeout.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 
 namespace vudar::app {
 
@@ -81,6 +82,8 @@ void BackendProfileHostState::becomeReady()
                                       SecureTokenStore(SecureStorage::platform(), BackendProfile::company)),
             },
             rt::RetryPolicy::noAutomaticRetry);
+        m_containerHandle = std::make_unique<rt::ContainerHandle>(*container());
+        QQmlEngine::setObjectOwnership(m_containerHandle.get(), QQmlEngine::CppOwnership);
     }
     setStatus(Status::Ready);
 }

@@ -93,6 +93,22 @@ private slots:
         QCOMPARE(state->container()->read(secureTokenStoreProvider).profile(), BackendProfile::company);
     }
 
+    // The root view and its home page are given the handle of that same container.
+    void rootViewGivesItsHomePageTheContainer()
+    {
+        test::QmlHarness h;
+        QVERIFY(h.load(hostUrl));
+        auto *state = stateOf(h);
+        QTRY_COMPARE(state->status(), Status::Ready);
+        auto *handle = state->containerHandle();
+        QVERIFY(handle);
+        QCOMPARE(&handle->container(), state->container());
+        QTRY_VERIFY(h.findObject(QStringLiteral("rootHomePage")));
+        for (const auto *name : {"zoviriVudarApp", "rootHomePage"})
+            QCOMPARE(h.findObject(QString::fromLatin1(name))->property("container").value<rt::ContainerHandle *>(), handle);
+        QVERIFY2(h.errors().isEmpty(), qPrintable(h.errors()));
+    }
+
     void restoringShowsOnlyTheProgressIndicator()
     {
         storage->setStalled(true);
