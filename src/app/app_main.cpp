@@ -1,14 +1,16 @@
 #include "app/app_main.h"
 
+#include "app/startup_log.h"
 #include "runtime/app_lifecycle.h"
 
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QStringList>
 #include <QUrl>
 
-#include <cstdio>
-
 namespace vudar::app {
+
+Q_LOGGING_CATEGORY(lcStartup, "vudar.app.startup")
 
 void prepareEngine(QQmlEngine &engine)
 {
@@ -23,8 +25,10 @@ bool runMain(QQuickView &view)
     view.setInitialProperties({{QStringLiteral("storageTimeoutMs"), 8000}});
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/App/BackendProfileHost.qml")));
     if (view.status() != QQuickView::Ready) {
+        QStringList errors;
         for (const auto &e : view.errors())
-            std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+            errors << e.toString();
+        qCCritical(lcStartup).noquote() << "The root view could not be created:" << errors.join(QStringLiteral("; "));
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "app/backend_profile_host_state.h"
 
+#include "app/startup_log.h"
 #include "core/providers/startup_providers.h"
 #include "runtime/app_lifecycle.h"
 #include "runtime/provider.h"
@@ -66,9 +67,13 @@ QCoro::Task<> BackendProfileHostState::restoreSelection(QPointer<BackendProfileH
         }
         self->becomeReady();
     } catch (...) {
-        // Time limit, locked or absent storage, an unreadable session: nothing is deleted.
-        if (self)
+        // Time limit, locked or absent storage, an unreadable session: nothing is deleted. The
+        // reason is the failure's own text (storage errors name the entry, never its value).
+        if (self) {
+            qCWarning(lcStartup).noquote() << "The backend profile could not be restored:"
+                                           << rt::errorMessage(std::current_exception());
             self->setStatus(Status::Failed);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/entry.h"
 #include "app/app_main.h"
+#include "app/startup_log.h"
 #include "plugins/plugin_registry.h"
 
 #include <cstdio>
@@ -42,7 +43,7 @@ extern "C" VUDAR_EXPORT int vudarMain(QQuickView *view, int argc, const char *co
     try {
         return vudar::app::runMain(*view) ? 0 : 1;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "vudar: %s\n", e.what());
+        qCCritical(vudar::app::lcStartup).noquote() << "The application did not start:" << QString::fromUtf8(e.what());
         return 1;
     }
 }

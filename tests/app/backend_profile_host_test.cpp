@@ -167,6 +167,49 @@ private slots:
         QCOMPARE(storage->value(selectedKey), std::optional<QString>(QStringLiteral("erp-vxrp")));
     }
 
+    // Each failed restore is one line in the start-up category, with the reason and without
+    // anything stored.
+    void failedRestoreLogsOneLine_data()
+    {
+        QTest::addColumn<bool>("stall");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no answer") << true << QStringLiteral("Timed out");
+        QTest::newRow("locked") << false << QStringLiteral("Secure storage is locked");
+    }
+    void failedRestoreLogsOneLine()
+    {
+        QFETCH(bool, stall);
+        QFETCH(QString, reason);
+        const QString token = QStringLiteral("access-token-7f3a");
+        storage->setValue(selectedKey, QStringLiteral("zoviri"));
+        storage->setValue(zoviriSessionKey, QStringLiteral(R"({"access_token":"%1","refresh_token":"r","user":{"id":7,"workspace_id":1}})").arg(token));
+        if (stall)
+            storage->setStalled(true);
+        else
+            storage->setLocked(true);
+
+        static QStringList lines;
+        lines.clear();
+        const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            if (QLatin1String(context.category) == QLatin1String("vudar.app.startup"))
+                lines << message;
+        });
+        {
+            test::QmlHarness h;
+            QVERIFY(h.load(hostUrl, {{QStringLiteral("storageTimeoutMs"), 50}}));
+            QTRY_COMPARE(stateOf(h)->status(), Status::Failed);
+        }
+        qInstallMessageHandler(previous);
+        storage->setStalled(false);
+        storage->setLocked(false);
+        storage->releaseAll();
+
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("The backend profile could not be restored: ") + reason), qPrintable(lines[0]));
+        QVERIFY(!lines[0].contains(u'\n'));
+        QVERIFY(!lines[0].contains(token));
+    }
+
     // A failed write of the selection counts like a failed read; a resume while restoring is
     // ignored.
     void failedWriteIsAFailureAndResumeWhileRestoringIsIgnored()
