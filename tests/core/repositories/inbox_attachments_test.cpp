@@ -144,6 +144,58 @@ private slots:
         QCOMPARE(QString::fromStdString(std::string(f.storedMessage(key)->at("id").as_string())), QStringLiteral("777"));
     }
 
+    // A failed file send keeps its staged copy only while its entry may still send it.
+    void stagedCopyAfterAFailedUpload_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("refused for good: a retry by hand sends it") << 422 << QByteArray() << true;
+        QTest::newRow("reply window closed: never sent") << 400 << QByteArray("messenger_window_expired") << false;
+    }
+    void stagedCopyAfterAFailedUpload() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, code);
+        QFETCH(bool, kept);
+        InboxFixture f;
+        QTemporaryDir source;
+        const QString path = writeFile(QDir(source.path()), QStringLiteral("a.png"), 10);
+        json::object refusal{{"message", "Từ chối"}};
+        if (!code.isEmpty())
+            refusal["code"] = code.toStdString();
+        f.backend.on("POST", messagesPath, Response::json(refusal, status));
+        (void)failureOf(f.repo().sendAttachment(QStringLiteral("42"), path, {}));
+        const QString key = QString::fromUtf8(f.backend.requestsTo(messagesPath).first().header("Idempotency-Key"));
+        QVERIFY(f.outboxEntry(key));
+        QCOMPARE(QDir(stagingRoot(f)).entryList(QDir::Files).size(), kept ? 1 : 0);
+        QVERIFY(QFile::exists(path));
+    }
+
+    // The account changes between staging and queueing: nothing is queued, so nothing may keep
+    // the copy either.
+    void stagedCopyOfASendThatNeverQueued() {
+        InboxFixture f;
+        QTemporaryDir source;
+        const QString path = writeFile(QDir(source.path()), QStringLiteral("a.png"), 10);
+        auto elsewhere = std::make_shared<InMemorySecureStorage>();
+        waitForTask(SecureTokenStore(elsewhere, BackendProfile::zoviri).saveSession(vudar::test::inboxSession("8")));
+
+        f.storage->setStalled(true);
+        auto send = f.repo().sendAttachment(QStringLiteral("42"), path, {});
+        QVERIFY(QTest::qWaitFor([&] { return f.storage->waitingCount() == 1; }));
+        QVERIFY(f.storage->releaseOne());
+        // Staged, and checking the account again.
+        QVERIFY(QTest::qWaitFor([&] {
+            return f.storage->waitingCount() == 1 && QDir(stagingRoot(f)).entryList(QDir::Files).size() == 1;
+        }));
+        f.storage->setStalled(false);
+        for (auto it = elsewhere->entries().cbegin(); it != elsewhere->entries().cend(); ++it)
+            f.storage->setValue(it.key(), it.value());
+        QVERIFY(f.storage->releaseOne());
+        QVERIFY(failureOf(std::move(send)) != u"<no failure>");
+        QCOMPARE(f.backend.requestCount(), 0);
+        QVERIFY(QDir(stagingRoot(f)).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
     void linkOutOfTheStagingFolderIsNotOwned() {
         InboxFixture f;
         QTemporaryDir outside;
