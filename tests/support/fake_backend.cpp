@@ -711,6 +711,14 @@ QList<RecordedRequest> FakeBackend::requestsTo(const QString &path, QByteArrayVi
     return out;
 }
 
+QHash<QByteArray, int> FakeBackend::requestCountsByHeader(QByteArrayView name, const QString &path) const {
+    QHash<QByteArray, int> counts;
+    for (const auto &r : m_requests)
+        if ((path.isEmpty() || r.path == path) && r.headers.contains(name))
+            ++counts[r.headers.value(name)];
+    return counts;
+}
+
 bool FakeBackend::waitForRequests(qsizetype count, std::chrono::milliseconds timeout) {
     return QTest::qWaitFor([&] { return m_requests.size() >= count; }, int(timeout.count()));
 }

@@ -66,6 +66,9 @@ public:
     QList<RecordedRequest> requests() const { return m_requests; }
     QList<RecordedRequest> requestsTo(const QString &path, QByteArrayView method = {}) const;
     qsizetype requestCount() const { return m_requests.size(); }
+    // The recorded requests per value of one header (those without it left out), on one path when
+    // given: how often each idempotency key was posted, say, however the answers de-duplicated them.
+    QHash<QByteArray, int> requestCountsByHeader(QByteArrayView name, const QString &path = {}) const;
     bool waitForRequests(qsizetype count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     void clearRequests();
 

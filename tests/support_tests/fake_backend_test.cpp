@@ -174,6 +174,28 @@ private slots:
         QCOMPARE(backend.requestCount(), 0);
     }
 
+    void countsRequestsPerHeaderValue() {
+        FakeBackend backend;
+        backend.on("POST", QStringLiteral("/a"), Response::empty());
+        backend.on("POST", QStringLiteral("/b"), Response::empty());
+        QNetworkAccessManager nam;
+        const auto post = [&](const char *path, const QByteArray &key) {
+            QNetworkRequest r = request(backend.url(QString::fromLatin1(path)));
+            if (!key.isEmpty())
+                r.setRawHeader("Idempotency-Key", key);
+            QCOMPARE(finish(nam.post(r, QByteArray("x"))).status, 204);
+        };
+        post("/a", "k1");
+        post("/a", "k1");
+        post("/a", "k2");
+        post("/a", {});
+        post("/b", "k1");
+        const QHash<QByteArray, int> onA{{"k1", 2}, {"k2", 1}};
+        QCOMPARE(backend.requestCountsByHeader("idempotency-key", QStringLiteral("/a")), onA);
+        const QHash<QByteArray, int> everywhere{{"k1", 3}, {"k2", 1}};
+        QCOMPARE(backend.requestCountsByHeader("Idempotency-Key"), everywhere);
+    }
+
     void recordsMultipartBodyAsSent() {
         FakeBackend backend;
         backend.on("POST", QStringLiteral("/upload"), Response::empty(204));

@@ -122,6 +122,33 @@ QCoro::Task<> keepFailedUpload(inbox::CorePtr core, QString uuid, std::optional<
     }
 }
 
+// After a failed file send: its staged copy stays only while its entry may still be sent (due
+// later, or parked for a retry by hand). A copy whose entry was never written or is blocked for
+// good would otherwise stay on the disk for ever.
+QCoro::Task<> discardUnlessQueued(inbox::CorePtr core, QString uuid, QString staged, bool queued)
+{
+    if (!queued) {
+        // Made by this send and named by its fresh UUID: nothing else refers to it, whichever
+        // account is signed in by now.
+        QFile::remove(staged);
+        co_return;
+    }
+    bool needed = true;
+    try {
+        const std::optional<OutboxEntry> entry = co_await core->database->outboxEntry(uuid);
+        const std::optional<json::object> payload = entry ? inbox::decodedPayload(*entry) : std::nullopt;
+        needed = payload && !inbox::isWindowBlocked(*payload);
+    } catch (...) {
+        // The local store cannot tell (it refuses once the account changed): keep the copy.
+    }
+    if (!needed)
+        co_await inbox::discardStagedCopy(core, staged);
+}
+
+QCoro::Task<ChatMessage> sendStaged(inbox::CorePtr core, QString conversationId, QString uuid, QString staged, QString fileName,
+                                    QString mimeType, qint64 size, QString principal, InboxRepository::Progress progress,
+                                    AuthSessionPtr expectedSession, std::function<void()> onStaged);
+
 QCoro::Task<ChatMessage> sendAttachmentNow(inbox::CorePtr core, QString conversationId, QString filePath,
                                            InboxRepository::Progress progress, AuthSessionPtr expectedSession,
                                            std::function<void()> onStaged)
@@ -141,7 +168,29 @@ QCoro::Task<ChatMessage> sendAttachmentNow(inbox::CorePtr core, QString conversa
     const QString mimeType = mimeTypeOfName(fileName);
     const QString staged = stageAttachment(source.absoluteFilePath(), uuid, fileName,
                                            stagingRoot(core->supportDirectory, InboxRepository::stagingFolderName(principal)));
+    // Set once the entry is written, when the caller hears that the file is queued.
+    const auto queued = std::make_shared<bool>(false);
+    std::function<void()> whenQueued = [queued, onStaged] {
+        *queued = true;
+        if (onStaged)
+            onStaged();
+    };
+    std::exception_ptr failed;
+    try {
+        co_return co_await sendStaged(core, conversationId, uuid, staged, fileName, mimeType, size, principal, progress,
+                                      expectedSession, std::move(whenQueued));
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    co_await discardUnlessQueued(core, uuid, staged, *queued);
+    std::rethrow_exception(failed);
+}
 
+// Queues the staged copy (pending message and entry), uploads it and records how that ended.
+QCoro::Task<ChatMessage> sendStaged(inbox::CorePtr core, QString conversationId, QString uuid, QString staged, QString fileName,
+                                    QString mimeType, qint64 size, QString principal, InboxRepository::Progress progress,
+                                    AuthSessionPtr expectedSession, std::function<void()> onStaged)
+{
     const json::object payload = attachmentPayload(uuid, staged, fileName, mimeType, size, principal);
     json::object pending = inbox::pendingMessageJson(uuid, conversationId, QStringLiteral("outbound"), core->options.clock->now());
     pending["media_url"] = staged.toStdString();

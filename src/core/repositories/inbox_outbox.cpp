@@ -127,35 +127,35 @@ QCoro::Task<ChatMessage> sendTextNow(inbox::CorePtr core, QString conversationId
     throw QueuedSendFailure(failure, false, transient);
 }
 
-bool isWindowBlocked(const json::object &payload)
-{
-    const QString marker = stringMember(payload, "_native_messenger_window_block").toLower();
-    return marker == u"messenger_window_expired" || marker == u"meta_10_2018278" || marker == u"messenger_window_unknown";
-}
-
 // One pass over the due entries (or the one asked for).
+//
+// Each listed entry is read again just before it is handled: a first send that ended after the
+// list was read may have confirmed, parked, blocked or rescheduled it meanwhile, and acting on the
+// listed copy would post a confirmed or refused message again, or overwrite the state that send
+// left (a confirmed message shown as failed). A whole-queue pass handles only what it would pick
+// now.
 QCoro::Task<int> retryRun(inbox::CorePtr core, QString principal, std::optional<QString> localId,
                           InboxRepository::Progress progress)
 {
-    const QList<OutboxEntry> entries = co_await rt::withTimeout(core->database->pendingOutbox(localId), outboxReadTimeout);
+    const bool wholeQueue = !localId;
+    const QList<OutboxEntry> listed = co_await rt::withTimeout(core->database->pendingOutbox(localId), outboxReadTimeout);
     int confirmed = 0;
-    for (const OutboxEntry &entry : entries) {
-        if (inbox::initialSends().contains(entry.localId))
+    for (const OutboxEntry &candidate : listed) {
+        // A first send still waiting for its answer owns its entry. Asked before the entry is read
+        // again: a first send never runs twice, so once it has ended the read sees what it left.
+        if (inbox::initialSends().contains(candidate.localId))
             continue;
-        json::object payload;
-        bool readable = false;
-        try {
-            json::value decoded = json::parse(entry.payload.toStdString());
-            if (decoded.is_object()) {
-                payload = std::move(decoded.as_object());
-                readable = true;
-            }
-        } catch (...) {
-        }
-        if (!readable) {
+        const std::optional<OutboxEntry> current =
+            co_await rt::withTimeout(core->database->outboxEntry(candidate.localId, wholeQueue), outboxReadTimeout);
+        if (!current)
+            continue;
+        const OutboxEntry &entry = *current;
+        const std::optional<json::object> decoded = inbox::decodedPayload(entry);
+        if (!decoded) {
             co_await core->database->markOutboxPermanent(entry.localId);
             continue;
         }
+        const json::object &payload = *decoded;
         const bool note = entry.kind == u"internal_note";
         if (note) {
             const json::value *safe = payload.if_contains("_native_note_safe_retry");
@@ -165,7 +165,7 @@ QCoro::Task<int> retryRun(inbox::CorePtr core, QString principal, std::optional<
                 continue;
             }
         }
-        if (isWindowBlocked(payload))
+        if (inbox::isWindowBlocked(payload))
             continue;
         // An entry written under another account is never sent.
         if (stringMember(payload, "_client_principal") != principal) {
@@ -270,6 +270,23 @@ QCoro::Task<int> retryOutboxNow(inbox::CorePtr core, std::optional<QString> loca
 } // namespace
 
 namespace inbox {
+
+std::optional<json::object> decodedPayload(const OutboxEntry &entry)
+{
+    try {
+        json::value decoded = json::parse(entry.payload.toStdString());
+        if (decoded.is_object())
+            return std::move(decoded.as_object());
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+bool isWindowBlocked(const json::object &payload)
+{
+    const QString marker = stringMember(payload, "_native_messenger_window_block").toLower();
+    return marker == u"messenger_window_expired" || marker == u"meta_10_2018278" || marker == u"messenger_window_unknown";
+}
 
 QSet<QString> &initialSends()
 {

@@ -62,6 +62,11 @@ bool definitelyNotSent(const HttpError &error);
 // Sending again later may succeed.
 bool isTransient(const HttpError &error);
 
+// An entry's payload as a JSON object; none when it is not one.
+std::optional<boost::json::object> decodedPayload(const OutboxEntry &entry);
+// The payload carries a reply-window block: the entry is never posted.
+bool isWindowBlocked(const boost::json::object &payload);
+
 // The request fields of an outbox payload: everything but the private markers.
 boost::json::object requestBody(const boost::json::object &payload);
 

@@ -139,6 +139,17 @@ void writeState(SqliteConnection &connection, const QString &key, std::string_vi
 const QString realtimeCursorKey = QStringLiteral("realtime_cursor");
 const QString internalNoteKind = QStringLiteral("internal_note");
 
+// The columns of an OutboxEntry, in its order. Due entries are bound to the current time.
+#define OUTBOX_SELECT "SELECT local_id, conversation_id, kind, payload, attempt_count, is_retryable, next_attempt_at, created_at FROM outbox "
+#define OUTBOX_DUE "is_retryable = 1 AND next_attempt_at <= ?"
+// rowid breaks ties between entries enqueued within the same millisecond: first in, first out.
+const char *const outboxByLocalId = OUTBOX_SELECT "WHERE local_id = ? ORDER BY created_at ASC, rowid ASC LIMIT 50";
+const char *const outboxDueEntries = OUTBOX_SELECT "WHERE " OUTBOX_DUE " ORDER BY created_at ASC, rowid ASC LIMIT 50";
+const char *const outboxEntryNow = OUTBOX_SELECT "WHERE local_id = ? LIMIT 1";
+const char *const outboxEntryIfDue = OUTBOX_SELECT "WHERE local_id = ? AND " OUTBOX_DUE " LIMIT 1";
+#undef OUTBOX_DUE
+#undef OUTBOX_SELECT
+
 QList<OutboxEntry> readOutboxRows(SqliteStatement &select)
 {
     QList<OutboxEntry> rows;
@@ -521,20 +532,27 @@ QCoro::Task<> LocalDatabase::enqueueOutbox(QString conversationId, QString kind,
 
 QCoro::Task<QList<OutboxEntry>> LocalDatabase::pendingOutbox(std::optional<QString> localId)
 {
-    // rowid breaks ties between entries enqueued within the same millisecond: first in, first out.
     return runJob(m_core, [localId = std::move(localId), now = now()](SqliteConnection &connection) {
         if (localId) {
-            auto select = connection.statement("SELECT local_id, conversation_id, kind, payload, attempt_count, is_retryable, "
-                                               "next_attempt_at, created_at FROM outbox WHERE local_id = ? "
-                                               "ORDER BY created_at ASC, rowid ASC LIMIT 50");
+            auto select = connection.statement(outboxByLocalId);
             select.bindText(1, *localId);
             return readOutboxRows(select);
         }
-        auto select = connection.statement("SELECT local_id, conversation_id, kind, payload, attempt_count, is_retryable, "
-                                           "next_attempt_at, created_at FROM outbox WHERE is_retryable = 1 AND next_attempt_at <= ? "
-                                           "ORDER BY created_at ASC, rowid ASC LIMIT 50");
+        auto select = connection.statement(outboxDueEntries);
         select.bindText(1, now);
         return readOutboxRows(select);
+    });
+}
+
+QCoro::Task<std::optional<OutboxEntry>> LocalDatabase::outboxEntry(QString localId, bool dueOnly)
+{
+    return runJob(m_core, [localId = std::move(localId), dueOnly, now = now()](SqliteConnection &connection) {
+        auto select = connection.statement(dueOnly ? outboxEntryIfDue : outboxEntryNow);
+        select.bindText(1, localId);
+        if (dueOnly)
+            select.bindText(2, now);
+        const QList<OutboxEntry> rows = readOutboxRows(select);
+        return rows.isEmpty() ? std::nullopt : std::optional<OutboxEntry>(rows.first());
     });
 }
 

@@ -159,6 +159,9 @@ public:
     // With a local id, that entry whatever its state; without, the due retryable entries.
     // Oldest first, at most 50.
     QCoro::Task<QList<OutboxEntry>> pendingOutbox(std::optional<QString> localId = std::nullopt);
+    // The entry of a local id as it is now; none when it is gone or, with `dueOnly`, when a pass
+    // over the due entries would not pick it (parked, or scheduled for later).
+    QCoro::Task<std::optional<OutboxEntry>> outboxEntry(QString localId, bool dueOnly = false);
     // Due again after 2 s × 2^n, n the attempt count clamped to 0..8.
     QCoro::Task<> scheduleOutboxRetry(QString localId, qint64 attemptCount);
     QCoro::Task<> markOutboxPermanent(QString localId);

@@ -9,7 +9,10 @@
 using namespace std::chrono_literals;
 using namespace vudar;
 using vudar::test::InboxFixture;
+using vudar::test::stagingRoot;
+using vudar::test::uploadConfirmation;
 using vudar::test::waitForTask;
+using vudar::test::writeFile;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
 namespace json = boost::json;
@@ -17,33 +20,6 @@ namespace json = boost::json;
 namespace {
 
 const QString messagesPath = QStringLiteral("/api/v1/conversations/42/messages");
-
-QString writeFile(const QDir &dir, const QString &name, qint64 size)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write the test file");
-    if (size > 0) {
-        file.seek(size - 1);
-        file.write("z", 1);
-    }
-    return path;
-}
-
-Response uploadConfirmation(const RecordedRequest &request)
-{
-    QString localId;
-    for (const auto &part : request.multipartParts())
-        if (part.name == u"local_id")
-            localId = QString::fromUtf8(part.body);
-    return Response::json(json::object{{"data", {{"id", "777"}, {"local_id", localId.toStdString()}, {"conversation_id", "42"}}}});
-}
-
-QString stagingRoot(const InboxFixture &f)
-{
-    return QDir(f.support.path()).filePath(QStringLiteral("outbox_attachments/") + InboxRepository::stagingFolderName(f.principal));
-}
 
 QString stringOf(const json::object &map, const char *key)
 {
@@ -166,6 +142,58 @@ private slots:
         QVERIFY(!QFile::exists(staged));
         QVERIFY(!f.outboxEntry(key));
         QCOMPARE(QString::fromStdString(std::string(f.storedMessage(key)->at("id").as_string())), QStringLiteral("777"));
+    }
+
+    // A failed file send keeps its staged copy only while its entry may still send it.
+    void stagedCopyAfterAFailedUpload_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("refused for good: a retry by hand sends it") << 422 << QByteArray() << true;
+        QTest::newRow("reply window closed: never sent") << 400 << QByteArray("messenger_window_expired") << false;
+    }
+    void stagedCopyAfterAFailedUpload() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, code);
+        QFETCH(bool, kept);
+        InboxFixture f;
+        QTemporaryDir source;
+        const QString path = writeFile(QDir(source.path()), QStringLiteral("a.png"), 10);
+        json::object refusal{{"message", "Từ chối"}};
+        if (!code.isEmpty())
+            refusal["code"] = code.toStdString();
+        f.backend.on("POST", messagesPath, Response::json(refusal, status));
+        (void)failureOf(f.repo().sendAttachment(QStringLiteral("42"), path, {}));
+        const QString key = QString::fromUtf8(f.backend.requestsTo(messagesPath).first().header("Idempotency-Key"));
+        QVERIFY(f.outboxEntry(key));
+        QCOMPARE(QDir(stagingRoot(f)).entryList(QDir::Files).size(), kept ? 1 : 0);
+        QVERIFY(QFile::exists(path));
+    }
+
+    // The account changes between staging and queueing: nothing is queued, so nothing may keep
+    // the copy either.
+    void stagedCopyOfASendThatNeverQueued() {
+        InboxFixture f;
+        QTemporaryDir source;
+        const QString path = writeFile(QDir(source.path()), QStringLiteral("a.png"), 10);
+        auto elsewhere = std::make_shared<InMemorySecureStorage>();
+        waitForTask(SecureTokenStore(elsewhere, BackendProfile::zoviri).saveSession(vudar::test::inboxSession("8")));
+
+        f.storage->setStalled(true);
+        auto send = f.repo().sendAttachment(QStringLiteral("42"), path, {});
+        QVERIFY(QTest::qWaitFor([&] { return f.storage->waitingCount() == 1; }));
+        QVERIFY(f.storage->releaseOne());
+        // Staged, and checking the account again.
+        QVERIFY(QTest::qWaitFor([&] {
+            return f.storage->waitingCount() == 1 && QDir(stagingRoot(f)).entryList(QDir::Files).size() == 1;
+        }));
+        f.storage->setStalled(false);
+        for (auto it = elsewhere->entries().cbegin(); it != elsewhere->entries().cend(); ++it)
+            f.storage->setValue(it.key(), it.value());
+        QVERIFY(f.storage->releaseOne());
+        QVERIFY(failureOf(std::move(send)) != u"<no failure>");
+        QCOMPARE(f.backend.requestCount(), 0);
+        QVERIFY(QDir(stagingRoot(f)).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
     void linkOutOfTheStagingFolderIsNotOwned() {

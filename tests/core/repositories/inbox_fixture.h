@@ -11,6 +11,8 @@
 #include "support/fake_backend.h"
 #include "support/wait_for_task.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <boost/json/parse.hpp>
@@ -19,6 +21,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace vudar::test {
 
@@ -38,6 +42,53 @@ inline boost::json::value parseJson(const char *text)
 inline boost::json::value bodyOf(const testing::RecordedRequest &request)
 {
     return request.json().value_or(boost::json::value());
+}
+
+inline QString keyOf(const testing::RecordedRequest &request)
+{
+    return QString::fromUtf8(request.header("Idempotency-Key"));
+}
+
+// The server's confirmation of a text or note in conversation 42: it echoes the local id.
+inline testing::Response confirmation(const testing::RecordedRequest &request, const std::string &id)
+{
+    const boost::json::value body = bodyOf(request);
+    boost::json::object data{{"id", id}, {"conversation_id", "42"}, {"sent_at", "2026-01-01T00:00:00Z"}};
+    if (body.is_object() && body.as_object().contains("local_id"))
+        data["local_id"] = body.as_object().at("local_id");
+    if (body.is_object() && body.as_object().contains("text"))
+        data["text"] = body.as_object().at("text");
+    return testing::Response::json(boost::json::object{{"data", data}});
+}
+
+// The server's confirmation of a file upload in conversation 42.
+inline testing::Response uploadConfirmationAs(const testing::RecordedRequest &request, const std::string &id)
+{
+    QString localId;
+    for (const auto &part : request.multipartParts())
+        if (part.name == u"local_id")
+            localId = QString::fromUtf8(part.body);
+    return testing::Response::json(
+        boost::json::object{{"data", {{"id", id}, {"local_id", localId.toStdString()}, {"conversation_id", "42"}}}});
+}
+
+inline testing::Response uploadConfirmation(const testing::RecordedRequest &request)
+{
+    return uploadConfirmationAs(request, "777");
+}
+
+// A file of `size` bytes (zeros but the last byte) in `dir`.
+inline QString writeFile(const QDir &dir, const QString &name, qint64 size)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the test file");
+    if (size > 0) {
+        file.seek(size - 1);
+        file.write("z", 1);
+    }
+    return path;
 }
 
 struct InboxFixture {
@@ -107,6 +158,12 @@ struct InboxFixture {
         return rows.first();
     }
 };
+
+// The staging folder of the fixture's account.
+inline QString stagingRoot(const InboxFixture &f)
+{
+    return QDir(f.support.path()).filePath(QStringLiteral("outbox_attachments/") + InboxRepository::stagingFolderName(f.principal));
+}
 
 inline QString deliveryOf(const std::optional<boost::json::object> &message)
 {

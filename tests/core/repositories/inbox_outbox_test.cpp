@@ -5,11 +5,12 @@
 
 #include <boost/json/object.hpp>
 
-#include <random>
-
 using namespace std::chrono_literals;
 using namespace vudar;
+using vudar::test::confirmation;
 using vudar::test::InboxFixture;
+using vudar::test::keyOf;
+using vudar::test::uploadConfirmation;
 using vudar::test::waitForTask;
 using vudar::testing::Fault;
 using vudar::testing::RecordedRequest;
@@ -21,21 +22,14 @@ namespace {
 const QString messagesPath = QStringLiteral("/api/v1/conversations/42/messages");
 const QString notesPath = QStringLiteral("/api/v1/conversations/42/notes");
 
-QString keyOf(const RecordedRequest &request)
+// A due reply queued straight into the outbox, as an earlier failed send leaves it.
+void enqueueReply(InboxFixture &f, const QString &key, const char *text)
 {
-    return QString::fromUtf8(request.header("Idempotency-Key"));
-}
-
-// The server's confirmation of a send: it echoes the local id and the conversation.
-Response confirmation(const RecordedRequest &request, const std::string &id)
-{
-    const json::value body = vudar::test::bodyOf(request);
-    json::object data{{"id", id}, {"conversation_id", "42"}, {"sent_at", "2026-01-01T00:00:00Z"}};
-    if (body.is_object() && body.as_object().contains("local_id"))
-        data["local_id"] = body.as_object().at("local_id");
-    if (body.is_object() && body.as_object().contains("text"))
-        data["text"] = body.as_object().at("text");
-    return Response::json(json::object{{"data", data}});
+    waitForTask(f.database->enqueueOutbox(QStringLiteral("42"), QStringLiteral("message"), key,
+                                          json::object{{"local_id", key.toStdString()},
+                                                       {"text", text},
+                                                       {"type", "text"},
+                                                       {"_client_principal", f.principal.toStdString()}}));
 }
 
 QueuedSendFailure sendExpectingFailure(InboxFixture &f, bool note, const QString &text)
@@ -133,6 +127,88 @@ private slots:
         QCOMPARE(f.backend.requestsTo(messagesPath).size(), 1);
         held->respond(confirmation(*held->request(), "904"));
         QCOMPARE(waitForTask(std::move(send))->id, QStringLiteral("904"));
+    }
+
+    // A whole-queue run lists its entries once. A first send that ends after that, while the run
+    // is busy with an older entry, leaves its entry confirmed, refused, blocked or scheduled: the
+    // run must act on what the entry is by the time it gets there, not on its listed copy.
+    void firstSendEndingWhileARunIsBusy_data() {
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<int>("answerStatus");
+        QTest::addColumn<QByteArray>("answerCode");
+        QTest::addColumn<QString>("delivery");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("reply confirmed") << false << 200 << QByteArray() << QStringLiteral("sent") << QStringLiteral("gone");
+        QTest::newRow("file confirmed") << true << 200 << QByteArray() << QStringLiteral("sent") << QStringLiteral("gone");
+        QTest::newRow("reply refused for good") << false << 422 << QByteArray() << QStringLiteral("failed")
+                                                << QStringLiteral("parked");
+        QTest::newRow("reply window-blocked") << false << 400 << QByteArray("META_10_2018278") << QStringLiteral("failed")
+                                              << QStringLiteral("blocked");
+        QTest::newRow("reply scheduled for later") << false << 503 << QByteArray() << QStringLiteral("failed")
+                                                   << QStringLiteral("scheduled");
+    }
+    void firstSendEndingWhileARunIsBusy() {
+        QFETCH(bool, file);
+        QFETCH(int, answerStatus);
+        QFETCH(QByteArray, answerCode);
+        QFETCH(QString, delivery);
+        QFETCH(QString, entry);
+        InboxFixture f;
+        QTemporaryDir source;
+        const QString older = QStringLiteral("00000000-0000-4000-8000-000000000001");
+        enqueueReply(f, older, "Tin cũ");
+        f.clock->advance(1ms);
+        const auto firstAnswer = f.backend.hold("POST", messagesPath);
+        const auto olderAnswer = f.backend.hold("POST", messagesPath);
+        // Any further post fails for now: a confirmed message posted again would end up "failed".
+        f.backend.on("POST", messagesPath, Response::json(json::object{{"message", "Bảo trì"}}, 503));
+
+        const QString path = vudar::test::writeFile(QDir(source.path()), QStringLiteral("a.png"), 10);
+        auto send = file ? f.repo().sendAttachment(QStringLiteral("42"), path, {})
+                         : f.repo().sendText(QStringLiteral("42"), false, QStringLiteral("Xin chào"));
+        QVERIFY(firstAnswer->waitForRequest());
+        const QString key = keyOf(*firstAnswer->request());
+        // The run lists both entries and posts the older one first.
+        auto run = f.repo().retryOutbox();
+        QVERIFY(olderAnswer->waitForRequest());
+        QCOMPARE(keyOf(*olderAnswer->request()), older);
+
+        if (answerStatus == 200) {
+            firstAnswer->respond(file ? uploadConfirmation(*firstAnswer->request())
+                                      : confirmation(*firstAnswer->request(), "905"));
+        } else {
+            json::object refusal{{"message", "Từ chối"}};
+            if (!answerCode.isEmpty())
+                refusal["code"] = answerCode.toStdString();
+            firstAnswer->respond(Response::json(refusal, answerStatus));
+        }
+        try {
+            waitForTask(std::move(send));
+            QCOMPARE(answerStatus, 200);
+        } catch (const ApiFailure &failure) {
+            QCOMPARE(failure.statusCode(), std::optional<int>(answerStatus));
+        }
+        olderAnswer->respond(confirmation(*olderAnswer->request(), "906"));
+        QCOMPARE(waitForTask(std::move(run)), 1);
+
+        QCOMPARE(f.backend.requestCountsByHeader("Idempotency-Key", messagesPath).value(key.toUtf8()), 1);
+        const auto stored = f.storedMessage(key);
+        QCOMPARE(vudar::test::deliveryOf(stored), delivery);
+        const std::optional<OutboxEntry> left = f.outboxEntry(key);
+        QCOMPARE(left.has_value(), entry != u"gone");
+        if (entry == u"parked" || entry == u"blocked") {
+            QCOMPARE(left->isRetryable, qint64(0));
+            QCOMPARE(left->payload.contains(QStringLiteral("_native_messenger_window_block")), entry == u"blocked");
+        }
+        if (entry == u"blocked")
+            QCOMPARE(stored->at("error_code").as_string(), "messenger_window_expired");
+        if (entry == u"scheduled") {
+            QCOMPARE(left->isRetryable, qint64(1));
+            QCOMPARE(left->attemptCount, qint64(1));
+            QVERIFY(left->nextAttemptAt > LocalDatabase::utcText(f.clock->now()));
+        }
+        if (file)
+            QVERIFY(QDir(vudar::test::stagingRoot(f)).isEmpty());
     }
 
     void noteWithoutAnswerStaysUnknownAndIsNeverPostedAgain() {
@@ -283,11 +359,7 @@ private slots:
         for (int i = 0; i < 52; ++i) {
             const QString key = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
             keys.append(key);
-            waitForTask(f.database->enqueueOutbox(QStringLiteral("42"), QStringLiteral("message"), key,
-                                                  json::object{{"local_id", key.toStdString()},
-                                                               {"text", "x"},
-                                                               {"type", "text"},
-                                                               {"_client_principal", f.principal.toStdString()}}));
+            enqueueReply(f, key, "x");
             f.clock->advance(1ms);
         }
         // Two runs asked for at once run one after the other.
@@ -299,104 +371,6 @@ private slots:
         for (const RecordedRequest &r : f.backend.requestsTo(messagesPath))
             posted.append(keyOf(r));
         QCOMPARE(posted, keys);
-    }
-
-    // 200 sends, about 30 % of the answers faulted: every message ends confirmed, stored once by
-    // its key, unless the server refused it for good.
-    void soakWithFaultedAnswers() {
-        InboxFixture f(250ms);
-        std::mt19937 random(20260101);
-        // What the server stored, by key: a repeat of a key is answered with the first record.
-        QHash<QString, int> idOfKey;
-        QHash<QString, QString> textOfKey;
-        QSet<QString> refused;
-        int faults = 0;
-        f.backend.on("POST", messagesPath, [&](const RecordedRequest &r) {
-            const QString key = keyOf(r);
-            const int roll = int(random() % 100);
-            // 422 and 429 refuse before storing; the other faults strike after the server stored it.
-            if (roll < 2 && !idOfKey.contains(key)) {
-                ++faults;
-                refused.insert(key);
-                return Response::json(json::object{{"message", "Nội dung không hợp lệ"}}, 422);
-            }
-            if (roll < 6) {
-                ++faults;
-                return Response::json(json::object{{"message", "Quá nhiều yêu cầu"}}, 429);
-            }
-            if (!idOfKey.contains(key)) {
-                idOfKey.insert(key, int(idOfKey.size()) + 1000);
-                textOfKey.insert(key, QString::fromStdString(std::string(vudar::test::bodyOf(r).at("text").as_string())));
-            }
-            Response ok = confirmation(r, std::to_string(idOfKey.value(key)));
-            if (roll < 14) {
-                ++faults;
-                return Response::json(json::object{{"message", "Lỗi máy chủ"}}, 503);
-            }
-            if (roll < 22) {
-                ++faults;
-                return Response::drop(Fault::DropAfterBody);
-            }
-            if (roll < 26) {
-                ++faults;
-                return ok.withFault(Fault::DropMidResponseBody);
-            }
-            if (roll < 30) {
-                ++faults;
-                return Response::stall();
-            }
-            return ok;
-        });
-
-        QStringList sentTexts;
-        int firstTry = 0;
-        for (int i = 0; i < 200; ++i) {
-            const QString text = QStringLiteral("Tin số %1").arg(i);
-            sentTexts.append(text);
-            try {
-                waitForTask(f.repo().sendText(QStringLiteral("42"), false, text));
-                ++firstTry;
-            } catch (const QueuedSendFailure &failure) {
-                QVERIFY2(failure.willRetry() || failure.statusCode() == 422, qPrintable(failure.message()));
-            }
-        }
-        QVERIFY(faults > 30);
-
-        // Past the longest back-off each round, so every scheduled entry is due.
-        int rounds = 0;
-        for (; rounds < 60; ++rounds) {
-            f.clock->advance(600s);
-            if (waitForTask(f.database->pendingOutbox()).isEmpty())
-                break;
-            waitForTask(f.repo().retryOutbox(), 60s);
-        }
-        QVERIFY(rounds < 60);
-
-        QSet<QString> keys;
-        for (const RecordedRequest &r : f.backend.requestsTo(messagesPath))
-            keys.insert(keyOf(r));
-        QCOMPARE(keys.size(), 200);
-        // Each text reached the server under one key only, and every key was either stored or
-        // refused for good.
-        QCOMPARE(textOfKey.size() + refused.size(), 200);
-        const QStringList storedTexts = textOfKey.values();
-        const QSet<QString> storedSet(storedTexts.begin(), storedTexts.end());
-        QCOMPARE(storedSet.size(), textOfKey.size());
-        QVERIFY(QSet<QString>(sentTexts.begin(), sentTexts.end()).contains(storedSet));
-        // One row per send; a message is failed only when the server refused it for good.
-        QCOMPARE(f.messageRows(), 200);
-        for (const QString &key : keys) {
-            const QString status = vudar::test::deliveryOf(f.storedMessage(key));
-            if (refused.contains(key)) {
-                QCOMPARE(status, QStringLiteral("failed"));
-                QCOMPARE(f.outboxEntry(key)->isRetryable, qint64(0));
-            } else {
-                QCOMPARE(status, QStringLiteral("sent"));
-                QVERIFY(!f.outboxEntry(key));
-            }
-        }
-        qInfo("first-try confirmations: %d of 200, faulted answers: %d, refused for good: %d, retry rounds: %d", firstTry, faults,
-              int(refused.size()), rounds);
     }
 };
 

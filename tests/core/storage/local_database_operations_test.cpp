@@ -388,6 +388,45 @@ private slots:
         QCOMPARE(waitForTask(f.db->pendingOutbox(QStringLiteral("due"))).size(), 0);
     }
 
+    void oneEntryReadAgain_data()
+    {
+        QTest::addColumn<QString>("localId");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("foundWhenDue");
+        QTest::newRow("due") << QStringLiteral("due") << true << true;
+        QTest::newRow("permanent") << QStringLiteral("permanent") << true << false;
+        QTest::newRow("scheduled for later") << QStringLiteral("later") << true << false;
+        QTest::newRow("parked note") << QStringLiteral("note") << true << false;
+        QTest::newRow("removed") << QStringLiteral("removed") << false << false;
+    }
+
+    void oneEntryReadAgain()
+    {
+        QFETCH(QString, localId);
+        QFETCH(bool, found);
+        QFETCH(bool, foundWhenDue);
+        Fixture f;
+        f.enqueue("due");
+        f.enqueue("permanent");
+        f.enqueue("later");
+        f.enqueue("note", "internal_note");
+        f.enqueue("removed");
+        waitForTask(f.db->markOutboxPermanent(QStringLiteral("permanent")));
+        waitForTask(f.db->scheduleOutboxRetry(QStringLiteral("later"), 1));
+        waitForTask(f.db->removeOutbox(QStringLiteral("removed")));
+
+        const std::optional<OutboxEntry> entry = waitForTask(f.db->outboxEntry(localId));
+        QCOMPARE(entry.has_value(), found);
+        if (entry)
+            QCOMPARE(*entry, f.entry(localId.toLatin1().constData()));
+        QCOMPARE(waitForTask(f.db->outboxEntry(localId, true)).has_value(), foundWhenDue);
+        // The entry scheduled for later is picked once its time has come.
+        if (localId == u"later") {
+            *f.clock = f.clock->addSecs(4);
+            QVERIFY(waitForTask(f.db->outboxEntry(localId, true)));
+        }
+    }
+
     void noteMarkedRetrySafe()
     {
         Fixture f;
