@@ -1,5 +1,6 @@
 #include "app/entry.h"
 #include "app/app_main.h"
+#include "app/notification_action_main.h"
 #include "plugins/plugin_registry.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -10,30 +11,9 @@
 Q_IMPORT_QML_PLUGIN(Vudar_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vudar_WidgetsPlugin)
 
-namespace {
-void writeError(char *error, std::size_t size, const char *text)
-{
-    if (error && size > 0)
-        std::snprintf(error, size, "%s", text);
-}
-} // namespace
-
 extern "C" VUDAR_EXPORT int vudarRegisterPlugin(const char *name, char *error, std::size_t errorSize)
 {
-    const auto *plugin = vudar::plugins::findNativePlugin(name);
-    if (!plugin) {
-        writeError(error, errorSize, "unknown plugin");
-        return 1;
-    }
-    try {
-        plugin->registerPlugin();
-        return 0;
-    } catch (const std::exception &e) {
-        writeError(error, errorSize, e.what());
-    } catch (...) {
-        writeError(error, errorSize, "unknown error");
-    }
-    return 1;
+    return vudar::plugins::registerNativePlugin(name, error, errorSize);
 }
 
 extern "C" VUDAR_EXPORT int vudarMain(QQuickView *view, int argc, const char *const *argv)
@@ -47,4 +27,11 @@ extern "C" VUDAR_EXPORT int vudarMain(QQuickView *view, int argc, const char *co
         std::fprintf(stderr, "vudar: %s\n", e.what());
         return 1;
     }
+}
+
+extern "C" VUDAR_EXPORT int kvoNotificationActionMain(int argc, const char *const *argv)
+{
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return vudar::app::runNotificationActionMain();
 }
