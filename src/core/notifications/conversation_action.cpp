@@ -94,10 +94,14 @@ QCoro::Task<bool> act(ActionRun run, std::shared_ptr<std::unique_ptr<ApiClient>>
 
     if (session->expiresAt() <= context.clock->now()) {
         const NotificationActionGrants grants(context.storage, context.companyApiBase, context.clock);
+        std::optional<QString> localId;
+        std::optional<QString> text;
+        if (run.reply) {
+            localId = replyId;
+            text = run.text;
+        }
         const std::optional<json::object> granted = co_await grants.perform(
-            run.cancel, run.push.conversationId, run.push.eventId,
-            run.reply ? std::optional<QString>(replyId) : std::nullopt, run.push.messageId, session,
-            run.reply ? std::optional<QString>(run.text) : std::nullopt, owns);
+            run.cancel, run.push.conversationId, run.push.eventId, localId, run.push.messageId, session, text, owns);
         if (granted)
             co_return confirms(*granted, run.push, run.reply, replyId);
         const bool stillOwns = co_await owns();

@@ -60,11 +60,10 @@ QCoro::Task<void> zoviriVudarFirebaseBackgroundHandler(PushMessage message, Push
     const AuthSessionPtr ownerSession = session;
     std::exception_ptr failure;
     try {
-        co_await BranchTaskAlerts::show(context.notifications, message, session, client,
-                                        [storage, owner, ownerSession] {
-                                            return profileStillHolds(storage, owner, ownerSession);
-                                        },
-                                        context.preferences);
+        const OwnershipCheck stillHolds = [storage, owner, ownerSession] {
+            return profileStillHolds(storage, owner, ownerSession);
+        };
+        co_await BranchTaskAlerts::show(context.notifications, message, session, client, stillHolds, context.preferences);
     } catch (...) {
         failure = std::current_exception();
     }

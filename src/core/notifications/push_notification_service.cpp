@@ -121,14 +121,14 @@ QCoro::Task<bool> runtimeSteps(PushState d)
         return zoviriVudarFirebaseBackgroundHandler(std::move(message));
     });
     const std::weak_ptr<PushNotificationService::Impl> weak = d;
-    co_await d->platform.notifications->initialize(LocalNotificationSettings{std::nullopt, true},
-                                                   [weak](const NotificationResponse &response) {
-                                                       PushState alive = weak.lock();
-                                                       if (!alive)
-                                                           return;
-                                                       if (auto target = PushTarget::tryFromPayload(response.payload))
-                                                           emitTarget(alive, *target);
-                                                   });
+    const LocalNotifications::ResponseCallback onResponse = [weak](const NotificationResponse &response) {
+        PushState alive = weak.lock();
+        if (!alive)
+            return;
+        if (auto target = PushTarget::tryFromPayload(response.payload))
+            emitTarget(alive, *target);
+    };
+    co_await d->platform.notifications->initialize(LocalNotificationSettings{std::nullopt, true}, onResponse);
     const std::optional<NotificationResponse> launch = co_await d->platform.notifications->launchResponse();
     if (launch) {
         if (const std::optional<PushTarget> target = PushTarget::tryFromPayload(launch->payload))
@@ -176,10 +176,11 @@ QCoro::Task<PushPermissionStatus> readPermissionStatus(PushState d, PermissionRe
     if (d->stopped)
         co_return PushPermissionStatus::unavailable;
     const std::weak_ptr<PushNotificationService::Impl> weak = d;
-    const PushPermissionStatus status = co_await d->probe.refresh(std::move(read), [weak](PushPermissionStatus value) {
+    const std::function<void(PushPermissionStatus)> publish = [weak](PushPermissionStatus value) {
         if (PushState alive = weak.lock(); alive && !alive->stopped)
             alive->emitPermissionStatus(value);
-    });
+    };
+    const PushPermissionStatus status = co_await d->probe.refresh(read, publish);
     co_return d->stopped ? PushPermissionStatus::unavailable : status;
 }
 
@@ -197,8 +198,9 @@ QCoro::Task<PushPermissionStatus> requestPermission(PushState d)
     PushPermissionStatus status = PushPermissionStatus::unavailable;
     bool failed = false;
     try {
-        status = co_await NotificationPermissionPrompt::shared().request(
-            {}, [d] { return refreshPermissionNow(d); }, [d] { return askThenRead(d); });
+        const PermissionRead read = [d] { return refreshPermissionNow(d); };
+        const PermissionRead prompt = [d] { return askThenRead(d); };
+        status = co_await NotificationPermissionPrompt::shared().request({}, read, prompt);
     } catch (...) {
         failed = true;
     }
@@ -338,7 +340,9 @@ QCoro::Task<bool> initialize(PushState d)
 QCoro::Task<PushPermissionStatus> refreshPermissionNow(PushState d)
 {
     const std::shared_ptr<PushMessaging> messaging = d->platform.messaging;
-    co_return co_await readPermissionStatus(d, [messaging] { return readSettings(messaging); });
+    const PermissionRead read = [messaging] { return readSettings(messaging); };
+    const PushPermissionStatus status = co_await readPermissionStatus(d, read);
+    co_return status;
 }
 
 } // namespace pushservice

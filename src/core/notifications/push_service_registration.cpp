@@ -146,8 +146,8 @@ QCoro::Task<void> refreshActionGrant(PushState d)
         if (!session || d->stopped)
             co_return;
         const WeakState weak = d;
-        co_await d->platform.grants.refresh(d->client, session,
-                                            [weak, session] { return stillRegisteredForGrant(weak, session); });
+        const OwnershipCheck stillRegistered = [weak, session] { return stillRegisteredForGrant(weak, session); };
+        co_await d->platform.grants.refresh(d->client, session, stillRegistered);
     } catch (...) {
         // The grant is only a fallback for actions; the registration stands without it.
     }
@@ -191,8 +191,9 @@ QCoro::Task<void> registerDevice(WeakState weak, QString token)
     const json::object body = registrationBody(*d, hash, token);
     const RequestOptions options = deviceOptions(*owner);
     if (director) {
-        co_await registerDirectorAttendanceDevice(d->client, body, options, [weak] { return freshPermission(weak); },
-                                                  recent, [weak, owner] { return stillCurrentForAttendance(weak, owner); });
+        const PermissionRead permission = [weak] { return freshPermission(weak); };
+        const OwnershipCheck stillCurrent = [weak, owner] { return stillCurrentForAttendance(weak, owner); };
+        co_await registerDirectorAttendanceDevice(d->client, body, options, permission, recent, stillCurrent);
     } else {
         co_await d->client->post(QStringLiteral("/notifications/devices"), json::value(body), options);
     }

@@ -42,7 +42,10 @@ public:
         callback = std::move(onResponse);
         co_return startResult;
     }
-    QCoro::Task<std::optional<NotificationResponse>> launchResponse() override { co_return launch; }
+    QCoro::Task<std::optional<NotificationResponse>> launchResponse() override
+    {
+        co_return std::optional<NotificationResponse>(launch);
+    }
     QCoro::Task<void> show(LocalNotification notification) override
     {
         shown.push_back(std::move(notification));
