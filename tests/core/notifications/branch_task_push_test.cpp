@@ -12,11 +12,6 @@ namespace {
 const char *const kTask = R"({"type":"internal.branch.task.assigned","event_id":"1","backend_profile":"erp-vxrp",
     "workspace_id":"1","user_id":"42","task_id":"5","internal_branch_id":"7"})";
 
-QCoro::Task<bool> answer(bool value)
-{
-    co_return value;
-}
-
 struct Verification {
     ClientFixture fixture{BackendProfile::company};
     AuthSessionPtr session = fixture.save(directorSpec());

@@ -15,11 +15,6 @@ QString token(int length, QChar fill = u'a')
     return QStringLiteral("kvo1.") + QString(length, fill);
 }
 
-QCoro::Task<bool> answer(bool value)
-{
-    co_return value;
-}
-
 AuthSessionPtr expiredSession(const SessionSpec &spec)
 {
     boost::json::object map = sessionMap(spec);

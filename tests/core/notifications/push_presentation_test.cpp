@@ -16,11 +16,6 @@ PushMessage message(const char *data, std::optional<PushNotificationPart> part =
     return PushMessage{object(data), std::move(part), QStringLiteral("m-1"), std::nullopt};
 }
 
-QCoro::Task<bool> answer(bool value)
-{
-    co_return value;
-}
-
 const char *const kTask = R"({"type":"internal.branch.task.assigned","event_id":"1","backend_profile":"erp-vxrp",
     "workspace_id":"1","user_id":"42","task_id":"5","internal_branch_id":"7"})";
 

@@ -17,6 +17,12 @@ inline boost::json::object object(const char *text)
     return boost::json::parse(text).as_object();
 }
 
+// An ownership or registration check that answers at once.
+inline QCoro::Task<bool> answer(bool value)
+{
+    co_return value;
+}
+
 inline SessionSpec companySpec(const QString &user = QStringLiteral("42"), const QString &role = QStringLiteral("employee"))
 {
     SessionSpec spec;
