@@ -59,6 +59,7 @@ private Q_SLOTS:
     void otherProfileIsNeverActedOn();
     void expiredTokenSpendsTheGrant();
     void nativeActionMaps();
+    void backgroundResponses();
 };
 
 void ConversationActionTest::repliesOnceWithTheSameId()
@@ -193,6 +194,37 @@ void ConversationActionTest::nativeActionMaps()
                        {QStringLiteral("action"), QStringLiteral("kvo_read")}};
     QVERIFY(!waitForTask(handleConversationNativeAction(broken, a.context())));
     QCOMPARE(a.fixture.backend.requestCount(), 0);
+}
+
+void ConversationActionTest::backgroundResponses()
+{
+    Action a;
+    a.fixture.backend.on("POST", ClientFixture::api("/conversations/12/read"),
+                         Response::json(boost::json::parse(R"({"acknowledged":true,"through_message_id":"9"})")));
+    a.fixture.backend.on("POST", ClientFixture::api("/notifications/77/read"), Response::json(boost::json::object{{"ok", true}}));
+    auto notifications = std::make_shared<RecordingNotifications>();
+    const QString payload = QString::fromStdString(boost::json::serialize(a.push.actionData()));
+    waitForTask(kvoNotificationBackgroundResponse(NotificationResponse{41, QStringLiteral("kvo_read"), std::nullopt, payload},
+                                                  notifications, a.context()));
+    QCOMPARE(notifications->cancelled, std::vector<int>{41});
+    QVERIFY(notifications->shown.empty());
+
+    // Not confirmed: a notice for the conversation takes the notification's place.
+    waitForTask(kvoNotificationBackgroundResponse(NotificationResponse{41, QStringLiteral("kvo_reply"), QStringLiteral(" "), payload},
+                                                  notifications, a.context()));
+    QCOMPARE(notifications->shown.size(), size_t(1));
+    const LocalNotification &notice = notifications->shown.front();
+    QCOMPARE(notice.id, a.push.failureId());
+    QCOMPARE(notice.title, QStringLiteral("Chưa xác nhận thao tác"));
+    QCOMPARE(notice.body, QStringLiteral("Mở hội thoại để kiểm tra hoặc thử lại."));
+    QCOMPARE(notice.payload, payload);
+
+    // A payload that is no push does nothing at all.
+    waitForTask(kvoNotificationBackgroundResponse(NotificationResponse{42, QStringLiteral("kvo_read"), std::nullopt,
+                                                                       QStringLiteral("{}")},
+                                                  notifications, a.context()));
+    QCOMPARE(notifications->shown.size(), size_t(1));
+    QCOMPARE(notifications->cancelled.size(), size_t(1));
 }
 
 QTEST_GUILESS_MAIN(ConversationActionTest)

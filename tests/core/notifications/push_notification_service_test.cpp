@@ -104,6 +104,7 @@ private Q_SLOTS:
     void sharesOneStartAndRetriesAFailedOne();
     void presentsAndRoutesForTheStoredSessionOnly();
     void nothingAfterTheGrantExpired();
+    void backgroundEntryShowsOnlyDataOnlyTaskPushes();
 };
 
 void PushNotificationServiceTest::desktopNeverStarts()
@@ -211,6 +212,40 @@ void PushNotificationServiceTest::nothingAfterTheGrantExpired()
     QVERIFY(s.targets.isEmpty());
     QVERIFY(s.devices().isEmpty());
     QCOMPARE(s.messaging->prompts, 0);
+}
+
+void PushNotificationServiceTest::backgroundEntryShowsOnlyDataOnlyTaskPushes()
+{
+    ClientFixture fixture(BackendProfile::company);
+    fixture.save(directorSpec());
+    waitForTask(fixture.store.selectProfile(BackendProfile::company));
+    confirmBranchTask(fixture.backend);
+    auto notifications = std::make_shared<RecordingNotifications>();
+    PushBackgroundContext context;
+    context.messaging = std::make_shared<StartingPushMessaging>();
+    context.notifications = notifications;
+    context.preferences = std::make_shared<InMemoryPreferences>();
+    context.storage = fixture.storage;
+    const AppConfig config = fixture.config;
+    context.configFor = [config](BackendProfile profile) {
+        return AppConfig::forTesting(config.apiBaseUri(), config.realtimeUri(), profile);
+    };
+    const char *const task = R"({"type":"internal.branch.task.submitted","event_id":"1","backend_profile":"erp-vxrp",
+        "workspace_id":"1","user_id":"42","task_id":"5","internal_branch_id":"7"})";
+
+    PushMessage withPart = message(task);
+    withPart.notification = PushNotificationPart{QStringLiteral("Việc"), std::nullopt};
+    waitForTask(zoviriVudarFirebaseBackgroundHandler(withPart, context));
+    waitForTask(zoviriVudarFirebaseBackgroundHandler(message(R"({"type":"message_received"})"), context));
+    PushBackgroundContext desktop = context;
+    desktop.messaging = PushMessaging::platform();
+    waitForTask(zoviriVudarFirebaseBackgroundHandler(message(task), desktop));
+    QVERIFY(notifications->shown.empty());
+    QCOMPARE(fixture.backend.requestCount(), 0);
+
+    waitForTask(zoviriVudarFirebaseBackgroundHandler(message(task), context));
+    QCOMPARE(notifications->shown.size(), size_t(1));
+    QCOMPARE(notifications->shown.front().title, QStringLiteral("Công việc chờ duyệt"));
 }
 
 QTEST_GUILESS_MAIN(PushNotificationServiceTest)

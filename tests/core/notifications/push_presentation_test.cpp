@@ -157,11 +157,7 @@ void PushPresentationTest::branchTaskAlertsShowOnce()
     const AuthSessionPtr session = fixture.save(directorSpec());
     auto client = std::make_shared<ApiClient>(fixture.config, fixture.store,
                                               ApiClientOptions::signedIn(session->principalNamespace()));
-    fixture.backend.on("GET", ClientFixture::api("/users/me/capabilities"),
-                       Response::json(boost::json::parse(R"({"branch_internal_tasks":true,"branch_internal_task_push":true,
-                           "branch_internal_branch_id":7})")));
-    fixture.backend.on("GET", ClientFixture::api("/internal/tasks/5"),
-                       Response::json(boost::json::parse(R"({"ok":true,"data":{"id":"5","branch_internal_branch_id":7}})")));
+    confirmBranchTask(fixture.backend);
     auto notifications = std::make_shared<RecordingNotifications>();
     auto preferences = std::make_shared<InMemoryPreferences>();
     QStringList stored;

@@ -39,6 +39,16 @@ inline SessionSpec directorSpec(const QString &user = QStringLiteral("42"))
     return companySpec(user, QStringLiteral("branch_director"));
 }
 
+// The backend confirms task 5 of branch 7 for a branch task push.
+inline void confirmBranchTask(testing::FakeBackend &backend)
+{
+    backend.on("GET", ClientFixture::api("/users/me/capabilities"),
+               testing::Response::json(boost::json::parse(
+                   R"({"branch_internal_tasks":true,"branch_internal_task_push":true,"branch_internal_branch_id":7})")));
+    backend.on("GET", ClientFixture::api("/internal/tasks/5"),
+               testing::Response::json(boost::json::parse(R"({"ok":true,"data":{"id":"5","branch_internal_branch_id":7}})")));
+}
+
 // A notification facility that keeps what it is asked to show.
 class RecordingNotifications final : public LocalNotifications {
 public:
