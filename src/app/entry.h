@@ -20,6 +20,11 @@ using VudarRegisterPluginFn = int (*)(const char *name, char *error, std::size_t
 // program path. Returns 0 when the root view was created.
 using VudarMainFn = int (*)(QQuickView *view, int argc, const char *const *argv);
 
+// Carries out one pending notification action without a window, over the worker channel
+// (the program registers its plugin first). Returns 0 once the outcome was reported.
+using KvoNotificationActionMainFn = int (*)(int argc, const char *const *argv);
+
 VUDAR_EXPORT int vudarRegisterPlugin(const char *name, char *error, std::size_t errorSize);
 VUDAR_EXPORT int vudarMain(QQuickView *view, int argc, const char *const *argv);
+VUDAR_EXPORT int kvoNotificationActionMain(int argc, const char *const *argv);
 }

@@ -1,14 +1,24 @@
 #include "plugins/plugin_registry.h"
 
 #include "plugins/attachments_channel.h"
+#include "plugins/desktop_notifications.h"
 #include "plugins/keychain_secure_storage.h"
+#include "plugins/notification_action_worker_channel.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace vudar::plugins {
 
 namespace {
+void writeError(char *error, std::size_t size, const char *text)
+{
+    if (error && size > 0)
+        std::snprintf(error, size, "%s", text);
+}
+
 // Plugins whose platform side has no implementation in this build yet install nothing, so
 // calls to their channels fail with MissingPluginException.
 void nothingToRegister() {}
@@ -18,11 +28,14 @@ const std::array kPlugins = {
     NativePlugin{"camera", nothingToRegister},
     NativePlugin{"connectivity", nothingToRegister},
     NativePlugin{"file_selector", nothingToRegister},
+    NativePlugin{"local_notifications", registerDesktopNotifications},
     NativePlugin{"firebase_core", nothingToRegister},
     NativePlugin{"secure_storage", registerKeychainSecureStorage},
     NativePlugin{"geolocation", nothingToRegister},
     NativePlugin{"url_launcher", nothingToRegister},
     NativePlugin{"attachments", registerAttachmentsChannel},
+    // Registered only by the program's headless mode, which carries out one notification action.
+    NativePlugin{"notification_action_worker", registerNotificationActionWorkerChannel},
 };
 } // namespace
 
@@ -35,6 +48,24 @@ const NativePlugin *findNativePlugin(const char *name)
             return &p;
     }
     return nullptr;
+}
+
+int registerNativePlugin(const char *name, char *error, std::size_t errorSize)
+{
+    const auto *plugin = findNativePlugin(name);
+    if (!plugin) {
+        writeError(error, errorSize, "unknown plugin");
+        return 1;
+    }
+    try {
+        plugin->registerPlugin();
+        return 0;
+    } catch (const std::exception &e) {
+        writeError(error, errorSize, e.what());
+    } catch (...) {
+        writeError(error, errorSize, "unknown error");
+    }
+    return 1;
 }
 
 } // namespace vudar::plugins

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 namespace vudar::plugins {
@@ -15,5 +16,9 @@ std::span<const NativePlugin> nativePlugins();
 
 // The plugin called `name`, or nullptr.
 const NativePlugin *findNativePlugin(const char *name);
+
+// Registers the plugin called `name`: 0 when it is registered; otherwise a one-line reason in
+// `error` (at most errorSize bytes, NUL-terminated) and non-zero.
+int registerNativePlugin(const char *name, char *error, std::size_t errorSize);
 
 } // namespace vudar::plugins

@@ -2,30 +2,21 @@
 // registers the native plugins and runs the event loop until the window is closed.
 
 #include "app/entry.h"
+#include "runner/app_library.h"
 #include "runner/platform_window.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
-#include <QLibrary>
 #include <QQuickStyle>
 #include <QQuickView>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
-
-// The order in which the native plugins are registered; fixed. The application's own channels
-// come after the eight platform plugins.
-constexpr std::array kNativePlugins = {
-    "app_links", "camera", "connectivity", "file_selector",
-    "firebase_core", "secure_storage", "geolocation", "url_launcher",
-    "attachments",
-};
 
 void failView() { std::fputs("Failed to create view controller.\n", stderr); }
 
@@ -45,6 +36,12 @@ void failStartOnFatal(QtMsgType type, const QMessageLogContext &context, const Q
 
 int main(int argc, char **argv)
 {
+    // A separate process by design: it carries out one notification action and ends.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], vudar::runner::kNotificationActionWorkerFlag) == 0)
+            return vudar::runner::runNotificationActionWorker(argc, argv);
+    }
+
     // Qt removes the arguments it understands from argv; the application gets all of them.
     std::vector<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)
@@ -57,15 +54,8 @@ int main(int argc, char **argv)
     vudar::runner::prepareProcess();
 
     // Never the working directory: the library is looked up beside the program only.
-    QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so")));
-    if (!library.load()) {
-        std::fprintf(stderr, "vudar: %s\n", qPrintable(library.errorString()));
-        failView();
-        return 1;
-    }
-    auto registerPlugin = reinterpret_cast<VudarRegisterPluginFn>(library.resolve("vudarRegisterPlugin"));
-    auto appMain = reinterpret_cast<VudarMainFn>(library.resolve("vudarMain"));
-    if (!registerPlugin || !appMain) {
+    vudar::runner::AppLibrary app;
+    if (!app.load()) {
         failView();
         return 1;
     }
@@ -77,16 +67,12 @@ int main(int argc, char **argv)
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     vudar::runner::applySystemTheme(view);
 
-    for (const char *name : kNativePlugins) {
-        char error[512] = {};
-        if (registerPlugin(name, error, sizeof error) != 0)
-            std::fprintf(stderr, "vudar: plugin %s was not registered: %s\n", name, error);
-    }
+    app.registerPlugins();
 
     std::vector<const char *> argp;
     for (const auto &a : arguments)
         argp.push_back(a.constData());
-    if (appMain(&view, int(argp.size()), argp.data()) != 0) {
+    if (app.main(&view, int(argp.size()), argp.data()) != 0) {
         failView();
         return 1;
     }

@@ -187,4 +187,15 @@ std::vector<boost::json::object> jsonItems(const boost::json::value *value)
     return value ? jsonItems(*value) : std::vector<boost::json::object>{};
 }
 
+bool isJsonIntegerEqual(const boost::json::value *value, std::int64_t expected)
+{
+    if (!value)
+        return false;
+    if (value->is_int64())
+        return value->get_int64() == expected;
+    if (value->is_uint64())
+        return expected >= 0 && value->get_uint64() == static_cast<std::uint64_t>(expected);
+    return false;
+}
+
 } // namespace vudar

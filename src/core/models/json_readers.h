@@ -16,6 +16,10 @@ std::int64_t apiInt(const boost::json::value &value, std::int64_t fallback = 0);
 // The same for a member that may be absent (nullptr, as from `object::if_contains`).
 std::int64_t apiInt(const boost::json::value *value, std::int64_t fallback = 0);
 
+// Strict integer: a JSON integer (neither a real nor a text) equal to `expected`; false for an
+// absent member (nullptr).
+bool isJsonIntegerEqual(const boost::json::value *value, std::int64_t expected);
+
 // Lenient truth value: a JSON bool as it is; otherwise the value's text form, trimmed and
 // lower-cased, is "1", "true" or "yes". The real 1.0 reads as "1.0" and so is false.
 bool apiBool(const boost::json::value &value);

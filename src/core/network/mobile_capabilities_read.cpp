@@ -13,13 +13,18 @@ QCoro::Task<MobileCapabilities> readMobileCapabilities(std::shared_ptr<ApiClient
     options.expectedCredentialGeneration = session->credentialGeneration();
     const ApiResponse response = co_await client->get(QStringLiteral("/users/me/capabilities"), {}, std::move(options));
 
-    json::object map = ApiClient::unwrap(response.data);
+    co_return MobileCapabilities::fromJson(mergedCapabilitiesMap(response.data));
+}
+
+json::object mergedCapabilitiesMap(const json::value &body)
+{
+    json::object map = ApiClient::unwrap(body);
     if (const json::value *nested = map.if_contains("capabilities"); nested && nested->is_object()) {
         const json::object overlay = nested->as_object();
         for (const auto &member : overlay)
             map[member.key()] = member.value();
     }
-    co_return MobileCapabilities::fromJson(map);
+    return map;
 }
 
 } // namespace vudar

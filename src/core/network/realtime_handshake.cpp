@@ -1,5 +1,7 @@
 #include "core/network/realtime_handshake.h"
 
+#include "core/models/json_readers.h"
+
 #include "runtime/errors.h"
 
 #include <QRegularExpression>
@@ -29,17 +31,6 @@ std::optional<QString> textMember(const json::object &map, std::string_view key)
         return std::nullopt;
     const json::string &text = value->get_string();
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-bool isIntegerEqual(const json::value *value, qint64 expected)
-{
-    if (!value)
-        return false;
-    if (value->is_int64())
-        return value->get_int64() == expected;
-    if (value->is_uint64())
-        return expected >= 0 && value->get_uint64() == quint64(expected);
-    return false;
 }
 
 // The "data" map of an envelope whose "ok" is true.
@@ -227,7 +218,7 @@ RealtimeHandshake RealtimeHandshake::branchRoom(const AppConfig &config, const s
                                                 qint64 branchId, const QString &userId, const QDateTime &now)
 {
     const json::object &data = internalData(body);
-    if (!isIntegerEqual(member(data, "branch_internal_branch_id"), branchId) || textMember(data, "user_id") != userId)
+    if (!isJsonIntegerEqual(member(data, "branch_internal_branch_id"), branchId) || textMember(data, "user_id") != userId)
         refuse(roomUnavailableMessage);
     return roomHandshake(config, data, TicketKind::branchRoom, now);
 }
@@ -240,8 +231,8 @@ RealtimeHandshake RealtimeHandshake::leadDistribution(const AppConfig &config, c
     const json::object *data = envelopeData(body);
     const std::optional<QString> ticket = data ? textMember(*data, "ticket") : std::nullopt;
     const bool valid = data && textMember(*data, "protocol") == distributionProtocol &&
-                       isIntegerEqual(member(*data, "branch_id"), branchId) &&
-                       isIntegerEqual(member(*data, "page_id"), pageId) && ticket &&
+                       isJsonIntegerEqual(member(*data, "branch_id"), branchId) &&
+                       isJsonIntegerEqual(member(*data, "page_id"), pageId) && ticket &&
                        isTicketOfKind(*ticket, TicketKind::leadDistribution) &&
                        config.profile() == BackendProfile::company && config.acceptsRealtimeUri(address);
     if (!valid)

@@ -1,0 +1,185 @@
+// The desktop notification facility against a small notification server of ours on the private
+// session bus that ctest starts for *_dbus_test files.
+
+#include "plugins/desktop_notifications.h"
+#include "support/wait_for_task.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QtTest>
+
+using namespace vudar;
+using vudar::test::waitForTask;
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+
+// What a desktop's notification server does, as far as the facility uses it.
+class TestNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Notified {
+        QString appName;
+        uint replacesId = 0;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+    };
+
+    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
+    QList<Notified> notified;
+    QList<uint> closed;
+
+public Q_SLOTS:
+    QStringList GetCapabilities() { return capabilities; }
+    uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
+                const QString &body, const QStringList &actions, const QVariantMap &hints, int expireTimeout)
+    {
+        Q_UNUSED(appIcon);
+        Q_UNUSED(expireTimeout);
+        notified.append({appName, replacesId, summary, body, actions, hints});
+        return replacesId != 0 ? replacesId : uint(notified.size() + 100);
+    }
+    void CloseNotification(uint id) { closed.append(id); }
+    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
+    {
+        vendor = QStringLiteral("test");
+        version = QStringLiteral("1");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("test-server");
+    }
+
+Q_SIGNALS:
+    void ActionInvoked(uint id, const QString &actionKey);
+    void NotificationClosed(uint id, uint reason);
+};
+
+LocalNotificationSettings desktopSettings()
+{
+    return LocalNotificationSettings{DesktopNotificationSettings::standard(), false};
+}
+
+} // namespace
+
+class DesktopNotificationsDbusTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void withoutAServerItIsQuietlyUnavailable();
+    void showsReplacesAndReportsActions();
+    void refusesWhatItCannotDo();
+
+private:
+    QDBusConnection serverBus() { return QDBusConnection(QStringLiteral("test-notification-server")); }
+    void startServer();
+    TestNotificationServer m_server;
+    bool m_serving = false;
+};
+
+void DesktopNotificationsDbusTest::initTestCase()
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        QSKIP("No D-Bus session bus: the desktop notification facility cannot be tried here");
+    if (QDBusConnection::sessionBus().interface()->isServiceRegistered(kService))
+        QSKIP("A notification server already runs on this session bus; this test needs its own");
+}
+
+void DesktopNotificationsDbusTest::startServer()
+{
+    if (m_serving)
+        return;
+    // Its own connection, as a separate server program would have.
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("test-notification-server"));
+    QVERIFY(bus.isConnected());
+    QVERIFY(bus.registerObject(kPath, &m_server, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    QVERIFY(bus.registerService(kService));
+    m_serving = true;
+}
+
+void DesktopNotificationsDbusTest::withoutAServerItIsQuietlyUnavailable()
+{
+    auto notifications = std::make_shared<plugins::FreedesktopNotifications>();
+    QVERIFY(!waitForTask(notifications->initialize(desktopSettings(), {})));
+    QVERIFY(!notifications->isStarted());
+    QVERIFY_THROWS_EXCEPTION(rt::StateError, waitForTask(notifications->show(LocalNotification{3, "DEZUR UVODE", "x"})));
+}
+
+void DesktopNotificationsDbusTest::showsReplacesAndReportsActions()
+{
+    startServer();
+    auto notifications = std::make_shared<plugins::FreedesktopNotifications>();
+    QList<NotificationResponse> responses;
+    QVERIFY(waitForTask(notifications->initialize(desktopSettings(),
+                                                  [&responses](const NotificationResponse &r) { responses << r; })));
+    // Started once: a second start answers at once.
+    QVERIFY(waitForTask(notifications->initialize(desktopSettings(), {})));
+
+    LocalNotification toast;
+    toast.id = 3;
+    toast.title = QStringLiteral("DEZUR UVODE");
+    toast.body = QStringLiteral("Inbox có cập nhật mới.");
+    waitForTask(notifications->show(toast));
+    toast.body = QStringLiteral("Inbox có cập nhật mới hơn.");
+    waitForTask(notifications->show(toast));
+    QCOMPARE(m_server.notified.size(), 2);
+    const auto &first = m_server.notified.at(0);
+    QCOMPARE(first.appName, QStringLiteral("DEZUR UVODE"));
+    QCOMPARE(first.summary, QStringLiteral("DEZUR UVODE"));
+    QCOMPARE(first.body, QStringLiteral("Inbox có cập nhật mới."));
+    QCOMPARE(first.replacesId, 0u);
+    QCOMPARE(first.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("vn.zoviri.desktop"));
+    QVERIFY(first.actions.isEmpty());
+    // The same id replaces the toast on screen.
+    QCOMPARE(m_server.notified.at(1).replacesId, 101u);
+
+    LocalNotification rich;
+    rich.id = 77;
+    rich.title = QStringLiteral("Lan");
+    rich.body = QStringLiteral("Chào anh");
+    rich.payload = QStringLiteral(R"({"conversation_id":"12"})");
+    rich.style = NotificationStyle::richConversation;
+    rich.actions = {ConversationActions::reply, ConversationActions::read, ConversationActions::open};
+    waitForTask(notifications->show(rich));
+    const auto &shown = m_server.notified.last();
+    QCOMPARE(shown.actions, (QStringList{"default", "Mở hội thoại", "kvo_read", "Đánh dấu đã đọc"}));
+
+    const uint serverId = uint(m_server.notified.size() + 100);
+    emit m_server.ActionInvoked(999, QStringLiteral("default")); // another application's
+    emit m_server.ActionInvoked(serverId, QStringLiteral("kvo_read"));
+    emit m_server.ActionInvoked(serverId, QStringLiteral("default"));
+    QTRY_COMPARE(responses.size(), 2);
+    QCOMPARE(responses.at(0).id, 77);
+    QCOMPARE(responses.at(0).actionId, QStringLiteral("kvo_read"));
+    QCOMPARE(responses.at(0).payload, rich.payload);
+    QCOMPARE(responses.at(1).actionId, QString());
+
+    waitForTask(notifications->cancel(77));
+    QTRY_COMPARE(m_server.closed, QList<uint>{serverId});
+}
+
+void DesktopNotificationsDbusTest::refusesWhatItCannotDo()
+{
+    startServer();
+    auto notifications = std::make_shared<plugins::FreedesktopNotifications>();
+    // Mobile settings alone are an error here, as on every desktop.
+    QVERIFY_THROWS_EXCEPTION(rt::StateError,
+                             waitForTask(notifications->initialize(LocalNotificationSettings{std::nullopt, true}, {})));
+    QVERIFY(!notifications->isStarted());
+    m_server.capabilities = {QStringLiteral("body")};
+    QVERIFY(waitForTask(notifications->initialize(desktopSettings(), {})));
+    LocalNotification rich;
+    rich.id = 5;
+    rich.payload = QStringLiteral("{}");
+    rich.actions = {ConversationActions::read};
+    waitForTask(notifications->show(rich));
+    // A server without actions gets none.
+    QVERIFY(m_server.notified.last().actions.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(DesktopNotificationsDbusTest)
+#include "desktop_notifications_dbus_test.moc"
