@@ -9,6 +9,8 @@
 using namespace std::chrono_literals;
 using namespace vudar;
 using vudar::test::InboxFixture;
+using vudar::test::stagingRoot;
+using vudar::test::uploadConfirmation;
 using vudar::test::waitForTask;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
@@ -29,20 +31,6 @@ QString writeFile(const QDir &dir, const QString &name, qint64 size)
         file.write("z", 1);
     }
     return path;
-}
-
-Response uploadConfirmation(const RecordedRequest &request)
-{
-    QString localId;
-    for (const auto &part : request.multipartParts())
-        if (part.name == u"local_id")
-            localId = QString::fromUtf8(part.body);
-    return Response::json(json::object{{"data", {{"id", "777"}, {"local_id", localId.toStdString()}, {"conversation_id", "42"}}}});
-}
-
-QString stagingRoot(const InboxFixture &f)
-{
-    return QDir(f.support.path()).filePath(QStringLiteral("outbox_attachments/") + InboxRepository::stagingFolderName(f.principal));
 }
 
 QString stringOf(const json::object &map, const char *key)

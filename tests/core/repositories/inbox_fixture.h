@@ -11,6 +11,7 @@
 #include "support/fake_backend.h"
 #include "support/wait_for_task.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <boost/json/parse.hpp>
@@ -107,6 +108,23 @@ struct InboxFixture {
         return rows.first();
     }
 };
+
+// The principal's staging folder of outgoing attachments.
+inline QString stagingRoot(const InboxFixture &f)
+{
+    return QDir(f.support.path()).filePath(QStringLiteral("outbox_attachments/") + InboxRepository::stagingFolderName(f.principal));
+}
+
+// The server's confirmation of an attachment posted to conversation 42: message 777, echoing the local id.
+inline testing::Response uploadConfirmation(const testing::RecordedRequest &request)
+{
+    QString localId;
+    for (const auto &part : request.multipartParts())
+        if (part.name == u"local_id")
+            localId = QString::fromUtf8(part.body);
+    return testing::Response::json(
+        boost::json::object{{"data", {{"id", "777"}, {"local_id", localId.toStdString()}, {"conversation_id", "42"}}}});
+}
 
 inline QString deliveryOf(const std::optional<boost::json::object> &message)
 {
