@@ -6,6 +6,8 @@
 #include "runtime/errors.h"
 #include "runtime/timeout.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -196,6 +198,17 @@ RealtimeClient::~RealtimeClient()
         if (connection->socket) {
             connection->socket->abort();
             connection->socket->deleteLater();
+        }
+        // The attempt waiting for this connection to open or become ready ends now rather than at
+        // its time limit; from a later turn, when it finds the client gone.
+        if (auto *app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [connection] {
+                    connection->readySignal.complete(false);
+                    connection->opened.completeError(rt::StateError(QStringLiteral("Realtime client destroyed")));
+                },
+                Qt::QueuedConnection);
         }
     }
     m_events.close();
