@@ -140,6 +140,16 @@ private slots:
         g_restores.clear();
         g_signIns.clear();
     }
+    // Nothing is left waiting when a test ends: what it left pending is answered, and the
+    // coroutines that waited for it finish before the next test.
+    void cleanup()
+    {
+        for (const auto &restore : g_restores)
+            restore.completeError(rt::StateError(QStringLiteral("The test is over")));
+        for (const auto &answer : g_signIns)
+            answer.complete(false);
+        pumpEvents();
+    }
 
     void notifierStateChangesReachListeners()
     {

@@ -208,7 +208,8 @@ int AppConfig::versionCode() const
 
 bool AppConfig::acceptsApiUri(const QUrl &address, const QString &method) const
 {
-    if (!address.userInfo().isEmpty() || address.hasFragment())
+    // A malformed address reads as parts it does not have (a broken port as none): refused first.
+    if (!address.isValid() || !address.userInfo().isEmpty() || address.hasFragment())
         return false;
     if (address.scheme() != m_apiBaseUri.scheme() || address.host() != m_apiBaseUri.host()
         || effectivePort(address) != effectivePort(m_apiBaseUri))
@@ -272,7 +273,7 @@ bool AppConfig::acceptsApiUri(const QUrl &address, const QString &method) const
 
 bool AppConfig::acceptsRealtimeUri(const QUrl &address) const
 {
-    if (!address.userInfo().isEmpty() || address.hasQuery() || address.hasFragment())
+    if (!address.isValid() || !address.userInfo().isEmpty() || address.hasQuery() || address.hasFragment())
         return false;
     if (address.host() != m_realtimeUri.host())
         return false;

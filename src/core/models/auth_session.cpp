@@ -188,17 +188,31 @@ QString AppUser::roleLabel() const
 
 AuthSessionPtr AuthSession::fromJson(const json::object &map)
 {
+    return build(map, nullptr);
+}
+
+AuthSessionPtr AuthSession::fromJson(const json::object &map, const AppUser &user)
+{
+    return build(map, &user);
+}
+
+AuthSessionPtr AuthSession::build(const json::object &map, const AppUser *carriedUser)
+{
     std::shared_ptr<AuthSession> session(new AuthSession);
     session->m_accessToken = textOr(present(map, "access_token"), QString());
     session->m_refreshToken = textOr(present(map, "refresh_token"), QString());
     session->m_deviceId = textOr(present(map, "device_id"), QString());
 
     const json::value *expiresAt = present(map, "expires_at");
-    std::optional<QDateTime> parsed = expiresAt ? parseApiTime(*expiresAt) : std::nullopt;
+    int microseconds = 0;
+    std::optional<QDateTime> parsed = expiresAt ? parseApiTime(*expiresAt, &microseconds) : std::nullopt;
     session->m_expiresAt =
         parsed ? parsed->toUTC() : QDateTime::currentDateTimeUtc().addSecs(apiInt(map.if_contains("expires_in"), 3600));
+    session->m_expiresAtMicroseconds = parsed ? microseconds : 0;
 
-    if (const json::value *user = present(map, "user")) {
+    if (carriedUser) {
+        session->m_user = *carriedUser;
+    } else if (const json::value *user = present(map, "user")) {
         if (!user->is_object())
             throw rt::TypeError(QStringLiteral("The session's user is not a map."));
         session->m_user = AppUser::fromJson(user->get_object());
@@ -226,7 +240,11 @@ json::object AuthSession::toJson() const
     json::object map;
     map["access_token"] = toJsonString(m_accessToken);
     map["refresh_token"] = toJsonString(m_refreshToken);
-    map["expires_at"] = toJsonString(m_expiresAt.toUTC().toString(Qt::ISODateWithMs));
+    // Three fractional digits, six when the given instant had microseconds.
+    QString expires = m_expiresAt.toUTC().toString(Qt::ISODateWithMs);
+    if (m_expiresAtMicroseconds != 0)
+        expires.insert(expires.size() - 1, QStringLiteral("%1").arg(m_expiresAtMicroseconds, 3, 10, QLatin1Char('0')));
+    map["expires_at"] = toJsonString(expires);
     map["user"] = m_user.toJson();
     map["device_id"] = toJsonString(m_deviceId);
     map["backend_profile"] = toJsonString(m_backendProfile.key());

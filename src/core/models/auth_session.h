@@ -82,14 +82,21 @@ public:
     // Throws rt::FormatException for an unknown or non-text backend_profile and rt::TypeError
     // for a user that is not a map.
     static AuthSessionPtr fromJson(const boost::json::object &map);
+    // The same with `user` as it is in place of the map's "user": a user carried over from
+    // another session, which its stored form would not give back exactly (a user without a role
+    // code reads back with its role as the code).
+    static AuthSessionPtr fromJson(const boost::json::object &map, const AppUser &user);
     // Keys in the stored order; the credential generation is always written out, so this
     // throws rt::FormatException for a session that has none and no stable principal.
     boost::json::object toJson() const;
 
     const QString &accessToken() const { return m_accessToken; }
     const QString &refreshToken() const { return m_refreshToken; }
-    // UTC. No margin is applied here.
+    // UTC, to the millisecond. No margin is applied here.
     const QDateTime &expiresAt() const { return m_expiresAt; }
+    // The microseconds of the given expires_at below its millisecond (0 to 999), kept so that
+    // toJson writes the instant as it was given.
+    int expiresAtMicroseconds() const { return m_expiresAtMicroseconds; }
     const AppUser &user() const { return m_user; }
     const QString &deviceId() const { return m_deviceId; }
     const BackendProfile &backendProfile() const { return m_backendProfile; }
@@ -103,10 +110,12 @@ public:
 
 private:
     AuthSession() = default;
+    static AuthSessionPtr build(const boost::json::object &map, const AppUser *user);
 
     QString m_accessToken;
     QString m_refreshToken;
     QDateTime m_expiresAt;
+    int m_expiresAtMicroseconds = 0;
     AppUser m_user;
     QString m_deviceId;
     BackendProfile m_backendProfile;

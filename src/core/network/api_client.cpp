@@ -614,11 +614,14 @@ QCoro::Task<ApiResponse> ApiClient::errorStep(std::shared_ptr<Call> call, std::s
             result = co_await pending;
             if (!self)
                 throw HttpException(error);
+            if (!result.lateClearing.isNull()) {
+                // The rejected session is still being cleared: the caller hears of the storage,
+                // and the expiry follows when the clearing lands.
+                announceLateExpiry(self, pending, result.lateClearing);
+                throw HttpException(replaced(error, ApiFailure::secureStorageUnavailable()));
+            }
             if (result.expired && !result.session) {
-                if (!m_disposed && m_announcedExpiry != pending) {
-                    m_announcedExpiry = pending;
-                    m_sessionExpired.add();
-                }
+                announceExpiry(pending);
                 throw HttpException(error);
             }
         }
@@ -763,7 +766,8 @@ std::optional<CompanyRole> ApiClient::boundCompanyRole(const AuthSession &sessio
 {
     if (session.backendProfile() != BackendProfile::company)
         return std::nullopt;
-    return CompanyRole{session.user().companyRoleCode, session.user().role};
+    const AppUser &user = session.user();
+    return CompanyRole{user.companyRoleCode.value_or(user.role.name()), user.role};
 }
 
 boost::json::object ApiClient::unwrap(const boost::json::value &body)
@@ -925,16 +929,17 @@ QCoro::Task<ApiClient::RefreshResult> ApiClient::performRefresh(RefreshContext c
             if (const boost::json::value *device = member(map, "device_id"); device && jsonTextForm(*device) != old->deviceId())
                 co_return RefreshResult{};
 
-            // 7: the login's identity is carried over, never taken from the answer.
-            if (!member(map, "user"))
-                map["user"] = old->user().toJson();
+            // 7: the login's identity is carried over, never taken from the answer. Without a
+            // user in the answer the old one stays exactly as it is, not as its stored form would
+            // read back.
             map["device_id"] = utf8(old->deviceId()).toStdString();
             if (!member(map, "refresh_token"))
                 map["refresh_token"] = utf8(old->refreshToken()).toStdString();
             map["backend_profile"] = utf8(old->backendProfile().key()).toStdString();
             map["legacy_local_storage"] = old->legacyLocalStorage();
             map["session_generation"] = utf8(old->credentialGeneration()).toStdString();
-            const AuthSessionPtr fresh = AuthSession::fromJson(map);
+            const AuthSessionPtr fresh =
+                member(map, "user") ? AuthSession::fromJson(map) : AuthSession::fromJson(map, old->user());
 
             // 8
             if (fresh->user().id != old->user().id || fresh->user().workspaceId != old->user().workspaceId
@@ -942,13 +947,27 @@ QCoro::Task<ApiClient::RefreshResult> ApiClient::performRefresh(RefreshContext c
                 || fresh->accessToken().isEmpty() || fresh->refreshToken().isEmpty())
                 co_return RefreshResult{};
 
-            // 9
-            if (!co_await bounded(context.store.replaceSessionIfCurrent(old, fresh)))
+            // 9: a write that outlives the limit still lands. The callers are told the refresh
+            // failed (the stored sign-in stays valid, old or new), and when it does land, the
+            // refresh was committed after all: its access change is announced then.
+            const rt::Shared<bool> committing(context.store.replaceSessionIfCurrent(old, fresh));
+            bool committed = false;
+            bool late = false;
+            try {
+                committed = co_await bounded(committing.get());
+            } catch (const rt::TimeoutException &) {
+                late = true;
+            }
+            if (late) {
+                announceLateCommit(context.client, old, fresh, committing);
+                co_return RefreshResult{};
+            }
+            if (!committed)
                 co_return RefreshResult{};
 
             // 10
-            if (context.client && !context.client->m_disposed && boundCompanyRole(*old) != boundCompanyRole(*fresh))
-                context.client->m_committedAccessChanges.add({fresh->credentialGeneration(), fresh->principalNamespace()});
+            if (context.client)
+                context.client->announceAccessChange(*old, *fresh);
             co_return RefreshResult{false, fresh};
         }
     } catch (...) {
@@ -957,10 +976,60 @@ QCoro::Task<ApiClient::RefreshResult> ApiClient::performRefresh(RefreshContext c
     }
 
     // The server rejected the token: clear the session unless another refresh already replaced
-    // it. A failure to clear ends the refresh with that failure.
+    // it. A failure to clear ends the refresh with that failure; a clearing that outlives the
+    // limit goes on, and its callers announce the expiry when it lands.
     Q_ASSERT(rejected);
-    const bool cleared = co_await rt::withTimeout(context.store.replaceSessionIfCurrent(old, nullptr), context.storageTimeout);
+    const rt::Shared<bool> clearing(context.store.replaceSessionIfCurrent(old, nullptr));
+    bool cleared = false;
+    bool late = false;
+    try {
+        cleared = co_await bounded(clearing.get());
+    } catch (const rt::TimeoutException &) {
+        late = true;
+    }
+    if (late)
+        co_return RefreshResult{false, nullptr, clearing};
     co_return RefreshResult{cleared, nullptr};
+}
+
+QCoro::Task<void> ApiClient::announceLateCommit(QPointer<ApiClient> client, AuthSessionPtr old, AuthSessionPtr fresh,
+                                                rt::Shared<bool> committing)
+{
+    bool committed = false;
+    try {
+        committed = co_await committing;
+    } catch (...) {
+        // Not written: the old session stays, as the callers were told.
+    }
+    if (committed && client)
+        client->announceAccessChange(*old, *fresh);
+}
+
+QCoro::Task<void> ApiClient::announceLateExpiry(QPointer<ApiClient> client, rt::Shared<RefreshResult> refresh,
+                                                rt::Shared<bool> clearing)
+{
+    bool cleared = false;
+    try {
+        cleared = co_await clearing;
+    } catch (...) {
+        // Not cleared: the stored session stays, as the callers were told.
+    }
+    if (cleared && client)
+        client->announceExpiry(refresh);
+}
+
+void ApiClient::announceExpiry(const rt::Shared<RefreshResult> &refresh)
+{
+    if (m_disposed || m_announcedExpiry == refresh)
+        return;
+    m_announcedExpiry = refresh;
+    m_sessionExpired.add();
+}
+
+void ApiClient::announceAccessChange(const AuthSession &old, const AuthSession &fresh)
+{
+    if (!m_disposed && boundCompanyRole(old) != boundCompanyRole(fresh))
+        m_committedAccessChanges.add({fresh.credentialGeneration(), fresh.principalNamespace()});
 }
 
 } // namespace vudar

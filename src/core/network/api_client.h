@@ -13,6 +13,7 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QCoroTask>
@@ -131,9 +132,10 @@ struct SessionScope {
 };
 
 // The role a company-profile request was made under: the user's role code and role, compared as
-// a whole.
+// a whole. A user without a role code counts with its role's name as the code, which is what its
+// stored form reads back as, so a session and its stored copy are bound to the same role.
 struct CompanyRole {
-    std::optional<QString> roleCode;
+    QString roleCode;
     UserRole role;
     bool operator==(const CompanyRole &) const = default;
 };
@@ -239,6 +241,9 @@ private:
     struct RefreshResult {
         bool expired = false;
         AuthSessionPtr session;
+        // The clearing of a rejected session that outlived the storage limit; it runs on, and
+        // the expiry is announced when it lands.
+        rt::Shared<bool> lateClearing;
     };
 
     QCoro::Task<ApiResponse> attempt(std::shared_ptr<Call> call);
@@ -254,6 +259,15 @@ private:
     static QHash<QString, rt::Shared<RefreshResult>> &sharedRefreshes();
     static QCoro::Task<RefreshResult> performRefresh(RefreshContext context, AuthSessionPtr session);
     static QCoro::Task<void> forgetRefreshWhenDone(QString key, rt::Shared<RefreshResult> pending);
+    // What a storage write that outlived its limit commits is announced when it lands: the
+    // refreshed session's access change, or the rejected session's expiry.
+    static QCoro::Task<void> announceLateCommit(QPointer<ApiClient> client, AuthSessionPtr old, AuthSessionPtr fresh,
+                                                rt::Shared<bool> committing);
+    static QCoro::Task<void> announceLateExpiry(QPointer<ApiClient> client, rt::Shared<RefreshResult> refresh,
+                                                rt::Shared<bool> clearing);
+    // Once per refresh and client, while the client is not disposed.
+    void announceExpiry(const rt::Shared<RefreshResult> &refresh);
+    void announceAccessChange(const AuthSession &old, const AuthSession &fresh);
 
     const QString &basePath() const { return m_basePath; }
     TransferLimits limitsFor(const RequestOptions &options) const;

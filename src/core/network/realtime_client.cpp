@@ -6,6 +6,8 @@
 #include "runtime/errors.h"
 #include "runtime/timeout.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -154,6 +156,8 @@ struct RealtimeClient::Connection {
     QPointer<QWebSocket> socket;
     quint64 generation = 0;
     RealtimeAudience audience = RealtimeAudience::crm;
+    // The principal of the scope it was opened for.
+    QString principal;
     std::unique_ptr<RoomRealtimeUpgradeClient> upgrade;
     rt::Completer<> opened;
     rt::Completer<bool> readySignal;
@@ -194,6 +198,17 @@ RealtimeClient::~RealtimeClient()
         if (connection->socket) {
             connection->socket->abort();
             connection->socket->deleteLater();
+        }
+        // The attempt waiting for this connection to open or become ready ends now rather than at
+        // its time limit; from a later turn, when it finds the client gone.
+        if (auto *app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [connection] {
+                    connection->readySignal.complete(false);
+                    connection->opened.completeError(rt::StateError(QStringLiteral("Realtime client destroyed")));
+                },
+                Qt::QueuedConnection);
         }
     }
     m_events.close();
@@ -298,7 +313,7 @@ QCoro::Task<> RealtimeClient::connectAttempt(QPointer<RealtimeClient> self, quin
                                                                      : std::nullopt)
                  : RealtimeHandshake::fromTicket(self->m_config, ApiClient::unwrap(answer.data), cursor);
 
-        connection = self->openConnection(handshake, room, generation, scope.audience);
+        connection = self->openConnection(handshake, room, generation, scope);
         co_await rt::withTimeout(connection->opened.shared().get(), self->m_options.connectTimeout);
         if (!self)
             co_return;
@@ -352,11 +367,12 @@ QCoro::Task<> RealtimeClient::connectAttempt(QPointer<RealtimeClient> self, quin
 }
 
 RealtimeClient::ConnectionPtr RealtimeClient::openConnection(const RealtimeHandshake &handshake, bool room,
-                                                             quint64 generation, RealtimeAudience audience)
+                                                             quint64 generation, const RealtimeScope &scope)
 {
     auto connection = std::make_shared<Connection>();
     connection->generation = generation;
-    connection->audience = audience;
+    connection->audience = scope.audience;
+    connection->principal = scope.principal;
     connection->authenticated = !handshake.authenticateMessage;
 
     QWebSocket *socket = nullptr;
@@ -525,6 +541,8 @@ QCoro::Task<> RealtimeClient::processEvent(QPointer<RealtimeClient> self, Connec
 {
     if (!self || !self->isOpen() || !self->isCurrent(connection))
         co_return;
+    // The event's mark and cursor are, or may be, stored once their write has started.
+    bool recording = false;
     try {
         const RealtimeEvent event = RealtimeEvent::fromJson(std::move(frame));
         std::shared_ptr<LocalDatabase> database = self->m_database;
@@ -532,20 +550,33 @@ QCoro::Task<> RealtimeClient::processEvent(QPointer<RealtimeClient> self, Connec
         if (!event.id().isEmpty()) {
             // The mark and the cursor in one transaction: a listener never sees an event whose
             // cursor is not stored yet, and a failed write leaves the event to be replayed.
+            recording = true;
             const bool fresh = co_await rt::withTimeout(database->recordEvent(event.id(), positiveId(event.id())), limit);
             if (!fresh || !self)
                 co_return;
         }
-        if (!self->isOpen() || !self->isCurrent(connection))
-            co_return;
-        self->m_events.add(event);
+        // A connection that ended while the event was being recorded still delivers it: its mark
+        // and cursor are stored, so no later connection would. Not to the listeners of another
+        // principal, though.
+        if ((self->isOpen() && self->isCurrent(connection)) || (recording && self->servesPrincipalOf(connection)))
+            self->m_events.add(event);
     } catch (...) {
-        if (self && self->isOpen() && self->isCurrent(connection)) {
+        if (!self)
+            co_return;
+        if (self->isOpen() && self->isCurrent(connection)) {
             self->m_events.add(RealtimeEvent::resync());
             if (self)
                 self->loseConnection(connection);
+        } else if (recording && self->servesPrincipalOf(connection)) {
+            // A write that ran out of time may still land, and the replay would then skip the event.
+            self->m_events.add(RealtimeEvent::resync());
         }
     }
+}
+
+bool RealtimeClient::servesPrincipalOf(const ConnectionPtr &connection) const
+{
+    return !m_closed && m_scope && m_scope->principal == connection->principal;
 }
 
 // --- Personal Zalo ------------------------------------------------------------------------------

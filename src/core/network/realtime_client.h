@@ -141,7 +141,9 @@ private:
     static QCoro::Task<> processEvent(QPointer<RealtimeClient> self, ConnectionPtr connection, boost::json::object frame);
 
     ConnectionPtr openConnection(const RealtimeHandshake &handshake, bool room, quint64 generation,
-                                 RealtimeAudience audience);
+                                 const RealtimeScope &scope);
+    // The client is not closed and its scope, whatever else changed, is still that connection's principal.
+    bool servesPrincipalOf(const ConnectionPtr &connection) const;
     void handleFrame(const ConnectionPtr &connection, const QString &text);
     void handleRevision(const ConnectionPtr &connection, const boost::json::object &frame);
     void handleReady(const ConnectionPtr &connection, const boost::json::object &frame);

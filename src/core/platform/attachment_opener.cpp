@@ -333,7 +333,8 @@ QCoro::Task<QString> AttachmentOpener::openNow(std::shared_ptr<State> state, QSt
     const SessionScope scope = co_await state->scopeReader();
     const QString file = co_await obtainLocalFile(state, mimeType, std::move(name), std::move(path), requireFresh, scope);
     co_await recheck(state, scope);
-    if (!co_await state->launcher(file, mimeType))
+    const bool launched = co_await state->launcher(file, mimeType);
+    if (!launched)
         throw AttachmentOpenFailure(noApplicationMessage);
     co_return file;
 }

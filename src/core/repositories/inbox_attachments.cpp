@@ -198,7 +198,8 @@ QCoro::Task<ChatMessage> sendStaged(inbox::CorePtr core, QString conversationId,
     pending["original_name"] = fileName.toStdString();
 
     const inbox::InitialSend running(uuid);
-    if (co_await core->client->verifiedPrincipal() != principal)
+    const QString verified = co_await core->client->verifiedPrincipal();
+    if (verified != principal)
         throw ApiFailure(text("Tài khoản đã thay đổi."));
     co_await requireSameSession(core, expectedSession);
     co_await core->database->upsertMessages(inbox::single(ChatMessage::fromJson(pending)));
@@ -261,7 +262,10 @@ QCoro::Task<bool> isOwnedStagingPath(CorePtr core, QString path)
 
 QCoro::Task<> deleteStagedAttachment(CorePtr core, QString path)
 {
-    if (path.isEmpty() || !(co_await isOwnedStagingPath(core, path)))
+    if (path.isEmpty())
+        co_return;
+    const bool owned = co_await isOwnedStagingPath(core, path);
+    if (!owned)
         co_return;
     QFile::remove(path);
 }
@@ -277,7 +281,8 @@ QCoro::Task<> discardStagedCopy(CorePtr core, QString path)
 QCoro::Task<ChatMessage> uploadAttachment(CorePtr core, StagedUpload upload, InboxRepository::Progress progress,
                                           AuthSessionPtr expectedSession)
 {
-    if (!(co_await isOwnedStagingPath(core, upload.path)))
+    const bool owned = co_await isOwnedStagingPath(core, upload.path);
+    if (!owned)
         throw ApiFailure(QString::fromUtf8("Tệp chờ gửi thuộc tài khoản khác."));
     QFile file(upload.path);
     if (!file.exists())

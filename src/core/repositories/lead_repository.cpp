@@ -230,7 +230,9 @@ QCoro::Task<LeadPage> LeadRepository::listPageNow(std::shared_ptr<Core> core, bo
     LeadPage page;
     page.items = parseLeads(read.payload());
     const json::object *meta = metaOf(read.payload());
-    if (const json::value *next = meta ? meta->if_contains("next_cursor") : nullptr; next && next->is_string())
+    // An empty cursor would ask for the first page again: it marks the last page.
+    const json::value *next = meta ? meta->if_contains("next_cursor") : nullptr;
+    if (next && next->is_string() && !next->get_string().empty())
         page.nextCursor = QString::fromUtf8(next->get_string().data(), qsizetype(next->get_string().size()));
     page.total = integerFromText(meta ? meta->if_contains("total") : nullptr);
     page.fromSnapshot = read.fromSnapshot();

@@ -11,13 +11,31 @@ struct InMemorySecureStorage::Gate {
     void await_resume() const noexcept {}
 };
 
+// Resumes the operation from the event loop, as long as the storage exists.
+struct InMemorySecureStorage::NextTurn {
+    InMemorySecureStorage *storage;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        QTimer::singleShot(0, [handle, alive = std::weak_ptr<bool>(storage->m_alive)] {
+            if (alive.lock())
+                handle.resume();
+        });
+    }
+    void await_resume() const noexcept {}
+};
+
 QCoro::Task<> InMemorySecureStorage::enter(QString operation, QString key)
 {
-    m_journal << operation + u' ' + key;
+    const QString entry = operation + u' ' + key;
+    m_journal << entry;
     if (m_locked)
         throw SecureStorageError(QStringLiteral("Secure storage is locked (%1 %2).").arg(operation, key));
-    if (m_stalled)
+    const bool stalled = m_stalled || (m_stallRule && m_stallRule(entry));
+    if (stalled)
         co_await Gate{this};
+    else if (m_deferred)
+        co_await NextTurn{this};
     if (m_locked)
         throw SecureStorageError(QStringLiteral("Secure storage is locked (%1 %2).").arg(operation, key));
 }
@@ -28,10 +46,7 @@ bool InMemorySecureStorage::releaseOne()
         return false;
     const auto handle = m_waiting.front();
     m_waiting.pop_front();
-    QTimer::singleShot(0, [handle, alive = std::weak_ptr<bool>(m_alive)] {
-        if (alive.lock())
-            handle.resume();
-    });
+    NextTurn{this}.await_suspend(handle);
     return true;
 }
 

@@ -43,11 +43,14 @@ public:
             if (!digits(2, second))
                 return std::nullopt;
             if (take(u'.') || take(u',')) {
-                // Finer than milliseconds is dropped: QDateTime keeps no more.
+                // QDateTime keeps milliseconds; the next three digits are kept apart, and finer
+                // ones are dropped.
                 int count = 0;
                 while (isDigit(at(m_pos))) {
                     if (count < 3)
                         msec = msec * 10 + (at(m_pos) - u'0');
+                    else if (count < 6)
+                        m_microseconds = m_microseconds * 10 + (at(m_pos) - u'0');
                     ++count;
                     ++m_pos;
                 }
@@ -55,6 +58,8 @@ public:
                     return std::nullopt;
                 for (; count < 3; ++count)
                     msec *= 10;
+                for (; count < 6; ++count)
+                    m_microseconds *= 10;
             }
         }
         take(u' ');
@@ -82,6 +87,9 @@ public:
             return std::nullopt;
         return QDateTime(date, time, Qt::UTC).addSecs(-offset);
     }
+
+    // The microseconds below the millisecond of the last read().
+    int microseconds() const { return m_microseconds; }
 
 private:
     static bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -113,6 +121,7 @@ private:
     View m_text;
     qsizetype m_blank;
     qsizetype m_pos = 0;
+    int m_microseconds = 0;
 };
 
 // The text of a JSON string when it is all ASCII, which needs no conversion; nothing otherwise.
@@ -139,12 +148,16 @@ std::string_view trimmedAscii(std::string_view text)
 }
 
 template <typename View>
-std::optional<QDateTime> readTrimmed(View trimmed, qsizetype blank)
+std::optional<QDateTime> readTrimmed(View trimmed, qsizetype blank, int *microseconds = nullptr)
 {
     if (trimmed.empty())
         return std::nullopt;
     // A time without a zone is UTC; the first blank may stand for the "T".
-    return IsoReader<View>(trimmed, blank).read();
+    IsoReader<View> reader(trimmed, blank);
+    std::optional<QDateTime> instant = reader.read();
+    if (instant && microseconds)
+        *microseconds = reader.microseconds();
+    return instant;
 }
 
 template <typename View>
@@ -198,14 +211,21 @@ std::optional<QDateTime> parseApiTime(const QString &text)
 
 std::optional<QDateTime> parseApiTime(const boost::json::value &value)
 {
+    return parseApiTime(value, nullptr);
+}
+
+std::optional<QDateTime> parseApiTime(const boost::json::value &value, int *microseconds)
+{
     if (value.is_null())
         return std::nullopt;
     if (const std::optional<std::string_view> ascii = asciiText(value)) {
         const std::string_view trimmed = trimmedAscii(*ascii);
         const std::size_t blank = trimmed.find(' ');
-        return readTrimmed(trimmed, blank == std::string_view::npos ? qsizetype(-1) : qsizetype(blank));
+        return readTrimmed(trimmed, blank == std::string_view::npos ? qsizetype(-1) : qsizetype(blank), microseconds);
     }
-    return parseApiTime(jsonTextForm(value));
+    const QString text = jsonTextForm(value);
+    const QStringView trimmed = QStringView(text).trimmed();
+    return readTrimmed(trimmed, trimmed.indexOf(u' '), microseconds);
 }
 
 std::optional<QDateTime> parseApiTime(const boost::json::value *value)

@@ -12,6 +12,9 @@ namespace vudar {
 // UTC QDateTime, or nothing for null, an empty text or anything that is not a date with a time.
 std::optional<QDateTime> parseApiTime(const QString &text);
 std::optional<QDateTime> parseApiTime(const boost::json::value &value); // a non-text reads as its text form
+// The same, also giving the microseconds below the millisecond (the fraction's fourth to sixth
+// digits, 0 to 999), which a QDateTime cannot hold.
+std::optional<QDateTime> parseApiTime(const boost::json::value &value, int *microseconds);
 std::optional<QDateTime> parseApiTime(const boost::json::value *value); // absent member: nothing
 inline std::optional<QDateTime> parseApiTime(const char *text) { return parseApiTime(QString::fromUtf8(text)); }
 // The text ends, exactly, with Z (either case) or an offset of the form +hh:mm, +hhmm, -hh:mm, -hhmm.

@@ -89,6 +89,8 @@ private slots:
         QTest::newRow("api over http") << c << "GET" << "http://erp.vxrp.vn/api/v1/me" << false;
         QTest::newRow("api on another port") << c << "GET" << "https://erp.vxrp.vn:8443/api/v1/me" << false;
         QTest::newRow("api prefix lookalike") << c << "GET" << company + "/api/v10/me" << false;
+        // The port does not read as a number, so QUrl reports none, which would count as 443.
+        QTest::newRow("api with a port of control characters") << c << "GET" << "https://erp.vxrp.vn:\x01\x02/api/v1/me" << false;
         QTest::newRow("api dot segments") << c << "GET" << company + "/api/v1/../admin" << false;
         QTest::newRow("api encoded dot segments") << c << "GET" << company + "/api/v1/%2e%2e/admin" << false;
         QTest::newRow("api empty id segment") << c << "GET" << company + "/api/v1/conversations//messages" << false;
@@ -198,6 +200,7 @@ private slots:
         QTest::newRow("user info") << "wss://me@erp.vxrp.vn/inbox-ws" << false;
         QTest::newRow("ws on 443") << "ws://erp.vxrp.vn:443/inbox-ws" << false;
         QTest::newRow("other port") << "wss://erp.vxrp.vn:8443/inbox-ws" << false;
+        QTest::newRow("port of control characters") << "wss://erp.vxrp.vn:\x01\x02/inbox-ws" << false;
         QTest::newRow("other host") << "wss://api.zoviri.vn/inbox-ws" << false;
         QTest::newRow("other path") << "wss://erp.vxrp.vn/inbox-ws/" << false;
         QTest::newRow("api path") << "wss://erp.vxrp.vn/api/v1" << false;

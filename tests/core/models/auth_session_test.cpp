@@ -199,6 +199,34 @@ private slots:
         }
     }
 
+    // Milliseconds live in the QDateTime, the microseconds below them beside it.
+    void writesExpiryAsGiven_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("whole seconds") << "2025-03-01T08:30:00Z" << "2025-03-01T08:30:00.000Z";
+        QTest::newRow("milliseconds") << "2025-03-01T08:30:00.123Z" << "2025-03-01T08:30:00.123Z";
+        QTest::newRow("microseconds") << "2025-03-01T08:30:00.123456Z" << "2025-03-01T08:30:00.123456Z";
+        QTest::newRow("one microsecond, with an offset") << "2025-03-01T08:30:00.000001+07:00" << "2025-03-01T01:30:00.000001Z";
+        QTest::newRow("four digits") << "2025-03-01 08:30:00.1204" << "2025-03-01T08:30:00.120400Z";
+        QTest::newRow("zero microseconds") << "2025-03-01T08:30:00.120000Z" << "2025-03-01T08:30:00.120Z";
+        QTest::newRow("finer than microseconds") << "2025-03-01T08:30:00.9999999Z" << "2025-03-01T08:30:00.999999Z";
+    }
+    void writesExpiryAsGiven()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, written);
+        json::object map = signInAnswer();
+        map["expires_at"] = given.toStdString();
+        const AuthSessionPtr session = AuthSession::fromJson(map);
+        QCOMPARE(QString::fromStdString(std::string(session->toJson().at("expires_at").as_string())), written);
+        // The stored form reads back to the same instant and writes the same text again.
+        const AuthSessionPtr stored = AuthSession::fromJson(session->toJson());
+        QCOMPARE(stored->expiresAt(), session->expiresAt());
+        QCOMPARE(stored->expiresAtMicroseconds(), session->expiresAtMicroseconds());
+        QCOMPARE(QString::fromStdString(std::string(stored->toJson().at("expires_at").as_string())), written);
+    }
+
     void rejectsMalformedMaps_data()
     {
         QTest::addColumn<QString>("text");

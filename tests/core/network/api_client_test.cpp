@@ -65,6 +65,8 @@ private Q_SLOTS:
     void disposeCancelsRequestsInFlightAndClosesStreams();
     void slowOrCutOffSessionReadIsNeverSent_data();
     void slowOrCutOffSessionReadIsNeverSent();
+    void attendanceCaptureCheck_data();
+    void attendanceCaptureCheck();
     void erpFeatureHeaderOnTheWire();
     void erpFeatureMerge_data();
     void erpFeatureMerge();
@@ -494,6 +496,59 @@ void ApiClientTest::slowOrCutOffSessionReadIsNeverSent()
     QCOMPARE(failure->code(), QStringLiteral("secure_storage_unavailable"));
     QVERIFY(failure->isRecoverable());
     QCOMPARE(f.backend.requestCount(), 0);
+}
+
+// The capture's last check runs just before it would leave, and only for the capture itself. The
+// company ERP's addresses lie on its production host: a header that cannot be sent stops every
+// request here right after the check, so nothing is ever sent.
+void ApiClientTest::attendanceCaptureCheck_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("check"); // "refuses", "fails" or "passes"
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("checks");
+
+    const QString capture = QStringLiteral("/api/erp-mobile/v1/attendance/capture");
+    QTest::newRow("refused by the check") << QByteArray("POST") << capture << "refuses" << "attendance_closed" << 1;
+    QTest::newRow("check failing otherwise") << QByteArray("POST") << capture << "fails" << "secure_storage_unavailable" << 1;
+    QTest::newRow("passed by the check") << QByteArray("POST") << capture << "passes" << "secure_storage_unavailable" << 1;
+    QTest::newRow("capture read") << QByteArray("GET") << capture << "refuses" << "secure_storage_unavailable" << 0;
+    QTest::newRow("capture session") << QByteArray("POST") << capture + "/session" << "refuses" << "secure_storage_unavailable" << 0;
+    QTest::newRow("attendance requests") << QByteArray("POST") << "/api/erp-mobile/v1/attendance/requests" << "refuses"
+                                         << "secure_storage_unavailable" << 0;
+}
+
+void ApiClientTest::attendanceCaptureCheck()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QString, check);
+    QFETCH(QString, code);
+    QFETCH(int, checks);
+    ClientFixture f(BackendProfile::company);
+    f.save({.profile = BackendProfile::company});
+    const AppConfig production = AppConfig::fromEnvironment(BackendProfile::company);
+    ApiClient client(production, f.store);
+    QUrl address = production.apiBaseUri();
+    address.setPath(path);
+
+    int ran = 0;
+    RequestOptions options;
+    options.headers.set("X-Unsendable", "a\r\nb");
+    options.beforeAttendanceCaptureDispatch = [&ran, check] {
+        ++ran;
+        if (check == u"refuses")
+            throw ApiFailure(QStringLiteral("Đã hết giờ chấm công."), std::nullopt, QStringLiteral("attendance_closed"));
+        if (check == u"fails")
+            throw std::runtime_error("camera gone");
+    };
+    const auto failure = failureOf(client.send({method, address.toString(), {}, {}, options}));
+    QVERIFY(failure);
+    QCOMPARE(failure->code(), code);
+    if (code == u"attendance_closed")
+        QCOMPARE(failure->message(), QStringLiteral("Đã hết giờ chấm công."));
+    QCOMPARE(ran, checks);
 }
 
 void ApiClientTest::erpFeatureHeaderOnTheWire()

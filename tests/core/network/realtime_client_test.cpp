@@ -16,8 +16,10 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <future>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace vudar;
 using namespace std::chrono_literals;
@@ -55,6 +57,30 @@ json::value eventFrame(json::value id, const char *type = "message.created")
         frame["id"] = id;
     return frame;
 }
+
+// Keeps the local database's worker busy until released (at the latest when it goes), so that
+// the writes queued meanwhile wait.
+class WorkerHold {
+public:
+    explicit WorkerHold(const LocalDatabaseHandle &handle)
+        : m_job(handle.run([opened = m_gate.get_future().share()](SqliteConnection &) { opened.wait(); }))
+    {
+    }
+    ~WorkerHold() { release(); }
+
+    void release()
+    {
+        if (std::exchange(m_released, true))
+            return;
+        m_gate.set_value();
+        waitForTask(std::move(m_job));
+    }
+
+private:
+    std::promise<void> m_gate;
+    QCoro::Task<> m_job;
+    bool m_released = false;
+};
 
 // A signed-in company user, the fake backend answering tickets, and a client whose reconnect
 // timers run on a clock the test moves.
@@ -243,6 +269,87 @@ private Q_SLOTS:
         QTRY_COMPARE(f.events.size(), 4);
         QCOMPARE(f.publishedIds().mid(2), (QStringList{"12", "ready"}));
         QCOMPARE(waitForTask(f.database->readEventCursor()), qint64(12));
+    }
+
+    // The connection ends while an event's mark and cursor are being written. Once written, no
+    // later connection delivers the event again (the server resumes after it, and a resent copy
+    // is a duplicate), so the listeners still get it, unless they now belong to someone else.
+    void eventRecordedAsItsConnectionEndsStillReachesListeners_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("published"); // after the marker: the event, a resync, or nothing
+        QTest::newRow("abrupt drop") << "drop" << "12";
+        QTest::newRow("clean close") << "close" << "12";
+        QTest::newRow("disconnect, then connect") << "disconnect" << "12";
+        QTest::newRow("new scope, same principal") << "scope" << "12";
+        QTest::newRow("another principal") << "principal" << "";
+        // The write runs out of time after the connection ended, and lands later all the same.
+        QTest::newRow("disconnect, the write outliving its limit") << "slow write" << "resync";
+    }
+    void eventRecordedAsItsConnectionEndsStillReachesListeners()
+    {
+        QFETCH(QString, ending);
+        QFETCH(QString, published);
+        Fixture f;
+        RealtimeClientOptions options;
+        if (ending == u"slow write")
+            options.storageTimeout = 2s;
+        f.start(options);
+        // Its change frames are published as they arrive: a marker that the frames before it
+        // were handled.
+        f.client->setPersonalZaloSubscription(&f, true);
+        FakeSocket *first = f.connectReady();
+        QVERIFY(first);
+        QVERIFY(first->waitForTexts(2));
+        QTRY_COMPARE(f.events.size(), 1);
+
+        WorkerHold hold(waitForTask(f.database->database()));
+        first->sendFrames({eventFrame(12), json::object{{"type", "personal_zalo_changed"}}});
+        QTRY_COMPARE(f.events.size(), 2);
+
+        if (ending == u"drop" || ending == u"close") {
+            if (ending == u"drop")
+                first->drop();
+            else
+                first->close();
+            QTRY_COMPARE(f.clock->pendingTimers(), 1);
+        } else if (ending == u"disconnect") {
+            waitForTask(f.client->disconnect());
+        } else if (ending == u"slow write") {
+            // Ends the connection at once, before the write's limit can pass.
+            QCoro::Task<> stopping = f.client->disconnect();
+            QTRY_COMPARE(f.events.size(), 3);
+            QVERIFY(f.events.last().requiresResync());
+            waitForTask(std::move(stopping));
+        } else if (ending == u"scope") {
+            f.audience = RealtimeAudience::crmAndRoom;
+            f.connect();
+        } else {
+            RealtimeScope other = f.scope();
+            other.principal = QStringLiteral("erp-vxrp|1|8");
+            (void)f.client->connect(other);
+        }
+        QVERIFY(first->waitForDisconnected());
+        hold.release();
+        // Queued behind the event's write, and resumed after it.
+        QCOMPARE(waitForTask(f.database->readEventCursor()), qint64(12));
+
+        if (published.isEmpty()) {
+            QCOMPARE(f.publishedIds(), (QStringList{"ready", "personal_zalo_changed"}));
+            return;
+        }
+        if (ending == u"drop" || ending == u"close")
+            f.clock->advance(1s);
+        else if (ending == u"disconnect" || ending == u"slow write")
+            f.connect();
+        FakeSocket *second = f.authenticated(2);
+        QVERIFY(second && second != first);
+        QCOMPARE(second->textJson(0)->at("cursor").as_int64(), 12);
+        second->sendFrames({eventFrame(12)});
+        second->sendReady(12);
+        QTRY_COMPARE(f.events.size(), 4);
+        QCOMPARE(f.publishedIds(), (QStringList{"ready", "personal_zalo_changed", published == u"12" ? "12" : "ready", "ready"}));
+        QCOMPARE(f.events.at(2).requiresResync(), published == u"resync");
     }
 
     void readyRefusals_data()

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QtTest>
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 
 using namespace vudar;
 using vudar::test::ClientFixture;
@@ -72,8 +73,11 @@ private Q_SLOTS:
     void signOutDuringRefreshWins();
     void storageLockedDuringRefresh_data();
     void storageLockedDuringRefresh();
+    void storageOutlivingItsLimit_data();
+    void storageOutlivingItsLimit();
     void cancelDuringRefreshStopsTheRetry();
     void roleChangeOnRefresh();
+    void userWithoutRoleCodeIsCarriedOver();
     void roleChangedBeforeTheFailureIsNotRefreshed();
     void movedWorkspace_data();
     void movedWorkspace();
@@ -362,6 +366,83 @@ void SessionRefreshTest::storageLockedDuringRefresh()
     QCOMPARE(f.backend.requestsTo(f.api("/conversations")).size(), 1);
 }
 
+// The storage answers, but only after the client's limit: the caller is told the refresh did not
+// happen, and what the late operation commits ends in one of the refresh's own outcomes (a new
+// stored session with its access change, or a cleared one with the expiry signal).
+void SessionRefreshTest::storageOutlivingItsLimit_data()
+{
+    QTest::addColumn<int>("stalledOperation"); // the n-th operation on the session entry, from the request on
+    QTest::addColumn<bool>("rejected");
+    QTest::addColumn<int>("refreshes");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("storedAccess"); // "" when cleared
+    QTest::addColumn<int>("expired");
+    QTest::addColumn<int>("accessChanges");
+
+    // 1 and 2 are the request's and the error step's reads; 3 the attempt id's.
+    QTest::newRow("attempt id") << 3 << false << 0 << "auth_refresh_unavailable" << "acc-1" << 0 << 0;
+    QTest::newRow("answer check") << 4 << false << 1 << "auth_refresh_unavailable" << "acc-1" << 0 << 0;
+    QTest::newRow("commit, reading") << 5 << false << 1 << "auth_refresh_unavailable" << "acc-2" << 0 << 1;
+    QTest::newRow("commit, writing") << 6 << false << 1 << "auth_refresh_unavailable" << "acc-2" << 0 << 1;
+    QTest::newRow("clearing, reading") << 4 << true << 1 << "secure_storage_unavailable" << "" << 1 << 0;
+    QTest::newRow("clearing, removing") << 5 << true << 1 << "secure_storage_unavailable" << "" << 1 << 0;
+}
+
+void SessionRefreshTest::storageOutlivingItsLimit()
+{
+    QFETCH(int, stalledOperation);
+    QFETCH(bool, rejected);
+    QFETCH(int, refreshes);
+    QFETCH(QString, code);
+    QFETCH(QString, storedAccess);
+    QFETCH(int, expired);
+    QFETCH(int, accessChanges);
+    ClientFixture f(BackendProfile::company);
+    f.save({.profile = BackendProfile::company, .role = "manager", .generation = "gen-1"});
+    f.backend.on("GET", f.api("/conversations"), acceptsOnly("acc-2"));
+    f.backend.on("POST", tokenPath,
+                 rejected ? Response::json(parsed(R"({"code":"invalid_grant"})"), 400)
+                          : Response::json(parsed(R"({"access_token":"acc-2","refresh_token":"ref-2",
+                                "user":{"id":"42","workspace_id":"1","role":"admin","role_code":"admin"}})")));
+    ApiClientOptions options;
+    options.storageTimeout = std::chrono::milliseconds(100);
+    auto client = f.client(options);
+    int expirations = 0;
+    auto expiredSubscription = client->sessionExpired().listen([&expirations](const auto &) { ++expirations; });
+    QList<CommittedAccessChange> changes;
+    auto changeSubscription = client->committedAccessChanges().listen(
+        [&changes](const CommittedAccessChange &change) { changes.append(change); });
+
+    const QString sessionEntry = f.store.profileKey(SecureTokenStore::sessionKey);
+    f.storage->setStallRule([sessionEntry, stalledOperation, seen = 0](const QString &entry) mutable {
+        return entry.endsWith(u' ' + sessionEntry) && ++seen == stalledOperation;
+    });
+    const auto failure = failureOf(client->get("/conversations"));
+    QVERIFY(failure);
+    QCOMPARE(failure->code(), code);
+    QVERIFY(failure->isRecoverable());
+    QCOMPARE(f.storage->waitingCount(), 1);
+    QCOMPARE(expirations, 0);
+    QVERIFY(changes.isEmpty());
+
+    f.storage->setStallRule({});
+    f.storage->releaseAll();
+    // Queued behind the late operation, so it reads what that left.
+    const AuthSessionPtr stored = f.stored();
+    QCOMPARE(stored ? stored->accessToken() : QString(), storedAccess);
+    QTRY_COMPARE(expirations, expired);
+    QTRY_COMPARE(changes.size(), accessChanges);
+    if (accessChanges)
+        QCOMPARE(changes.first(), (CommittedAccessChange{"gen-1", "erp-vxrp|1|42"}));
+    QCOMPARE(refreshCount(f), refreshes);
+    QCOMPARE(f.backend.requestsTo(f.api("/conversations")).size(), 1);
+    if (storedAccess == u"acc-2") {
+        // The late commit is the refresh: the next request goes through without another one.
+        QCOMPARE(waitForTask(client->get("/conversations")).statusCode, 200);
+        QCOMPARE(refreshCount(f), 1);
+    }
+}
+
 void SessionRefreshTest::cancelDuringRefreshStopsTheRetry()
 {
     ClientFixture f;
@@ -410,6 +491,37 @@ void SessionRefreshTest::roleChangeOnRefresh()
     QCOMPARE(f.stored()->user().role, UserRole::admin);
     // The request is not repeated under the new role.
     QCOMPARE(f.backend.requestsTo(f.api("/conversations")).size(), 1);
+}
+
+// A stored user record without a role code (nor a role): an answer without a user keeps that user
+// as it is, so the refresh sees no change of role and the request is repeated.
+void SessionRefreshTest::userWithoutRoleCodeIsCarriedOver()
+{
+    ClientFixture f(BackendProfile::company);
+    json::object map = vudar::test::makeSession({.profile = BackendProfile::company, .generation = "gen-1"})->toJson();
+    json::object &user = map["user"].as_object();
+    user.erase("role");
+    user.erase("role_code");
+    map["backend_origin"] = BackendProfile::company.origin().toString().toStdString();
+    f.storage->setValue(f.store.profileKey(SecureTokenStore::sessionKey), QString::fromStdString(json::serialize(map)));
+    QCOMPARE(f.stored()->user().companyRoleCode, std::nullopt);
+    f.backend.on("GET", f.api("/conversations"), acceptsOnly("acc-2"));
+    f.backend.on("POST", tokenPath, Response::json(refreshAnswer()));
+    auto client = f.client();
+    QList<CommittedAccessChange> changes;
+    auto subscription = client->committedAccessChanges().listen(
+        [&changes](const CommittedAccessChange &change) { changes.append(change); });
+
+    QCOMPARE(waitForTask(client->get("/conversations")).statusCode, 200);
+    QVERIFY(changes.isEmpty());
+    QCOMPARE(refreshCount(f), 1);
+    QCOMPARE(f.backend.requestsTo(f.api("/conversations")).size(), 2);
+    const AuthSessionPtr stored = f.stored();
+    QCOMPARE(stored->accessToken(), QStringLiteral("acc-2"));
+    QCOMPARE(stored->user().name, QStringLiteral("Chi"));
+    QCOMPARE(stored->user().role, UserRole::employee);
+    // Later requests are made, and answered, under the same role.
+    QCOMPARE(waitForTask(client->get("/conversations")).statusCode, 200);
 }
 
 void SessionRefreshTest::roleChangedBeforeTheFailureIsNotRefreshed()

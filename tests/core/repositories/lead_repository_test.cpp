@@ -111,6 +111,28 @@ private slots:
         QCOMPARE(storedLeads(s), (QStringList{QStringLiteral("1:15"), QStringLiteral("1:16")}));
     }
 
+    void nextCursor_data()
+    {
+        QTest::addColumn<json::value>("given");
+        QTest::addColumn<QString>("expected"); // "-" for none
+        QTest::newRow("a cursor") << json::value("c2") << "c2";
+        // It would ask for the first page again.
+        QTest::newRow("empty") << json::value("") << "-";
+        QTest::newRow("null") << json::value(nullptr) << "-";
+    }
+    void nextCursor()
+    {
+        QFETCH(json::value, given);
+        QFETCH(QString, expected);
+        SignedInClient s;
+        json::object answer = listAnswer();
+        answer["meta"].as_object()["next_cursor"] = given;
+        s.backend.on("GET", SignedInClient::api(QStringLiteral("/vudar")), Response::json(answer));
+        const LeadPage page = waitForTask(
+            repositoryOf(s).listPage(false, LeadPhoneFilter::all, QStringLiteral("assigned"), QString(), QStringLiteral("c1")));
+        QCOMPARE(page.nextCursor.value_or(QStringLiteral("-")), expected);
+    }
+
     void aListMustEchoWhatWasAsked_data()
     {
         QTest::addColumn<bool>("createdToday");

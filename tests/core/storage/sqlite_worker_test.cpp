@@ -41,7 +41,8 @@ QCoro::Task<std::vector<int>> runInOrder(SqliteWorker &worker, int count)
             seen.push_back(i);
             return i;
         });
-        if (co_await call != i)
+        const int result = co_await call;
+        if (result != i)
             throw std::logic_error("wrong result");
     }
     co_return seen;

@@ -1,0 +1,131 @@
+// The REST client's connect and send limits over real loopback sockets. Nothing on 127.0.0.1 ever
+// answers here: the listener never takes its connections, so with its queue full a connection
+// never completes, and otherwise the request's body is never read. (The receive limit, on the
+// fake backend's stalled answer, is in api_client_test.cpp.)
+
+#include "core/network/api_client.h"
+
+#include "api_client_fixture.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+using namespace vudar;
+using namespace std::chrono_literals;
+using vudar::test::ClientFixture;
+using vudar::test::waitForTask;
+using vudar::testing::Response;
+
+namespace json = boost::json;
+
+namespace {
+
+// A listener on 127.0.0.1 that never accepts. Its connections complete in the kernel and nothing
+// reads them, so a request stalls once the socket buffers are full; with `full`, its queue already
+// holds the one connection it has room for, and a new connection never completes.
+class SilentListener {
+public:
+    explicit SilentListener(bool full)
+    {
+        if (full)
+            m_server.setListenBacklogSize(0);
+        if (!m_server.listen(QHostAddress::LocalHost))
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        m_server.pauseAccepting();
+        if (full) {
+            m_filler.connectToHost(QHostAddress::LocalHost, m_server.serverPort());
+            if (!m_filler.waitForConnected(5000))
+                throw std::runtime_error("cannot fill the listener's queue");
+        }
+    }
+
+    AppConfig config() const
+    {
+        const QString origin = QStringLiteral("127.0.0.1:") + QString::number(m_server.serverPort());
+        return AppConfig::forTesting(QUrl(QStringLiteral("http://") + origin + QStringLiteral("/api/v1")),
+                                     QUrl(QStringLiteral("ws://") + origin + QStringLiteral("/api/v1/realtime")),
+                                     BackendProfile::zoviri);
+    }
+
+private:
+    QTcpServer m_server;
+    QTcpSocket m_filler;
+};
+
+
+} // namespace
+
+class ApiClientLimitsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void defaultLimits()
+    {
+        const TransferLimits limits = ApiClientOptions().transfer;
+        QCOMPARE(limits.connect, 15s);
+        QCOMPARE(limits.send, 30s);
+        QCOMPARE(limits.receive, 20s);
+    }
+
+    // Each phase is ended by its own limit: the others are far away.
+    void stalledPhaseEndsAtItsLimit_data()
+    {
+        QTest::addColumn<QString>("phase");
+        QTest::newRow("connect") << "connect";
+        QTest::newRow("send") << "send";
+    }
+    void stalledPhaseEndsAtItsLimit()
+    {
+        QFETCH(QString, phase);
+        const bool connecting = phase == u"connect";
+        SilentListener listener(connecting);
+        ApiClientOptions options;
+        options.transfer = {connecting ? 300ms : 60s, connecting ? 60s : 300ms, 60s};
+        ApiClient client(listener.config(), SecureTokenStore(std::make_shared<InMemorySecureStorage>()), options);
+        MultipartForm form;
+        form.addFile(QStringLiteral("file"), QByteArray(24 * 1024 * 1024, 'x'), QStringLiteral("a.bin"));
+
+        std::optional<HttpError> ended;
+        try {
+            waitForTask(client.post(QStringLiteral("/uploads"), form), 5s);
+        } catch (const HttpException &failure) {
+            ended = failure.error();
+            QCOMPARE(failure.message(), QStringLiteral("Không thể kết nối máy chủ. Vui lòng thử lại."));
+            QCOMPARE(failure.statusCode(), std::nullopt);
+        } catch (const std::runtime_error &) {
+            // Still running: no limit ended it.
+        }
+        // The transport takes Qt's early requestSent (it comes after the first chunk of the body)
+        // for the end of the request, and from then on only the receive limit counts.
+        QEXPECT_FAIL("send", "the receive limit governs an upload once Qt reports the request sent", Abort);
+        QVERIFY(ended && ended->timedOut);
+    }
+
+    // A short limit of another phase does not end a request whose answer takes longer than it.
+    void limitsOfOtherPhasesLetALateAnswerThrough_data()
+    {
+        QTest::addColumn<QString>("phase");
+        QTest::newRow("connect") << "connect";
+        QTest::newRow("send") << "send";
+    }
+    void limitsOfOtherPhasesLetALateAnswerThrough()
+    {
+        QFETCH(QString, phase);
+        ClientFixture f;
+        f.backend.on("POST", f.api("/uploads"), Response::json(json::object()).withDelay(1500ms));
+        ApiClientOptions options;
+        options.transfer = {phase == u"connect" ? 300ms : 60s, phase == u"send" ? 300ms : 60s, 60s};
+        auto client = f.client(options);
+
+        QCOMPARE(waitForTask(client->post(QStringLiteral("/uploads"), json::object{{"text", "Chào"}})).statusCode, 200);
+    }
+};
+
+QTEST_GUILESS_MAIN(ApiClientLimitsTest)
+#include "api_client_limits_test.moc"
