@@ -382,6 +382,8 @@ private:
     void send(const Response &response) {
         if (!m_socket)
             return;
+        if (response.streamed)
+            return sendStreamed(response);
         switch (response.fault) {
         case Fault::Stall:
             m_state = State::Stalled;
@@ -459,6 +461,75 @@ private:
         QTimer::singleShot(0, this, &HttpConnection::process);
     }
 
+    // A body made while it is sent: the head now, then pieces topped up as the socket drains, so
+    // the body is never held whole and a client that gives up ends it early.
+    void sendStreamed(const Response &response) {
+        m_streamed = response.streamed;
+        HttpHeaders headers = response.headers;
+        headers.remove("Content-Length");
+        headers.remove("Transfer-Encoding");
+        if (m_streamed->framing == BodyFraming::ContentLength)
+            headers.add("Content-Length", QByteArray::number(m_streamed->size));
+        else if (m_streamed->framing == BodyFraming::Chunked)
+            headers.add("Transfer-Encoding", "chunked");
+        headers.set("Connection", "close");
+        const QByteArray reason = response.reason.isEmpty() ? reasonPhrase(response.status) : response.reason;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason + "\r\n";
+        for (const auto &[name, value] : headers.fields())
+            head += name + ": " + value + "\r\n";
+        m_socket->write(head + "\r\n");
+        connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::topUpStream);
+        topUpStream();
+    }
+
+    void topUpStream() {
+        constexpr qint64 piece = 64 * 1024;
+        constexpr qint64 ahead = 256 * 1024;
+        static const QByteArray fill(piece, 'v');
+        if (!m_socket || !m_streamed || m_streamEnded || m_state != State::Answering)
+            return;
+        StreamedBody &body = *m_streamed;
+        const bool chunked = body.framing == BodyFraming::Chunked;
+        const qint64 end = std::min(body.size, body.cutAfter.value_or(body.size));
+        while (m_socket->bytesToWrite() < ahead && body.sent < end) {
+            const qint64 stopAt = body.stopBefore(end);
+            if (body.sent >= stopAt) {
+                const QPointer<HttpConnection> self(this);
+                body.hold([self] {
+                    if (self)
+                        QTimer::singleShot(0, self, &HttpConnection::topUpStream);
+                });
+                return;
+            }
+            if (chunked && m_chunkLeft == 0) {
+                m_chunkLeft = std::min(piece, body.size - body.sent);
+                m_socket->write(QByteArray::number(m_chunkLeft, 16) + "\r\n");
+            }
+            const qint64 out = std::min(chunked ? m_chunkLeft : piece, stopAt - body.sent);
+            m_socket->write(fill.constData(), out);
+            body.sent += out;
+            if (chunked) {
+                m_chunkLeft -= out;
+                if (m_chunkLeft == 0)
+                    m_socket->write("\r\n");
+            }
+        }
+        if (body.sent < end)
+            return;
+        m_streamEnded = true;
+        if (end < body.size) {
+            if (body.resetOnCut)
+                drop();
+            else
+                closeGracefully();
+            return;
+        }
+        if (chunked)
+            m_socket->write("0\r\n\r\n");
+        body.finished = true;
+        closeGracefully();
+    }
+
     bool badRequest(const QString &what) {
         return fail(400, what);
     }
@@ -504,6 +575,8 @@ private:
         }
         m_state = State::Closed;
         m_timer.stop();
+        if (m_streamed && !m_streamEnded)
+            m_streamed->cutByClient = true;
         if (m_deferred) {
             auto deferred = std::move(m_deferred);
             deferred->abandon();
@@ -580,6 +653,10 @@ private:
     RecordedRequest m_request;
     FakeBackend::Entry m_entry;
     std::shared_ptr<DeferredResponse> m_deferred;
+    std::shared_ptr<StreamedBody> m_streamed;
+    bool m_streamEnded = false;
+    // What is left of the streamed chunk being sent.
+    qint64 m_chunkLeft = 0;
     QTimer m_timer;
     bool m_keepAlive = true;
     bool m_chunked = false;

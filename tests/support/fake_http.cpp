@@ -182,6 +182,42 @@ Response Response::later(std::shared_ptr<DeferredResponse> deferred) {
     return r;
 }
 
+std::shared_ptr<StreamedBody> StreamedBody::of(qint64 size, BodyFraming framing) {
+    auto body = std::make_shared<StreamedBody>();
+    body->size = size;
+    body->framing = framing;
+    return body;
+}
+
+bool StreamedBody::waitUntilHeld(std::chrono::milliseconds timeout) const {
+    return QTest::qWaitFor([this] { return m_held; }, int(timeout.count()));
+}
+
+void StreamedBody::hold(std::function<void()> onResume) {
+    m_held = true;
+    m_onResume = std::move(onResume);
+}
+
+void StreamedBody::resume() {
+    m_resumed = true;
+    m_held = false;
+    if (auto onResume = std::exchange(m_onResume, nullptr))
+        onResume();
+}
+
+std::shared_ptr<StreamedBody> StreamedBody::cutShort(qint64 size, BodyFraming framing, qint64 cutAfter, bool reset) {
+    auto body = of(size, framing);
+    body->cutAfter = cutAfter;
+    body->resetOnCut = reset;
+    return body;
+}
+
+Response Response::streamedBytes(std::shared_ptr<StreamedBody> body, QByteArray contentType) {
+    Response r = bytes({}, std::move(contentType));
+    r.streamed = std::move(body);
+    return r;
+}
+
 Response Response::withHeader(QByteArray name, QByteArray value) && {
     headers.set(std::move(name), std::move(value));
     return std::move(*this);

@@ -9,6 +9,7 @@
 
 #include <boost/json/value.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -106,6 +107,56 @@ enum class Fault {
 
 class DeferredResponse;
 
+// How a streamed body marks its end.
+enum class BodyFraming {
+    ContentLength,
+    Chunked,
+    // No length at all: the body ends when the backend closes the connection.
+    CloseDelimited,
+};
+
+// A body made while it is sent, for answers too large to hold: `size` bytes, handed to the socket
+// a little at a time as the client takes them. The backend keeps the tally up to date, so a test
+// can tell how far the transfer got before the client cut it off.
+struct StreamedBody {
+    qint64 size = 0;
+    BodyFraming framing = BodyFraming::ContentLength;
+    // When set, the backend itself cuts the body short after this many bytes, in the middle of a
+    // piece (and of its chunk), by closing the connection or, with resetOnCut, resetting it. Past
+    // what the sockets of both ends hold (a few MB on loopback), the cut reaches the client only
+    // after it has read most of the body, never together with the answer's head (which a client
+    // may then take for an answer without a body).
+    std::optional<qint64> cutAfter;
+    bool resetOnCut = false;
+    // When set, the backend stops after this many body bytes until the test calls resume().
+    std::optional<qint64> holdAfter;
+
+    // Body bytes handed to the socket so far.
+    qint64 sent = 0;
+    // The whole body went out.
+    bool finished = false;
+    // The client closed the connection before the backend was done.
+    bool cutByClient = false;
+
+    // True while the backend waits at holdAfter.
+    bool isHeld() const { return m_held; }
+    bool waitUntilHeld(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Sends the rest (from the event loop).
+    void resume();
+
+    static std::shared_ptr<StreamedBody> of(qint64 size, BodyFraming framing);
+    static std::shared_ptr<StreamedBody> cutShort(qint64 size, BodyFraming framing, qint64 cutAfter, bool reset = false);
+
+    // Used by the backend's connection: where sending must pause before `end`, and the pause.
+    qint64 stopBefore(qint64 end) const { return holdAfter && !m_resumed ? std::min(end, *holdAfter) : end; }
+    void hold(std::function<void()> onResume);
+
+private:
+    bool m_held = false;
+    bool m_resumed = false;
+    std::function<void()> m_onResume;
+};
+
 struct Response {
     int status = 200;
     // Reason phrase; the standard one when empty.
@@ -116,6 +167,8 @@ struct Response {
     Fault fault = Fault::None;
     // When set, the answer is whatever the test later passes to DeferredResponse::respond.
     std::shared_ptr<DeferredResponse> deferred;
+    // When set, the body is made while it is sent (`body` is not used) and the connection closes after it.
+    std::shared_ptr<StreamedBody> streamed;
 
     static Response json(const boost::json::value &value, int status = 200);
     // A body sent as given with a JSON content type (for malformed JSON).
@@ -128,6 +181,7 @@ struct Response {
     static Response drop(Fault when = Fault::DropAfterBody);
     static Response faulty(Fault fault, Response base);
     static Response later(std::shared_ptr<DeferredResponse> deferred);
+    static Response streamedBytes(std::shared_ptr<StreamedBody> body, QByteArray contentType);
 
     Response withHeader(QByteArray name, QByteArray value) &&;
     Response withHeader(QByteArray name, QByteArray value) const &;

@@ -18,9 +18,11 @@
 
 using namespace std::chrono_literals;
 using vudar::testing::FakeBackend;
+using vudar::testing::BodyFraming;
 using vudar::testing::Fault;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
+using vudar::testing::StreamedBody;
 using vudar::testing::WebSocketAnswer;
 
 Q_DECLARE_METATYPE(vudar::testing::Fault)
@@ -357,6 +359,75 @@ private slots:
         const Outcome o = finish(nam.get(request(backend.url(QStringLiteral("/stall")))));
         QVERIFY(o.finished);
         QVERIFY(o.error != QNetworkReply::NoError);
+    }
+
+    // A streamed body on the wire: its framing, its length, and where a cut leaves it.
+    void streamedBodyOnTheWire_data() {
+        QTest::addColumn<BodyFraming>("framing");
+        QTest::addColumn<qint64>("cutAfter");
+        QTest::newRow("declared length") << BodyFraming::ContentLength << qint64(-1);
+        QTest::newRow("chunked") << BodyFraming::Chunked << qint64(-1);
+        QTest::newRow("until close") << BodyFraming::CloseDelimited << qint64(-1);
+        QTest::newRow("declared length, cut") << BodyFraming::ContentLength << qint64(70000);
+        QTest::newRow("chunked, cut inside the second chunk") << BodyFraming::Chunked << qint64(70000);
+    }
+
+    void streamedBodyOnTheWire() {
+        QFETCH(BodyFraming, framing);
+        QFETCH(qint64, cutAfter);
+        constexpr qint64 size = 150000;
+        FakeBackend backend;
+        const auto body = cutAfter < 0 ? StreamedBody::of(size, framing) : StreamedBody::cutShort(size, framing, cutAfter);
+        backend.on("GET", QStringLiteral("/s"), Response::streamedBytes(body, "application/pdf"));
+        const QByteArray wire = rawExchange(backend.port(), "GET /s HTTP/1.1\r\nHost: x\r\n\r\n");
+        const qsizetype headEnd = wire.indexOf("\r\n\r\n");
+        QVERIFY(headEnd > 0);
+        const QByteArray head = wire.left(headEnd).toLower();
+        QByteArray data = wire.mid(headEnd + 4);
+        bool terminated = false;
+        if (framing == BodyFraming::Chunked) {
+            QByteArray decoded;
+            qsizetype pos = 0;
+            while (pos < data.size()) {
+                const qsizetype eol = data.indexOf("\r\n", pos);
+                QVERIFY(eol > pos);
+                const qint64 length = data.mid(pos, eol - pos).toLongLong(nullptr, 16);
+                if (length == 0) {
+                    terminated = data.mid(eol) == "\r\n\r\n";
+                    break;
+                }
+                decoded += data.mid(eol + 2, length);
+                pos = eol + 2 + length + 2;
+            }
+            data = decoded;
+        }
+        const qint64 expected = cutAfter < 0 ? size : cutAfter;
+        QCOMPARE(data.size(), expected);
+        QCOMPARE(data.count('v'), expected);
+        QCOMPARE(head.contains("content-length: " + QByteArray::number(size)), framing == BodyFraming::ContentLength);
+        QCOMPARE(head.contains("transfer-encoding: chunked"), framing == BodyFraming::Chunked);
+        QVERIFY(head.contains("connection: close"));
+        QCOMPARE(terminated, framing == BodyFraming::Chunked && cutAfter < 0);
+        QCOMPARE(body->sent, expected);
+        QCOMPARE(body->finished, cutAfter < 0);
+        QVERIFY(!body->cutByClient);
+    }
+
+    void aStreamedBodyWaitsWhereItIsHeld() {
+        FakeBackend backend;
+        const auto body = StreamedBody::of(200000, BodyFraming::Chunked);
+        body->holdAfter = 100000;
+        backend.on("GET", QStringLiteral("/s"), Response::streamedBytes(body, "application/pdf"));
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = nam.get(request(backend.url(QStringLiteral("/s"))));
+        QVERIFY(body->waitUntilHeld());
+        QCOMPARE(body->sent, 100000);
+        QVERIFY(!reply->isFinished());
+        body->resume();
+        const Outcome o = finish(reply);
+        QCOMPARE(o.error, QNetworkReply::NoError);
+        QCOMPARE(o.body.size(), 200000);
+        QVERIFY(body->finished);
     }
 
     void faults_data() {

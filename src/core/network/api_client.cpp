@@ -513,6 +513,8 @@ QCoro::Task<std::shared_ptr<ApiClient::Prepared>> ApiClient::requestStep(std::sh
     prepared.outgoing.limits = limitsFor(options);
     prepared.outgoing.onSendProgress = options.onSendProgress;
     prepared.outgoing.cancel = options.cancel;
+    prepared.outgoing.maxBodyBytes = options.maxBodyBytes;
+    prepared.outgoing.bodySink = options.bodySink;
     co_return made;
 }
 

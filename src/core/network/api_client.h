@@ -80,6 +80,12 @@ struct RequestOptions {
     ProgressCallback onSendProgress;
     // Cancelling aborts the request (and a pending retry); it then fails as a transport error.
     std::optional<rt::CancelToken> cancel;
+    // A longer body fails the request as a transport error with HttpError::tooLarge, the moment
+    // it passes this (a declared Content-Length over it, before the body).
+    std::optional<qint64> maxBodyBytes;
+    // Bytes requests: the accepted answer's body goes here as it arrives, never held whole
+    // (ApiResponse::bytes stays empty). False from it fails the request as a transport error.
+    BodySink bodySink;
 };
 
 struct ApiRequest {

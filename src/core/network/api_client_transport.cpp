@@ -63,20 +63,33 @@ QHttpMultiPart *MultipartForm::build(QObject *parent) const
     return form;
 }
 
+bool Transmission::answered() const
+{
+    if (!status || tooLarge || sinkFailed)
+        return false;
+    return !successStatus() || networkError == QNetworkReply::NoError;
+}
+
 HttpError Transmission::toError() const
 {
     if (timedOut)
         return HttpError::timeout();
     HttpError error;
     error.networkError = networkError;
+    error.tooLarge = tooLarge;
+    if (!answered()) {
+        if (error.networkError == QNetworkReply::NoError)
+            error.networkError = QNetworkReply::OperationCanceledError; // cut off here, by a limit or the sink
+        return error;
+    }
     error.status = status;
-    if (status && !body.isEmpty()) {
+    if (!body.isEmpty()) {
         boost::json::error_code failed;
         boost::json::value decoded = boost::json::parse(std::string_view(body.constData(), size_t(body.size())), failed);
         if (!failed)
             error.body = std::move(decoded);
     }
-    if (status && error.networkError == QNetworkReply::NoError)
+    if (error.networkError == QNetworkReply::NoError)
         error.networkError = QNetworkReply::ProtocolUnknownError; // a status the client does not accept
     return error;
 }
@@ -184,6 +197,104 @@ private:
     bool m_receiving = false;
 };
 
+// Reads the body while it arrives, for an exchange with a size limit or a body sink: the limit
+// is held against the declared length and against every piece, and the pieces of an accepted
+// answer go to the sink instead of being kept. A child of the reply, so it ends with it.
+class BodyReader : public QObject {
+public:
+    BodyReader(QNetworkReply *reply, std::optional<qint64> limit, BodySink sink, std::shared_ptr<Transmission> result)
+        : QObject(reply), m_reply(reply), m_limit(limit), m_sink(std::move(sink)), m_result(std::move(result))
+    {
+        // Bounds what waits unread between the network and us: the sink sees the body as it
+        // comes, and a cut-off transfer stops soon after the limit instead of racing ahead.
+        reply->setReadBufferSize(readBufferBytes);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &BodyReader::checkDeclared);
+        connect(reply, &QNetworkReply::readyRead, this, &BodyReader::take);
+    }
+
+    qint64 received() const { return m_received; }
+
+    // Everything readable now; also called when the reply finishes.
+    void take()
+    {
+        while (!m_stopped && m_reply->isOpen()) {
+            const qint64 available = m_reply->bytesAvailable();
+            if (available <= 0)
+                return;
+            if (m_limit && available > *m_limit - m_received) {
+                stop(m_result->tooLarge);
+                return;
+            }
+            const QByteArray piece = m_reply->read(available);
+            m_received += piece.size();
+            if (toSink()) {
+                if (!m_sink(piece)) {
+                    stop(m_result->sinkFailed);
+                    return;
+                }
+            } else {
+                m_result->body += piece;
+            }
+        }
+    }
+
+private:
+    static constexpr qint64 readBufferBytes = 1 << 20;
+
+    void checkDeclared()
+    {
+        if (m_stopped || !m_limit)
+            return;
+        bool known = false;
+        const qint64 declared = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && declared > *m_limit)
+            stop(m_result->tooLarge);
+    }
+
+    bool toSink()
+    {
+        if (!m_sink)
+            return false;
+        if (!m_sinkDecided) {
+            m_sinkDecided = true;
+            const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const int code = status.isValid() ? status.toInt() : 0;
+            if (code < 200 || code > 299)
+                m_sink = nullptr;
+        }
+        return bool(m_sink);
+    }
+
+    void stop(bool &reason)
+    {
+        m_stopped = true;
+        reason = true;
+        if (!m_reply->isFinished())
+            m_reply->abort();
+    }
+
+    QNetworkReply *m_reply;
+    std::optional<qint64> m_limit;
+    BodySink m_sink;
+    std::shared_ptr<Transmission> m_result;
+    qint64 m_received = 0;
+    bool m_sinkDecided = false;
+    bool m_stopped = false;
+};
+
+// A body shorter than its declared length. The HTTP stack takes a connection that closes
+// mid-body for the end of the body when the close comes with the last bytes; the declared length
+// still tells. (A decoded body has no declared length left to compare with.)
+bool shortOfDeclaredLength(const QNetworkReply &reply, const QByteArray &method, qint64 received)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (method == "HEAD" || status < 200 || status == 204 || status == 304)
+        return false;
+    bool known = false;
+    const qint64 declared = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    return known && received < declared;
+}
+
 QNetworkReply *startReply(QNetworkAccessManager *manager, OutgoingRequest &outgoing)
 {
     const QByteArray &method = outgoing.method;
@@ -219,16 +330,24 @@ QCoro::Task<Transmission> transmit(QNetworkAccessManager *manager, OutgoingReque
         rt::Completer<void> done;
         finished = done.shared();
         new PhaseWatch(reply, outgoing.limits, std::move(outgoing.onSendProgress), result);
+        BodyReader *reader = nullptr;
+        if (outgoing.maxBodyBytes || outgoing.bodySink)
+            reader = new BodyReader(reply, outgoing.maxBodyBytes, std::move(outgoing.bodySink), result);
         // Only the connection holds the completer: a reply destroyed without finishing abandons it,
         // and the wait below then ends with an error instead of hanging.
         QPointer<QObject> context(&resumeContext);
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, result, done, context] {
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, method = outgoing.method, reader, result, done, context] {
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (status.isValid() && !result->timedOut)
                 result->status = status.toInt();
             result->networkError = reply->error();
-            if (reply->isOpen())
+            if (reader)
+                reader->take();
+            else if (reply->isOpen())
                 result->body = reply->readAll();
+            const qint64 received = reader ? reader->received() : result->body.size();
+            if (result->networkError == QNetworkReply::NoError && shortOfDeclaredLength(*reply, method, received))
+                result->networkError = QNetworkReply::RemoteHostClosedError;
             result->headers = reply->rawHeaderPairs();
             result->url = reply->url();
             reply->deleteLater();

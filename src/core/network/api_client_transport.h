@@ -4,6 +4,7 @@
 #include "runtime/cancel_token.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHttpMultiPart>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -48,6 +49,8 @@ private:
 };
 
 using ProgressCallback = std::function<void(qint64 sent, qint64 total)>;
+// Takes a piece of an answer's body as it arrives; false (a write that failed) ends the exchange.
+using BodySink = std::function<bool(QByteArrayView piece)>;
 
 // Separate limits for the three phases of one exchange. Sending and receiving are limits on
 // inactivity: each byte that moves restarts them, so a slow but steady upload is not cut off.
@@ -65,6 +68,12 @@ struct OutgoingRequest {
     ProgressCallback onSendProgress;
     // Aborts the exchange when cancelled.
     std::optional<rt::CancelToken> cancel;
+    // A body longer than this is cut off the moment it passes it, and an answer that declares a
+    // longer Content-Length is refused before its body (Transmission::tooLarge).
+    std::optional<qint64> maxBodyBytes;
+    // The body of an accepted answer goes here piece by piece as it arrives, instead of into
+    // Transmission::body. Other answers keep theirs: error bodies are small and decoded.
+    BodySink bodySink;
 };
 
 // What came back from one exchange: an answer (any status) or a transport failure.
@@ -75,8 +84,17 @@ struct Transmission {
     QUrl url;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
     bool timedOut = false;
+    // The body passed maxBodyBytes and the exchange was cut off.
+    bool tooLarge = false;
+    // The body sink refused a piece and the exchange was cut off.
+    bool sinkFailed = false;
 
-    bool accepted() const { return status && *status >= 200 && *status <= 299; }
+    // An answer that arrived whole. A success status whose body ends in a network error (the
+    // connection closed mid-body, a short Content-Length, a truncated chunk) is no answer: half a
+    // file must never pass for the file.
+    bool answered() const;
+    bool successStatus() const { return status && *status >= 200 && *status <= 299; }
+    bool accepted() const { return answered() && successStatus(); }
     // The HTTP client's error for anything but an accepted answer.
     HttpError toError() const;
 };

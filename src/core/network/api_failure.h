@@ -130,6 +130,8 @@ struct HttpError {
     QNetworkReply::NetworkError networkError = QNetworkReply::UnknownNetworkError;
     // No answer within the client's time limit.
     bool timedOut = false;
+    // The answer's body passed the request's size limit and the transfer was cut off.
+    bool tooLarge = false;
     // The answer's HTTP status; absent without an answer.
     std::optional<int> status;
     // The decoded answer body; absent without an answer or when it is not JSON.

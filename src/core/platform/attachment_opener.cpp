@@ -1,11 +1,10 @@
 #include "core/platform/attachment_opener.h"
 
+#include "core/platform/attachment_cache.h"
 #include "runtime/method_channel.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -13,13 +12,10 @@
 #include <QVariantMap>
 
 #include <algorithm>
-#include <vector>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace vudar {
+
+using attachment_cache::PartialFile;
 
 namespace {
 
@@ -30,8 +26,6 @@ const QString sizeLimitMessage = QStringLiteral("Tệp trống hoặc vượt qu
 const QString otherAccountMessage = QStringLiteral("Tệp thuộc tài khoản khác.");
 const QString invalidLocalMessage = QStringLiteral("Tệp cục bộ không hợp lệ.");
 const QString noApplicationMessage = QStringLiteral("Thiết bị chưa có ứng dụng phù hợp để mở tệp này.");
-
-const QString partialSuffix = QStringLiteral(".partial");
 
 // Linux file names are limited to 255 bytes; the cache name adds the 24-digit hash, "-" and,
 // while downloading, ".partial". Long Vietnamese names would otherwise fail to be written.
@@ -109,83 +103,27 @@ bool isWithin(const QString &canonicalFile, const QString &folder)
     return !canonicalFolder.isEmpty() && canonicalFile.startsWith(canonicalFolder + u'/');
 }
 
-// The temporary directory may be shared with other users (/tmp), and the folder names are
-// predictable: the folders must be our own and closed to everyone else, or a planted file could
-// be served as a cached attachment.
-void secureFolder(const QString &path)
+QString cacheFileName(const QString &backendPath, const std::optional<QString> &name, const QString &mimeType)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isDir())
-        throw AttachmentFileError(QStringLiteral("The attachment cache folder is not a directory."));
-#ifdef Q_OS_UNIX
-    if (info.ownerId() != ::geteuid())
-        throw AttachmentFileError(QStringLiteral("The attachment cache folder belongs to another user."));
-#endif
-    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    if (!QFile::setPermissions(path, ownerOnly))
-        throw AttachmentFileError(QStringLiteral("The attachment cache folder cannot be protected."));
+    return sha256Hex(backendPath).left(24) + u'-' + AttachmentOpener::safeFileName(name, mimeType);
 }
 
-void prepareCacheFolder(const QString &folder)
+// The request of a download: raw bytes, bound to the scope's session, no longer than the limit.
+RequestOptions downloadOptions(const SessionScope &scope)
 {
-    const QString root = QFileInfo(folder).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw AttachmentFileError(QStringLiteral("The attachment cache folder cannot be created."));
-    secureFolder(root);
-    secureFolder(folder);
+    RequestOptions options;
+    options.responseType = ResponseType::bytes;
+    options.expectedPrincipal = scope.principal;
+    options.expectedCredentialGeneration = scope.generation;
+    options.maxBodyBytes = AttachmentOpener::maxFileBytes;
+    return options;
 }
 
-void cleanUpCache(const QString &folder)
+[[noreturn]] void throwDownloadFailure(const HttpException &failure)
 {
-    const QDateTime oldest = QDateTime::currentDateTimeUtc().addDays(-AttachmentOpener::maxCacheAgeDays);
-    struct Kept {
-        QString path;
-        QDateTime modified;
-        qint64 size;
-    };
-    std::vector<Kept> kept;
-    qint64 total = 0;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort);
-    for (const QFileInfo &entry : entries) {
-        const QDateTime modified = entry.lastModified().toUTC();
-        if (!modified.isValid() || modified < oldest || entry.fileName().endsWith(partialSuffix)) {
-            QFile::remove(entry.absoluteFilePath());
-            continue;
-        }
-        kept.push_back({entry.absoluteFilePath(), modified, entry.size()});
-        total += entry.size();
-    }
-    if (total <= AttachmentOpener::maxCacheBytes)
-        return;
-    std::sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) { return a.modified < b.modified; });
-    for (const Kept &file : kept) {
-        if (total <= AttachmentOpener::maxCacheBytes)
-            break;
-        if (QFile::remove(file.path))
-            total -= file.size;
-    }
-}
-
-void writeCacheFile(const QString &cachePath, const QByteArray &bytes)
-{
-    const QString partialPath = cachePath + partialSuffix;
-    try {
-        QFile partial(partialPath);
-        if (!partial.open(QIODevice::WriteOnly | QIODevice::Truncate) || partial.write(bytes) != bytes.size()
-            || !partial.flush())
-            throw AttachmentFileError(QStringLiteral("The attachment cannot be written."));
-        partial.close();
-        if (partial.error() != QFileDevice::NoError)
-            throw AttachmentFileError(QStringLiteral("The attachment cannot be written."));
-        if (QFileInfo::exists(cachePath) && !QFile::remove(cachePath))
-            throw AttachmentFileError(QStringLiteral("The cached attachment cannot be replaced."));
-        if (!QFile::rename(partialPath, cachePath))
-            throw AttachmentFileError(QStringLiteral("The attachment cannot be moved into the cache."));
-    } catch (...) {
-        QFile::remove(partialPath);
-        throw;
-    }
-    QFile::remove(partialPath);
+    if (failure.error().tooLarge)
+        throw AttachmentOpenFailure(sizeLimitMessage);
+    throw AttachmentOpenFailure(ApiFailure(failure).message());
 }
 
 QCoro::Task<QByteArray> downloadThrough(QPointer<ApiClient> client, QString path, SessionScope scope)
@@ -194,15 +132,29 @@ QCoro::Task<QByteArray> downloadThrough(QPointer<ApiClient> client, QString path
         throw AttachmentOpenFailure(untrustedPathMessage);
     if (!client)
         throw ApiFailure::principalChanged();
-    RequestOptions options;
-    options.responseType = ResponseType::bytes;
-    options.expectedPrincipal = scope.principal;
-    options.expectedCredentialGeneration = scope.generation;
     try {
-        const ApiResponse response = co_await client->get(path.trimmed(), {}, std::move(options));
+        const ApiResponse response = co_await client->get(path.trimmed(), {}, downloadOptions(scope));
         co_return response.bytes;
     } catch (const HttpException &e) {
-        throw AttachmentOpenFailure(ApiFailure(e).message());
+        throwDownloadFailure(e);
+    }
+}
+
+// The default download, written to the file as it arrives.
+QCoro::Task<> streamThrough(QPointer<ApiClient> client, QString path, SessionScope scope, std::shared_ptr<PartialFile> file)
+{
+    if (!AttachmentOpener::isTrustedBackendMediaPath(path))
+        throw AttachmentOpenFailure(untrustedPathMessage);
+    if (!client)
+        throw ApiFailure::principalChanged();
+    RequestOptions options = downloadOptions(scope);
+    options.bodySink = [file](QByteArrayView piece) { return file->append(piece); };
+    try {
+        co_await client->get(path.trimmed(), {}, std::move(options));
+    } catch (const HttpException &e) {
+        if (file->failed())
+            throw AttachmentFileError(QStringLiteral("The attachment cannot be written."));
+        throwDownloadFailure(e);
     }
 }
 
@@ -234,6 +186,9 @@ QCoro::Task<bool> openOverChannel(QString localPath, QString mimeType)
 
 struct AttachmentOpener::State {
     ScopedDownloader downloader;
+    // The default download of fromApi, which goes to the ".partial" file as it arrives instead of
+    // being held whole; an injected downloader's bytes are written once they are all there.
+    std::function<QCoro::Task<>(QString path, SessionScope scope, std::shared_ptr<PartialFile> file)> streamer;
     ScopeReader scopeReader;
     FileLauncher launcher;
     Authorization isAuthorized;
@@ -255,8 +210,15 @@ AttachmentOpener::AttachmentOpener(ScopedDownloader downloader, ScopeReader scop
 AttachmentOpener AttachmentOpener::fromApi(ApiClient *client, ScopedDownloader scopedDownloader, Authorization isAuthorized)
 {
     QPointer<ApiClient> guarded(client);
-    return AttachmentOpener(scopedDownloader ? std::move(scopedDownloader) : defaultDownloader(client),
+    const bool streams = !scopedDownloader;
+    AttachmentOpener opener(streams ? defaultDownloader(client) : std::move(scopedDownloader),
                             [guarded] { return scopeOf(guarded); }, channelLauncher(), std::move(isAuthorized));
+    if (streams) {
+        opener.m_state->streamer = [guarded](QString path, SessionScope scope, std::shared_ptr<PartialFile> file) {
+            return streamThrough(guarded, std::move(path), std::move(scope), std::move(file));
+        };
+    }
+    return opener;
 }
 
 AttachmentOpener::ScopedDownloader AttachmentOpener::defaultDownloader(ApiClient *client)
@@ -322,7 +284,7 @@ QString AttachmentOpener::outboxFolder(const QString &principal)
 QString AttachmentOpener::cacheFilePath(const QString &principal, const QString &backendPath,
                                         const std::optional<QString> &name, const QString &mimeType)
 {
-    return QDir(cacheFolder(principal)).filePath(sha256Hex(backendPath).left(24) + u'-' + safeFileName(name, mimeType));
+    return QDir(cacheFolder(principal)).filePath(cacheFileName(backendPath, name, mimeType));
 }
 
 QCoro::Task<QString> AttachmentOpener::openNow(std::shared_ptr<State> state, QString mimeType,
@@ -347,23 +309,41 @@ QCoro::Task<QString> AttachmentOpener::obtainLocalFile(std::shared_ptr<State> st
     if (path.isEmpty() || !local.exists()) {
         if (!isTrustedBackendMediaPath(path))
             throw AttachmentOpenFailure(untrustedPathMessage);
-        const QString folder = cacheFolder(scope.principal);
-        prepareCacheFolder(folder);
+        // Resolved once; every later step uses this folder and a plain name in it.
+        const QString folder = attachment_cache::prepareFolder(sha256Hex(scope.principal));
         if (!state->cachePrepared) {
             state->cachePrepared = true;
-            cleanUpCache(folder);
+            attachment_cache::cleanUp(folder, maxCacheBytes, maxCacheAgeDays);
         }
-        const QString cachePath = cacheFilePath(scope.principal, path, name, mimeType);
+        const QString cachePath = QDir(folder).filePath(cacheFileName(path, name, mimeType));
+        for (;;) {
+            const rt::Shared<void> earlier = attachment_cache::downloadInProgress(cachePath);
+            if (earlier.isNull())
+                break;
+            co_await earlier.settled();
+        }
         if (!requireFresh) {
             const QFileInfo cached(cachePath);
             if (cached.isFile() && !cached.isSymLink() && cached.size() > 0)
                 co_return cachePath;
         }
-        const QByteArray bytes = co_await state->downloader(path, scope);
-        co_await recheck(state, scope);
-        if (bytes.isEmpty() || bytes.size() > maxFileBytes)
+        const attachment_cache::DownloadTurn turn(cachePath);
+        std::shared_ptr<PartialFile> partial;
+        if (state->streamer) {
+            partial = std::make_shared<PartialFile>(cachePath);
+            co_await state->streamer(path, scope, partial);
+            co_await recheck(state, scope);
+        } else {
+            const QByteArray bytes = co_await state->downloader(path, scope);
+            co_await recheck(state, scope);
+            if (bytes.isEmpty() || bytes.size() > maxFileBytes)
+                throw AttachmentOpenFailure(sizeLimitMessage);
+            partial = std::make_shared<PartialFile>(cachePath);
+            partial->append(bytes);
+        }
+        if (partial->size() < 1)
             throw AttachmentOpenFailure(sizeLimitMessage);
-        writeCacheFile(cachePath, bytes);
+        partial->commit();
         co_return cachePath;
     }
 

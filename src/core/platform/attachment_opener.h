@@ -48,8 +48,9 @@ public:
     AttachmentOpener(ScopedDownloader downloader, ScopeReader scopeReader, FileLauncher launcher = channelLauncher(),
                      Authorization isAuthorized = {});
 
-    // On the session's REST client: its verified session scope, and the default downloader unless
-    // one is given. The client must outlive the opener's operations or they fail as "principal_changed".
+    // On the session's REST client: its verified session scope, and the default download unless a
+    // downloader is given; the default one goes to the cache's ".partial" file as it arrives. The
+    // client must outlive the opener's operations or they fail as "principal_changed".
     static AttachmentOpener fromApi(ApiClient *client, ScopedDownloader scopedDownloader = {},
                                     Authorization isAuthorized = {});
 
@@ -68,7 +69,8 @@ public:
     static QString cacheFilePath(const QString &principal, const QString &backendPath,
                                  const std::optional<QString> &name, const QString &mimeType);
 
-    // GET of the path through the client, bound to the scope's principal and generation.
+    // GET of the path through the client, bound to the scope's principal and generation; a body
+    // over maxFileBytes is cut off as it arrives.
     static ScopedDownloader defaultDownloader(ApiClient *client);
     // "openFile" over the attachments channel; true only when the native side answers true.
     static FileLauncher channelLauncher();

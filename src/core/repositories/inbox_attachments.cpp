@@ -1,6 +1,7 @@
 #include "core/repositories/inbox_repository_core.h"
 
 #include "core/models/notification_session.h"
+#include "core/utils/own_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,15 +40,10 @@ QString mimeTypeOfName(const QString &fileName)
     return byExtension.isEmpty() ? QStringLiteral("application/octet-stream") : byExtension.first().name();
 }
 
-QString stagingRoot(const QString &supportDirectory, const QString &folder)
+// The principal's staging folder, resolved: no link anywhere below the support directory.
+std::optional<QString> stagingRoot(const QString &supportDirectory, const QString &folder, bool create)
 {
-    return QDir::cleanPath(QFileInfo(QDir(supportDirectory).filePath(QStringLiteral("outbox_attachments/") + folder))
-                               .absoluteFilePath());
-}
-
-bool liesInside(const QString &path, const QString &root)
-{
-    return !root.isEmpty() && path.startsWith(root + QLatin1Char('/'));
+    return resolveOwnFolder(supportDirectory, {QStringLiteral("outbox_attachments"), folder}, create);
 }
 
 QCoro::Task<> requireSameSession(inbox::CorePtr core, AuthSessionPtr expected)
@@ -61,25 +57,26 @@ QCoro::Task<> requireSameSession(inbox::CorePtr core, AuthSessionPtr expected)
 
 // A complete copy under the staging folder, so that the user may move or delete the original
 // while the file waits to be sent.
-QString stageAttachment(const QString &source, const QString &uuid, const QString &fileName, const QString &root)
+QString stageAttachment(const QString &source, const QString &uuid, const QString &fileName, const std::optional<QString> &root)
 {
     const ApiFailure unsafe(text("Không thể lưu tệp an toàn để gửi lại."));
-    if (!QDir().mkpath(root))
+    if (!root)
         throw unsafe;
     static const QRegularExpression extensionPattern(QRegularExpression::anchoredPattern(QStringLiteral("\\.[a-z0-9]{1,10}")));
     const QString suffix = QFileInfo(fileName).suffix();
     const QString extension = suffix.isEmpty() ? QString() : (QLatin1Char('.') + suffix).toLower();
     const QString target =
-        QDir(root).filePath(extensionPattern.match(extension).hasMatch() ? uuid + extension : uuid);
+        QDir(*root).filePath(extensionPattern.match(extension).hasMatch() ? uuid + extension : uuid);
     const QString partial = target + QStringLiteral(".partial");
 
+    // Removes a link there too, so the copy cannot be written through one.
     QFile::remove(partial);
     if (!QFile::copy(source, partial) || QFileInfo(partial).size() != QFileInfo(source).size()) {
         QFile::remove(partial);
         throw unsafe;
     }
     QFile::remove(target);
-    if (!QFile::rename(partial, target)) {
+    if (!moveOnto(partial, target)) {
         QFile::remove(partial);
         throw unsafe;
     }
@@ -167,7 +164,7 @@ QCoro::Task<ChatMessage> sendAttachmentNow(inbox::CorePtr core, QString conversa
     const QString fileName = source.fileName();
     const QString mimeType = mimeTypeOfName(fileName);
     const QString staged = stageAttachment(source.absoluteFilePath(), uuid, fileName,
-                                           stagingRoot(core->supportDirectory, InboxRepository::stagingFolderName(principal)));
+                                           stagingRoot(core->supportDirectory, InboxRepository::stagingFolderName(principal), true));
     // Set once the entry is written, when the caller hears that the file is queued.
     const auto queued = std::make_shared<bool>(false);
     std::function<void()> whenQueued = [queued, onStaged] {
@@ -233,41 +230,38 @@ QCoro::Task<ChatMessage> sendStaged(inbox::CorePtr core, QString conversationId,
 
 QCoro::Task<QFileInfo> previewNow(inbox::CorePtr core, QString path)
 {
-    bool owned = false;
+    std::optional<QString> owned;
     try {
-        owned = co_await inbox::isOwnedStagingPath(core, path);
+        owned = co_await inbox::ownedStagingPath(core, path);
     } catch (...) {
     }
     if (!owned)
         throw ApiFailure(text("Không còn bản xem trước của tệp này."));
-    co_return QFileInfo(path);
+    co_return QFileInfo(*owned);
 }
 
 } // namespace
 
 namespace inbox {
 
-QCoro::Task<bool> isOwnedStagingPath(CorePtr core, QString path)
+QCoro::Task<std::optional<QString>> ownedStagingPath(CorePtr core, QString path)
 {
     const QString folder = co_await core->store.stagingNamespace();
-    const QString root = stagingRoot(core->supportDirectory, folder);
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (!liesInside(absolute, root) || !QFileInfo::exists(absolute))
-        co_return false;
-    // A link inside the folder must not lead out of it.
-    const QString resolvedRoot = QFileInfo(root).canonicalFilePath();
-    const QString resolved = QFileInfo(absolute).canonicalFilePath();
-    co_return liesInside(resolved, resolvedRoot);
+    const std::optional<QString> root = stagingRoot(core->supportDirectory, folder, false);
+    if (!root)
+        co_return std::nullopt;
+    // The path's own folder resolved by the file system ("x/.." with x a link leads where the link
+    // does), then a plain file of that folder that is no link itself.
+    co_return resolveOwnFile(*root, path);
 }
 
 QCoro::Task<> deleteStagedAttachment(CorePtr core, QString path)
 {
     if (path.isEmpty())
         co_return;
-    const bool owned = co_await isOwnedStagingPath(core, path);
-    if (!owned)
-        co_return;
-    QFile::remove(path);
+    const std::optional<QString> owned = co_await ownedStagingPath(core, path);
+    if (owned)
+        QFile::remove(*owned);
 }
 
 QCoro::Task<> discardStagedCopy(CorePtr core, QString path)
@@ -281,10 +275,10 @@ QCoro::Task<> discardStagedCopy(CorePtr core, QString path)
 QCoro::Task<ChatMessage> uploadAttachment(CorePtr core, StagedUpload upload, InboxRepository::Progress progress,
                                           AuthSessionPtr expectedSession)
 {
-    const bool owned = co_await isOwnedStagingPath(core, upload.path);
+    const std::optional<QString> owned = co_await ownedStagingPath(core, upload.path);
     if (!owned)
         throw ApiFailure(QString::fromUtf8("Tệp chờ gửi thuộc tài khoản khác."));
-    QFile file(upload.path);
+    QFile file(*owned);
     if (!file.exists())
         throw ApiFailure(QString::fromUtf8("Tệp chờ gửi không còn trên thiết bị."));
     if (!sizeWithinLimit(file.size()))
@@ -297,7 +291,7 @@ QCoro::Task<ChatMessage> uploadAttachment(CorePtr core, StagedUpload upload, Inb
         throw sizeOutOfRange();
 
     const QString trimmed = upload.fileName.trimmed();
-    const QString uploadName = QFileInfo(trimmed.isEmpty() ? upload.path : trimmed).fileName();
+    const QString uploadName = QFileInfo(trimmed.isEmpty() ? *owned : trimmed).fileName();
     const QString mimeType = !upload.mimeType.trimmed().isEmpty() ? upload.mimeType : mimeTypeOfName(uploadName);
 
     MultipartForm form;

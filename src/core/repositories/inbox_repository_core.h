@@ -99,7 +99,9 @@ struct StagedUpload {
 };
 QCoro::Task<ChatMessage> uploadAttachment(CorePtr core, StagedUpload upload, InboxRepository::Progress progress,
                                           AuthSessionPtr expectedSession);
-QCoro::Task<bool> isOwnedStagingPath(CorePtr core, QString path);
+// The staged file at `path`, resolved, when it is a file of the current account's staging folder
+// reached without a link; every later step uses this path, not the one given.
+QCoro::Task<std::optional<QString>> ownedStagingPath(CorePtr core, QString path);
 QCoro::Task<> deleteStagedAttachment(CorePtr core, QString path);
 // After a confirmed upload: a copy that cannot be removed now must not turn the send into a failure.
 QCoro::Task<> discardStagedCopy(CorePtr core, QString path);

@@ -1,6 +1,7 @@
 #include "core/storage/local_database.h"
 
 #include "core/utils/utc_text.h"
+#include "runtime/arrival_order.h"
 #include "runtime/errors.h"
 #include "runtime/shared.h"
 #include "runtime/timeout.h"
@@ -172,6 +173,10 @@ struct LocalDatabase::Core {
     LocalDatabaseHandle open;
     std::optional<QString> openName;
     rt::Shared<LocalDatabaseHandle> opening;
+    // Handles go out in the order they were asked for. A caller that waited for the open reads
+    // the session again, and that read may queue behind a later caller's: without this, two
+    // writes to one key issued during the first open could land in the wrong order.
+    rt::ArrivalOrder order;
     quint64 generation = 0;
     // The last store name that had the required form.
     QString checkedName;
@@ -243,6 +248,7 @@ QCoro::Task<LocalDatabaseHandle> LocalDatabase::resolve(std::shared_ptr<Core> co
 {
     // Anchored in full: a bare "$" would also accept a name ending in a line break.
     static const QRegularExpression namePattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._-]+\\.db")));
+    const rt::ArrivalOrder::Turn turn = core->order.arrive();
     const quint64 generation = core->generation;
     while (generation == core->generation) {
         const AuthSessionPtr session = co_await core->store.readSession();
@@ -274,22 +280,27 @@ QCoro::Task<LocalDatabaseHandle> LocalDatabase::resolve(std::shared_ptr<Core> co
             co_await core->opening;
             continue;
         }
-        // A copy: QCoro's co_return moves from a non-const lvalue.
-        if (!core->open.isNull() && core->openName == name)
-            co_return LocalDatabaseHandle(core->open);
-
-        const rt::Shared<LocalDatabaseHandle> opening(openConnection(core, name, generation));
-        core->opening = opening;
-        try {
-            LocalDatabaseHandle handle = co_await opening;
-            if (core->opening == opening)
-                core->opening = {};
-            co_return handle;
-        } catch (...) {
-            if (core->opening == opening)
-                core->opening = {};
-            throw;
+        if (!core->open.isNull() && core->openName == name) {
+            // A copy: QCoro's co_return moves from a non-const lvalue.
+            if (turn.isReached())
+                co_return LocalDatabaseHandle(core->open);
+        } else {
+            const rt::Shared<LocalDatabaseHandle> opening(openConnection(core, name, generation));
+            core->opening = opening;
+            try {
+                LocalDatabaseHandle handle = co_await opening;
+                if (core->opening == opening)
+                    core->opening = {};
+                if (turn.isReached())
+                    co_return handle;
+            } catch (...) {
+                if (core->opening == opening)
+                    core->opening = {};
+                throw;
+            }
         }
+        // An earlier caller has no handle yet: after it has (and has queued its job), look again.
+        co_await turn.reached();
     }
     throw rt::StateError(ownerChangedMessage);
 }

@@ -14,9 +14,11 @@
 
 using namespace vudar;
 using vudar::test::waitForTask;
+using vudar::testing::BodyFraming;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
 using vudar::testing::SignedInClient;
+using vudar::testing::StreamedBody;
 
 namespace {
 
@@ -68,6 +70,30 @@ QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }
+
+// Every entry, links (dangling ones too) included.
+QStringList entriesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The attachment's answer: `size` bytes that the backend holds after the first MiB until resumed.
+std::shared_ptr<StreamedBody> heldDownload(SignedInClient &s, qint64 size, BodyFraming framing)
+{
+    const auto body = StreamedBody::of(size, framing);
+    body->holdAfter = 1 << 20;
+    s.backend.on("GET", SignedInClient::api(attachmentPath), Response::streamedBytes(body, "application/pdf"));
+    return body;
+}
+
+const QString connectionFailure = QStringLiteral("Không thể kết nối máy chủ. Vui lòng thử lại.");
+const QString sizeLimit = QStringLiteral("Tệp trống hoặc vượt quá giới hạn 100 MB.");
 
 } // namespace
 
@@ -256,6 +282,161 @@ private slots:
                  QStringLiteral("Tệp trống hoặc vượt quá giới hạn 100 MB."));
         QCOMPARE(filesIn(AttachmentOpener::cacheFolder(s.principal())), QStringList());
         QVERIFY(m_launches.calls.isEmpty());
+    }
+
+    // Over 100 MiB, declared or not, the transfer is cut off as soon as the limit is passed: the
+    // server sees the client go long before the end, and no part of the file stays behind.
+    void oversizedDownloadsAreCutOffAtTheLimit_data()
+    {
+        QTest::addColumn<BodyFraming>("framing");
+        QTest::newRow("declared length") << BodyFraming::ContentLength;
+        QTest::newRow("chunked") << BodyFraming::Chunked;
+        QTest::newRow("until the connection closes") << BodyFraming::CloseDelimited;
+    }
+
+    void oversizedDownloadsAreCutOffAtTheLimit()
+    {
+        QFETCH(BodyFraming, framing);
+        SignedInClient s;
+        const auto body = StreamedBody::of(200'000'000, framing);
+        s.backend.on("GET", SignedInClient::api(attachmentPath), Response::streamedBytes(body, "video/mp4"));
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+
+        QCOMPARE(failureOf(opener.open(QStringLiteral("video/mp4"), QStringLiteral("phim.mp4"), attachmentPath)), sizeLimit);
+        QVERIFY(QTest::qWaitFor([&] { return body->cutByClient; }, 10000));
+        const qint64 reached = framing == BodyFraming::ContentLength ? 0 : AttachmentOpener::maxFileBytes;
+        QVERIFY2(body->sent < reached + (40 << 20), qPrintable(QString::number(body->sent)));
+        QCOMPARE(entriesIn(AttachmentOpener::cacheFolder(s.principal())), QStringList());
+        QVERIFY(m_launches.calls.isEmpty());
+    }
+
+    // The download goes to the ".partial" file while it arrives, and onto the cache file once whole.
+    void aDownloadIsWrittenAsItArrives()
+    {
+        SignedInClient s;
+        const auto body = heldDownload(s, 3 << 20, BodyFraming::Chunked);
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+        const QString cachePath = AttachmentOpener::cacheFilePath(s.principal(), attachmentPath, QStringLiteral("a.pdf"),
+                                                                  QStringLiteral("application/pdf"));
+
+        auto task = opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath);
+        QVERIFY(body->waitUntilHeld());
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(cachePath + QStringLiteral(".partial")).size() == (1 << 20); }, 10000));
+        QVERIFY(!QFileInfo::exists(cachePath));
+        body->resume();
+        QCOMPARE(waitForTask(std::move(task)), cachePath);
+        QCOMPARE(QFileInfo(cachePath).size(), 3 << 20);
+        QVERIFY(!QFileInfo::exists(cachePath + QStringLiteral(".partial")));
+    }
+
+    // A half answer is removed, never cached, never opened, and the next open downloads again.
+    void aTruncatedDownloadIsNeitherCachedNorOpened_data()
+    {
+        QTest::addColumn<BodyFraming>("framing");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("dropped mid-body") << BodyFraming::ContentLength << true;
+        QTest::newRow("Content-Length longer than what arrives") << BodyFraming::ContentLength << false;
+        QTest::newRow("truncated chunk") << BodyFraming::Chunked << false;
+    }
+
+    void aTruncatedDownloadIsNeitherCachedNorOpened()
+    {
+        QFETCH(BodyFraming, framing);
+        QFETCH(bool, reset);
+        SignedInClient s;
+        // Cut past what the sockets hold, so the client has taken most of the body by then.
+        const auto body = StreamedBody::cutShort(96 << 20, framing, (64 << 20) + 1000, reset);
+        s.backend.queue("GET", SignedInClient::api(attachmentPath), Response::streamedBytes(body, "application/pdf"));
+        s.backend.queue("GET", SignedInClient::api(attachmentPath), Response::bytes("%PDF whole", "application/pdf"));
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+
+        QCOMPARE(failureOf(opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath)),
+                 connectionFailure);
+        QCOMPARE(body->sent, (64 << 20) + 1000);
+        QCOMPARE(entriesIn(AttachmentOpener::cacheFolder(s.principal())), QStringList());
+        QVERIFY(m_launches.calls.isEmpty());
+
+        const QString file = waitForTask(opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath));
+        QCOMPARE(contentOf(file), QByteArray("%PDF whole"));
+        QCOMPARE(s.backend.requestCount(), 2);
+    }
+
+    // Two opens of one attachment at once: the second waits for the first's download and takes
+    // the cached file, so neither writes over the other's ".partial" file.
+    void concurrentOpensDownloadOnce()
+    {
+        SignedInClient s;
+        const auto body = heldDownload(s, 2 << 20, BodyFraming::ContentLength);
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+
+        auto first = opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath);
+        QVERIFY(body->waitUntilHeld());
+        auto second = AttachmentOpener::fromApi(s.client.get())
+                          .open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath);
+        body->resume();
+        const QString a = waitForTask(std::move(first));
+        const QString b = waitForTask(std::move(second));
+        QCOMPARE(a, b);
+        QCOMPARE(QFileInfo(a).size(), 2 << 20);
+        QCOMPARE(s.backend.requestCount(), 1);
+        QCOMPARE(m_launches.calls.size(), 2);
+    }
+
+    // Links planted in or at the cache never lead a download, a clean-up or a folder out of it.
+    void linksNeverLeadOutOfTheCache_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("link at the partial file") << QStringLiteral("partial") << true;
+        QTest::newRow("link at the cache file") << QStringLiteral("cache file") << true;
+        QTest::newRow("dangling link at the cache file") << QStringLiteral("dangling") << true;
+        QTest::newRow("planted link among the cached files") << QStringLiteral("planted") << true;
+        QTest::newRow("cache root is a link") << QStringLiteral("root") << false;
+        QTest::newRow("cache folder is a link") << QStringLiteral("folder") << false;
+    }
+
+    void linksNeverLeadOutOfTheCache()
+    {
+        QFETCH(QString, plant);
+        QFETCH(bool, opens);
+        SignedInClient s;
+        s.backend.on("GET", SignedInClient::api(attachmentPath), Response::bytes("%PDF downloaded", "application/pdf"));
+        const QString outside = m_temp.filePath(QStringLiteral("outside"));
+        const QString victim = QDir(outside).filePath(QStringLiteral("victim.pdf"));
+        writeFile(victim, "the victim's own");
+        const QString folder = AttachmentOpener::cacheFolder(s.principal());
+        const QString root = QFileInfo(folder).absolutePath();
+        const QString cachePath = AttachmentOpener::cacheFilePath(s.principal(), attachmentPath, QStringLiteral("a.pdf"),
+                                                                  QStringLiteral("application/pdf"));
+        if (plant == u"root") {
+            QVERIFY(QFile::link(outside, root));
+        } else if (plant == u"folder") {
+            QVERIFY(QDir().mkpath(root));
+            QVERIFY(QFile::link(outside, folder));
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            const QString at = plant == u"partial"    ? cachePath + QStringLiteral(".partial")
+                               : plant == u"planted" ? QDir(folder).filePath(QStringLiteral("planted.pdf"))
+                                                     : cachePath;
+            QVERIFY(QFile::link(plant == u"dangling" ? QDir(outside).filePath(QStringLiteral("made.pdf")) : victim, at));
+        }
+        const QStringList outsideBefore = entriesIn(outside);
+
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+        auto task = opener.open(QStringLiteral("application/pdf"), QStringLiteral("a.pdf"), attachmentPath);
+        if (opens) {
+            const QString file = waitForTask(std::move(task));
+            QCOMPARE(file, cachePath);
+            QVERIFY(!QFileInfo(file).isSymLink());
+            QCOMPARE(contentOf(file), QByteArray("%PDF downloaded"));
+            QCOMPARE(entriesIn(folder), QStringList{QFileInfo(cachePath).fileName()});
+        } else {
+            QVERIFY_THROWS_EXCEPTION(AttachmentFileError, waitForTask(std::move(task)));
+            QCOMPARE(s.backend.requestCount(), 0);
+            QVERIFY(m_launches.calls.isEmpty());
+        }
+        QCOMPARE(entriesIn(outside), outsideBefore);
+        QCOMPARE(contentOf(victim), QByteArray("the victim's own"));
     }
 
     // A write that cannot finish leaves neither the half-written file nor a launch behind.

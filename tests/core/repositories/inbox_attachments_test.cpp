@@ -196,24 +196,52 @@ private slots:
         QVERIFY(QDir(stagingRoot(f)).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
-    void linkOutOfTheStagingFolderIsNotOwned() {
+    // A staged path that a link leads anywhere, in the path, at the file or as the folder, is
+    // not owned: it is neither previewed nor uploaded nor deleted, and what lies outside stays.
+    void linksInStagedPathsAreNotOwned_data() {
+        QTest::addColumn<QString>("plant");
+        QTest::newRow("link to a file outside") << QStringLiteral("file link");
+        QTest::newRow("dot-dot through a linked folder") << QStringLiteral("dot-dot");
+        QTest::newRow("link to another staged file") << QStringLiteral("inner link");
+        QTest::newRow("dangling link") << QStringLiteral("dangling");
+        QTest::newRow("staging folder is a link") << QStringLiteral("folder link");
+    }
+    void linksInStagedPathsAreNotOwned() {
+        QFETCH(QString, plant);
         InboxFixture f;
         QTemporaryDir outside;
-        const QString secret = writeFile(QDir(outside.path()), QStringLiteral("secret.txt"), 64);
-        QDir().mkpath(stagingRoot(f));
         const QString key = QStringLiteral("33333333-3333-4333-8333-333333333333");
-        const QString link = QDir(stagingRoot(f)).filePath(key + QStringLiteral(".txt"));
-        QVERIFY(QFile::link(secret, link));
+        const QString name = key + QStringLiteral(".txt");
+        const QString root = stagingRoot(f);
+        // The file that must stay out of reach, under the staged file's own name.
+        const QString secret = writeFile(QDir(outside.path()), name, 64);
+        QVERIFY(QDir().mkpath(QDir(outside.path()).filePath(QStringLiteral("sub"))));
+        QString path = QDir(root).filePath(name);
+        if (plant == u"folder link") {
+            QVERIFY(QDir().mkpath(QFileInfo(root).absolutePath()));
+            QVERIFY(QFile::link(outside.path(), root));
+        } else {
+            QVERIFY(QDir().mkpath(root));
+        }
+        if (plant == u"file link") {
+            QVERIFY(QFile::link(secret, path));
+        } else if (plant == u"dot-dot") {
+            // A real staged file of that name too: "root/x/.." reads as "root" only as text.
+            writeFile(QDir(root), name, 10);
+            QVERIFY(QFile::link(QDir(outside.path()).filePath(QStringLiteral("sub")), QDir(root).filePath(QStringLiteral("x"))));
+            path = root + QStringLiteral("/x/../") + name;
+        } else if (plant == u"inner link") {
+            const QString other = writeFile(QDir(root), QStringLiteral("44444444-4444-4444-8444-444444444444.txt"), 10);
+            QVERIFY(QFile::link(other, path));
+        } else if (plant == u"dangling") {
+            QVERIFY(QFile::link(QDir(outside.path()).filePath(QStringLiteral("gone.txt")), path));
+        }
         f.backend.on("POST", messagesPath, uploadConfirmation);
 
-        QCOMPARE(failureOf(f.repo().stagedAttachmentPreview(link)), QString::fromUtf8("Không còn bản xem trước của tệp này."));
-        QCOMPARE(failureOf(f.repo().stagedAttachmentPreview(secret)), QString::fromUtf8("Không còn bản xem trước của tệp này."));
-        QCOMPARE(failureOf(f.repo().stagedAttachmentPreview(stagingRoot(f) + QStringLiteral("/../../") + QFileInfo(secret).fileName())),
-                 QString::fromUtf8("Không còn bản xem trước của tệp này."));
-
+        QCOMPARE(failureOf(f.repo().stagedAttachmentPreview(path)), QString::fromUtf8("Không còn bản xem trước của tệp này."));
         waitForTask(f.database->enqueueOutbox(QStringLiteral("42"), QStringLiteral("attachment"), key,
                                               json::object{{"local_id", key.toStdString()},
-                                                           {"file_path", link.toStdString()},
+                                                           {"file_path", path.toStdString()},
                                                            {"file_name", "secret.txt"},
                                                            {"mime_type", "text/plain"},
                                                            {"file_size", 64},
@@ -221,8 +249,24 @@ private slots:
         QCOMPARE(waitForTask(f.repo().retryOutbox()), 0);
         QCOMPARE(f.backend.requestCount(), 0);
         QCOMPARE(f.outboxEntry(key)->isRetryable, qint64(0));
-        QVERIFY(QFile::exists(secret));
-        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(secret).size(), 64);
+        QVERIFY(!QFileInfo::exists(QDir(outside.path()).filePath(QStringLiteral("gone.txt"))));
+    }
+
+    // Staging never writes through a link: a staging folder that is one refuses the file.
+    void stagingIntoALinkedFolderIsRefused() {
+        InboxFixture f;
+        QTemporaryDir source;
+        QTemporaryDir outside;
+        const QString path = writeFile(QDir(source.path()), QStringLiteral("a.png"), 10);
+        QVERIFY(QDir().mkpath(QFileInfo(stagingRoot(f)).absolutePath()));
+        QVERIFY(QFile::link(outside.path(), stagingRoot(f)));
+        f.backend.on("POST", messagesPath, uploadConfirmation);
+        QCOMPARE(failureOf(f.repo().sendAttachment(QStringLiteral("42"), path, {})),
+                 QString::fromUtf8("Không thể lưu tệp an toàn để gửi lại."));
+        QVERIFY(QDir(outside.path()).isEmpty());
+        QCOMPARE(f.backend.requestCount(), 0);
+        QCOMPARE(f.messageRows(), 0);
     }
 
     // Signed in as someone else while the upload waits: the local store now refuses the old

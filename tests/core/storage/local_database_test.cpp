@@ -42,6 +42,21 @@ struct Fixture {
             waitForTask(store.saveSession(sessionOf(userId)));
     }
 
+    // Options whose open waits on the worker once it has begun (`entered`) until `release`.
+    struct HeldOpen {
+        std::shared_ptr<QSemaphore> entered = std::make_shared<QSemaphore>();
+        std::shared_ptr<QSemaphore> release = std::make_shared<QSemaphore>();
+        LocalDatabase::Options options;
+    };
+    HeldOpen heldOpen() const {
+        HeldOpen held;
+        held.options = options([entered = held.entered, release = held.release](SqliteConnection &) {
+            entered->release();
+            release->acquire();
+        });
+        return held;
+    }
+
     LocalDatabase::Options options(std::function<void(SqliteConnection &)> beforeSchema = {}) const {
         LocalDatabase::Options options;
         options.onConnected = [opens = opens, beforeSchema](SqliteConnection &connection) {
@@ -236,23 +251,43 @@ private slots:
     void closeDuringOpenFailsTheWaitingCallers()
     {
         Fixture fixture;
-        auto entered = std::make_shared<QSemaphore>();
-        auto release = std::make_shared<QSemaphore>();
-        LocalDatabase db(fixture.store, principal7, fixture.options([entered, release](SqliteConnection &) {
-            entered->release();
-            release->acquire();
-        }));
+        const Fixture::HeldOpen held = fixture.heldOpen();
+        LocalDatabase db(fixture.store, principal7, held.options);
         auto first = db.database();
         auto second = db.readDraft(QStringLiteral("c1"));
-        entered->acquire(); // the open is running on the worker
+        held.entered->acquire(); // the open is running on the worker
         waitForTask(db.close());
-        release->release(8);
+        held.release->release(8);
         QCOMPARE(failureOf(std::move(first)), QStringLiteral("Local database owner closed during initialization."));
         QCOMPARE(failureOf(std::move(second)), QStringLiteral("Local database owner closed during initialization."));
         QCOMPARE(fixture.opens->load(), 1);
         // Nothing of the interrupted open is kept: the next use opens afresh.
         waitForTask(db.saveDraft(QStringLiteral("c1"), QStringLiteral("x")));
         QCOMPARE(fixture.opens->load(), 2);
+    }
+
+    // A caller that waited for the open reads the session again, behind a later caller's read:
+    // the later draft must still be the one that stays.
+    void writesIssuedDuringTheFirstOpenLandInOrder()
+    {
+        Fixture fixture;
+        const Fixture::HeldOpen held = fixture.heldOpen();
+        LocalDatabase db(fixture.store, principal7, held.options);
+        auto opening = db.database();
+        held.entered->acquire(); // the open is held on the worker
+        auto first = db.saveDraft(QStringLiteral("c1"), QStringLiteral("first"));
+        fixture.storage->setStalled(true);
+        auto second = db.saveDraft(QStringLiteral("c1"), QStringLiteral("second"));
+        QCOMPARE(fixture.storage->waitingCount(), 1);
+        held.release->release();
+        // Open: "first" now reads the session again, queued behind the read of "second".
+        waitForTask(std::move(opening));
+        fixture.storage->setStalled(false);
+        fixture.storage->releaseAll();
+        waitForTask(std::move(second));
+        waitForTask(std::move(first));
+        QCOMPARE(waitForTask(db.readDraft(QStringLiteral("c1"))), QStringLiteral("second"));
+        QCOMPARE(fixture.opens->load(), 1);
     }
 
     void closeDuringLookupFailsWithOwnerChanged()
@@ -331,17 +366,13 @@ private slots:
     void destroyedWhileOpening()
     {
         Fixture fixture;
-        auto entered = std::make_shared<QSemaphore>();
-        auto release = std::make_shared<QSemaphore>();
-        auto db = std::make_unique<LocalDatabase>(fixture.store, principal7, fixture.options([entered, release](SqliteConnection &) {
-            entered->release();
-            release->acquire();
-        }));
+        const Fixture::HeldOpen held = fixture.heldOpen();
+        auto db = std::make_unique<LocalDatabase>(fixture.store, principal7, held.options);
         auto lookup = db->database();
         auto write = db->saveDraft(QStringLiteral("c1"), QStringLiteral("x"));
-        entered->acquire();
+        held.entered->acquire();
         db.reset();
-        release->release();
+        held.release->release();
         // The open finishes for nobody: its waiters are told, and nothing is handed out.
         QCOMPARE(failureOf(std::move(lookup)), QStringLiteral("Local database owner closed during initialization."));
         QCOMPARE(failureOf(std::move(write)), QStringLiteral("Local database owner closed during initialization."));
