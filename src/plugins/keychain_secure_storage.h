@@ -8,7 +8,12 @@ namespace vudar::plugins {
 // There is deliberately no plain-file fallback: a locked or absent keychain is a failure.
 class KeychainSecureStorage final : public SecureStorage {
 public:
+#ifdef VUDAR_LOOPBACK_PROFILE
+    // A build against the fake server never reads or overwrites the sessions of a real installation.
+    static constexpr auto defaultService = "vn.zoviri.desktop.loopback";
+#else
     static constexpr auto defaultService = "vn.zoviri.desktop";
+#endif
 
     explicit KeychainSecureStorage(QString service = QString::fromLatin1(defaultService));
 

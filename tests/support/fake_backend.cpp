@@ -670,9 +670,11 @@ private:
 
 } // namespace detail
 
-FakeBackend::FakeBackend(QObject *parent) : QObject(parent) {
+FakeBackend::FakeBackend(QObject *parent) : FakeBackend(0, parent) {}
+
+FakeBackend::FakeBackend(quint16 port, QObject *parent) : QObject(parent) {
     connect(&m_server, &QTcpServer::newConnection, this, &FakeBackend::acceptConnections);
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
+    if (!m_server.listen(QHostAddress::LocalHost, port))
         throw std::runtime_error("fake backend cannot listen: " + m_server.errorString().toStdString());
     m_fallback = [](const RecordedRequest &r) {
         boost::json::object body;

@@ -39,6 +39,8 @@ public:
 
     // Starts listening at once on a free port of 127.0.0.1; throws std::runtime_error when it cannot.
     explicit FakeBackend(QObject *parent = nullptr);
+    // The same on a given port of 127.0.0.1 (0 picks a free one), for a server that clients find by a known address.
+    FakeBackend(quint16 port, QObject *parent);
     ~FakeBackend() override;
 
     quint16 port() const;

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Runs a test against a real, unlocked secret service inside the caller's D-Bus session
-# (ctest starts it under dbus-run-session). Everything the keyring writes lives in a fresh HOME
-# that is removed afterwards, so a developer's own keyring is never touched.
+# Runs a command (a test, or the demo on a machine without a keyring) against a real, unlocked secret
+# service inside the caller's D-Bus session (started under dbus-run-session). Everything the keyring
+# writes lives in a fresh HOME that is removed afterwards, so a developer's own keyring is never touched.
 set -e
 HOME="$(mktemp -d)"
 export HOME

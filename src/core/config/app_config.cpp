@@ -190,8 +190,7 @@ void AppConfig::validateBackendUris(const QUrl &api, const QUrl &socket, Backend
         || socket.path() != QStringLiteral("/api/v1/realtime"))
         throw rt::StateError(QStringLiteral("Invalid Zoviri backend configuration."));
 
-    const bool onProfile = api.scheme() == u"https" && socket.scheme() == u"wss" && api.host() == profile.host()
-        && socket.host() == profile.host() && api.port(443) == 443 && (socket.port() == -1 || socket.port() == 443);
+    const bool onProfile = profile.acceptsOrigin(api) && profile.acceptsSocketOrigin(socket);
     if (!onProfile)
         throw rt::StateError(QStringLiteral("Production backend must match the selected profile."));
 }
@@ -224,8 +223,7 @@ bool AppConfig::acceptsApiUri(const QUrl &address, const QString &method) const
 
     if (m_profile != BackendProfile::company)
         return false;
-    if (address.scheme() != u"https" || address.host() != BackendProfile::company.host()
-        || effectivePort(address) != 443)
+    if (!BackendProfile::company.acceptsOrigin(address))
         return false;
 
     const ErpPatterns &p = patterns();

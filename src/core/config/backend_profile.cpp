@@ -21,15 +21,32 @@ bool isStableId(const QString &text)
     return true;
 }
 
-QUrl address(const QString &scheme, const QString &host, const QString &path)
+// The profile's origin with another path (and, for the websocket side, the matching ws scheme).
+QUrl derived(QUrl origin, bool socket, const QString &path)
 {
-    QUrl url;
-    url.setScheme(scheme);
-    url.setHost(host);
-    if (!path.isEmpty())
-        url.setPath(path);
-    return url;
+    if (socket)
+        origin.setScheme(origin.scheme() == u"https" ? QStringLiteral("wss") : QStringLiteral("ws"));
+    origin.setPath(path);
+    return origin;
 }
+
+int defaultPort(const QString &scheme)
+{
+    return scheme == u"https" || scheme == u"wss" ? 443 : 80;
+}
+
+// Same scheme, host and port (given or implied by the scheme), and no user information.
+bool sameEndpoint(const QUrl &address, const QUrl &expected)
+{
+    return address.userInfo().isEmpty() && address.scheme() == expected.scheme() && address.host() == expected.host()
+        && address.port(defaultPort(address.scheme())) == expected.port(defaultPort(expected.scheme()));
+}
+
+#ifdef VUDAR_LOOPBACK_PROFILE
+// Test builds only: the fake server on this machine stands in for the company backend.
+static_assert(VUDAR_LOOPBACK_PORT > 0 && VUDAR_LOOPBACK_PORT <= 65535);
+const QString loopbackHost = QStringLiteral("127.0.0.1");
+#endif
 
 } // namespace
 
@@ -63,7 +80,11 @@ QString BackendProfile::host() const
     case Id::zoviri:
         return QStringLiteral("api.zoviri.vn");
     case Id::company:
+#ifdef VUDAR_LOOPBACK_PROFILE
+        return loopbackHost;
+#else
         return QStringLiteral("erp.vxrp.vn");
+#endif
     }
     Q_UNREACHABLE();
     return {};
@@ -71,17 +92,26 @@ QString BackendProfile::host() const
 
 QUrl BackendProfile::origin() const
 {
-    return address(QStringLiteral("https"), host(), QString());
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(host());
+#ifdef VUDAR_LOOPBACK_PROFILE
+    if (m_id == Id::company) {
+        url.setScheme(QStringLiteral("http"));
+        url.setPort(VUDAR_LOOPBACK_PORT);
+    }
+#endif
+    return url;
 }
 
 QUrl BackendProfile::api() const
 {
-    return address(QStringLiteral("https"), host(), QStringLiteral("/api/v1"));
+    return derived(origin(), false, QStringLiteral("/api/v1"));
 }
 
 QUrl BackendProfile::socket() const
 {
-    return address(QStringLiteral("wss"), host(), QStringLiteral("/api/v1/realtime"));
+    return derived(origin(), true, QStringLiteral("/api/v1/realtime"));
 }
 
 QString BackendProfile::principalNamespace(const QString &workspaceId, const QString &userId) const
@@ -93,8 +123,12 @@ QString BackendProfile::principalNamespace(const QString &workspaceId, const QSt
 
 bool BackendProfile::acceptsOrigin(const QUrl &address) const
 {
-    return address.scheme() == u"https" && address.host() == host() && address.port(443) == 443
-        && address.userInfo().isEmpty();
+    return sameEndpoint(address, origin());
+}
+
+bool BackendProfile::acceptsSocketOrigin(const QUrl &address) const
+{
+    return sameEndpoint(address, socket());
 }
 
 BackendProfile BackendProfile::parse(const QString &text)

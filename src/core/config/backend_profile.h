@@ -9,8 +9,10 @@
 
 namespace vudar {
 
-// One of the two backends the client can talk to. Every address is derived from the host, so a
-// profile and its addresses can never disagree.
+// One of the two backends the client can talk to. Every address is derived from the profile's
+// origin, so a profile and its addresses can never disagree. A test build configured with
+// VUDAR_LOOPBACK_PROFILE serves the company profile from the fake server on 127.0.0.1 over plain
+// HTTP and WS; no other build contains that code.
 class BackendProfile {
 public:
     enum class Id { zoviri, company };
@@ -40,6 +42,8 @@ public:
 
     // https on this profile's host, port 443 (given or implied), no user information.
     bool acceptsOrigin(const QUrl &address) const;
+    // The same for the websocket side: wss on the host, port 443 (given or implied).
+    bool acceptsSocketOrigin(const QUrl &address) const;
 
     // Exact key match; throws rt::FormatException("Unknown backend profile.").
     static BackendProfile parse(const QString &text);

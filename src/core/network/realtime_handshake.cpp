@@ -186,8 +186,7 @@ RealtimeHandshake roomHandshake(const AppConfig &config, const json::object &dat
     const bool valid = config.profile() == BackendProfile::company && ticket &&
                        RealtimeHandshake::isTicketOfKind(*ticket, kind) && expires && *expires > now && address &&
                        address->path() == u"/inbox-ws" && config.acceptsRealtimeUri(*address) &&
-                       address->scheme() == u"wss" && address->host() == BackendProfile::company.host() &&
-                       (address->port() == -1 || address->port() == 443);
+                       BackendProfile::company.acceptsSocketOrigin(*address);
     if (!valid)
         refuse(RealtimeHandshake::invalidRoomTicketMessage);
 

@@ -133,6 +133,26 @@ private slots:
         QCOMPARE(BackendProfile::company.acceptsOrigin(QUrl(address)), accepted);
     }
 
+    void acceptsSocketOrigin_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("socket origin") << "wss://erp.vxrp.vn/inbox-ws" << true;
+        QTest::newRow("explicit 443") << "wss://erp.vxrp.vn:443/inbox-ws" << true;
+        QTest::newRow("other port") << "wss://erp.vxrp.vn:8443/inbox-ws" << false;
+        QTest::newRow("plain ws") << "ws://erp.vxrp.vn/inbox-ws" << false;
+        QTest::newRow("https") << "https://erp.vxrp.vn/inbox-ws" << false;
+        QTest::newRow("user info") << "wss://me@erp.vxrp.vn/inbox-ws" << false;
+        QTest::newRow("other profile's host") << "wss://api.zoviri.vn/inbox-ws" << false;
+    }
+
+    void acceptsSocketOrigin()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, accepted);
+        QCOMPARE(BackendProfile::company.acceptsSocketOrigin(QUrl(address)), accepted);
+    }
+
     void usableAsHashKey()
     {
         std::unordered_set<BackendProfile> set{BackendProfile::zoviri, BackendProfile::company, BackendProfile::zoviri};

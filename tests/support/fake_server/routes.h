@@ -1,0 +1,22 @@
+// The fake server's resource areas, one file each, and what one area does on behalf of another.
+#pragma once
+
+#include "support/fake_server/demo_server.h"
+
+namespace vudar::testing::demo {
+
+void installAuthRoutes(DemoServer &server);         // sign-in, tokens, sign-out, device sessions
+void installUserRoutes(DemoServer &server);         // the user's capabilities
+void installInboxRoutes(DemoServer &server);        // conversations, messages, notes, sends, read receipts
+void installPersonalZaloRoutes(DemoServer &server); // the read-only personal Zalo threads
+void installLeadRoutes(DemoServer &server);         // recruitment leads
+void installNotificationRoutes(DemoServer &server); // feeds, the branch bell, attendance events
+void installRealtimeRoutes(DemoServer &server);     // tickets and the inbox websocket
+void installControlRoutes(DemoServer &server);      // pushing events and ending tokens on request
+
+// A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
+// seed when the text is): the message is stored, the assignee and the branch bell are notified and the
+// event is pushed. The event id; 0 when there is no such conversation.
+qint64 receiveCustomerMessage(DemoServer &server, const QString &conversationId, const QString &text);
+
+} // namespace vudar::testing::demo
