@@ -2,6 +2,7 @@
 
 #include "plugins/attachments_channel.h"
 #include "plugins/keychain_secure_storage.h"
+#include "plugins/voice_recording_channel.h"
 
 #include <array>
 #include <cstring>
@@ -23,6 +24,7 @@ const std::array kPlugins = {
     NativePlugin{"geolocation", nothingToRegister},
     NativePlugin{"url_launcher", nothingToRegister},
     NativePlugin{"attachments", registerAttachmentsChannel},
+    NativePlugin{"voice_recording", registerVoiceRecordingChannel},
 };
 } // namespace
 

@@ -24,7 +24,7 @@ namespace {
 constexpr std::array kNativePlugins = {
     "app_links", "camera", "connectivity", "file_selector",
     "firebase_core", "secure_storage", "geolocation", "url_launcher",
-    "attachments",
+    "attachments", "voice_recording",
 };
 
 void failView() { std::fputs("Failed to create view controller.\n", stderr); }

@@ -32,14 +32,14 @@ std::optional<qint64> integerOf(const QVariant &value)
     }
 }
 
-bool isRecordingName(const QString &fileName)
+} // namespace
+
+bool isVoiceRecordingName(const QString &fileName)
 {
     static const QRegularExpression pattern(
         QRegularExpression::anchoredPattern(QStringLiteral("zoz-voice-[A-Za-z0-9_.-]+\\.m4a")));
     return pattern.match(fileName).hasMatch();
 }
-
-} // namespace
 
 QString voiceDurationLabel(std::chrono::milliseconds duration)
 {
@@ -67,7 +67,7 @@ std::optional<VoiceClip> VoiceClip::fromNative(const QVariant &answer, const Tem
 
     const QFileInfo file(path);
     const QString folderPath = file.path();
-    if (QFileInfo(folderPath).fileName() != folderName || !isRecordingName(file.fileName()))
+    if (QFileInfo(folderPath).fileName() != folderName || !isVoiceRecordingName(file.fileName()))
         return std::nullopt;
 
     const auto durationMs = integerOf(map.value(QStringLiteral("duration_ms")));

@@ -14,6 +14,9 @@ namespace vudar {
 // "m:ss" of the whole seconds (truncated), held to 0:00 … 2:00.
 QString voiceDurationLabel(std::chrono::milliseconds duration);
 
+// A recording's file name: "zoz-voice-" followed by letters, digits, "_", "." or "-", then ".m4a".
+bool isVoiceRecordingName(const QString &fileName);
+
 // A voice recording handed over by the recorder: an audio file in the recordings folder of the
 // system's temporary directory and its length. Made only by fromNative, after every check; the
 // caller owns the file from then on and removes it with discard().
