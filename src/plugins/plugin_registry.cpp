@@ -4,6 +4,7 @@
 #include "plugins/desktop_notifications.h"
 #include "plugins/keychain_secure_storage.h"
 #include "plugins/notification_action_worker_channel.h"
+#include "plugins/voice_recording_channel.h"
 
 #include <array>
 #include <cstdio>
@@ -34,6 +35,7 @@ const std::array kPlugins = {
     NativePlugin{"geolocation", nothingToRegister},
     NativePlugin{"url_launcher", nothingToRegister},
     NativePlugin{"attachments", registerAttachmentsChannel},
+    NativePlugin{"voice_recording", registerVoiceRecordingChannel},
     // Registered only by the program's headless mode, which carries out one notification action.
     NativePlugin{"notification_action_worker", registerNotificationActionWorkerChannel},
 };

@@ -1,30 +1,39 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import Vudar.Widgets
 
-// The filled button: the theme's primary colour with its "on" colour, fully rounded. The
-// style's highlighted button keeps white text, which is unreadable on the light dark-theme primary.
+// The filled button: the theme's primary colour with its "on" colour, fully rounded, with an
+// optional leading icon (icon.source). The style's highlighted button keeps white text, which is
+// unreadable on the light dark-theme primary.
 Button {
     id: control
 
+    readonly property color contentColor: enabled ? AppTheme.onPrimary : Qt.rgba(AppTheme.onSurface.r, AppTheme.onSurface.g, AppTheme.onSurface.b, 0.38)
+
     topInset: 4
     bottomInset: 4
-    leftPadding: 24
+    leftPadding: icon.source.toString() !== "" ? 16 : 24
     rightPadding: 24
+    spacing: 8
     font.weight: Font.Medium
     // Labels keep their own case; the style would upper-case them.
     font.capitalization: Font.MixedCase
+    icon.width: 18
+    icon.height: 18
+    icon.color: contentColor
 
     Accessible.name: text
 
-    contentItem: Text {
+    contentItem: IconLabel {
+        spacing: control.spacing
+        mirrored: control.mirrored
+        display: control.display
+        icon: control.icon
         text: control.text
         font: control.font
-        color: control.enabled ? AppTheme.onPrimary : Qt.rgba(AppTheme.onSurface.r, AppTheme.onSurface.g, AppTheme.onSurface.b, 0.38)
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
+        color: control.contentColor
     }
 
     background: Rectangle {

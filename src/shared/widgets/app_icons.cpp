@@ -1,0 +1,73 @@
+#include "shared/widgets/app_icons.h"
+
+#include <QDebug>
+#include <QHash>
+
+namespace vudar::widgets {
+
+namespace {
+
+// Strokes share one style so the set looks drawn by one hand.
+#define STROKE "fill=\"none\" stroke=\"#000\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\""
+
+const QHash<QString, QByteArray> &shapes()
+{
+    static const QHash<QString, QByteArray> table{
+        {QStringLiteral("lock"),
+         "<rect x=\"5\" y=\"10\" width=\"14\" height=\"11\" rx=\"2\"/>"
+         "<path d=\"M8 10V7a4 4 0 0 1 8 0v3\" " STROKE "/>"},
+        {QStringLiteral("cloud_off"),
+         "<path d=\"M7 19h10.5a4 4 0 0 0 .6-7.95A6.5 6.5 0 0 0 6 9.6 4.75 4.75 0 0 0 7 19z\" " STROKE "/>"
+         "<path d=\"M3.5 3.5l17 17\" " STROKE "/>"},
+        {QStringLiteral("refresh"),
+         "<path d=\"M19.5 12a7.5 7.5 0 1 1-2.2-5.3\" " STROKE "/>"
+         "<path d=\"M20.5 3.5v6.5H14z\"/>"},
+        {QStringLiteral("mic"),
+         "<rect x=\"9\" y=\"2.5\" width=\"6\" height=\"11.5\" rx=\"3\"/>"
+         "<path d=\"M5.5 11a6.5 6.5 0 0 0 13 0M12 17.5V21M8.5 21h7\" " STROKE "/>"},
+        {QStringLiteral("stop"), "<rect x=\"6\" y=\"6\" width=\"12\" height=\"12\" rx=\"1.5\"/>"},
+        {QStringLiteral("play"),
+         "<path d=\"M8 5.5v13a.8.8 0 0 0 1.2.7l10.2-6.5a.8.8 0 0 0 0-1.4L9.2 4.8A.8.8 0 0 0 8 5.5z\"/>"},
+        {QStringLiteral("check"), "<path d=\"M4.5 12.5l5 5L19.5 7\" " STROKE "/>"},
+        {QStringLiteral("graphic_eq"),
+         "<rect x=\"3\" y=\"10\" width=\"2\" height=\"4\" rx=\"1\"/><rect x=\"7\" y=\"6\" width=\"2\" height=\"12\" rx=\"1\"/>"
+         "<rect x=\"11\" y=\"3\" width=\"2\" height=\"18\" rx=\"1\"/><rect x=\"15\" y=\"7\" width=\"2\" height=\"10\" rx=\"1\"/>"
+         "<rect x=\"19\" y=\"10\" width=\"2\" height=\"4\" rx=\"1\"/>"},
+        {QStringLiteral("inbox"),
+         "<path d=\"M5.5 4h13l2.5 9v6a1 1 0 0 1-1 1H4a1 1 0 0 1-1-1v-6z\" " STROKE "/>"
+         "<path d=\"M3 13h5l1.5 2.5h5L16 13h5\" " STROKE "/>"},
+    };
+    return table;
+}
+
+#undef STROKE
+
+} // namespace
+
+QStringList AppIcons::names()
+{
+    QStringList list = shapes().keys();
+    list.sort();
+    return list;
+}
+
+QByteArray AppIcons::svg(const QString &name)
+{
+    const auto it = shapes().constFind(name);
+    if (it == shapes().constEnd())
+        return {};
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">" + *it + "</svg>";
+}
+
+QUrl AppIcons::source(const QString &name) const
+{
+    const QByteArray image = svg(name);
+    if (image.isEmpty()) {
+        if (!name.isEmpty())
+            qWarning() << "AppIcons: no icon named" << name;
+        return {};
+    }
+    return QUrl(QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(image.toBase64()));
+}
+
+} // namespace vudar::widgets

@@ -1,0 +1,129 @@
+// A real recording: the voice sheet records through the native recorder on Qt Multimedia from
+// the machine's audio input (the silent one that the test's sound server provides), and the
+// file it hands over is an MPEG-4 AAC file that passes every check. Skipped where the machine has
+// no audio input at all.
+
+#include "plugins/voice_recording_channel.h"
+#include "runtime/method_channel.h"
+#include "shared/widgets/voice_capture_sheet_state.h"
+#include "support/provider_test_support.h"
+#include "support/signed_in_client.h"
+#include "support/wait_for_task.h"
+
+#include <QAudioDevice>
+#include <QDir>
+#include <QFile>
+#include <QMediaDevices>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vudar;
+using namespace std::chrono_literals;
+using vudar::test::waitForTask;
+using vudar::widgets::VoiceCaptureSheetState;
+
+namespace {
+
+const QString channel = QStringLiteral("vn.zoviri.vudar/voice_recording");
+
+inline const rt::Provider<AuthSessionPtr> sessionProvider{[](rt::Ref &) -> AuthSessionPtr { return nullptr; }};
+
+QVariant call(const QString &method, const QVariant &arguments = {})
+{
+    return waitForTask(rt::MethodChannel(channel).invoke(method, arguments));
+}
+
+} // namespace
+
+class VoiceRecordingAudioTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_temp;
+
+private slots:
+    void initTestCase()
+    {
+        if (QMediaDevices::audioInputs().isEmpty())
+            QSKIP("No audio input on this machine (and no PulseAudio server to give a silent one): "
+                  "the real recording is not tried.");
+        plugins::installVoiceRecordingChannel(std::make_shared<plugins::VoiceRecorder>(m_temp.path()));
+    }
+
+    void cleanupTestCase() { rt::ChannelRegistry::instance().removeHandler(channel); }
+
+    void theSheetRecordsAnAacFile()
+    {
+        const AuthSessionPtr session = testing::SignedInClient::makeSession(QStringLiteral("42"));
+        const QString temporary = m_temp.path();
+        rt::ProviderContainer container = test::makeTestContainer({
+            rt::overrideWithValue(voiceTemporaryDirectoryProvider, VoiceClip::TemporaryDirectory([temporary] { return temporary; })),
+            rt::overrideWithValue(sessionProvider, session),
+        });
+        rt::AppLifecycle lifecycle;
+        widgets::VoiceCaptureRequest request;
+        request.session = session;
+        request.container = &container;
+        request.currentSession = [](rt::ProviderWatcher &w) { return w.watch(sessionProvider); };
+        request.lifecycle = &lifecycle;
+        auto sheet = std::make_unique<VoiceCaptureSheetState>(request);
+
+        sheet->toggleRecording();
+        QVERIFY2(test::pumpUntil([&] { return sheet->capture() != VoiceCaptureSheetState::Capture::Starting; }),
+                 "the recorder never answered");
+        QVERIFY2(sheet->capture() == VoiceCaptureSheetState::Capture::Recording,
+                 qPrintable(sheet->errorText() + QStringLiteral(" (scripts/setup installs the GStreamer plugins)")));
+        // A second of silence or more: on a busy machine the recorder's pipeline may take a while
+        // before samples flow, so the file's growth says when enough has been recorded.
+        const QDir folder(QDir(m_temp.path()).filePath(QStringLiteral("zoz_voice")));
+        const auto recorded = [&] {
+            const QFileInfoList files = folder.entryInfoList(QDir::Files);
+            return files.size() == 1 && files.first().size() > 12000;
+        };
+        QTest::qWait(1000);
+        QVERIFY2(test::pumpUntil(recorded, 20s), "the recording does not grow");
+        sheet->toggleRecording();
+        QVERIFY(test::pumpUntil([&] { return sheet->capture() != VoiceCaptureSheetState::Capture::Finishing; }, 15s));
+        QVERIFY2(sheet->capture() == VoiceCaptureSheetState::Capture::Review, qPrintable(sheet->errorText()));
+
+        const VoiceClip clip = *sheet->clip();
+        QCOMPARE(QFileInfo(clip.path()).absolutePath(), QDir(m_temp.path()).filePath(QStringLiteral("zoz_voice")));
+        QVERIFY(clip.duration() >= VoiceClip::minimumDuration);
+        QFile file(clip.path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.mid(4, 4), QByteArray("ftyp")); // an ISO/MPEG-4 file
+        QVERIFY(bytes.contains("mp4a"));               // with an AAC audio track
+        QVERIFY(bytes.contains("moov"));               // and its index: the file is complete
+
+        // Played back on the silent output, where there is one.
+        const bool hasOutput = !QMediaDevices::audioOutputs().isEmpty();
+        sheet->togglePreview();
+        QVERIFY(test::pumpUntil([&] { return !sheet->previewBusy(); }));
+        QCOMPARE(sheet->previewing(), hasOutput);
+        if (sheet->previewing()) {
+            sheet->togglePreview();
+            QVERIFY(test::pumpUntil([&] { return !sheet->previewBusy(); }));
+        }
+
+        // Thrown away: the recorder removes the file.
+        sheet->discardClip();
+        QVERIFY(test::pumpUntil([&] { return !QFile::exists(clip.path()); }));
+    }
+
+    void cancellingARecordingLeavesNoFile()
+    {
+        const QDir folder(QDir(m_temp.path()).filePath(QStringLiteral("zoz_voice")));
+        QCOMPARE(call(QStringLiteral("start")), QVariant(true));
+        QVERIFY_THROWS_EXCEPTION(rt::PlatformException, call(QStringLiteral("start")));
+        QTest::qWait(500);
+        call(QStringLiteral("cancel"));
+        // At once again, while the cancelled recording may still be winding down.
+        QCOMPARE(call(QStringLiteral("start")), QVariant(true));
+        call(QStringLiteral("cancel"));
+        QVERIFY(test::pumpUntil([&] { return folder.entryList(QDir::Files).isEmpty(); }));
+        QVERIFY_THROWS_EXCEPTION(rt::PlatformException, call(QStringLiteral("finish")));
+    }
+};
+
+QTEST_MAIN(VoiceRecordingAudioTest)
+#include "voice_recording_channel_audio_test.moc"
