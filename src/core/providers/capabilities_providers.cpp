@@ -1,0 +1,36 @@
+#include "core/providers/capabilities_providers.h"
+
+#include "core/network/mobile_capabilities_read.h"
+#include "core/providers/active_principal.h"
+#include "core/providers/auth_controller.h"
+#include "core/providers/session_providers.h"
+
+namespace vudar {
+
+namespace {
+
+bool belongsTo(const AuthSession &session, const QString &principal)
+{
+    try {
+        return session.principalNamespace() == principal;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+QCoro::Task<MobileCapabilities> build::mobileCapabilities(rt::Ref ref)
+{
+    const std::optional<QString> principal = ref.watch(activePrincipalProvider);
+    if (!principal)
+        co_return MobileCapabilities();
+    const AuthSessionPtr session = ref.watch(currentSessionProvider);
+    if (!session || !belongsTo(*session, *principal))
+        co_return MobileCapabilities();
+    // Bound to this session's principal and generation: an answer for an earlier sign-in is refused.
+    const MobileCapabilities capabilities = co_await readMobileCapabilities(ref.watch(apiClientProvider), session);
+    co_return capabilities;
+}
+
+} // namespace vudar
