@@ -513,6 +513,7 @@ QCoro::Task<std::shared_ptr<ApiClient::Prepared>> ApiClient::requestStep(std::sh
     prepared.outgoing.limits = limitsFor(options);
     prepared.outgoing.onSendProgress = options.onSendProgress;
     prepared.outgoing.cancel = options.cancel;
+    prepared.outgoing.admit = options.admitAnswer;
     co_return made;
 }
 

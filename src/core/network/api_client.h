@@ -79,6 +79,8 @@ struct RequestOptions {
     ProgressCallback onSendProgress;
     // Cancelling aborts the request (and a pending retry); it then fails as a transport error.
     std::optional<rt::CancelToken> cancel;
+    // Judges the answer while it arrives; a refusal cuts it off as a transport error.
+    AnswerGate admitAnswer;
 };
 
 struct ApiRequest {

@@ -63,6 +63,13 @@ QHttpMultiPart *MultipartForm::build(QObject *parent) const
     return form;
 }
 
+std::optional<QByteArray> AnswerProgress::header(const QByteArray &name) const
+{
+    if (!reply || !reply->hasRawHeader(name))
+        return std::nullopt;
+    return reply->rawHeader(name);
+}
+
 HttpError Transmission::toError() const
 {
     if (timedOut)
@@ -184,6 +191,26 @@ private:
     bool m_receiving = false;
 };
 
+// Asks the gate about the answer as it arrives and aborts the reply when it refuses.
+void gateAnswer(QNetworkReply *reply, AnswerGate gate, std::shared_ptr<Transmission> result)
+{
+    auto ask = [reply, gate = std::move(gate), result](qint64 received) {
+        if (result->cutOff)
+            return;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            return;
+        if (gate(AnswerProgress{status.toInt(), reply, received}))
+            return;
+        // An answer that arrived whole before the gate saw all of it is refused all the same.
+        result->cutOff = true;
+        if (!reply->isFinished())
+            reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [ask] { ask(0); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [ask](qint64 received, qint64) { ask(received); });
+}
+
 QNetworkReply *startReply(QNetworkAccessManager *manager, OutgoingRequest &outgoing)
 {
     const QByteArray &method = outgoing.method;
@@ -219,14 +246,16 @@ QCoro::Task<Transmission> transmit(QNetworkAccessManager *manager, OutgoingReque
         rt::Completer<void> done;
         finished = done.shared();
         new PhaseWatch(reply, outgoing.limits, std::move(outgoing.onSendProgress), result);
+        if (outgoing.admit)
+            gateAnswer(reply, std::move(outgoing.admit), result);
         // Only the connection holds the completer: a reply destroyed without finishing abandons it,
         // and the wait below then ends with an error instead of hanging.
         QPointer<QObject> context(&resumeContext);
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply, result, done, context] {
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (status.isValid() && !result->timedOut)
+            if (status.isValid() && !result->timedOut && !result->cutOff)
                 result->status = status.toInt();
-            result->networkError = reply->error();
+            result->networkError = result->cutOff ? QNetworkReply::OperationCanceledError : reply->error();
             if (reply->isOpen())
                 result->body = reply->readAll();
             result->headers = reply->rawHeaderPairs();

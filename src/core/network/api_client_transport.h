@@ -49,6 +49,21 @@ private:
 
 using ProgressCallback = std::function<void(qint64 sent, qint64 total)>;
 
+// An answer as far as it has arrived: its status and headers, and the body bytes received so far.
+struct AnswerProgress {
+    int status = 0;
+    const QNetworkReply *reply = nullptr;
+    qint64 received = 0;
+
+    // Compared case-insensitively; none when the answer does not carry it.
+    std::optional<QByteArray> header(const QByteArray &name) const;
+};
+
+// Looks at an answer while it arrives (once its headers are in, then as its body grows). Returning
+// false cuts the exchange off at once: the rest of the body is never read, and the exchange ends as
+// a cancelled transport failure.
+using AnswerGate = std::function<bool(const AnswerProgress &)>;
+
 // Separate limits for the three phases of one exchange. Sending and receiving are limits on
 // inactivity: each byte that moves restarts them, so a slow but steady upload is not cut off.
 struct TransferLimits {
@@ -65,6 +80,7 @@ struct OutgoingRequest {
     ProgressCallback onSendProgress;
     // Aborts the exchange when cancelled.
     std::optional<rt::CancelToken> cancel;
+    AnswerGate admit;
 };
 
 // What came back from one exchange: an answer (any status) or a transport failure.
@@ -75,6 +91,8 @@ struct Transmission {
     QUrl url;
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
     bool timedOut = false;
+    // The answer gate refused it.
+    bool cutOff = false;
 
     bool accepted() const { return status && *status >= 200 && *status <= 299; }
     // The HTTP client's error for anything but an accepted answer.
