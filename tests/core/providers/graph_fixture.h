@@ -6,6 +6,7 @@
 #include "core/config/app_config.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/connectivity.h"
+#include "core/network/realtime_handshake.h"
 #include "core/providers/display_clock.h"
 #include "core/providers/startup_providers.h"
 #include "core/storage/in_memory_secure_storage.h"
@@ -102,6 +103,20 @@ struct GraphFixture {
     void answerCapabilities(const boost::json::object &map)
     {
         backend.on("GET", api(QStringLiteral("/users/me/capabilities")), vudar::testing::Response::json(map));
+    }
+
+    // Answers realtime tickets and accepts the inbox socket they name.
+    void answerRealtime()
+    {
+        const QString ticket =
+            RealtimeHandshake::ticketPrefix(RealtimeHandshake::TicketKind::companyInbox) + u'.' + QString(200, u'k');
+        backend.on("POST", api(QStringLiteral("/realtime/ticket")),
+                   vudar::testing::Response::json(
+                       boost::json::object{{"ticket", ticket.toStdString()},
+                                           {"url", backend.wsUrl(QStringLiteral("/inbox-ws")).toString().toStdString()},
+                                           {"protocol", "zoviri.realtime.v2"}}));
+        backend.onWebSocket(QStringLiteral("/inbox-ws"),
+                            vudar::testing::WebSocketAnswer::accept({QStringLiteral("zoviri.realtime.v2")}));
     }
 
     // The settled authentication state after the restore.
