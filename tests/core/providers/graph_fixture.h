@@ -40,7 +40,7 @@ private:
     std::optional<bool> m_value;
 };
 
-struct UserSpec {
+struct TestUser {
     QString id = QStringLiteral("7");
     QString workspace = QStringLiteral("1");
     QString role = QStringLiteral("employee");
@@ -48,7 +48,7 @@ struct UserSpec {
     QString name = QStringLiteral("Nhân viên");
 };
 
-inline boost::json::object userMap(const UserSpec &user)
+inline boost::json::object userMap(const TestUser &user)
 {
     boost::json::object map{{"id", user.id.toStdString()},
                             {"workspace_id", user.workspace.toStdString()},
@@ -60,7 +60,7 @@ inline boost::json::object userMap(const UserSpec &user)
 }
 
 // What the backend answers a sign-in with: tokens named after the user and `token`.
-inline boost::json::object sessionAnswer(const UserSpec &user, const QString &token = QStringLiteral("t1"))
+inline boost::json::object sessionAnswer(const TestUser &user, const QString &token = QStringLiteral("t1"))
 {
     return boost::json::object{{"access_token", ("access-" + user.id + u'-' + token).toStdString()},
                                {"refresh_token", ("refresh-" + user.id + u'-' + token).toStdString()},
@@ -123,7 +123,7 @@ struct GraphFixture {
     rt::AsyncValue<AuthSessionPtr> restored() { return waitForSettled(*container, authControllerProvider); }
 
     // Answers the next password sign-in with `user`'s session and signs in.
-    AuthSessionPtr signIn(const UserSpec &user, const QString &token = QStringLiteral("t1"))
+    AuthSessionPtr signIn(const TestUser &user, const QString &token = QStringLiteral("t1"))
     {
         restored();
         backend.queue("POST", api(QStringLiteral("/auth/login")), vudar::testing::Response::json(sessionAnswer(user, token)));
@@ -135,7 +135,7 @@ struct GraphFixture {
     }
 
     // Stores `user`'s session directly, as a sign-in made elsewhere would.
-    AuthSessionPtr storeSession(const UserSpec &user, const QString &token = QStringLiteral("t1"))
+    AuthSessionPtr storeSession(const TestUser &user, const QString &token = QStringLiteral("t1"))
     {
         boost::json::object map = sessionAnswer(user, token);
         map["backend_profile"] = profile.key().toStdString();
