@@ -515,6 +515,7 @@ QCoro::Task<std::shared_ptr<ApiClient::Prepared>> ApiClient::requestStep(std::sh
     prepared.outgoing.cancel = options.cancel;
     prepared.outgoing.maxBodyBytes = options.maxBodyBytes;
     prepared.outgoing.bodySink = options.bodySink;
+    prepared.outgoing.admit = options.admitAnswer;
     co_return made;
 }
 

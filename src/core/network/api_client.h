@@ -86,6 +86,8 @@ struct RequestOptions {
     // Bytes requests: the accepted answer's body goes here as it arrives, never held whole
     // (ApiResponse::bytes stays empty). False from it fails the request as a transport error.
     BodySink bodySink;
+    // Judges the answer while it arrives; a refusal cuts it off as a transport error.
+    AnswerGate admitAnswer;
 };
 
 struct ApiRequest {

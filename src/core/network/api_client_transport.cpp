@@ -65,9 +65,16 @@ QHttpMultiPart *MultipartForm::build(QObject *parent) const
 
 bool Transmission::answered() const
 {
-    if (!status || tooLarge || sinkFailed)
+    if (!status || tooLarge || sinkFailed || cutOff)
         return false;
     return !successStatus() || networkError == QNetworkReply::NoError;
+}
+
+std::optional<QByteArray> AnswerProgress::header(const QByteArray &name) const
+{
+    if (!reply || !reply->hasRawHeader(name))
+        return std::nullopt;
+    return reply->rawHeader(name);
 }
 
 HttpError Transmission::toError() const
@@ -295,6 +302,26 @@ bool shortOfDeclaredLength(const QNetworkReply &reply, const QByteArray &method,
     return known && received < declared;
 }
 
+// Asks the gate about the answer as it arrives and aborts the reply when it refuses.
+void gateAnswer(QNetworkReply *reply, AnswerGate gate, std::shared_ptr<Transmission> result)
+{
+    auto ask = [reply, gate = std::move(gate), result](qint64 received) {
+        if (result->cutOff)
+            return;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            return;
+        if (gate(AnswerProgress{status.toInt(), reply, received}))
+            return;
+        // An answer that arrived whole before the gate saw all of it is refused all the same.
+        result->cutOff = true;
+        if (!reply->isFinished())
+            reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [ask] { ask(0); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [ask](qint64 received, qint64) { ask(received); });
+}
+
 QNetworkReply *startReply(QNetworkAccessManager *manager, OutgoingRequest &outgoing)
 {
     const QByteArray &method = outgoing.method;
@@ -330,17 +357,19 @@ QCoro::Task<Transmission> transmit(QNetworkAccessManager *manager, OutgoingReque
         rt::Completer<void> done;
         finished = done.shared();
         new PhaseWatch(reply, outgoing.limits, std::move(outgoing.onSendProgress), result);
-        BodyReader *reader = nullptr;
-        if (outgoing.maxBodyBytes || outgoing.bodySink)
-            reader = new BodyReader(reply, outgoing.maxBodyBytes, std::move(outgoing.bodySink), result);
+        // Every body is read as it arrives through a bounded buffer: the HTTP stack then notices a
+        // connection that closes mid-chunk instead of taking what it had buffered for the whole body.
+        auto *reader = new BodyReader(reply, outgoing.maxBodyBytes, std::move(outgoing.bodySink), result);
+        if (outgoing.admit)
+            gateAnswer(reply, std::move(outgoing.admit), result);
         // Only the connection holds the completer: a reply destroyed without finishing abandons it,
         // and the wait below then ends with an error instead of hanging.
         QPointer<QObject> context(&resumeContext);
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply, method = outgoing.method, reader, result, done, context] {
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (status.isValid() && !result->timedOut)
+            if (status.isValid() && !result->timedOut && !result->cutOff)
                 result->status = status.toInt();
-            result->networkError = reply->error();
+            result->networkError = result->cutOff ? QNetworkReply::OperationCanceledError : reply->error();
             if (reader)
                 reader->take();
             else if (reply->isOpen())

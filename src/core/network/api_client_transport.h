@@ -52,6 +52,21 @@ using ProgressCallback = std::function<void(qint64 sent, qint64 total)>;
 // Takes a piece of an answer's body as it arrives; false (a write that failed) ends the exchange.
 using BodySink = std::function<bool(QByteArrayView piece)>;
 
+// An answer as far as it has arrived: its status and headers, and the body bytes received so far.
+struct AnswerProgress {
+    int status = 0;
+    const QNetworkReply *reply = nullptr;
+    qint64 received = 0;
+
+    // Compared case-insensitively; none when the answer does not carry it.
+    std::optional<QByteArray> header(const QByteArray &name) const;
+};
+
+// Looks at an answer while it arrives (once its headers are in, then as its body grows). Returning
+// false cuts the exchange off at once: the rest of the body is never read, and the exchange ends as
+// a cancelled transport failure.
+using AnswerGate = std::function<bool(const AnswerProgress &)>;
+
 // Separate limits for the three phases of one exchange. Sending and receiving are limits on
 // inactivity: each byte that moves restarts them, so a slow but steady upload is not cut off.
 struct TransferLimits {
@@ -74,6 +89,7 @@ struct OutgoingRequest {
     // The body of an accepted answer goes here piece by piece as it arrives, instead of into
     // Transmission::body. Other answers keep theirs: error bodies are small and decoded.
     BodySink bodySink;
+    AnswerGate admit;
 };
 
 // What came back from one exchange: an answer (any status) or a transport failure.
@@ -88,6 +104,8 @@ struct Transmission {
     bool tooLarge = false;
     // The body sink refused a piece and the exchange was cut off.
     bool sinkFailed = false;
+    // The answer gate refused it.
+    bool cutOff = false;
 
     // An answer that arrived whole. A success status whose body ends in a network error (the
     // connection closed mid-body, a short Content-Length, a truncated chunk) is no answer: half a

@@ -92,8 +92,9 @@ void ServerReachabilityMonitor::settle(bool reachable)
 std::shared_ptr<ConnectivityMonitor> build::connectivityMonitor([[maybe_unused]] rt::Ref &ref)
 {
 #ifdef VUDAR_LOOPBACK_PROFILE
-    // The loopback profile's fake server stands in for the network: a demo machine may have
-    // none, and the application should then work as it would online.
+    // Only in a build with the loopback profile (the VUDAR_LOOPBACK_PROFILE build option, which
+    // no release build has): its fake server stands in for the network, since a demo machine may
+    // have none and the application should then work as it would online.
     const QUrl api = ref.read(appConfigProvider).apiBaseUri();
     const QHostAddress host(api.host());
     if (api.host() == u"localhost" || host.isLoopback())

@@ -40,6 +40,8 @@ public:
     const boost::json::value &at(std::string_view key) const { return m_answer->at(key); }
     bool contains(std::string_view key) const { return m_answer->contains(key); }
     QStringList keys() const;
+    // The same snapshot, as providers compare values.
+    bool operator==(const OfflineDataMap &) const = default;
     qsizetype size() const { return qsizetype(m_answer->size()); }
 
     // Always throw UnsupportedOperation "Read-only cached response".

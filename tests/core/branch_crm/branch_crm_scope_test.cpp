@@ -16,7 +16,7 @@ namespace json = boost::json;
 
 namespace {
 
-const UserSpec director{.id = QStringLiteral("7"), .role = QStringLiteral("director"),
+const TestUser director{.id = QStringLiteral("7"), .role = QStringLiteral("director"),
                         .roleCode = QStringLiteral("branch_director")};
 
 json::object directorCapabilities()
@@ -27,7 +27,7 @@ json::object directorCapabilities()
 }
 
 struct DirectorGraph : GraphFixture {
-    explicit DirectorGraph(json::object capabilities = directorCapabilities(), UserSpec user = director,
+    explicit DirectorGraph(json::object capabilities = directorCapabilities(), TestUser user = director,
                            BackendProfile profile = BackendProfile::company)
         : GraphFixture({}, profile)
     {
@@ -113,7 +113,7 @@ private slots:
     {
         QFETCH(QString, roleCode);
         QFETCH(bool, company);
-        DirectorGraph g(directorCapabilities(), UserSpec{.id = QStringLiteral("7"), .roleCode = roleCode},
+        DirectorGraph g(directorCapabilities(), TestUser{.id = QStringLiteral("7"), .roleCode = roleCode},
                         company ? BackendProfile::company : BackendProfile::zoviri);
         QVERIFY(g.session);
         QCOMPARE(g.scope(), std::nullopt);
@@ -149,7 +149,7 @@ private slots:
 
     void onlyADirectorSelects()
     {
-        DirectorGraph g(directorCapabilities(), UserSpec{.id = QStringLiteral("7"), .roleCode = QStringLiteral("employee")});
+        DirectorGraph g(directorCapabilities(), TestUser{.id = QStringLiteral("7"), .roleCode = QStringLiteral("employee")});
         g.selection()->select(g.session, ManagementBranch{44, QStringLiteral("Chi nhánh"), false});
         QCOMPARE(g.container->read(managementBranchSelectionProvider), std::nullopt);
     }
@@ -197,7 +197,7 @@ private slots:
         capabilities["role_code"] = roleCode.toStdString();
         for (const QString &right : rights)
             capabilities[right.toStdString()] = true;
-        DirectorGraph g(capabilities, UserSpec{.id = QStringLiteral("7"), .roleCode = roleCode});
+        DirectorGraph g(capabilities, TestUser{.id = QStringLiteral("7"), .roleCode = roleCode});
         const std::optional<KpiOwner> owner = g.container->read(kpiRewardOwnerProvider);
         QCOMPARE(owner.has_value(), branch >= 0);
         if (!owner)

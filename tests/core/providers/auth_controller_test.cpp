@@ -3,6 +3,7 @@
 
 #include "core/providers/active_principal.h"
 #include "core/providers/auth_controller.h"
+#include "core/providers/realtime_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/storage/secure_token_store.h"
 #include "core/providers/graph_fixture.h"
@@ -189,6 +190,45 @@ private slots:
         g.backend.queue("POST", api(QStringLiteral("/auth/logout")), Response::json(json::object{{"ok", true}}));
         waitForTask(g.auth()->logout());
         QCOMPARE(g.backend.requestsTo(api(QStringLiteral("/auth/logout"))).size(), 2);
+    }
+
+    // The clean-up runs in its fixed order: the realtime connection goes before the server is
+    // told, and the local database closes after that.
+    void signOutCleansUpInOrder()
+    {
+        GraphFixture g;
+        g.answerCapabilities(json::object{{"view_inbox", true}});
+        g.answerRealtime();
+        g.signIn({.id = QStringLiteral("7")});
+        auto listening = g.container->listen(realtimeEventsProvider, [](const auto &) {});
+        QVERIFY(g.backend.waitForWebSockets(1));
+        vudar::testing::FakeSocket *socket = g.backend.lastWebSocket();
+        QVERIFY(socket->waitForTexts(1));
+        socket->sendReady(0);
+        QVERIFY(pumpUntil([&] { return g.container->read(realtimeClientProvider)->hasLiveInboxConnection(); }));
+        const auto database = g.container->read(localDatabaseProvider);
+        waitForTask(database->saveDraft(QStringLiteral("c1"), QStringLiteral("nháp")));
+
+        QStringList order;
+        QObject::connect(socket, &vudar::testing::FakeSocket::disconnected, &g.backend,
+                         [&order] { order << QStringLiteral("socket closed"); });
+        auto held = g.backend.hold("POST", api(QStringLiteral("/auth/logout")));
+        auto signingOut = g.auth()->logout();
+        QVERIFY(held->waitForRequest());
+        QVERIFY(pumpUntil([&] { return !order.isEmpty(); }));
+        order << QStringLiteral("server told");
+        // The database is still open while the server is being told.
+        QCOMPARE(waitForTask(database->readDraft(QStringLiteral("c1"))), QStringLiteral("nháp"));
+        held->respond(Response::json(json::object{{"ok", true}}));
+        waitForTask(std::move(signingOut));
+        QCOMPARE(order, (QStringList{QStringLiteral("socket closed"), QStringLiteral("server told")}));
+        bool closed = false;
+        try {
+            waitForTask(database->readDraft(QStringLiteral("c1")));
+        } catch (const rt::StateError &) {
+            closed = true;
+        }
+        QVERIFY(closed);
     }
 
     // The server's verdict never blocks signing out.

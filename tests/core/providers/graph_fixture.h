@@ -6,6 +6,7 @@
 #include "core/config/app_config.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/connectivity.h"
+#include "core/network/realtime_handshake.h"
 #include "core/providers/display_clock.h"
 #include "core/providers/startup_providers.h"
 #include "core/storage/in_memory_secure_storage.h"
@@ -39,7 +40,7 @@ private:
     std::optional<bool> m_value;
 };
 
-struct UserSpec {
+struct TestUser {
     QString id = QStringLiteral("7");
     QString workspace = QStringLiteral("1");
     QString role = QStringLiteral("employee");
@@ -47,7 +48,7 @@ struct UserSpec {
     QString name = QStringLiteral("Nhân viên");
 };
 
-inline boost::json::object userMap(const UserSpec &user)
+inline boost::json::object userMap(const TestUser &user)
 {
     boost::json::object map{{"id", user.id.toStdString()},
                             {"workspace_id", user.workspace.toStdString()},
@@ -59,7 +60,7 @@ inline boost::json::object userMap(const UserSpec &user)
 }
 
 // What the backend answers a sign-in with: tokens named after the user and `token`.
-inline boost::json::object sessionAnswer(const UserSpec &user, const QString &token = QStringLiteral("t1"))
+inline boost::json::object sessionAnswer(const TestUser &user, const QString &token = QStringLiteral("t1"))
 {
     return boost::json::object{{"access_token", ("access-" + user.id + u'-' + token).toStdString()},
                                {"refresh_token", ("refresh-" + user.id + u'-' + token).toStdString()},
@@ -104,11 +105,25 @@ struct GraphFixture {
         backend.on("GET", api(QStringLiteral("/users/me/capabilities")), vudar::testing::Response::json(map));
     }
 
+    // Answers realtime tickets and accepts the inbox socket they name.
+    void answerRealtime()
+    {
+        const QString ticket =
+            RealtimeHandshake::ticketPrefix(RealtimeHandshake::TicketKind::companyInbox) + u'.' + QString(200, u'k');
+        backend.on("POST", api(QStringLiteral("/realtime/ticket")),
+                   vudar::testing::Response::json(
+                       boost::json::object{{"ticket", ticket.toStdString()},
+                                           {"url", backend.wsUrl(QStringLiteral("/inbox-ws")).toString().toStdString()},
+                                           {"protocol", "zoviri.realtime.v2"}}));
+        backend.onWebSocket(QStringLiteral("/inbox-ws"),
+                            vudar::testing::WebSocketAnswer::accept({QStringLiteral("zoviri.realtime.v2")}));
+    }
+
     // The settled authentication state after the restore.
     rt::AsyncValue<AuthSessionPtr> restored() { return waitForSettled(*container, authControllerProvider); }
 
     // Answers the next password sign-in with `user`'s session and signs in.
-    AuthSessionPtr signIn(const UserSpec &user, const QString &token = QStringLiteral("t1"))
+    AuthSessionPtr signIn(const TestUser &user, const QString &token = QStringLiteral("t1"))
     {
         restored();
         backend.queue("POST", api(QStringLiteral("/auth/login")), vudar::testing::Response::json(sessionAnswer(user, token)));
@@ -120,7 +135,7 @@ struct GraphFixture {
     }
 
     // Stores `user`'s session directly, as a sign-in made elsewhere would.
-    AuthSessionPtr storeSession(const UserSpec &user, const QString &token = QStringLiteral("t1"))
+    AuthSessionPtr storeSession(const TestUser &user, const QString &token = QStringLiteral("t1"))
     {
         boost::json::object map = sessionAnswer(user, token);
         map["backend_profile"] = profile.key().toStdString();

@@ -13,7 +13,6 @@ using namespace vudar::test;
 using vudar::testing::FakeSocket;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
-using vudar::testing::WebSocketAnswer;
 namespace json = boost::json;
 
 namespace {
@@ -45,11 +44,6 @@ std::optional<bool> tristate(int value)
 QString audienceName(const std::optional<RealtimeScope> &scope)
 {
     return scope ? realtimeAudienceText(scope->audience) : QStringLiteral("none");
-}
-
-QString inboxTicket()
-{
-    return RealtimeHandshake::ticketPrefix(RealtimeHandshake::TicketKind::companyInbox) + u'.' + QString(200, u'k');
 }
 
 // A scope the test sets by hand, standing in for the one computed from the session.
@@ -190,11 +184,7 @@ private slots:
     {
         GraphFixture g({rt::overrideWith(realtimeScopeProvider, [](rt::Ref &ref) { return ref.watch(scopeInput); })});
         const AuthSessionPtr session = g.signIn({.id = QStringLiteral("7")});
-        g.backend.on("POST", api(QStringLiteral("/realtime/ticket")),
-                     Response::json(json::object{{"ticket", inboxTicket().toStdString()},
-                                                 {"url", g.backend.wsUrl(QStringLiteral("/inbox-ws")).toString().toStdString()},
-                                                 {"protocol", "zoviri.realtime.v2"}}));
-        g.backend.onWebSocket(QStringLiteral("/inbox-ws"), WebSocketAnswer::accept({QStringLiteral("zoviri.realtime.v2")}));
+        g.answerRealtime();
 
         QStringList order;
         QObject::connect(&g.backend, &vudar::testing::FakeBackend::requestReceived, &g.backend,
