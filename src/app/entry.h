@@ -24,7 +24,13 @@ using VudarMainFn = int (*)(QQuickView *view, int argc, const char *const *argv)
 // (the program registers its plugin first). Returns 0 once the outcome was reported.
 using KvoNotificationActionMainFn = int (*)(int argc, const char *const *argv);
 
+// Hands the app-links plugin a link that reached the program, as UTF-8: the link the program was
+// started with (`initial` non-zero, after the plugins are registered and before vudarMain) or one
+// that a later start of the program passed on. The application checks it before anything acts on it.
+using VudarOpenAppLinkFn = void (*)(const char *link, int initial);
+
 VUDAR_EXPORT int vudarRegisterPlugin(const char *name, char *error, std::size_t errorSize);
 VUDAR_EXPORT int vudarMain(QQuickView *view, int argc, const char *const *argv);
 VUDAR_EXPORT int kvoNotificationActionMain(int argc, const char *const *argv);
+VUDAR_EXPORT void vudarOpenAppLink(const char *link, int initial);
 }

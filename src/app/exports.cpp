@@ -2,6 +2,7 @@
 #include "app/app_main.h"
 #include "app/notification_action_main.h"
 #include "app/startup_log.h"
+#include "plugins/app_links_plugin.h"
 #include "plugins/plugin_registry.h"
 
 #include <cstdio>
@@ -33,4 +34,9 @@ extern "C" VUDAR_EXPORT int kvoNotificationActionMain(int argc, const char *cons
     Q_UNUSED(argc);
     Q_UNUSED(argv);
     return vudar::app::runNotificationActionMain();
+}
+
+extern "C" VUDAR_EXPORT void vudarOpenAppLink(const char *link, int initial)
+{
+    vudar::plugins::openAppLink(link, initial != 0);
 }

@@ -1,5 +1,6 @@
 #include "plugins/plugin_registry.h"
 
+#include "plugins/app_links_plugin.h"
 #include "plugins/attachments_channel.h"
 #include "plugins/desktop_notifications.h"
 #include "plugins/keychain_secure_storage.h"
@@ -25,7 +26,7 @@ void writeError(char *error, std::size_t size, const char *text)
 void nothingToRegister() {}
 
 const std::array kPlugins = {
-    NativePlugin{"app_links", nothingToRegister},
+    NativePlugin{"app_links", registerAppLinks},
     NativePlugin{"camera", nothingToRegister},
     NativePlugin{"connectivity", nothingToRegister},
     NativePlugin{"file_selector", nothingToRegister},

@@ -32,7 +32,8 @@ bool AppLibrary::load()
     registerPlugin = reinterpret_cast<VudarRegisterPluginFn>(library.resolve("vudarRegisterPlugin"));
     main = reinterpret_cast<VudarMainFn>(library.resolve("vudarMain"));
     notificationActionMain = reinterpret_cast<KvoNotificationActionMainFn>(library.resolve("kvoNotificationActionMain"));
-    return registerPlugin && main && notificationActionMain;
+    openAppLink = reinterpret_cast<VudarOpenAppLinkFn>(library.resolve("vudarOpenAppLink"));
+    return registerPlugin && main && notificationActionMain && openAppLink;
 }
 
 void AppLibrary::registerPlugins(const char *extra) const

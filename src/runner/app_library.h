@@ -13,6 +13,7 @@ struct AppLibrary {
     VudarRegisterPluginFn registerPlugin = nullptr;
     VudarMainFn main = nullptr;
     KvoNotificationActionMainFn notificationActionMain = nullptr;
+    VudarOpenAppLinkFn openAppLink = nullptr;
 
     // False, with the reason on standard error, when the library or an entry point is missing.
     bool load();

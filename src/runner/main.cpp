@@ -4,6 +4,7 @@
 #include "app/entry.h"
 #include "runner/app_library.h"
 #include "runner/platform_window.h"
+#include "runner/single_instance.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -51,7 +53,16 @@ int main(int argc, char **argv)
     qtHandler = qInstallMessageHandler(failStartOnFatal);
     QGuiApplication application(argc, argv);
     qInstallMessageHandler(qtHandler);
+    // The installed desktop entry's name: window and notifications belong to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vn.zoviri.desktop"));
     vudar::runner::prepareProcess();
+
+    // One interactive instance per user: a later start hands its link to the first and ends
+    // before it loads anything else.
+    const std::optional<QByteArray> link = vudar::runner::linkArgument(arguments);
+    vudar::runner::SingleInstance instance;
+    if (instance.start(link) == vudar::runner::SingleInstance::Role::HandedOff)
+        return 0;
 
     // Never the working directory: the library is looked up beside the program only.
     vudar::runner::AppLibrary app;
@@ -68,6 +79,13 @@ int main(int argc, char **argv)
     vudar::runner::applySystemTheme(view);
 
     app.registerPlugins();
+    if (link)
+        app.openAppLink(link->constData(), 1);
+    instance.onHandOff([&view, &app](std::optional<QByteArray> handed) {
+        vudar::runner::raiseWindow(view);
+        if (handed)
+            app.openAppLink(handed->constData(), 0);
+    });
 
     std::vector<const char *> argp;
     for (const auto &a : arguments)

@@ -26,6 +26,18 @@ void applySystemTheme(QQuickView &view)
     Q_UNUSED(view);
 }
 
+void raiseWindow(QQuickView &view)
+{
+#ifdef Q_OS_WIN
+    // Windows only lets a process take the foreground in certain cases; the task bar flashes otherwise.
+#endif
+    if (view.windowStates() & Qt::WindowMinimized)
+        view.setWindowStates(view.windowStates() & ~Qt::WindowMinimized);
+    view.show();
+    view.raise();
+    view.requestActivate();
+}
+
 void showOnFirstFrame(QQuickView &view)
 {
     // The start-up benchmark asks for one line at the first drawn frame and then a clean exit.

@@ -11,6 +11,10 @@ void prepareProcess();
 // Gives the title bar the system's light or dark theme where the platform lets us.
 void applySystemTheme(QQuickView &view);
 
+// Brings the window back to the front for a link that another start handed over: out of the
+// task bar when it was minimised, raised and given the focus where the window system allows it.
+void raiseWindow(QQuickView &view);
+
 // Shows the window once its content is ready to draw, so the first frame seen is complete.
 void showOnFirstFrame(QQuickView &view);
 

@@ -2,61 +2,15 @@
 // session bus that ctest starts for *_dbus_test files.
 
 #include "plugins/desktop_notifications.h"
+#include "support/notification_server.h"
 #include "support/wait_for_task.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QtTest>
 
 using namespace vudar;
 using vudar::test::waitForTask;
 
 namespace {
-
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-
-// What a desktop's notification server does, as far as the facility uses it.
-class TestNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Notified {
-        QString appName;
-        uint replacesId = 0;
-        QString summary;
-        QString body;
-        QStringList actions;
-        QVariantMap hints;
-    };
-
-    QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body")};
-    QList<Notified> notified;
-    QList<uint> closed;
-
-public Q_SLOTS:
-    QStringList GetCapabilities() { return capabilities; }
-    uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
-                const QString &body, const QStringList &actions, const QVariantMap &hints, int expireTimeout)
-    {
-        Q_UNUSED(appIcon);
-        Q_UNUSED(expireTimeout);
-        notified.append({appName, replacesId, summary, body, actions, hints});
-        return replacesId != 0 ? replacesId : uint(notified.size() + 100);
-    }
-    void CloseNotification(uint id) { closed.append(id); }
-    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
-    {
-        vendor = QStringLiteral("test");
-        version = QStringLiteral("1");
-        specVersion = QStringLiteral("1.2");
-        return QStringLiteral("test-server");
-    }
-
-Q_SIGNALS:
-    void ActionInvoked(uint id, const QString &actionKey);
-    void NotificationClosed(uint id, uint reason);
-};
 
 LocalNotificationSettings desktopSettings()
 {
@@ -75,30 +29,15 @@ private Q_SLOTS:
     void refusesWhatItCannotDo();
 
 private:
-    QDBusConnection serverBus() { return QDBusConnection(QStringLiteral("test-notification-server")); }
-    void startServer();
-    TestNotificationServer m_server;
-    bool m_serving = false;
+    void startServer() { QVERIFY(m_server.start()); }
+    testing::NotificationServer m_server;
 };
 
 void DesktopNotificationsDbusTest::initTestCase()
 {
-    if (!QDBusConnection::sessionBus().isConnected())
-        QSKIP("No D-Bus session bus: the desktop notification facility cannot be tried here");
-    if (QDBusConnection::sessionBus().interface()->isServiceRegistered(kService))
-        QSKIP("A notification server already runs on this session bus; this test needs its own");
-}
-
-void DesktopNotificationsDbusTest::startServer()
-{
-    if (m_serving)
-        return;
-    // Its own connection, as a separate server program would have.
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("test-notification-server"));
-    QVERIFY(bus.isConnected());
-    QVERIFY(bus.registerObject(kPath, &m_server, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-    QVERIFY(bus.registerService(kService));
-    m_serving = true;
+    QString why;
+    if (!testing::NotificationServer::canServe(&why))
+        QSKIP(qPrintable(why));
 }
 
 void DesktopNotificationsDbusTest::withoutAServerItIsQuietlyUnavailable()

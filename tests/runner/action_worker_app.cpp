@@ -5,6 +5,7 @@
 
 #include "app/entry.h"
 #include "app/notification_action_main.h"
+#include "plugins/app_links_plugin.h"
 #include "plugins/plugin_registry.h"
 
 #include <QString>
@@ -18,6 +19,11 @@ extern "C" VUDAR_EXPORT int vudarRegisterPlugin(const char *name, char *error, s
 extern "C" VUDAR_EXPORT int vudarMain(QQuickView *, int, const char *const *)
 {
     return 1;
+}
+
+extern "C" VUDAR_EXPORT void vudarOpenAppLink(const char *link, int initial)
+{
+    vudar::plugins::openAppLink(link, initial != 0);
 }
 
 extern "C" VUDAR_EXPORT int kvoNotificationActionMain(int argc, const char *const *argv)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.impl
+import QtQuick.Layouts
 import Vudar.Widgets
 
 // One of the application's icons, tinted. Decorative: the control that carries it is named.
@@ -9,6 +10,11 @@ IconImage {
 
     source: AppIcons.source(iconName)
     sourceSize: Qt.size(size, size)
+    // Sized before the picture is decoded, so layouts do not jump when it arrives.
+    width: size
+    height: size
+    Layout.preferredWidth: size
+    Layout.preferredHeight: size
     color: AppTheme.onSurface
     Accessible.ignored: true
 }

@@ -130,7 +130,7 @@ private slots:
         QVERIFY(h.waitForFrame());
         auto *icon = h.find(QStringLiteral("emptyPanelIcon"));
         QCOMPARE(icon->width(), 48.0);
-        QCOMPARE(icon->property("status").toInt(), 1); // Image.Ready
+        QTRY_COMPARE(icon->property("status").toInt(), 1); // Image.Ready; the picture decodes asynchronously
         QCOMPARE(h.find(QStringLiteral("emptyPanelMessage"))->property("text").toString(),
                  QStringLiteral("Chưa có cuộc trò chuyện nào."));
         QVERIFY2(h.errors().isEmpty(), qPrintable(h.errors()));
