@@ -15,6 +15,14 @@ Page {
 
     background: Rectangle { color: AppTheme.pageBackground }
 
+    // The screen's text buttons: in the primary colour, named by their label.
+    component LinkButton: Button {
+        flat: true
+        font.capitalization: Font.MixedCase
+        Material.foreground: AppTheme.primary
+        Accessible.name: text
+    }
+
     LoginScreenState {
         id: state
         container: page.container
@@ -35,7 +43,7 @@ Page {
             width: Math.min(scroller.width - 48, 420)
             x: (scroller.width - width) / 2
             y: Math.max(32, (scroller.height - implicitHeight) / 2)
-            spacing: 12
+            spacing: 10
 
             Image {
                 objectName: "loginAppIcon"
@@ -188,15 +196,12 @@ Page {
                 }
             }
 
-            Button {
+            LinkButton {
                 objectName: "erpPasswordButton"
+                enabled: !state.disabled
                 Layout.alignment: Qt.AlignHCenter
                 visible: state.passwordChangeRequired
-                flat: true
                 text: "Đổi mật khẩu trên ERP"
-                font.capitalization: Font.MixedCase
-                enabled: !state.disabled
-                Accessible.name: text
                 onClicked: state.openErpAccount()
             }
 
@@ -220,49 +225,37 @@ Page {
                 }
             }
 
-            Button {
+            LinkButton {
                 objectName: "otherAccountButton"
+                enabled: !state.disabled
                 Layout.alignment: Qt.AlignHCenter
                 visible: state.twoFactorStep
-                flat: true
                 text: "Dùng tài khoản khác"
-                font.capitalization: Font.MixedCase
-                enabled: !state.disabled
-                Accessible.name: text
                 onClicked: state.useAnotherAccount()
             }
 
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 0
-                Button {
+                LinkButton {
                     objectName: "forgotPasswordButton"
-                    flat: true
-                    text: "Quên mật khẩu?"
-                    font.capitalization: Font.MixedCase
                     enabled: !state.disabled
-                    Accessible.name: text
+                    text: "Quên mật khẩu?"
                     onClicked: state.openPasswordRecovery()
                 }
                 Label { text: "•"; color: AppTheme.onSurfaceVariant }
-                Button {
+                LinkButton {
                     objectName: "browserSignInButton"
-                    flat: true
-                    text: "Đăng nhập bảo mật khác"
-                    font.capitalization: Font.MixedCase
                     enabled: !state.disabled
-                    Accessible.name: text
+                    text: "Đăng nhập bảo mật khác"
                     onClicked: state.startBrowserSignIn()
                 }
             }
-            Button {
+            LinkButton {
                 objectName: "privacyPolicyButton"
-                Layout.alignment: Qt.AlignHCenter
-                flat: true
-                text: "Chính sách bảo mật"
-                font.capitalization: Font.MixedCase
                 enabled: !state.disabled
-                Accessible.name: text
+                Layout.alignment: Qt.AlignHCenter
+                text: "Chính sách bảo mật"
                 onClicked: state.openPrivacyPolicy()
             }
             Label {
