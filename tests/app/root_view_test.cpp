@@ -117,7 +117,7 @@ private slots:
         v.g.storage->setStalled(false);
         v.g.storage->releaseAll();
         QTRY_VERIFY(v.shows(QStringLiteral("appShell")));
-        QCOMPARE(v.h.find<QQuickItem>(QStringLiteral("shellUserName"))->property("text").toString(), QStringLiteral("Trần Thu Hà"));
+        QCOMPARE(v.h.findObject(QStringLiteral("appShell"))->property("container").value<rt::ContainerHandle *>(), v.handle.get());
         QTRY_COMPARE(v.state()->updateChecks(), 2);
         pumpEvents();
         QCOMPARE(v.state()->updateChecks(), 2);
@@ -202,7 +202,7 @@ private slots:
                           Response::json(sessionAnswer({.id = QStringLiteral("8"), .name = QStringLiteral("Lê Minh")}, QStringLiteral("t2"))));
         QCOMPARE(waitForTask(v.g.auth()->signInWithPassword(QStringLiteral("minh"), QString(), QStringLiteral("pw"))), false);
         QTRY_VERIFY(v.shows(QStringLiteral("appShell")));
-        QTRY_COMPARE(v.h.find<QQuickItem>(QStringLiteral("shellUserName"))->property("text").toString(), QStringLiteral("Lê Minh"));
+        QCOMPARE(sessionOf(v.g.container->read(authControllerProvider))->user().name, QStringLiteral("Lê Minh"));
         QTRY_COMPARE(v.state()->updateChecks(), 3);
         QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
     }
