@@ -2,15 +2,8 @@
 // the fake backend: password, second factor, refusals, the browser sign-in completed by its app
 // link, and the external pages.
 
-#include "core/platform/external_browser.h"
-#include "core/providers/graph_fixture.h"
-#include "features/auth/login_screen_state.h"
-#include "runtime/container_handle.h"
-#include "support/qml_harness.h"
+#include "features/auth/login_screen_fixture.h"
 
-#include <QKeyEvent>
-#include <QQuickItem>
-#include <QTest>
 #include <QUrlQuery>
 #include <boost/json/parse.hpp>
 
@@ -21,70 +14,7 @@ namespace json = boost::json;
 
 namespace {
 
-const QUrl screenUrl(QStringLiteral("qrc:/qt/qml/Vudar/Auth/LoginScreen.qml"));
 const QString loginPath = api(QStringLiteral("/auth/login"));
-
-struct Screen {
-    explicit Screen(BackendProfile profile = BackendProfile::company)
-        : g({rt::overrideWithValue(externalUrlOpenerProvider, ExternalUrlOpener([this](const QUrl &address) {
-                                       opened << address;
-                                       return browserOpens;
-                                   }))},
-            profile)
-    {
-    }
-    ~Screen()
-    {
-        handle.reset();
-        pumpEvents();
-    }
-
-    QList<QUrl> opened;
-    bool browserOpens = true;
-    GraphFixture g;
-    std::unique_ptr<rt::ContainerHandle> handle = std::make_unique<rt::ContainerHandle>(*g.container);
-    QmlHarness h{QSize(1280, 720)};
-
-    bool load()
-    {
-        g.restored();
-        return h.load(screenUrl, {{QStringLiteral("container"), QVariant::fromValue(handle.get())}});
-    }
-    auth::LoginScreenState *state() const { return h.root()->property("loginState").value<auth::LoginScreenState *>(); }
-    QQuickItem *item(const QString &name) const { return h.find<QQuickItem>(name); }
-    bool shows(const QString &name) const
-    {
-        auto *i = item(name);
-        return i && i->isVisible();
-    }
-    QString text(const QString &name) const { return item(name)->property("text").toString(); }
-    void type(const QString &field, const QString &text)
-    {
-        auto *i = item(field);
-        QVERIFY2(i, qPrintable(field));
-        i->forceActiveFocus();
-        typeText(text);
-    }
-    // Key presses carrying these characters, into whatever has the focus.
-    void typeText(const QString &text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(h.window(), &press);
-            QCoreApplication::sendEvent(h.window(), &release);
-        }
-    }
-    void click(const QString &name)
-    {
-        auto *i = item(name);
-        QVERIFY2(i, qPrintable(name));
-        QTest::mouseClick(h.window(), Qt::LeftButton, {}, i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
-    }
-    void pressEnter() { QTest::keyClick(h.window(), Qt::Key_Return); }
-    AuthSessionPtr session() const { return sessionOf(g.container->read(authControllerProvider)); }
-    QList<vudar::testing::RecordedRequest> logins() const { return g.backend.requestsTo(loginPath, "POST"); }
-};
 
 json::object bodyOf(const vudar::testing::RecordedRequest &request)
 {
