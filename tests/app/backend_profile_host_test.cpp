@@ -103,8 +103,8 @@ private slots:
         auto *handle = state->containerHandle();
         QVERIFY(handle);
         QCOMPARE(&handle->container(), state->container());
-        QTRY_VERIFY(h.findObject(QStringLiteral("rootHomePage")));
-        for (const auto *name : {"zoviriVudarApp", "rootHomePage"})
+        QTRY_VERIFY(h.findObject(QStringLiteral("loginScreen")));
+        for (const auto *name : {"zoviriVudarApp", "loginScreen"})
             QCOMPARE(h.findObject(QString::fromLatin1(name))->property("container").value<rt::ContainerHandle *>(), handle);
         QVERIFY2(h.errors().isEmpty(), qPrintable(h.errors()));
     }

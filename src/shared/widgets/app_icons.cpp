@@ -16,6 +16,11 @@ const QHash<QString, QByteArray> &shapes()
         {QStringLiteral("lock"),
          "<rect x=\"5\" y=\"10\" width=\"14\" height=\"11\" rx=\"2\"/>"
          "<path d=\"M8 10V7a4 4 0 0 1 8 0v3\" " STROKE "/>"},
+        {QStringLiteral("lock_clock"),
+         "<path d=\"M7 10V7a4 4 0 0 1 8 0v3\" " STROKE "/>"
+         "<path d=\"M11 20H6a2 2 0 0 1-2-2v-6a2 2 0 0 1 2-2h8a2 2 0 0 1 2 2v.5\" " STROKE "/>"
+         "<circle cx=\"17.5\" cy=\"17.5\" r=\"4.5\" " STROKE "/>"
+         "<path d=\"M17.5 15.5v2l1.4 1.2\" " STROKE "/>"},
         {QStringLiteral("cloud_off"),
          "<path d=\"M7 19h10.5a4 4 0 0 0 .6-7.95A6.5 6.5 0 0 0 6 9.6 4.75 4.75 0 0 0 7 19z\" " STROKE "/>"
          "<path d=\"M3.5 3.5l17 17\" " STROKE "/>"},

@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vudar.Widgets
+
+// Shown while the stored session is restored for the first time. Nothing on it takes input.
+Page {
+    objectName: "splashScreen"
+
+    property ContainerHandle container
+
+    background: Rectangle { color: AppTheme.pageBackground }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        spacing: 0
+        Image {
+            objectName: "splashAppIcon"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 112
+            Layout.preferredHeight: 112
+            source: "qrc:/assets/images/app_icon.png"
+            sourceSize: Qt.size(224, 224)
+            fillMode: Image.PreserveAspectFit
+            Accessible.ignored: true
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 20
+            text: "DEZUR UVODE"
+            font.pixelSize: 24
+            font.weight: Font.ExtraBold
+            color: AppTheme.onSurface
+        }
+        BusyIndicator {
+            objectName: "splashProgress"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 18
+            running: true
+        }
+    }
+}
