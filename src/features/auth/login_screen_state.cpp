@@ -1,5 +1,7 @@
 #include "features/auth/login_screen_state.h"
 
+#include "core/platform/app_links.h"
+
 #include "core/config/app_config.h"
 #include "core/network/api_failure.h"
 #include "core/platform/external_browser.h"
@@ -76,7 +78,10 @@ void LoginScreenState::componentComplete()
     if (!m_container)
         return;
     // Views may be torn down after their container: let go of it with the handle.
-    connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
+    connect(m_container, &QObject::destroyed, this, [this] {
+        m_links = {};
+        m_watcher.reset();
+    });
     m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) {
         const bool loading = w.watch(authControllerProvider).isLoading();
         if (loading != m_authLoading) {
@@ -90,6 +95,13 @@ void LoginScreenState::componentComplete()
     m_profileLabel = profile.label();
     m_profileOrigin = profile.origin().toString();
     emit profileChanged();
+
+    // The browser sign-in comes back as an app link: the one that started the program, then
+    // every later one. The same link from both is completed once.
+    const auto links = m_container->container().read(appLinksProvider);
+    m_links = links->listen([this](const QUrl &link) { handleAuthLink(link); });
+    if (const std::optional<QUrl> first = links->initialLink())
+        handleAuthLink(*first);
 }
 
 rt::ProviderContainer *LoginScreenState::containerOrNull() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/broadcast.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider_watcher.h"
 
@@ -110,6 +111,7 @@ private:
 
     QPointer<rt::ContainerHandle> m_container;
     std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::Subscription m_links;
     QString m_account;
     QString m_password;
     QString m_mfaCode;

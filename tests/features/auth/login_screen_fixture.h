@@ -2,6 +2,7 @@
 // a list of what would have been opened; driven through its controls' objectNames.
 #pragma once
 
+#include "core/platform/app_links.h"
 #include "core/platform/external_browser.h"
 #include "core/providers/graph_fixture.h"
 #include "features/auth/login_screen_state.h"
@@ -36,11 +37,14 @@ struct Screen {
                                                               opened << address;
                                                               return browserOpens;
                                                           })));
+        extra.insert(extra.begin(), rt::overrideWithValue(appLinksProvider, links));
         return extra;
     }
 
     QList<QUrl> opened;
     bool browserOpens = true;
+    // The program's app links, as the platform would hand them over.
+    std::shared_ptr<AppLinks> links = std::make_shared<AppLinks>();
     GraphFixture g;
     std::unique_ptr<rt::ContainerHandle> handle = std::make_unique<rt::ContainerHandle>(*g.container);
     QmlHarness h{QSize(1280, 720)};

@@ -233,7 +233,7 @@ private slots:
         s.state()->handleAuthLink(callback); // the link that launched the application
         QVERIFY(held->waitForRequest());
         QTRY_VERIFY(!s.item(QStringLiteral("submitButton"))->isEnabled());
-        s.state()->handleAuthLink(callback); // and the same link from the stream
+        QVERIFY(s.links->deliver(callback)); // and the same link from the stream
         held->respond(Response::json(sessionAnswer({.id = QStringLiteral("12")})));
         QTRY_VERIFY(s.session());
         QCOMPARE(s.session()->user().id, QStringLiteral("12"));
