@@ -6,6 +6,7 @@
 #include "features/chat/chat_fixture.h"
 #include "features/chat/chat_messages_model.h"
 #include "features/chat/chat_screen_state.h"
+#include "core/repositories/repository_providers.h"
 #include "runtime/container_handle.h"
 #include "runtime/snack_bars.h"
 #include "support/median.h"
@@ -80,6 +81,16 @@ int main(int argc, char **argv)
         pumpEvents(5);
     }
 
+    // The repository's own send, awaited directly: what the screen adds is the rest.
+    std::vector<double> repositoryMs;
+    const InboxRepository repository = g.container->read(inboxRepositoryProvider);
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        waitForTask(repository.sendText(QStringLiteral("42"), false, QStringLiteral("Tin đo số %1").arg(run)));
+        repositoryMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+
     // The same body, bare, to the same server.
     QNetworkAccessManager manager;
     for (int run = 0; run < kRuns; ++run) {
@@ -102,6 +113,7 @@ int main(int argc, char **argv)
     std::printf("  send -> optimistic row : %.2f ms (%zu of %d runs showed it before the confirmation)\n",
                 optimisticMs.empty() ? 0.0 : median(optimisticMs), optimisticMs.size(), kRuns);
     std::printf("  send -> confirmed row  : %.2f ms\n", whole);
+    std::printf("  repository sendText    : %.2f ms\n", median(repositoryMs));
     std::printf("  bare POST              : %.2f ms\n", bare);
     std::printf("  ratio whole / bare     : %.2f (target <= 1.5)\n", whole / bare);
     return 0;
