@@ -48,6 +48,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installNotificationRoutes(*this);
     installRealtimeRoutes(*this);
     installControlRoutes(*this);
+    installChatSampleRoutes(*this);
 
     if (m_options.eventIntervalSeconds > 0) {
         connect(&m_customerTimer, &QTimer::timeout, this, [this] { receiveCustomerMessage(*this, {}, {}); });

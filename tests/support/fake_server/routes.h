@@ -13,6 +13,7 @@ void installLeadRoutes(DemoServer &server);         // recruitment leads
 void installNotificationRoutes(DemoServer &server); // feeds, the branch bell, attendance events
 void installRealtimeRoutes(DemoServer &server);     // tickets and the inbox websocket
 void installControlRoutes(DemoServer &server);      // pushing events and ending tokens on request
+void installChatSampleRoutes(DemoServer &server);   // photos, files, voice notes and notes of the chat
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the

@@ -1,0 +1,66 @@
+#include "features/chat/chat_file_picker.h"
+
+#include <QCoroSignal>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QUrl>
+
+namespace vudar::chat {
+
+namespace {
+
+// Turns the dialog's two outcomes into one signal.
+class DialogOutcome : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+public slots:
+    void accepted() { emit done(true); }
+    void rejected() { emit done(false); }
+signals:
+    void done(bool accepted);
+};
+
+QStringList nameFilters(const QStringList &extensions)
+{
+    QStringList patterns;
+    for (const QString &e : extensions)
+        patterns << QString::fromUtf8("*.") + e;
+    return {QString::fromUtf8("(%1)").arg(patterns.join(u' '))};
+}
+
+} // namespace
+
+QCoro::Task<QStringList> pickFilesWithDialog(QObject *context, QStringList extensions)
+{
+    QQmlEngine *engine = qmlEngine(context);
+    if (!engine)
+        throw std::runtime_error("no view to open the file dialog over");
+    QQmlComponent component(engine);
+    component.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Dialogs\n"
+                                        "FileDialog { fileMode: FileDialog.OpenFiles }"),
+                      QUrl());
+    QPointer<QObject> dialog = component.create(engine->rootContext());
+    if (!dialog)
+        throw std::runtime_error("the file dialog is not available");
+    dialog->setProperty("nameFilters", nameFilters(extensions));
+    auto *outcome = new DialogOutcome(dialog);
+    QObject::connect(dialog, SIGNAL(accepted()), outcome, SLOT(accepted()));
+    QObject::connect(dialog, SIGNAL(rejected()), outcome, SLOT(rejected()));
+    QMetaObject::invokeMethod(dialog, "open");
+    const bool accepted = co_await qCoro(outcome, &DialogOutcome::done);
+    QStringList paths;
+    if (dialog && accepted)
+        for (const QUrl &url : dialog->property("selectedFiles").value<QList<QUrl>>())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    if (dialog)
+        dialog->deleteLater();
+    co_return paths;
+}
+
+} // namespace vudar::chat
+
+#include "chat_file_picker.moc"

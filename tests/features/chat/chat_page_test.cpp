@@ -1,0 +1,238 @@
+// The chat page in real QML, offscreen, over the provider graph and the fake backend: read
+// receipts from the geometry of the laid-out bubbles, the search, and the photo viewer.
+
+#include "features/chat/chat_fixture.h"
+#include "core/theme/system_brightness.h"
+#include "features/chat/chat_screen_state.h"
+#include "runtime/container_handle.h"
+#include "shared/widgets/chat_list_geometry.h"
+#include "support/qml_harness.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QTest>
+
+using namespace vudar;
+using namespace vudar::test;
+using vudar::chat::ChatScreenState;
+using vudar::testing::RecordedRequest;
+using vudar::testing::Response;
+namespace json = boost::json;
+
+namespace {
+
+const QString readPath = api(QStringLiteral("/conversations/42/read"));
+
+const QByteArray kView = R"(
+import QtQuick
+import Vudar.Widgets
+import Vudar.Chat
+
+AppFrame {
+    id: root
+    required property ContainerHandle container
+    required property var conversation
+    themeAnimationDuration: 0
+    homeProperties: ({ container: root.container, conversation: root.conversation })
+    homePage: Component { ChatScreen {} }
+}
+)";
+
+json::object message(int id, const QString &text, int minute, const char *direction = "inbound")
+{
+    return {{"id", std::to_string(id)},
+            {"conversation_id", "42"},
+            {"text", text.toStdString()},
+            {"direction", direction},
+            {"sent_at", QStringLiteral("2026-01-01T00:%1:00Z").arg(minute % 60, 2, 10, QLatin1Char('0')).toStdString()}};
+}
+
+struct Page {
+    // The server's handlers outlive the graph's last request.
+    ChatServer server;
+    GraphFixture g;
+    json::array &messages = server.messages;
+    json::array &notes = server.notes;
+    json::object &conversation = server.conversation;
+    std::unique_ptr<rt::ContainerHandle> handle;
+    QmlHarness h{QSize(420, 640)};
+
+    Page()
+    {
+        startChat(g, server);
+        g.backend.on("POST", readPath, [](const RecordedRequest &r) {
+            const json::object body = r.json().value_or(json::value()).as_object();
+            return Response::json(json::object{
+                {"data", {{"acknowledged", true}, {"through_message_id", body.at("through_message_id")}}}});
+        });
+        handle = std::make_unique<rt::ContainerHandle>(*g.container);
+    }
+    ~Page() { SystemBrightness::instance()->setOverride(std::nullopt); }
+
+    bool load()
+    {
+        return h.loadInline(kView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())},
+                                    {QStringLiteral("conversation"), QVariant::fromValue(Conversation::fromJson(conversation))}});
+    }
+    ChatScreenState *state() const { return h.find<QQuickItem>(QStringLiteral("chatScreen"))->property("state").value<ChatScreenState *>(); }
+    QQuickItem *list() const { return h.find(QStringLiteral("chatList")); }
+    bool ready() { return pumpUntil([&] { return state() && state()->pageStatus() == u"ready" && list()->property("count").toInt() > 0; }); }
+    QStringList receipts() const
+    {
+        QStringList ids;
+        for (const RecordedRequest &r : g.backend.requestsTo(readPath, "POST")) {
+            const json::value &id = r.json().value_or(json::value()).as_object().at("through_message_id");
+            ids << (id.is_string() ? QString::fromStdString(std::string(id.as_string())) : QString::number(id.to_number<qint64>()));
+        }
+        return ids;
+    }
+    void screenshot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("VUDAR_SCREENS_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            h.waitForFrame();
+            // Let a page transition finish; only the picture depends on it.
+            QTest::qWait(500);
+            h.grabToPng(dir + u'/' + name + QStringLiteral(".png"));
+        }
+    }
+};
+
+} // namespace
+
+class ChatPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // All in view: the newest server message is acknowledged once; the note after it never counts.
+    void newestVisibleServerMessageIsAcknowledgedOnce()
+    {
+        Page p;
+        for (int i = 1; i <= 4; ++i)
+            p.messages.push_back(message(500 + i, QStringLiteral("Tin %1").arg(i), i));
+        p.notes.push_back(json::object{{"id", "note:9"}, {"conversation_id", "42"}, {"text", "Ghi chú"},
+                                       {"direction", "internal_note"}, {"sent_at", "2026-01-01T00:30:00Z"}});
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready());
+        QVERIFY(pumpUntil([&] { return p.receipts() == QStringList{QStringLiteral("504")}; }));
+        QVERIFY(pumpUntil([&] { return p.state()->messages()->rowCount() == 5; }));
+
+        // A reload of the same page sends nothing more: 504 is acknowledged.
+        p.state()->sync();
+        QVERIFY(pumpUntil([&] { return p.g.backend.requestsTo(messagesPath, "GET").size() >= 2; }));
+        pumpEvents(20);
+        QCOMPARE(p.receipts(), QStringList{QStringLiteral("504")});
+        QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
+    }
+
+    // Nothing is sent while the search is open, however much is visible.
+    void searchHoldsReceiptsBack()
+    {
+        Page p;
+        p.messages.push_back(message(601, QStringLiteral("Chào em"), 1));
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        p.state()->setSearching(true);
+        QVERIFY(p.ready());
+        pumpEvents(20);
+        QVERIFY(p.receipts().isEmpty());
+        p.state()->setSearching(false);
+        QVERIFY(pumpUntil([&] { return p.receipts() == QStringList{QStringLiteral("601")}; }));
+    }
+
+    // A bubble cut off at the bottom by more than a pixel does not count; once scrolled fully
+    // into view, it does.
+    void bubbleBelowTheViewportDoesNotCount()
+    {
+        Page p;
+        for (int i = 1; i <= 40; ++i)
+            p.messages.push_back(message(700 + i, QStringLiteral("Tin nhắn số %1 của khách hàng").arg(i), i));
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready());
+        QVERIFY(pumpUntil([&] { return p.receipts() == QStringList{QStringLiteral("740")}; }));
+
+        // The customer writes again while the user looks further up.
+        QQuickItem *list = p.list();
+        // As a drag that ended 30 px above the newest message leaves it.
+        list->setProperty("followLatest", false);
+        list->setProperty("contentY", list->property("contentY").toReal() - 30);
+        QVERIFY(p.h.waitForFrame());
+        p.messages.push_back(message(741, QStringLiteral("Tin mới"), 50));
+        p.state()->sync();
+        QVERIFY(pumpUntil([&] { return p.state()->messages()->rowCount() == 41; }));
+        QVERIFY(pumpUntil([&] { return p.h.find(QStringLiteral("bubble:741")) != nullptr; }));
+        QVERIFY(p.h.waitForFrame());
+        pumpEvents(20);
+        bool newestCounts = true;
+        QQuickItem *newest = p.h.find(QStringLiteral("bubble:741"));
+        if (newest) {
+            QQuickItem *bubble = newest->property("receiptItem").value<QQuickItem *>();
+            newestCounts = widgets::ChatListGeometry::countsAsVisible(
+                bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height())),
+                widgets::ChatListGeometry::viewport(list));
+        }
+        QVERIFY(!newestCounts);
+        QCOMPARE(p.receipts(), QStringList{QStringLiteral("740")});
+
+        QMetaObject::invokeMethod(list, "scrollToLatest");
+        QMetaObject::invokeMethod(list, "settled");
+        QVERIFY(pumpUntil([&] { return p.receipts() == (QStringList{QStringLiteral("740"), QStringLiteral("741")}); }));
+    }
+
+    // The page as it looks in light and dark: text, a note, photos, files, a failed send and the
+    // Messenger notice; and the photo viewer over the conversation's photos.
+    void looksOfThePage_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void looksOfThePage()
+    {
+        QFETCH(bool, dark);
+        Page p;
+        SystemBrightness::instance()->setOverride(dark ? Brightness::Dark : Brightness::Light);
+        p.conversation["messenger_window"] = json::object{
+            {"state", "open"}, {"expires_at", p.g.clock->now().addSecs(1800).toString(Qt::ISODate).toStdString()},
+            {"last_customer_message_at", "2026-01-01T00:00:00Z"}};
+        p.messages.push_back(message(801, QStringLiteral("Chào shop, cho mình hỏi giá gói này"), 1));
+        p.messages.push_back(message(802, QStringLiteral("Dạ em gửi chị bảng giá ạ"), 2, "outbound"));
+        json::object file = message(803, QStringLiteral("bang-gia.pdf"), 3, "outbound");
+        file["attachments"] = json::array{json::object{{"id", 11}, {"mime_type", "application/pdf"}, {"original_name", "bang-gia.pdf"}}};
+        p.messages.push_back(file);
+        json::object photo = message(804, QStringLiteral("[Ảnh]"), 4);
+        photo["attachments"] = json::array{json::object{{"id", 12}, {"mime_type", "image/png"}, {"original_name", "a.png"}}};
+        p.messages.push_back(photo);
+        json::object failed = message(805, QStringLiteral("Tin chưa gửi được"), 5, "outbound");
+        failed["delivery_status"] = "failed";
+        p.messages.push_back(failed);
+        p.notes.push_back(json::object{{"id", "note:7"}, {"conversation_id", "42"}, {"text", "Khách hẹn chiều gọi lại"},
+                                       {"direction", "internal_note"}, {"sent_at", "2026-01-01T00:06:00Z"}});
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(QColor(80, 140, 200));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        p.g.backend.on("GET", api(QStringLiteral("/attachments/12")), Response::bytes(png, "image/png"));
+
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready());
+        QVERIFY(pumpUntil([&] { return p.state()->messages()->rowCount() == 6; }));
+        QCOMPARE(p.state()->messengerState(), QStringLiteral("expiring"));
+        p.screenshot(QStringLiteral("chat-") + QString::fromLatin1(dark ? "dark" : "light"));
+
+        QVERIFY(pumpUntil([&] { return p.h.find(QStringLiteral("bubble:804")) != nullptr; }));
+        p.state()->openAttachment(QStringLiteral("804"), 0);
+        QVERIFY(pumpUntil([&] { return p.h.find(QStringLiteral("chatPhotoViewer")) != nullptr; }));
+        QQuickItem *title = p.h.find(QStringLiteral("viewerTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Ảnh 1/1"));
+        QVERIFY(!p.h.find(QStringLiteral("viewerNext"))->isVisible());
+        p.screenshot(QStringLiteral("chat-photo-viewer-") + QString::fromLatin1(dark ? "dark" : "light"));
+        QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
+    }
+};
+
+QTEST_MAIN(ChatPageTest)
+#include "chat_page_test.moc"
