@@ -16,9 +16,9 @@ bool isCurrent(const rt::Ref &ref, const AuthSessionPtr &session)
 
 } // namespace
 
-PushServiceCallbacks pushServiceCallbacks(rt::Ref ref)
+PushSessionQueries pushServiceCallbacks(rt::Ref ref)
 {
-    PushServiceCallbacks callbacks;
+    PushSessionQueries callbacks;
     callbacks.branchAttendancePushesAllowed = [ref](const AuthSessionPtr &session) {
         if (!ref.mounted() || !isCurrent(ref, session))
             return false;

@@ -31,7 +31,7 @@ struct DirectorTaskPushGrant {
 
 // What the push service asks the graph about a session, in the order the service takes them.
 // "Current" means the same notification session as the one signed in now.
-struct PushServiceCallbacks {
+struct PushSessionQueries {
     // True only for the current session whose verified capabilities allow branch attendance pushes.
     std::function<bool(const AuthSessionPtr &)> branchAttendancePushesAllowed;
     // (none, false) once the provider is gone or while no capabilities are verified; (none, true)
@@ -42,11 +42,11 @@ struct PushServiceCallbacks {
 };
 
 // The callbacks over the container, valid while the build of `ref` is current.
-PushServiceCallbacks pushServiceCallbacks(rt::Ref ref);
+PushSessionQueries pushServiceCallbacks(rt::Ref ref);
 
-// The bridge. Each takes a null service (none was built) as nothing to do.
+// The bridge to the service. Each takes a null service as nothing to do.
 PushServicePtr createPushService(AppConfig config, std::shared_ptr<ApiClient> client, SecureTokenStore store,
-                                 PushServiceCallbacks callbacks);
+                                 PushSessionQueries callbacks);
 void reconcilePushDirectorTasks(const PushServicePtr &service);
 void disposePushService(const PushServicePtr &service);
 QCoro::Task<> stopPushServiceForExpiredGrant(PushServicePtr service);

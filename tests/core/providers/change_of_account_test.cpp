@@ -2,6 +2,7 @@
 // disposed and rebuilt for the new one, nothing of the old one is reused, and an answer meant for
 // the old one never reaches the new graph. Also the capabilities as the graph reads them.
 
+#include "core/notifications/push_notification_service.h"
 #include "core/providers/active_principal.h"
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/push_service_provider.h"
@@ -66,6 +67,8 @@ private slots:
         const PrincipalObjects before = PrincipalObjects::of(*g.container);
         QCOMPARE(before.client->options().expectedPrincipal, std::optional<QString>(u"erp-vxrp|1|7"_qs));
         const std::shared_ptr<LocalDatabase> oldDatabase = before.database;
+        const PushServicePtr oldPush = g.container->read(pushNotificationServiceProvider);
+        QVERIFY(oldPush);
 
         g.backend.clearRequests();
         g.signIn({.id = QStringLiteral("8")});
@@ -83,6 +86,10 @@ private slots:
         QCOMPARE(after.database->expectedPrincipal(), std::optional<QString>(u"erp-vxrp|1|8"_qs));
         // The old objects are done: the client sends nothing, the database serves nobody.
         QVERIFY(before.client->isDisposed());
+        const PushServicePtr newPush = g.container->read(pushNotificationServiceProvider);
+        QVERIFY(newPush && newPush != oldPush);
+        QVERIFY(pumpUntil([&] { return oldPush->isStopped(); }));
+        QVERIFY(!newPush->isStopped());
         bool refused = false;
         try {
             waitForTask(oldDatabase->database());

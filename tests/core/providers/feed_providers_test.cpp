@@ -41,7 +41,7 @@ json::object personalZaloGrant()
 }
 
 // The push service's callbacks as the graph gives them, over one build of this provider.
-inline const rt::Provider<PushServiceCallbacks> callbacksProbe{[](rt::Ref &ref) { return pushServiceCallbacks(ref); }};
+inline const rt::Provider<PushSessionQueries> callbacksProbe{[](rt::Ref &ref) { return pushServiceCallbacks(ref); }};
 
 } // namespace
 
@@ -197,7 +197,7 @@ private slots:
         auto held = g.backend.hold("GET", api(QStringLiteral("/users/me/capabilities")));
         const AuthSessionPtr session = g.signIn({.id = QStringLiteral("7"), .role = QStringLiteral("director"),
                                                  .roleCode = QStringLiteral("branch_director")});
-        const PushServiceCallbacks callbacks = g.container->read(callbacksProbe);
+        const PushSessionQueries callbacks = g.container->read(callbacksProbe);
 
         // Capabilities not known yet.
         QCOMPARE(callbacks.directorTaskPushBranch(session), (DirectorTaskPushGrant{std::nullopt, false}));
