@@ -17,7 +17,8 @@ namespace build {
 QCoro::Task<ConversationPage> conversations(rt::Ref ref, ConversationQuery query)
 {
     const InboxRepository repository = ref.watch(inboxRepositoryProvider);
-    const QString scope = inboxReadScope(ref.watch(verifiedCapabilitiesProvider));
+    // Only the scope matters: capabilities that arrive or change without moving it ask nothing again.
+    const QString scope = ref.watch(verifiedCapabilitiesProvider.select(inboxReadScope));
     co_return co_await repository.conversationsPage(std::move(query), scope);
 }
 
