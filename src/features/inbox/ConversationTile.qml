@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vudar.Widgets
 
 // One inbox row. Every fact comes from the list model's roles; the row only lays them out.
