@@ -41,6 +41,22 @@ const QHash<QString, QByteArray> &shapes()
         {QStringLiteral("inbox"),
          "<path d=\"M5.5 4h13l2.5 9v6a1 1 0 0 1-1 1H4a1 1 0 0 1-1-1v-6z\" " STROKE "/>"
          "<path d=\"M3 13h5l1.5 2.5h5L16 13h5\" " STROKE "/>"},
+        {QStringLiteral("search"), "<circle cx=\"10.5\" cy=\"10.5\" r=\"6.5\" " STROKE "/><path d=\"M15.5 15.5L21 21\" " STROKE "/>"},
+        {QStringLiteral("tune"), "<path d=\"M4 6h9M17 6h3M4 12h3M11 12h9M4 18h11M19 18h1\" " STROKE "/>"
+         "<circle cx=\"15\" cy=\"6\" r=\"2\" " STROKE "/><circle cx=\"9\" cy=\"12\" r=\"2\" " STROKE "/>"
+         "<circle cx=\"17\" cy=\"18\" r=\"2\" " STROKE "/>"},
+        {QStringLiteral("filter"), "<path d=\"M4 5h16l-6 7.5V19l-4 1.5v-8z\" " STROKE "/>"},
+        {QStringLiteral("close"), "<path d=\"M6 6l12 12M18 6L6 18\" " STROKE "/>"},
+        {QStringLiteral("expand_more"), "<path d=\"M6 9.5l6 6 6-6\" " STROKE "/>"},
+        {QStringLiteral("forum"), "<path d=\"M4 4h11a1 1 0 0 1 1 1v7a1 1 0 0 1-1 1H8l-4 3.5z\" " STROKE "/>"
+         "<path d=\"M19 8h1a1 1 0 0 1 1 1v11l-3.5-3H10a1 1 0 0 1-1-1v-1\" " STROKE "/>"},
+        {QStringLiteral("person"), "<circle cx=\"12\" cy=\"8\" r=\"4\" " STROKE "/><path d=\"M4.5 20.5a7.5 7.5 0 0 1 15 0\" " STROKE "/>"},
+        {QStringLiteral("phone"), "<path d=\"M5 3.5h3.5l1.5 4.5-2.2 1.4a11 11 0 0 0 6.8 6.8L16 14l4.5 1.5V19a1.5 1.5 0 0 1-1.6 1.5A16.5 16.5 0 0 1 3.5 5.1 1.5 1.5 0 0 1 5 3.5z\" " STROKE "/>"},
+        {QStringLiteral("image"), "<rect x=\"3.5\" y=\"4.5\" width=\"17\" height=\"15\" rx=\"2\" " STROKE "/>"
+         "<circle cx=\"9\" cy=\"9.5\" r=\"1.6\"/><path d=\"M4 17l5-5 4 4 2.5-2.5L20 18\" " STROKE "/>"},
+        {QStringLiteral("play_circle"), "<circle cx=\"12\" cy=\"12\" r=\"8.5\" " STROKE "/><path d=\"M10 8.5v7l5.5-3.5z\"/>"},
+        {QStringLiteral("settings"), "<circle cx=\"12\" cy=\"12\" r=\"3\" " STROKE "/>"
+         "<path d=\"M12 2.5v3M12 18.5v3M2.5 12h3M18.5 12h3M5.3 5.3l2.1 2.1M16.6 16.6l2.1 2.1M5.3 18.7l2.1-2.1M16.6 7.4l2.1-2.1\" " STROKE "/>"},
     };
     return table;
 }

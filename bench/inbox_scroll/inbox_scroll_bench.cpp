@@ -1,0 +1,180 @@
+// Scrolling the inbox list: the fake server's conversations (--conversations, 10,000 by default)
+// in the inbox's list model and rows, scrolled from top to bottom over 5 s, beside a bare
+// ListView of as many rows of two Texts with the same row height. Each kind runs in a process of
+// its own (so peak memory is its own) several times; prints the median frame count, p50 and p95
+// frame times and peak memory of both, and the ratios. Run it under Xvfb:
+//     xvfb-run -s "-screen 0 1280x720x24" build/debug/bench/inbox_scroll/bench_inbox_scroll
+
+#include "features/inbox/conversation_list_model.h"
+#include "support/fake_server/demo_data.h"
+#include "support/median.h"
+#include "support/qml_harness.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QStringListModel>
+
+#include <cstdio>
+#include <vector>
+
+using namespace vudar;
+using vudar::test::median;
+using namespace vudar::testing::demo;
+
+namespace {
+
+constexpr int kRuns = 5;
+constexpr int kScrollMs = 5000;
+
+const QByteArray kInboxView = R"(
+import QtQuick
+import Vudar.Inbox
+ListView {
+    id: list
+    required property var rows
+    model: rows
+    reuseItems: true
+    delegate: ConversationTile { width: ListView.view.width }
+    NumberAnimation on contentY { id: scroll; running: false; from: 0; to: list.contentHeight - list.height; duration: 5000 }
+    function start() { scroll.start() }
+}
+)";
+
+const QByteArray kBareView = R"(
+import QtQuick
+ListView {
+    id: list
+    required property var rows
+    model: rows
+    reuseItems: true
+    delegate: Item {
+        required property string display
+        width: ListView.view.width
+        height: 100
+        Text { y: 20; text: display }
+        Text { y: 50; text: display }
+    }
+    NumberAnimation on contentY { id: scroll; running: false; from: 0; to: list.contentHeight - list.height; duration: 5000 }
+    function start() { scroll.start() }
+}
+)";
+
+qint64 peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// One run of one kind: "frames p50 p95 peak" on stdout.
+int runOnce(const QString &kind, int conversations)
+{
+    GenerateOptions options;
+    options.conversations = conversations;
+    options.now = QDateTime(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
+    DemoData data = DemoData::generate(DemoData::loadSeed(QStringLiteral(VUDAR_FAKE_SERVER_SEED)), options);
+
+    inbox::ConversationListModel inboxRows;
+    QStringListModel bareRows;
+    if (kind == u"inbox") {
+        QList<Conversation> rows;
+        rows.reserve(qsizetype(data.conversations.size()));
+        for (const ConversationRow &row : data.conversations)
+            rows.append(Conversation::fromJson(data.conversationRecord(row, options.now)));
+        inboxRows.setNow(options.now);
+        inboxRows.setConversations(rows);
+    } else {
+        QStringList rows;
+        for (const ConversationRow &row : data.conversations)
+            rows << Conversation::fromJson(data.conversationRecord(row, options.now))->customerName;
+        bareRows.setStringList(rows);
+    }
+
+    vudar::test::QmlHarness h({420, 720});
+    QObject *model = kind == u"inbox" ? static_cast<QObject *>(&inboxRows) : &bareRows;
+    // BENCH_BARE_ROWS=1 shows the inbox's model through the bare rows: the records' share of the cost.
+    const bool inboxView = kind == u"inbox" && qEnvironmentVariableIsEmpty("BENCH_BARE_ROWS");
+    if (!h.loadInline(inboxView ? kInboxView : kBareView, {{QStringLiteral("rows"), QVariant::fromValue(model)}})) {
+        std::fprintf(stderr, "%s\n", qPrintable(h.errors()));
+        return 1;
+    }
+    h.waitForFrame();
+    std::vector<double> frames;
+    QElapsedTimer clock;
+    QObject::connect(h.window(), &QQuickWindow::frameSwapped, h.window(), [&] {
+        if (clock.isValid())
+            frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+        clock.restart();
+    });
+    QMetaObject::invokeMethod(h.root(), "start");
+    QElapsedTimer total;
+    total.start();
+    while (total.elapsed() < kScrollMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (frames.empty())
+        return 1;
+    const std::size_t count = frames.size();
+    std::sort(frames.begin(), frames.end());
+    std::printf("%zu %.2f %.2f %lld\n", count, frames[count / 2], frames[std::min(count - 1, count * 95 / 100)],
+                peakKiB());
+    return 0;
+}
+
+struct Figures {
+    std::vector<double> frames, p50, p95, peak;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("conversations"), QStringLiteral("How many conversations."), QStringLiteral("n"),
+                      QStringLiteral("10000")});
+    parser.addOption({QStringLiteral("run"), QStringLiteral("One run of one kind (inbox or bare)."), QStringLiteral("kind")});
+    parser.process(app);
+    const int conversations = parser.value(QStringLiteral("conversations")).toInt();
+    if (parser.isSet(QStringLiteral("run")))
+        return runOnce(parser.value(QStringLiteral("run")), conversations);
+
+    Figures figures[2];
+    const QString kinds[2] = {QStringLiteral("bare"), QStringLiteral("inbox")};
+    for (int run = 0; run < kRuns; ++run) {
+        for (int k = 0; k < 2; ++k) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--run"), kinds[k], QStringLiteral("--conversations"), QString::number(conversations)});
+            child.waitForFinished(60000);
+            const QList<QByteArray> values = child.readAllStandardOutput().trimmed().split(' ');
+            if (child.exitCode() != 0 || values.size() != 4) {
+                std::fprintf(stderr, "run %s failed: %s\n", qPrintable(kinds[k]), child.readAllStandardError().constData());
+                return 1;
+            }
+            figures[k].frames.push_back(values[0].toDouble());
+            figures[k].p50.push_back(values[1].toDouble());
+            figures[k].p95.push_back(values[2].toDouble());
+            figures[k].peak.push_back(values[3].toDouble());
+        }
+    }
+    auto show = [](const char *name, const Figures &f) {
+        std::printf("%-6s frames %6.0f  p50 %6.2f ms  p95 %6.2f ms  peak %8.0f KiB\n", name, median(f.frames),
+                    median(f.p50), median(f.p95), median(f.peak));
+    };
+    std::printf("%d conversations, %d ms scroll, median of %d runs\n", conversations, kScrollMs, kRuns);
+    show("bare", figures[0]);
+    show("inbox", figures[1]);
+    std::printf("ratios: frames %.3f (target >= 0.95)  p95 %.3f (target <= 1.2)  peak %.3f (target <= 1.2)\n",
+                median(figures[1].frames) / median(figures[0].frames), median(figures[1].p95) / median(figures[0].p95),
+                median(figures[1].peak) / median(figures[0].peak));
+    return 0;
+}

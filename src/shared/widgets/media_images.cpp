@@ -1,0 +1,325 @@
+#include "shared/widgets/media_images.h"
+
+#include "core/network/api_client.h"
+#include "runtime/async_value.h"
+#include "runtime/errors.h"
+
+#include <QBuffer>
+#include <QCache>
+#include <QCryptographicHash>
+#include <QHash>
+#include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickAsyncImageProvider>
+#include <QQuickImageResponse>
+#include <QQuickTextureFactory>
+#include <QRegularExpression>
+#include <QThreadPool>
+#include <QUrlQuery>
+
+#include <atomic>
+
+namespace vudar::widgets {
+
+namespace {
+
+// Above this many pixels a picture is refused before it is decoded.
+constexpr qint64 kMaxPixels = 64LL * 1024 * 1024;
+// What the decoded pictures of all scopes may take.
+constexpr qsizetype kCacheBytes = 24 * 1024 * 1024;
+
+class MediaImageResponse : public QQuickImageResponse {
+public:
+    QQuickTextureFactory *textureFactory() const override
+    {
+        return QQuickTextureFactory::textureFactoryForImage(m_image);
+    }
+    QString errorString() const override { return m_error; }
+    void cancel() override { m_cancelled = true; }
+    bool cancelled() const { return m_cancelled; }
+
+    // Exactly once: the engine deletes the response after finished(), also after a cancel.
+    void finish(QImage image, QString error = {})
+    {
+        m_image = std::move(image);
+        m_error = m_image.isNull() && error.isEmpty() ? QStringLiteral("not a picture") : std::move(error);
+        emit finished();
+    }
+
+private:
+    QImage m_image;
+    QString m_error;
+    std::atomic_bool m_cancelled = false;
+};
+
+QString cacheKey(const QString &scope, const QString &path, int width)
+{
+    return scope + QLatin1Char('\n') + QString::number(width) + QLatin1Char('\n') + path;
+}
+
+} // namespace
+
+// The bound scopes and the decoded pictures of one engine. Lives on the UI thread; the provider
+// reaches it from the image reader's thread only through queued calls.
+class MediaImageRegistry : public QObject, public std::enable_shared_from_this<MediaImageRegistry> {
+public:
+    void bind(const QString &scope, MediaFetch fetch)
+    {
+        Binding &binding = m_bindings[scope];
+        ++binding.count;
+        binding.fetch = std::move(fetch);
+    }
+
+    void unbind(const QString &scope)
+    {
+        auto it = m_bindings.find(scope);
+        if (it == m_bindings.end())
+            return;
+        if (--it->count > 0)
+            return;
+        m_bindings.erase(it);
+        const QString prefix = scope + QLatin1Char('\n');
+        for (const QString &key : m_cache.keys()) {
+            if (key.startsWith(prefix))
+                m_cache.remove(key);
+        }
+    }
+
+    bool isBound(const QString &scope) const { return m_bindings.contains(scope); }
+
+    // From the reader's thread: starts the load on the UI thread.
+    void request(MediaImageResponse *response, QString scope, QString path, qint64 maxBytes, int width)
+    {
+        std::weak_ptr<MediaImageRegistry> weak = weak_from_this();
+        QMetaObject::invokeMethod(
+            this,
+            [weak, response, scope = std::move(scope), path = std::move(path), maxBytes, width]() mutable {
+                if (auto self = weak.lock())
+                    load(self, response, std::move(scope), std::move(path), maxBytes, width);
+                else
+                    response->finish({}, QStringLiteral("gone"));
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    struct Binding {
+        int count = 0;
+        MediaFetch fetch;
+    };
+
+    static QCoro::Task<> load(std::shared_ptr<MediaImageRegistry> self, MediaImageResponse *response, QString scope,
+                              QString path, qint64 maxBytes, int width)
+    {
+        const QString key = cacheKey(scope, path, width);
+        if (const QImage *cached = self->m_cache.object(key)) {
+            response->finish(*cached);
+            co_return;
+        }
+        auto binding = self->m_bindings.constFind(scope);
+        if (binding == self->m_bindings.cend() || !binding->fetch || response->cancelled()) {
+            response->finish({}, QStringLiteral("not bound"));
+            co_return;
+        }
+        const MediaFetch fetch = binding->fetch;
+        QByteArray bytes;
+        try {
+            bytes = co_await fetch(path, maxBytes);
+        } catch (...) {
+            response->finish({}, rt::errorMessage(std::current_exception()));
+            co_return;
+        }
+        // The session may have ended while the bytes came.
+        if (!self->isBound(scope) || bytes.isEmpty() || bytes.size() > maxBytes || response->cancelled()) {
+            response->finish({}, QStringLiteral("refused"));
+            co_return;
+        }
+        std::weak_ptr<MediaImageRegistry> weak = self;
+        QThreadPool::globalInstance()->start([weak, response, scope, key, bytes = std::move(bytes), width] {
+            QImage image = detail::decodeToWidth(bytes, width);
+            auto self = weak.lock();
+            if (!self) {
+                response->finish({}, QStringLiteral("gone"));
+                return;
+            }
+            QMetaObject::invokeMethod(
+                self.get(),
+                [weak, response, scope, key, image = std::move(image)]() mutable {
+                    auto self = weak.lock();
+                    if (!self || !self->isBound(scope)) {
+                        response->finish({}, QStringLiteral("refused"));
+                        return;
+                    }
+                    if (!image.isNull())
+                        self->m_cache.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
+                    response->finish(std::move(image));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    QHash<QString, Binding> m_bindings;
+    QCache<QString, QImage> m_cache{kCacheBytes};
+};
+
+namespace {
+
+class MediaImageProvider : public QQuickAsyncImageProvider {
+public:
+    MediaImageProvider() : m_registry(std::make_shared<MediaImageRegistry>()) {}
+
+    const std::shared_ptr<MediaImageRegistry> &registry() const { return m_registry; }
+
+    // "<scope>/<max bytes>/<path>", the path without its leading "/".
+    QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override
+    {
+        auto *response = new MediaImageResponse;
+        const qsizetype first = id.indexOf(QLatin1Char('/'));
+        const qsizetype second = first < 0 ? -1 : id.indexOf(QLatin1Char('/'), first + 1);
+        bool maxOk = false;
+        const qint64 maxBytes = second < 0 ? 0 : id.mid(first + 1, second - first - 1).toLongLong(&maxOk);
+        const std::optional<QString> path = second < 0 ? std::nullopt : backendMediaPath(id.mid(second));
+        if (!path || !maxOk || maxBytes <= 0) {
+            response->finish({}, QStringLiteral("bad address"));
+            return response;
+        }
+        m_registry->request(response, id.left(first), *path, maxBytes, qMax(0, requestedSize.width()));
+        return response;
+    }
+
+private:
+    std::shared_ptr<MediaImageRegistry> m_registry;
+};
+
+std::shared_ptr<MediaImageRegistry> registryOf(QQmlEngine *engine)
+{
+    if (!engine)
+        return nullptr;
+    auto *provider = dynamic_cast<MediaImageProvider *>(engine->imageProvider(QString::fromLatin1(kMediaImageProviderId)));
+    if (!provider) {
+        provider = new MediaImageProvider;
+        engine->addImageProvider(QString::fromLatin1(kMediaImageProviderId), provider);
+    }
+    return provider->registry();
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> fetchMediaBytes(std::shared_ptr<ApiClient> client, QString path, qint64 maxBytes)
+{
+    const std::optional<QString> checked = backendMediaPath(path);
+    if (!client || !checked)
+        throw rt::StateError(QStringLiteral("Đường dẫn tệp không hợp lệ."));
+    const qsizetype question = checked->indexOf(QLatin1Char('?'));
+    QueryItems query;
+    if (question >= 0) {
+        for (const auto &item : QUrlQuery(checked->mid(question + 1)).queryItems(QUrl::FullyDecoded))
+            query.append({item.first, item.second});
+    }
+    RequestOptions options;
+    options.responseType = ResponseType::bytes;
+    options.maxBodyBytes = maxBytes;
+    const ApiResponse response = co_await client->get(checked->left(question < 0 ? checked->size() : question), query,
+                                                      std::move(options));
+    co_return response.bytes;
+}
+
+std::optional<QString> backendMediaPath(const QString &path)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A/[A-Za-z0-9_~-][A-Za-z0-9._~/-]*(\\?[A-Za-z0-9._~=&-]*)?\\z"));
+    if (!pattern.match(path).hasMatch())
+        return std::nullopt;
+    const QString route = path.section(QLatin1Char('?'), 0, 0);
+    for (const QStringView segment : QStringView(route).split(QLatin1Char('/'))) {
+        if (segment == u".." || segment == u".")
+            return std::nullopt;
+    }
+    if (route.contains(QStringLiteral("//")))
+        return std::nullopt;
+    return path;
+}
+
+QString mediaScopeOf(const AuthSession &session)
+{
+    const QByteArray digest = QCryptographicHash::hash(
+        (session.principalNamespace() + QLatin1Char('|') + session.credentialGeneration()).toUtf8(),
+        QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toHex().left(24));
+}
+
+MediaImageBinding::MediaImageBinding(MediaImageBinding &&other) noexcept
+    : m_registry(std::move(other.m_registry)), m_scope(std::move(other.m_scope))
+{
+    other.m_registry.reset();
+}
+
+MediaImageBinding &MediaImageBinding::operator=(MediaImageBinding &&other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_registry = std::move(other.m_registry);
+        m_scope = std::move(other.m_scope);
+        other.m_registry.reset();
+    }
+    return *this;
+}
+
+MediaImageBinding MediaImageBinding::bind(QQmlEngine *engine, const AuthSession &session, MediaFetch fetch)
+{
+    MediaImageBinding binding;
+    binding.m_registry = registryOf(engine);
+    if (!binding.m_registry)
+        return binding;
+    binding.m_scope = mediaScopeOf(session);
+    binding.m_registry->bind(binding.m_scope, std::move(fetch));
+    return binding;
+}
+
+QUrl MediaImageBinding::url(const QString &path, qint64 maxBytes) const
+{
+    if (!m_registry || maxBytes <= 0)
+        return {};
+    const std::optional<QString> checked = backendMediaPath(path);
+    if (!checked)
+        return {};
+    return QUrl(QStringLiteral("image://media/") + m_scope + QLatin1Char('/') + QString::number(maxBytes) + *checked);
+}
+
+void MediaImageBinding::reset()
+{
+    if (m_registry)
+        m_registry->unbind(m_scope);
+    m_registry.reset();
+    m_scope.clear();
+}
+
+namespace detail {
+
+QImage decodeToWidth(const QByteArray &bytes, int width)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        if (qint64(size.width()) * size.height() > kMaxPixels)
+            return {};
+        if (width > 0 && size.width() > width)
+            reader.setScaledSize(QSize(width, qMax(1, int(qRound64(qint64(size.height()) * width / double(size.width()))))));
+    }
+    QImage image = reader.read();
+    if (!image.isNull() && width > 0 && image.width() > width)
+        image = image.scaledToWidth(width, Qt::SmoothTransformation);
+    return image;
+}
+
+} // namespace detail
+
+} // namespace vudar::widgets

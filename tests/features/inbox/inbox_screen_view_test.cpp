@@ -1,0 +1,167 @@
+// The inbox screen's view, offscreen: rows from the fake backend, the wide workspace with its
+// empty panes, choosing a conversation, the filter sheet, and no QML warnings. With
+// VUDAR_SCREENS_DIR set it also writes the screens in light and dark.
+
+#include "features/inbox/inbox_fixture.h"
+
+#include "core/theme/system_brightness.h"
+#include "support/qml_harness.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace vudar;
+using namespace vudar::test;
+using vudar::testing::Response;
+namespace json = boost::json;
+
+namespace {
+
+const QByteArray kView = R"(
+import QtQuick
+import Vudar.Widgets
+import Vudar.Inbox
+
+AppFrame {
+    id: root
+    required property ContainerHandle container
+    themeAnimationDuration: 0
+    homeProperties: ({ container: root.container })
+    homePage: Component { InboxScreen {} }
+}
+)";
+
+json::array sampleRows()
+{
+    return json::array{
+        conversationJson(1, "Nguyễn Thị Lan", 58,
+                         {{"unread_count", 150}, {"inbox_stage_name", "Tư vấn"}, {"inbox_stage_color", "#1D4ED8"},
+                          {"priority", "high"}, {"owner_name", "Trần Văn Bình"}, {"assigned_user_id", 7},
+                          {"customer_phone", "0912345678"}, {"page_name", "Trung tâm Anh ngữ"},
+                          {"last_message_preview", "Cho em hỏi học phí khóa mới ạ"}}),
+        conversationJson(2, "Phạm Minh Quân", 40,
+                         {{"last_message_type", "video"}, {"last_customer_inbound_at", "2026-01-01T08:40:00Z"},
+                          {"inbox_stage_name", "Lead mới"}, {"inbox_stage_color", "16A34A"}}),
+        conversationJson(3, "Lê Hoàng", 20, {{"is_sla_overdue", true}, {"customer_phone", "12345"}}),
+    };
+}
+
+struct ViewFixture {
+    InboxFixture f;
+    std::unique_ptr<QmlHarness> h;
+
+    explicit ViewFixture(QSize size)
+    {
+        f.g.backend.on("GET", conversationsPath(),
+                       listAnswer(sampleRows(), "p2", json::object{{"all", 3}, {"unread", 1}, {"sla_overdue", 1},
+                                                                   {"stages", json::object{{"10", 2}}}}));
+        f.g.backend.on("GET", api(QStringLiteral("/inbox/filter-options")),
+                       Response::json(json::object{
+                           {"pages", json::array{json::object{{"id", "p1"}, {"name", "Trung tâm Anh ngữ"}}}},
+                           {"stages", json::array{json::object{{"id", "10"}, {"name", "Tư vấn"}, {"color", "#1D4ED8"}},
+                                                  json::object{{"id", "11"}, {"name", "Lead mới"}, {"color", "#16A34A"}}}}}));
+        f.g.signIn({.id = QStringLiteral("7")});
+        f.handle = std::make_unique<rt::ContainerHandle>(*f.g.container);
+        h = std::make_unique<QmlHarness>(size);
+    }
+    bool load() { return h->loadInline(kView, {{QStringLiteral("container"), QVariant::fromValue(f.handle.get())}}); }
+    QQuickItem *find(const QString &name) const { return h->find(name); }
+    void click(QQuickItem *item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(h->window(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    void shoot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("VUDAR_SCREENS_DIR");
+        if (dir.isEmpty())
+            return;
+        for (const auto brightness : {Brightness::Light, Brightness::Dark}) {
+            SystemBrightness::instance()->setOverride(brightness);
+            QTest::qWait(50);
+            h->waitForFrame();
+            h->grabToPng(dir + u'/' + name + (brightness == Brightness::Light ? u"-light.png"_qs : u"-dark.png"_qs));
+        }
+        SystemBrightness::instance()->setOverride(std::nullopt);
+    }
+};
+
+} // namespace
+
+class InboxScreenViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void narrowListShowsTheRows()
+    {
+        ViewFixture v({420, 720});
+        QVERIFY2(v.load(), qPrintable(v.h->errors()));
+        QTRY_VERIFY(v.find(QStringLiteral("conversationTile_1")));
+        QVERIFY(v.find(QStringLiteral("conversationTile_3")));
+        QVERIFY(!v.find(QStringLiteral("inboxDetailPane"))->isVisible());
+        QTRY_VERIFY(v.find(QStringLiteral("inboxLoadMore")));
+        v.shoot(QStringLiteral("inbox-narrow"));
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    void wideWorkspaceChoosesAConversation()
+    {
+        ViewFixture v({1280, 720});
+        QVERIFY2(v.load(), qPrintable(v.h->errors()));
+        QTRY_VERIFY(v.find(QStringLiteral("conversationTile_1")));
+        QQuickItem *detail = v.find(QStringLiteral("inboxDetailPane"));
+        QVERIFY(detail->isVisible());
+        QCOMPARE(detail->width(), 1280.0 - 350 - 2 - 235);
+        QCOMPARE(v.find(QStringLiteral("inboxListPage"))->width(), 350.0);
+
+        v.click(v.find(QStringLiteral("conversationTile_1")));
+        QTRY_VERIFY(v.find(QStringLiteral("chatTitle")));
+        QCOMPARE(v.find(QStringLiteral("chatTitle"))->property("text").toString(), QStringLiteral("Nguyễn Thị Lan"));
+        QTRY_VERIFY(v.find(QStringLiteral("callButton")));
+        QVERIFY(v.find(QStringLiteral("callButton"))->isVisible());
+        QCOMPARE(v.find(QStringLiteral("summaryPhone"))->property("text").toString(), QStringLiteral("0912345678"));
+        v.shoot(QStringLiteral("inbox-wide"));
+
+        // A number that cannot be called shows, without the buttons.
+        v.click(v.find(QStringLiteral("conversationTile_3")));
+        QTRY_COMPARE(v.find(QStringLiteral("summaryPhone"))->property("text").toString(), QStringLiteral("12345"));
+        QTRY_VERIFY(!v.find(QStringLiteral("callButton"))->isVisible());
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    // The sheet edits a working copy: closing it changes nothing, applying sets the conditions.
+    void filterSheetAppliesOnlyWhenAsked()
+    {
+        ViewFixture v({1280, 720});
+        QVERIFY2(v.load(), qPrintable(v.h->errors()));
+        QTRY_VERIFY(v.find(QStringLiteral("conversationTile_1")));
+        auto *screen = v.find(QStringLiteral("inboxScreen"));
+        auto *state = screen->property("screenState").value<inbox::InboxScreenState *>();
+        QVERIFY(state);
+
+        v.click(v.find(QStringLiteral("inboxFilters")));
+        QTRY_VERIFY(v.find(QStringLiteral("filterChip_stages_0")));
+        QTRY_VERIFY(v.find(QStringLiteral("filterApply")) && v.find(QStringLiteral("filterApply"))->isVisible());
+        QCOMPARE(v.find(QStringLiteral("filterChip_stages_0"))->property("text").toString(), QStringLiteral("Tư vấn (2)"));
+        QCOMPARE(v.find(QStringLiteral("filterChip_stages_1"))->property("text").toString(), QStringLiteral("Lead mới (0)"));
+        QTest::qWait(300);
+        v.click(v.find(QStringLiteral("filterChip_stages_0")));
+        v.shoot(QStringLiteral("inbox-filters"));
+        v.click(v.find(QStringLiteral("filterClose")));
+        QTRY_VERIFY(!v.find(QStringLiteral("filterApply")));
+        QCOMPARE(state->advancedFilterCount(), 0);
+
+        v.click(v.find(QStringLiteral("inboxFilters")));
+        QTRY_VERIFY(v.find(QStringLiteral("filterChip_stages_0")));
+        QTest::qWait(300);
+        v.click(v.find(QStringLiteral("filterChip_stages_0")));
+        v.click(v.find(QStringLiteral("filterApply")));
+        QTRY_COMPARE(state->advancedFilterCount(), 1);
+        QCOMPARE(state->query().stageIds, QStringLiteral("10"));
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+};
+
+QTEST_MAIN(InboxScreenViewTest)
+#include "inbox_screen_view_test.moc"
