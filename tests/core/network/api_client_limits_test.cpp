@@ -19,8 +19,8 @@
 
 using namespace vudar;
 using namespace std::chrono_literals;
-using vudar::test::ClientFixture;
-using vudar::test::waitForTask;
+using vudar::testing::ClientFixture;
+using vudar::testing::waitForTask;
 using vudar::testing::Response;
 
 namespace json = boost::json;
