@@ -27,7 +27,7 @@
 #include <vector>
 
 using namespace vudar;
-using namespace vudar::test;
+using namespace vudar::testing;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
 namespace json = boost::json;

@@ -21,7 +21,7 @@
 #include <vector>
 
 using namespace vudar;
-using namespace vudar::test;
+using namespace vudar::testing;
 
 namespace {
 

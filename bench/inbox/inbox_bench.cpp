@@ -32,8 +32,8 @@
 #include <vector>
 
 using namespace vudar;
-using vudar::test::median;
-using vudar::test::waitForTask;
+using vudar::testing::median;
+using vudar::testing::waitForTask;
 namespace json = boost::json;
 
 namespace {
@@ -84,7 +84,7 @@ std::string pageBody()
 // `count` bare GETs one after another, each answer parsed.
 void bareLoads(QNetworkAccessManager &manager, const QUrl &url, int count, std::size_t &sink)
 {
-    vudar::test::bareGets(manager, url, count, "a", "d", [&sink](const QByteArray &bytes) {
+    vudar::testing::bareGets(manager, url, count, "a", "d", [&sink](const QByteArray &bytes) {
         sink += json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size()))).as_object().size();
     });
 }

@@ -22,7 +22,7 @@
 #include <vector>
 
 using namespace vudar;
-using vudar::test::median;
+using vudar::testing::median;
 using namespace vudar::testing::demo;
 
 namespace {
@@ -99,7 +99,7 @@ int runOnce(const QString &kind, int conversations)
         bareRows.setStringList(rows);
     }
 
-    vudar::test::QmlHarness h({420, 720});
+    vudar::testing::QmlHarness h({420, 720});
     QObject *model = kind == u"inbox" ? static_cast<QObject *>(&inboxRows) : &bareRows;
     // BENCH_BARE_ROWS=1 shows the inbox's model through the bare rows: the records' share of the cost.
     const bool inboxView = kind == u"inbox" && qEnvironmentVariableIsEmpty("BENCH_BARE_ROWS");

@@ -22,8 +22,8 @@
 #include <vector>
 
 using namespace vudar;
-using vudar::test::median;
-using vudar::test::waitForTask;
+using vudar::testing::median;
+using vudar::testing::waitForTask;
 namespace json = boost::json;
 using Clock = std::chrono::steady_clock;
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 using namespace vudar;
-using vudar::test::median;
+using vudar::testing::median;
 namespace json = boost::json;
 
 namespace {
@@ -131,11 +131,11 @@ double clientRun(vudar::testing::FakeBackend &backend, quint16 port)
     auto storage = std::make_shared<InMemorySecureStorage>();
     SecureTokenStore store(storage, BackendProfile::company);
     const AuthSessionPtr session = benchSession();
-    vudar::test::waitForTask(store.saveSession(session));
+    vudar::testing::waitForTask(store.saveSession(session));
     auto api = std::make_shared<ApiClient>(config, store, ApiClientOptions::signedIn(session->principalNamespace()));
     auto database = std::make_shared<LocalDatabase>(store, session->principalNamespace());
     // Open the database before timing: that is start-up, not event handling.
-    (void)vudar::test::waitForTask(database->readEventCursor());
+    (void)vudar::testing::waitForTask(database->readEventCursor());
 
     const QString ticket = RealtimeHandshake::ticketPrefix(RealtimeHandshake::TicketKind::companyInbox) + u'.' + QString(300, u't');
     backend.on("POST", QStringLiteral("/api/v1/realtime/ticket"),
@@ -160,7 +160,7 @@ double clientRun(vudar::testing::FakeBackend &backend, quint16 port)
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    vudar::test::waitForTask(client.close());
+    vudar::testing::waitForTask(client.close());
     return published == eventCount ? eventCount / seconds : 0;
 }
 
@@ -180,10 +180,10 @@ double databaseRun()
     auto storage = std::make_shared<InMemorySecureStorage>();
     SecureTokenStore store(storage, BackendProfile::company);
     const AuthSessionPtr session = benchSession();
-    vudar::test::waitForTask(store.saveSession(session));
+    vudar::testing::waitForTask(store.saveSession(session));
     auto database = std::make_shared<LocalDatabase>(store, session->principalNamespace());
-    (void)vudar::test::waitForTask(database->readEventCursor());
-    return vudar::test::waitForTask(databaseOnly(database), std::chrono::minutes(2));
+    (void)vudar::testing::waitForTask(database->readEventCursor());
+    return vudar::testing::waitForTask(databaseOnly(database), std::chrono::minutes(2));
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 #include <vector>
 
 using namespace vudar;
-using vudar::test::median;
+using vudar::testing::median;
 namespace json = boost::json;
 
 namespace {

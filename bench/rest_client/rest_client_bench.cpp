@@ -30,7 +30,7 @@
 #include <vector>
 
 using namespace vudar;
-using vudar::test::median;
+using vudar::testing::median;
 
 namespace {
 
@@ -73,7 +73,7 @@ Sample measure(const std::function<void()> &run, int count)
 
 void bareRun(QNetworkAccessManager &manager, const QUrl &url, int count)
 {
-    test::bareGets(manager, url, count, "acc-1", "dev-1");
+    testing::bareGets(manager, url, count, "acc-1", "dev-1");
 }
 
 QCoro::Task<void> clientLoop(ApiClient *client, int count)
@@ -87,7 +87,7 @@ QCoro::Task<void> clientLoop(ApiClient *client, int count)
 
 void clientRun(ApiClient &client, int count)
 {
-    test::waitForTask(clientLoop(&client, count), std::chrono::minutes(5));
+    testing::waitForTask(clientLoop(&client, count), std::chrono::minutes(5));
 }
 
 } // namespace
@@ -101,7 +101,7 @@ int main(int argc, char **argv)
 
     auto storage = std::make_shared<InMemorySecureStorage>();
     SecureTokenStore store(storage, BackendProfile::zoviri);
-    test::waitForTask(store.saveSession(benchSession()));
+    testing::waitForTask(store.saveSession(benchSession()));
     const AppConfig config = AppConfig::forTesting(backend.url(QStringLiteral("/api/v1")),
                                                    backend.wsUrl(QStringLiteral("/api/v1/realtime")),
                                                    BackendProfile::zoviri);

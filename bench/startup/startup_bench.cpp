@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using vudar::test::median;
+using vudar::testing::median;
 
 namespace {
 

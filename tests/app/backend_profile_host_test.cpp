@@ -20,12 +20,12 @@ const QString selectedKey = QStringLiteral("zoviri_vudar_selected_profile_v1");
 const QString zoviriSessionKey = QStringLiteral("zoviri_vudar_session_v1");
 const QUrl hostUrl(QStringLiteral("qrc:/qt/qml/Vudar/App/BackendProfileHost.qml"));
 
-app::BackendProfileHostState *stateOf(test::QmlHarness &h)
+app::BackendProfileHostState *stateOf(testing::QmlHarness &h)
 {
     return h.root()->property("hostState").value<app::BackendProfileHostState *>();
 }
 
-bool visibleItem(test::QmlHarness &h, const QString &name)
+bool visibleItem(testing::QmlHarness &h, const QString &name)
 {
     auto *item = h.find<QQuickItem>(name);
     return item && item->isVisible();
@@ -64,7 +64,7 @@ private slots:
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
             storage->setValue(it.key(), it.value());
 
-        test::QmlHarness h;
+        testing::QmlHarness h;
         QVERIFY2(h.load(hostUrl), qPrintable(h.errors()));
         auto *state = stateOf(h);
         QVERIFY(state);
@@ -82,7 +82,7 @@ private slots:
     // The container of the ready state carries the two start-up overrides.
     void readyContainerHasTheCompanyConfigurationAndStore()
     {
-        test::QmlHarness h;
+        testing::QmlHarness h;
         QVERIFY(h.load(hostUrl));
         auto *state = stateOf(h);
         QTRY_COMPARE(state->status(), Status::Ready);
@@ -96,7 +96,7 @@ private slots:
     // The root view and its home page are given the handle of that same container.
     void rootViewGivesItsHomePageTheContainer()
     {
-        test::QmlHarness h;
+        testing::QmlHarness h;
         QVERIFY(h.load(hostUrl));
         auto *state = stateOf(h);
         QTRY_COMPARE(state->status(), Status::Ready);
@@ -112,7 +112,7 @@ private slots:
     void restoringShowsOnlyTheProgressIndicator()
     {
         storage->setStalled(true);
-        test::QmlHarness h;
+        testing::QmlHarness h;
         QVERIFY(h.load(hostUrl));
         QCOMPARE(stateOf(h)->status(), Status::Restoring);
         QTRY_VERIFY(visibleItem(h, QStringLiteral("restoringIndicator")));
@@ -144,7 +144,7 @@ private slots:
         else
             storage->setLocked(true);
 
-        test::QmlHarness h;
+        testing::QmlHarness h;
         QVERIFY(h.load(hostUrl, {{QStringLiteral("storageTimeoutMs"), 50}}));
         auto *state = stateOf(h);
         QTRY_COMPARE(state->status(), Status::Failed);
@@ -195,7 +195,7 @@ private slots:
                 lines << message;
         });
         {
-            test::QmlHarness h;
+            testing::QmlHarness h;
             QVERIFY(h.load(hostUrl, {{QStringLiteral("storageTimeoutMs"), 50}}));
             QTRY_COMPARE(stateOf(h)->status(), Status::Failed);
         }
@@ -215,7 +215,7 @@ private slots:
     void failedWriteIsAFailureAndResumeWhileRestoringIsIgnored()
     {
         storage->setStalled(true);
-        test::QmlHarness h;
+        testing::QmlHarness h;
         QVERIFY(h.load(hostUrl, {{QStringLiteral("storageTimeoutMs"), 10000}}));
         auto *state = stateOf(h);
         QTRY_COMPARE(storage->waitingCount(), qsizetype(1));
@@ -240,7 +240,7 @@ private slots:
     {
         storage->setStalled(true);
         {
-            test::QmlHarness h;
+            testing::QmlHarness h;
             QVERIFY(h.load(hostUrl));
             QTRY_COMPARE(storage->waitingCount(), qsizetype(1));
         }

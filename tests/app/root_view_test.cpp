@@ -15,7 +15,7 @@
 #include <QTest>
 
 using namespace vudar;
-using namespace vudar::test;
+using namespace vudar::testing;
 using Screen = app::RootViewState::Screen;
 using vudar::testing::Response;
 

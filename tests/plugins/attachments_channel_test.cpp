@@ -14,7 +14,7 @@
 #include <QVariantMap>
 
 using namespace vudar;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 
 namespace {
 

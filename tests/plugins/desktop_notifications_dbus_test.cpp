@@ -8,7 +8,7 @@
 #include <QtTest>
 
 using namespace vudar;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 
 namespace {
 

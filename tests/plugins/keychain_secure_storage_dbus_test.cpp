@@ -13,7 +13,7 @@ using vudar::AuthSession;
 using vudar::BackendProfile;
 using vudar::SecureTokenStore;
 using vudar::plugins::KeychainSecureStorage;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 
 class KeychainSecureStorageTest : public QObject {
     Q_OBJECT

@@ -19,7 +19,7 @@
 
 using namespace vudar;
 using namespace std::chrono_literals;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 using vudar::widgets::VoiceCaptureSheetState;
 
 namespace {
@@ -55,7 +55,7 @@ private slots:
     {
         const AuthSessionPtr session = testing::SignedInClient::makeSession(QStringLiteral("42"));
         const QString temporary = m_temp.path();
-        rt::ProviderContainer container = test::makeTestContainer({
+        rt::ProviderContainer container = testing::makeTestContainer({
             rt::overrideWithValue(voiceTemporaryDirectoryProvider, VoiceClip::TemporaryDirectory([temporary] { return temporary; })),
             rt::overrideWithValue(sessionProvider, session),
         });
@@ -68,7 +68,7 @@ private slots:
         auto sheet = std::make_unique<VoiceCaptureSheetState>(request);
 
         sheet->toggleRecording();
-        QVERIFY2(test::pumpUntil([&] { return sheet->capture() != VoiceCaptureSheetState::Capture::Starting; }),
+        QVERIFY2(testing::pumpUntil([&] { return sheet->capture() != VoiceCaptureSheetState::Capture::Starting; }),
                  "the recorder never answered");
         QVERIFY2(sheet->capture() == VoiceCaptureSheetState::Capture::Recording,
                  qPrintable(sheet->errorText() + QStringLiteral(" (scripts/setup installs the GStreamer plugins)")));
@@ -80,9 +80,9 @@ private slots:
             return files.size() == 1 && files.first().size() > 12000;
         };
         QTest::qWait(1000);
-        QVERIFY2(test::pumpUntil(recorded, 20s), "the recording does not grow");
+        QVERIFY2(testing::pumpUntil(recorded, 20s), "the recording does not grow");
         sheet->toggleRecording();
-        QVERIFY(test::pumpUntil([&] { return sheet->capture() != VoiceCaptureSheetState::Capture::Finishing; }, 15s));
+        QVERIFY(testing::pumpUntil([&] { return sheet->capture() != VoiceCaptureSheetState::Capture::Finishing; }, 15s));
         QVERIFY2(sheet->capture() == VoiceCaptureSheetState::Capture::Review, qPrintable(sheet->errorText()));
 
         const VoiceClip clip = *sheet->clip();
@@ -98,16 +98,16 @@ private slots:
         // Played back on the silent output, where there is one.
         const bool hasOutput = !QMediaDevices::audioOutputs().isEmpty();
         sheet->togglePreview();
-        QVERIFY(test::pumpUntil([&] { return !sheet->previewBusy(); }));
+        QVERIFY(testing::pumpUntil([&] { return !sheet->previewBusy(); }));
         QCOMPARE(sheet->previewing(), hasOutput);
         if (sheet->previewing()) {
             sheet->togglePreview();
-            QVERIFY(test::pumpUntil([&] { return !sheet->previewBusy(); }));
+            QVERIFY(testing::pumpUntil([&] { return !sheet->previewBusy(); }));
         }
 
         // Thrown away: the recorder removes the file.
         sheet->discardClip();
-        QVERIFY(test::pumpUntil([&] { return !QFile::exists(clip.path()); }));
+        QVERIFY(testing::pumpUntil([&] { return !QFile::exists(clip.path()); }));
     }
 
     void cancellingARecordingLeavesNoFile()
@@ -120,7 +120,7 @@ private slots:
         // At once again, while the cancelled recording may still be winding down.
         QCOMPARE(call(QStringLiteral("start")), QVariant(true));
         call(QStringLiteral("cancel"));
-        QVERIFY(test::pumpUntil([&] { return folder.entryList(QDir::Files).isEmpty(); }));
+        QVERIFY(testing::pumpUntil([&] { return folder.entryList(QDir::Files).isEmpty(); }));
         QVERIFY_THROWS_EXCEPTION(rt::PlatformException, call(QStringLiteral("finish")));
     }
 };

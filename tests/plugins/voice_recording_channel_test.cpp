@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 using namespace vudar;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 
 namespace {
 

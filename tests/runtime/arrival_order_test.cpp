@@ -10,7 +10,7 @@
 using vudar::rt::ArrivalOrder;
 using vudar::rt::Completer;
 using vudar::rt::Shared;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 
 namespace {
 

@@ -81,7 +81,7 @@ private slots:
     void systemClockSleepCompletes() {
         auto clock = Clock::system();
         auto seen = std::make_shared<QList<QDateTime>>();
-        vudar::test::waitForTask(sleepThenMark(*clock, 5ms, seen));
+        vudar::testing::waitForTask(sleepThenMark(*clock, 5ms, seen));
         QCOMPARE(seen->size(), 1);
         QCOMPARE(seen->first().timeSpec(), Qt::UTC);
     }

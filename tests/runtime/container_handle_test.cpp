@@ -16,8 +16,8 @@
 #include <memory>
 
 namespace rt = vudar::rt;
-using vudar::test::Input;
-using vudar::test::QmlHarness;
+using vudar::testing::Input;
+using vudar::testing::QmlHarness;
 
 namespace {
 
@@ -149,7 +149,7 @@ private slots:
         view.handle.reset();
         QTRY_VERIFY(!view.container.exists(greetingProvider));
         view.container.read(nameProvider.notifier())->set(QStringLiteral("Minh"));
-        vudar::test::pumpEvents();
+        vudar::testing::pumpEvents();
         QCOMPARE(view.greeting(), QStringLiteral("Xin chào, Lan"));
     }
 

@@ -12,7 +12,7 @@ using vudar::rt::ChannelRegistry;
 using vudar::rt::MethodChannel;
 using vudar::rt::MissingPluginException;
 using vudar::rt::PlatformException;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 
 namespace {
 

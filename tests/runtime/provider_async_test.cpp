@@ -12,9 +12,9 @@
 #include <stdexcept>
 
 namespace rt = vudar::rt;
-using vudar::test::makeTestContainer;
-using vudar::test::pumpEvents;
-using vudar::test::waitForTask;
+using vudar::testing::makeTestContainer;
+using vudar::testing::pumpEvents;
+using vudar::testing::waitForTask;
 
 namespace {
 
@@ -24,7 +24,7 @@ std::vector<rt::Completer<int>> g_gates;
 std::vector<rt::CancelToken> g_tokens;
 
 template <typename T>
-using Input = vudar::test::Input<T>;
+using Input = vudar::testing::Input<T>;
 
 const rt::NotifierProvider<Input<int>> baseProvider{[] { return std::make_shared<Input<int>>(100); }};
 

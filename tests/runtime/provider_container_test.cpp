@@ -9,8 +9,8 @@
 #include <memory>
 
 namespace rt = vudar::rt;
-using vudar::test::makeTestContainer;
-using vudar::test::pumpEvents;
+using vudar::testing::makeTestContainer;
+using vudar::testing::pumpEvents;
 
 namespace {
 
@@ -19,7 +19,7 @@ bool g_failing = false;
 
 // A value the tests change from outside.
 template <typename T>
-using Input = vudar::test::Input<T>;
+using Input = vudar::testing::Input<T>;
 
 const rt::NotifierProvider<Input<int>> counterProvider{[] { return std::make_shared<Input<int>>(1); }};
 

@@ -7,9 +7,9 @@
 #include <QTest>
 
 namespace rt = vudar::rt;
-using vudar::test::makeTestContainer;
-using vudar::test::pumpEvents;
-using vudar::test::waitForTask;
+using vudar::testing::makeTestContainer;
+using vudar::testing::pumpEvents;
+using vudar::testing::waitForTask;
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <optional>
 
 namespace rt = vudar::rt;
-using vudar::test::makeTestContainer;
-using vudar::test::pumpEvents;
-using vudar::test::waitForTask;
+using vudar::testing::makeTestContainer;
+using vudar::testing::pumpEvents;
+using vudar::testing::waitForTask;
 
 namespace {
 

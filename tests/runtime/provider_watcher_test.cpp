@@ -7,15 +7,15 @@
 #include <QTest>
 
 namespace rt = vudar::rt;
-using vudar::test::makeTestContainer;
-using vudar::test::pumpEvents;
+using vudar::testing::makeTestContainer;
+using vudar::testing::pumpEvents;
 
 namespace {
 
 QStringList g_log;
 
 template <typename T>
-using Input = vudar::test::Input<T>;
+using Input = vudar::testing::Input<T>;
 
 const rt::NotifierProvider<Input<int>> pageProvider{[] { return std::make_shared<Input<int>>(1); }};
 const rt::NotifierProvider<Input<bool>> showBadgeProvider{[] { return std::make_shared<Input<bool>>(true); }};

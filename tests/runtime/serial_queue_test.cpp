@@ -10,7 +10,7 @@
 #include <optional>
 
 using namespace std::chrono_literals;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 using vudar::rt::FormatException;
 using vudar::rt::SerialQueue;
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 using namespace std::chrono_literals;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 using vudar::rt::Completer;
 using vudar::rt::FormatException;
 using vudar::rt::Shared;

@@ -12,7 +12,7 @@ using vudar::rt::delay;
 using vudar::rt::FormatException;
 using vudar::rt::TimeoutException;
 using vudar::rt::withTimeout;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 
 namespace {
 

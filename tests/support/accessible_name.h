@@ -6,7 +6,7 @@
 #include <QQuickItem>
 #include <QString>
 
-namespace vudar::test {
+namespace vudar::testing {
 
 // The item's Accessible.name as QML sees it (what a screen reader would announce).
 inline QString accessibleName(QQuickItem *item)
@@ -17,4 +17,4 @@ inline QString accessibleName(QQuickItem *item)
     return expression.evaluate().toString();
 }
 
-} // namespace vudar::test
+} // namespace vudar::testing

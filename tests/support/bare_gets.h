@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <functional>
 
-namespace vudar::test {
+namespace vudar::testing {
 
 // `count` GETs of `url`, each started when the previous one ends, carrying the headers the
 // client sends for a session with this token and device: the same request on the wire, so the
@@ -50,4 +50,4 @@ inline void bareGets(QNetworkAccessManager &manager, const QUrl &url, int count,
     loop.exec();
 }
 
-} // namespace vudar::test
+} // namespace vudar::testing

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace vudar::test {
+namespace vudar::testing {
 
 // The middle value (the upper one of an even count); `values` must not be empty.
 template <typename T>
@@ -14,4 +14,4 @@ T median(std::vector<T> values)
     return values[values.size() / 2];
 }
 
-} // namespace vudar::test
+} // namespace vudar::testing

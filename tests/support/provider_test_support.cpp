@@ -1,6 +1,6 @@
 #include "support/provider_test_support.h"
 
-namespace vudar::test {
+namespace vudar::testing {
 
 rt::ProviderContainer makeTestContainer(std::vector<rt::ProviderOverride> overrides)
 {
@@ -15,4 +15,4 @@ void pumpEvents(int turns)
     }
 }
 
-} // namespace vudar::test
+} // namespace vudar::testing

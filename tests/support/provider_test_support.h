@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace vudar::test {
+namespace vudar::testing {
 
 // A notifier holding a plain value that tests set by hand.
 template <typename T>
@@ -68,4 +68,4 @@ auto waitForData(rt::ProviderContainer &container, const L &provider,
     return waitForSettled(container, provider, limit).value();
 }
 
-} // namespace vudar::test
+} // namespace vudar::testing

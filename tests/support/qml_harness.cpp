@@ -13,7 +13,7 @@
 // The static QML modules are imported here, once for every test executable that loads QML.
 #include "vudar_qml_plugin_imports.h"
 
-namespace vudar::test {
+namespace vudar::testing {
 
 QmlHarness::QmlHarness(QSize windowSize) : m_size(windowSize)
 {
@@ -129,4 +129,4 @@ bool QmlHarness::grabToPng(const QString &path)
     return !image.isNull() && image.save(path, "PNG");
 }
 
-} // namespace vudar::test
+} // namespace vudar::testing

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-namespace vudar::test {
+namespace vudar::testing {
 
 // Loads real QML the way the application does (import path qrc:/qt/qml, Material style, every
 // static QML module of the application) into a window of its own, shown offscreen.
@@ -62,4 +62,4 @@ private:
     QSize m_size;
 };
 
-} // namespace vudar::test
+} // namespace vudar::testing

@@ -28,7 +28,7 @@ SignedInClient::SignedInClient(const QString &userId)
                                    BackendProfile::company)),
       session(makeSession(userId))
 {
-    vudar::test::waitForTask(store.saveSession(session));
+    waitForTask(store.saveSession(session));
     client = std::make_shared<ApiClient>(config, store, ApiClientOptions::signedIn(session->principalNamespace()));
     database = std::make_shared<LocalDatabase>(store, session->principalNamespace());
 }
@@ -36,7 +36,7 @@ SignedInClient::SignedInClient(const QString &userId)
 AuthSessionPtr SignedInClient::switchTo(const QString &userId, const QString &token)
 {
     AuthSessionPtr other = makeSession(userId, token);
-    vudar::test::waitForTask(store.saveSession(other));
+    waitForTask(store.saveSession(other));
     return other;
 }
 

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-namespace vudar::test {
+namespace vudar::testing {
 
 namespace detail {
 
@@ -62,4 +62,4 @@ T waitForTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono
         return std::move(*outcome->value);
 }
 
-} // namespace vudar::test
+} // namespace vudar::testing

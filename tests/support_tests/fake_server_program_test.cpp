@@ -27,7 +27,7 @@
 #include <memory>
 
 using namespace vudar;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 namespace json = boost::json;
 
 namespace {

@@ -4,6 +4,7 @@
 #include "core/models/auth_session.h"
 #include "core/network/api_client_transport.h"
 #include "core/network/api_failure.h"
+#include "core/network/session_refresh.h"
 #include "core/storage/secure_token_store.h"
 #include "runtime/broadcast.h"
 #include "runtime/shared.h"
@@ -245,36 +246,37 @@ public:
 private:
     struct Call;
     struct Prepared;
-    struct RefreshContext;
-    struct RefreshResult {
-        bool expired = false;
-        AuthSessionPtr session;
-        // The clearing of a rejected session that outlived the storage limit; it runs on, and
-        // the expiry is announced when it lands.
-        rt::Shared<bool> lateClearing;
-    };
 
     QCoro::Task<ApiResponse> attempt(std::shared_ptr<Call> call);
     QCoro::Task<std::shared_ptr<Prepared>> requestStep(std::shared_ptr<Call> call);
     QCoro::Task<ApiResponse> responseStep(std::shared_ptr<Call> call, Transmission answer);
     QCoro::Task<ApiResponse> errorStep(std::shared_ptr<Call> call, std::shared_ptr<Prepared> sent, HttpError error);
 
+    // The request step's parts: the address checks, the session's checks and headers, and the
+    // request as it leaves.
+    std::shared_ptr<Prepared> admit(const QUrl &url, const QString &path, const QString &method) const;
+    void authenticate(Call &call, const AuthSessionPtr &session, const QString &method, const QString &path,
+                      HttpHeaders &headers) const;
+    void buildOutgoing(Prepared &prepared, const ApiRequest &request, HttpHeaders &headers) const;
+    // The response step's envelope check: the answer as the caller gets it.
+    static ApiResponse delivered(const Call &call, Transmission &answer);
+    // The error step's parts: a workspace that moved to another backend, and the session that a
+    // 401 is repeated with (after a refresh when the request was sent with the stored token).
+    bool isWorkspaceMove(const HttpError &error, const Prepared &sent, const AuthSessionPtr &session) const;
+    QCoro::Task<AuthSessionPtr> sessionForRetry(std::shared_ptr<Call> call, std::shared_ptr<Prepared> sent,
+                                                HttpError error, AuthSessionPtr session);
+
     // The stored session, bounded by the storage limit and cut off by dispose().
     QCoro::Task<AuthSessionPtr> readSession();
 
     // Joins the refresh of this session's token that any client of the process is running, or starts it.
-    rt::Shared<RefreshResult> refreshSession(AuthSessionPtr session);
-    static QHash<QString, rt::Shared<RefreshResult>> &sharedRefreshes();
-    static QCoro::Task<RefreshResult> performRefresh(RefreshContext context, AuthSessionPtr session);
-    static QCoro::Task<void> forgetRefreshWhenDone(QString key, rt::Shared<RefreshResult> pending);
-    // What a storage write that outlived its limit commits is announced when it lands: the
-    // refreshed session's access change, or the rejected session's expiry.
-    static QCoro::Task<void> announceLateCommit(QPointer<ApiClient> client, AuthSessionPtr old, AuthSessionPtr fresh,
-                                                rt::Shared<bool> committing);
-    static QCoro::Task<void> announceLateExpiry(QPointer<ApiClient> client, rt::Shared<RefreshResult> refresh,
+    rt::Shared<SessionRefreshResult> refreshSession(AuthSessionPtr session);
+    // A rejected session's clearing that outlived the storage limit: the expiry is announced
+    // when it lands.
+    static QCoro::Task<void> announceLateExpiry(QPointer<ApiClient> client, rt::Shared<SessionRefreshResult> refresh,
                                                 rt::Shared<bool> clearing);
     // Once per refresh and client, while the client is not disposed.
-    void announceExpiry(const rt::Shared<RefreshResult> &refresh);
+    void announceExpiry(const rt::Shared<SessionRefreshResult> &refresh);
     void announceAccessChange(const AuthSession &old, const AuthSession &fresh);
 
     const QString &basePath() const { return m_basePath; }
@@ -290,7 +292,7 @@ private:
     quint64 m_nextReadId = 0;
     QHash<quint64, rt::Completer<AuthSessionPtr>> m_pendingReads;
     // The refresh whose rejection this client last announced: one expiry signal per refresh.
-    rt::Shared<RefreshResult> m_announcedExpiry;
+    rt::Shared<SessionRefreshResult> m_announcedExpiry;
 
     rt::Broadcast<> m_sessionExpired;
     rt::Broadcast<> m_workspaceMoved;

@@ -125,7 +125,7 @@ public:
         : QObject(reply), m_reply(reply), m_limits(limits), m_progress(std::move(progress)), m_result(std::move(result))
     {
         connect(reply, &QNetworkReply::uploadProgress, this, &PhaseWatch::uploaded);
-        connect(reply, &QNetworkReply::requestSent, this, &PhaseWatch::receiving);
+        connect(reply, &QNetworkReply::requestSent, this, &PhaseWatch::requestSent);
         connect(reply, &QNetworkReply::metaDataChanged, this, &PhaseWatch::receiving);
         connect(reply, &QNetworkReply::downloadProgress, this, &PhaseWatch::receiving);
         connect(reply, &QNetworkReply::finished, this, &PhaseWatch::stop);
@@ -164,17 +164,31 @@ private:
         m_timer.start(int(left.count()), this);
     }
 
-    // Each chunk written restarts the send limit: a slow but steady upload is not cut off.
+    // Each step of the upload restarts the send limit, so a slow but steady upload is not cut
+    // off; its last byte ends the send phase.
     void uploaded(qint64 sent, qint64 total)
     {
         if (m_progress && total > 0)
             m_progress(sent, total);
-        if (sent <= 0 || m_receiving || m_reply->isFinished())
+        if (m_receiving || m_reply->isFinished())
             return;
-        limitFromNow(m_limits.send);
+        m_uploading = total > 0 && sent < total;
+        if (total > 0 && sent == total)
+            receiving();
+        else if (sent > 0)
+            limitFromNow(m_limits.send);
     }
 
-    // From the end of the request on, each chunk of the answer restarts the receive limit.
+    // Qt reports the request sent once the first chunk of a body is written, long before a large
+    // body is: until the upload's own progress reaches its end, the send limit still counts.
+    void requestSent()
+    {
+        if (!m_uploading)
+            receiving();
+    }
+
+    // From the end of the request, or the start of an answer, each chunk of the answer restarts
+    // the receive limit.
     void receiving()
     {
         if (m_reply->isFinished())
@@ -202,6 +216,8 @@ private:
     Clock::time_point m_deadline;
     Clock::time_point m_armedFor;
     bool m_receiving = false;
+    // The upload's progress shows bytes still to send.
+    bool m_uploading = false;
 };
 
 // Reads the body while it arrives, for an exchange with a size limit or a body sink: the limit

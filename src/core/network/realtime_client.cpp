@@ -87,11 +87,6 @@ bool roomAllowed(const AppConfig &config, const AuthSession &session)
            session.user().workspaceId == u"1" && deviceV4.match(session.deviceId()).hasMatch();
 }
 
-QString jsonText(const json::object &map)
-{
-    return QString::fromStdString(json::serialize(map));
-}
-
 milliseconds secureJitter()
 {
     return milliseconds(QRandomGenerator::system()->bounded(750));
@@ -458,9 +453,9 @@ void RealtimeClient::handleFrame(const ConnectionPtr &connection, const QString 
         handleRevision(connection, frame);
         return;
     }
-    if (type == u"personal_zalo_changed") {
-        if (connection->ready && connection->personalZaloSubscribed && frame.size() == 1)
-            m_events.add(RealtimeEvent(QString(), QStringLiteral("personal_zalo_changed"), {}));
+    if (type == PersonalZaloSubscription::changedType) {
+        if (connection->ready && PersonalZaloSubscription::isChangeFor(connection->personalZaloSubscribed, frame))
+            m_events.add(PersonalZaloSubscription::changeEvent());
         return;
     }
     if (type == u"ready") {
@@ -585,24 +580,21 @@ void RealtimeClient::setPersonalZaloSubscription(const void *subscriber, bool su
 {
     if (m_closed || m_config.profile() != BackendProfile::company)
         return;
-    if (subscribed)
-        m_zaloSubscribers.insert(subscriber);
-    else
-        m_zaloSubscribers.erase(subscriber);
+    m_personalZalo.set(subscriber, subscribed);
     if (m_connection)
         syncPersonalZalo(m_connection);
 }
 
 void RealtimeClient::syncPersonalZalo(const ConnectionPtr &connection)
 {
-    const bool desired = !m_zaloSubscribers.empty();
-    if (!isOpen() || !isCurrent(connection) || connection->audience == RealtimeAudience::room || !connection->ready ||
-        connection->personalZaloSubscribed == desired)
+    if (!isOpen() || !isCurrent(connection) || connection->audience == RealtimeAudience::room || !connection->ready)
         return;
-    connection->personalZaloSubscribed = desired;
-    const json::object frame{{"type", desired ? "subscribe" : "unsubscribe"}, {"source", "zalo_personal"}};
+    const std::optional<QString> frame = m_personalZalo.frameFrom(connection->personalZaloSubscribed);
+    if (!frame)
+        return;
+    connection->personalZaloSubscribed = m_personalZalo.wanted();
     QWebSocket *socket = connection->socket;
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState || socket->sendTextMessage(jsonText(frame)) <= 0)
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState || socket->sendTextMessage(*frame) <= 0)
         loseConnection(connection);
 }
 
@@ -718,7 +710,7 @@ QCoro::Task<> RealtimeClient::close()
 QCoro::Task<> RealtimeClient::closeNow(QPointer<RealtimeClient> self)
 {
     self->m_closed = true;
-    self->m_zaloSubscribers.clear();
+    self->m_personalZalo.clear();
     co_await self->disconnect();
     if (self)
         self->m_events.close();

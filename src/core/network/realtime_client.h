@@ -4,6 +4,7 @@
 #include "core/models/auth_session.h"
 #include "core/network/realtime_event.h"
 #include "core/network/realtime_handshake.h"
+#include "core/network/realtime_personal_zalo.h"
 #include "core/storage/secure_token_store.h"
 #include "runtime/broadcast.h"
 #include "runtime/clock.h"
@@ -23,7 +24,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 
 class QWebSocket;
 
@@ -174,7 +174,7 @@ private:
     bool m_stopping = false;
     quint64 m_generation = 0;
     int m_attempts = 0;
-    std::set<const void *> m_zaloSubscribers;
+    PersonalZaloSubscription m_personalZalo;
 };
 
 } // namespace vudar

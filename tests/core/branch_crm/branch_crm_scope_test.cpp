@@ -10,7 +10,7 @@
 #include <QTest>
 
 using namespace vudar;
-using namespace vudar::test;
+using namespace vudar::testing;
 using vudar::testing::Response;
 namespace json = boost::json;
 

@@ -7,11 +7,11 @@
 #include <functional>
 
 using namespace vudar;
-using vudar::test::opt;
+using vudar::testing::opt;
 
 namespace {
 
-const auto parse = vudar::test::parseRecord<ChatMessage>;
+const auto parse = vudar::testing::parseRecord<ChatMessage>;
 
 // An attachment as "url|mime|name|type", absent parts empty.
 QString describe(const ChatAttachment &a)
@@ -180,8 +180,8 @@ private slots:
     {
         QFETCH(QByteArray, json);
         const boost::json::object written = parse(json).toJson();
-        QCOMPARE(vudar::test::serialized(ChatMessage::fromJson(written).toJson()),
-                 vudar::test::serialized(written));
+        QCOMPARE(vudar::testing::serialized(ChatMessage::fromJson(written).toJson()),
+                 vudar::testing::serialized(written));
     }
 
     // Every field under its stored key; a dropped key would still read back the same.
@@ -199,7 +199,7 @@ private slots:
             "provider_comment_state":{"visibility":"deleted","edited":true,"phone_review_required":false}})");
         // Compared as maps: the order of the keys is no part of the form.
         const boost::json::object written = m.toJson();
-        QVERIFY2(written == expected.as_object(), qPrintable(vudar::test::serialized(written)));
+        QVERIFY2(written == expected.as_object(), qPrintable(vudar::testing::serialized(written)));
     }
 
     void writtenKeys()

@@ -7,11 +7,11 @@
 #include <functional>
 
 using namespace vudar;
-using vudar::test::opt;
+using vudar::testing::opt;
 
 namespace {
 
-const auto parse = vudar::test::parseRecord<Conversation>;
+const auto parse = vudar::testing::parseRecord<Conversation>;
 
 QDateTime utc(const char *text)
 {
@@ -45,7 +45,7 @@ private slots:
         const Read phone = [](const Conversation &c) { return opt(c->customerPhone); };
         const Read updated = [](const Conversation &c) { return QVariant(c->updatedAt.toString(Qt::ISODateWithMs)); };
         const Read status = [](const Conversation &c) { return QVariant(c->status); };
-        const Read sla = [](const Conversation &c) { return vudar::test::optTime(c->slaDueAt); };
+        const Read sla = [](const Conversation &c) { return vudar::testing::optTime(c->slaDueAt); };
         const Read overdue = [](const Conversation &c) { return c->isSlaOverdue ? QVariant(*c->isSlaOverdue) : QVariant(); };
         const Read unread = [](const Conversation &c) { return QVariant(c->unreadCount); };
         const Read lockVersion = [](const Conversation &c) { return QVariant(c->inboxStageLockVersion); };
@@ -170,8 +170,8 @@ private slots:
         QFETCH(QByteArray, json);
         const boost::json::object written = parse(json).toJson();
         const Conversation reread = Conversation::fromJson(written);
-        QCOMPARE(vudar::test::serialized(reread.toJson()),
-                 vudar::test::serialized(written));
+        QCOMPARE(vudar::testing::serialized(reread.toJson()),
+                 vudar::testing::serialized(written));
         QCOMPARE(reread->assignmentLabel(), parse(json)->assignmentLabel());
         QCOMPARE(reread->isSlaOverdue, parse(json)->isSlaOverdue);
         QCOMPARE(reread->status, parse(json)->status);
@@ -194,7 +194,7 @@ private slots:
     {
         QFETCH(QByteArray, json);
         const Conversation conversation = parse(json);
-        QCOMPARE(QString::fromStdString(conversation.toJsonText()), vudar::test::serialized(conversation.toJson()));
+        QCOMPARE(QString::fromStdString(conversation.toJsonText()), vudar::testing::serialized(conversation.toJson()));
     }
 
     // Fields no server answer gives: an unpaired surrogate, times outside four-digit years, an invalid time.
@@ -211,7 +211,7 @@ private slots:
         data.updatedAt = QDateTime();
         data.messengerWindow = MessengerWindow{MessengerWindowState::expiring, QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC), {}};
         const Conversation conversation(std::move(data));
-        QCOMPARE(QString::fromStdString(conversation.toJsonText()), vudar::test::serialized(conversation.toJson()));
+        QCOMPARE(QString::fromStdString(conversation.toJsonText()), vudar::testing::serialized(conversation.toJson()));
     }
 
     // Records of one list read with shared texts read as each does alone: a text the same as the
@@ -282,7 +282,7 @@ private slots:
             "is_answered":true,"has_phone":true,"updated_at":"2025-05-01T01:02:03.456Z","status":"Đang tư vấn","unread_count":3})");
         // Compared as maps: the order of the keys is no part of the form.
         const boost::json::object written = full.toJson();
-        QVERIFY2(written == expected.as_object(), qPrintable(vudar::test::serialized(written)));
+        QVERIFY2(written == expected.as_object(), qPrintable(vudar::testing::serialized(written)));
     }
 
     // Copies share one record; a changed conversation is a new one.
@@ -328,7 +328,7 @@ private slots:
         const auto window = MessengerWindow::fromJson(boost::json::parse(json.toStdString()));
         QVERIFY(window);
         QCOMPARE(window->state.name(), state);
-        QCOMPARE(vudar::test::optTime(window->expiresAt), expiresAt);
+        QCOMPARE(vudar::testing::optTime(window->expiresAt), expiresAt);
         const auto reread = MessengerWindow::fromJson(boost::json::value(window->toJson()));
         QCOMPARE(reread->state, window->state);
         QCOMPARE(reread->expiresAt, window->expiresAt);

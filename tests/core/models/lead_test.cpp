@@ -8,13 +8,13 @@
 #include <functional>
 
 using namespace vudar;
-using vudar::test::opt;
-using vudar::test::optValue;
+using vudar::testing::opt;
+using vudar::testing::optValue;
 
 namespace {
 
-const auto parse = vudar::test::parseRecord<Lead>;
-const auto parseContext = vudar::test::parseRecord<LeadConversionContext>;
+const auto parse = vudar::testing::parseRecord<Lead>;
+const auto parseContext = vudar::testing::parseRecord<LeadConversionContext>;
 
 using Read = std::function<QVariant(const Lead &)>;
 using ReadContext = std::function<QVariant(const LeadConversionContext &)>;
@@ -134,7 +134,7 @@ private slots:
         const Lead lead = parse(json);
         const boost::json::object written = lead.toJson();
         const Lead reread = Lead::fromJson(written);
-        QCOMPARE(vudar::test::serialized(reread.toJson()), vudar::test::serialized(written));
+        QCOMPARE(vudar::testing::serialized(reread.toJson()), vudar::testing::serialized(written));
         QCOMPARE(reread->conversationId, lead->conversationId);
         QCOMPARE(reread->stage, lead->stage);
     }
@@ -154,7 +154,7 @@ private slots:
             "timeline":[{"kind":"note"}],"updated_at":"2025-01-02T01:00:00.000Z"})");
         // Compared as maps: the order of the keys is no part of the form.
         const boost::json::object written = lead.toJson();
-        QVERIFY2(written == expected.as_object(), qPrintable(vudar::test::serialized(written)));
+        QVERIFY2(written == expected.as_object(), qPrintable(vudar::testing::serialized(written)));
     }
 
     void writtenKeys()

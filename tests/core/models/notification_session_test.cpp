@@ -5,8 +5,8 @@
 #include <QtTest>
 
 using namespace vudar;
-using vudar::test::makeSession;
-using vudar::test::SessionSpec;
+using vudar::testing::makeSession;
+using vudar::testing::SessionSpec;
 
 Q_DECLARE_METATYPE(std::optional<SessionSpec>)
 

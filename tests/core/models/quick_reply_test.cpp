@@ -12,7 +12,7 @@ class QuickReplyTest : public QObject {
 private slots:
     void defaults()
     {
-        const QuickReply reply = vudar::test::parseRecord<QuickReply>("{}");
+        const QuickReply reply = vudar::testing::parseRecord<QuickReply>("{}");
         QCOMPARE(reply.id, QString());
         QCOMPARE(reply.visibilityScope, QStringLiteral("personal"));
         QCOMPARE(reply.version, 1);
@@ -39,7 +39,7 @@ private slots:
         QFETCH(qint64, version);
         QFETCH(bool, canEdit);
         QFETCH(QString, creatorName);
-        const QuickReply reply = vudar::test::parseRecord<QuickReply>(json);
+        const QuickReply reply = vudar::testing::parseRecord<QuickReply>(json);
         QCOMPARE(reply.version, version);
         QCOMPARE(reply.canEdit, canEdit);
         QCOMPARE(reply.creatorName, creatorName);
@@ -47,7 +47,7 @@ private slots:
 
     void texts()
     {
-        const QuickReply reply = vudar::test::parseRecord<QuickReply>(
+        const QuickReply reply = vudar::testing::parseRecord<QuickReply>(
             R"({"id":8,"shortcut":"/chao","title":"Chào","body":"Xin chào anh/chị","visibility_scope":"team",
                 "group_name":"Mở đầu","created_by":15,"is_favorite":true,"is_pinned":"true","can_delete":"no"})");
         QCOMPARE(reply.id, QStringLiteral("8"));

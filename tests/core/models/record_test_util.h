@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace vudar::test {
+namespace vudar::testing {
 
 template <typename Record>
 Record parseRecord(const QByteArray &json)
@@ -40,4 +40,4 @@ inline QString serialized(const boost::json::value &value)
     return QString::fromStdString(boost::json::serialize(value));
 }
 
-} // namespace vudar::test
+} // namespace vudar::testing

@@ -9,7 +9,7 @@
 #include <QTest>
 
 using namespace vudar;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 using vudar::testing::Response;
 using vudar::testing::SignedInClient;
 

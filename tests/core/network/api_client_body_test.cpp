@@ -9,8 +9,8 @@
 
 using namespace std::chrono_literals;
 using namespace vudar;
-using vudar::test::ClientFixture;
-using vudar::test::waitForTask;
+using vudar::testing::ClientFixture;
+using vudar::testing::waitForTask;
 using vudar::testing::BodyFraming;
 using vudar::testing::Response;
 using vudar::testing::StreamedBody;

@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-namespace vudar::test {
+namespace vudar::testing {
 
 struct SessionSpec {
     BackendProfile profile = BackendProfile::zoviri;
@@ -90,10 +90,10 @@ struct ClientFixture {
 
     static QString api(const QString &path) { return QStringLiteral("/api/v1") + path; }
 
-    testing::FakeBackend backend;
+    FakeBackend backend;
     std::shared_ptr<InMemorySecureStorage> storage;
     SecureTokenStore store;
     AppConfig config;
 };
 
-} // namespace vudar::test
+} // namespace vudar::testing

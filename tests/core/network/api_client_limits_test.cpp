@@ -9,6 +9,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 #include <chrono>
@@ -18,8 +19,8 @@
 
 using namespace vudar;
 using namespace std::chrono_literals;
-using vudar::test::ClientFixture;
-using vudar::test::waitForTask;
+using vudar::testing::ClientFixture;
+using vudar::testing::waitForTask;
 using vudar::testing::Response;
 
 namespace json = boost::json;
@@ -58,6 +59,72 @@ private:
     QTcpSocket m_filler;
 };
 
+// A listener on 127.0.0.1 that takes one request and leaves its body unread for `pause` once the
+// first of it has come, then reads the rest and answers 200 with an empty JSON map.
+class PausingListener {
+public:
+    explicit PausingListener(std::chrono::milliseconds pause) : m_pause(pause)
+    {
+        if (!m_server.listen(QHostAddress::LocalHost))
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            m_peer = m_server.nextPendingConnection();
+            // A small buffer, so that holding it full stops the upload.
+            m_peer->setReadBufferSize(64 * 1024);
+            QObject::connect(m_peer, &QTcpSocket::readyRead, [this] { take(); });
+        });
+    }
+
+    AppConfig config() const
+    {
+        const QString origin = QStringLiteral("127.0.0.1:") + QString::number(m_server.serverPort());
+        return AppConfig::forTesting(QUrl(QStringLiteral("http://") + origin + QStringLiteral("/api/v1")),
+                                     QUrl(QStringLiteral("ws://") + origin + QStringLiteral("/api/v1/realtime")),
+                                     BackendProfile::zoviri);
+    }
+
+    // Whether the body was held as long as asked before it was read.
+    bool paused() const { return m_resumed; }
+
+private:
+    void take()
+    {
+        if (m_holding)
+            return;
+        m_received += m_peer->readAll();
+        const qsizetype headEnd = m_received.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        if (!m_resumed) {
+            m_holding = true;
+            QTimer::singleShot(m_pause, [this] {
+                m_holding = false;
+                m_resumed = true;
+                m_peer->setReadBufferSize(0);
+                take();
+            });
+            return;
+        }
+        qint64 length = 0;
+        for (const QByteArray &line : m_received.first(headEnd).split('\n')) {
+            const QByteArray field = line.trimmed().toLower();
+            if (field.startsWith("content-length:"))
+                length = field.sliced(15).trimmed().toLongLong();
+        }
+        if (m_received.size() - headEnd - 4 >= length && !m_answered) {
+            m_answered = true;
+            m_peer->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+        }
+    }
+
+    QTcpServer m_server;
+    QTcpSocket *m_peer = nullptr;
+    std::chrono::milliseconds m_pause;
+    QByteArray m_received;
+    bool m_holding = false;
+    bool m_resumed = false;
+    bool m_answered = false;
+};
 
 } // namespace
 
@@ -101,10 +168,29 @@ private Q_SLOTS:
         } catch (const std::runtime_error &) {
             // Still running: no limit ended it.
         }
-        // The transport takes Qt's early requestSent (it comes after the first chunk of the body)
-        // for the end of the request, and from then on only the receive limit counts.
-        QEXPECT_FAIL("send", "the receive limit governs an upload once Qt reports the request sent", Abort);
         QVERIFY(ended && ended->timedOut);
+    }
+
+    // The receive limit starts when the last byte of the body is written: an upload that pauses
+    // for longer than it, but within the send limit, gets its answer.
+    void receiveLimitWaitsForTheWholeBody()
+    {
+        PausingListener listener(1500ms);
+        ApiClientOptions options;
+        options.transfer = {60s, 60s, 300ms};
+        ApiClient client(listener.config(), SecureTokenStore(std::make_shared<InMemorySecureStorage>()), options);
+        MultipartForm form;
+        form.addFile(QStringLiteral("file"), QByteArray(24 * 1024 * 1024, 'x'), QStringLiteral("a.bin"));
+
+        int status = 0;
+        try {
+            status = waitForTask(client.post(QStringLiteral("/uploads"), form), 30s).statusCode;
+        } catch (const HttpException &failure) {
+            QVERIFY2(!failure.error().timedOut, "a limit ended the upload");
+            throw;
+        }
+        QCOMPARE(status, 200);
+        QVERIFY(listener.paused());
     }
 
     // A short limit of another phase does not end a request whose answer takes longer than it.

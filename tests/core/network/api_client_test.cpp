@@ -9,10 +9,10 @@
 #include <boost/json/serialize.hpp>
 
 using namespace vudar;
-using vudar::test::ClientFixture;
-using vudar::test::failureOf;
-using vudar::test::SessionSpec;
-using vudar::test::waitForTask;
+using vudar::testing::ClientFixture;
+using vudar::testing::failureOf;
+using vudar::testing::SessionSpec;
+using vudar::testing::waitForTask;
 using vudar::testing::DeferredResponse;
 using vudar::testing::Response;
 
@@ -282,7 +282,7 @@ void ApiClientTest::sessionWithoutValidIdentityIsStorageFailure()
 {
     ClientFixture f;
     f.storage->setValue(f.store.profileKey(SecureTokenStore::sessionKey),
-                        serialized(vudar::test::sessionMap({.workspace = "abc"})));
+                        serialized(vudar::testing::sessionMap({.workspace = "abc"})));
     auto client = f.client();
 
     const auto failure = failureOf(client->get("/conversations"));

@@ -22,7 +22,7 @@
 #include <stdexcept>
 
 using namespace vudar;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 namespace json = boost::json;
 namespace fake = vudar::testing;
 

@@ -23,7 +23,7 @@
 
 using namespace vudar;
 using namespace std::chrono_literals;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 using vudar::testing::FakeBackend;
 using vudar::testing::FakeSocket;
 using vudar::testing::Response;

@@ -9,10 +9,10 @@
 #include <boost/json/serialize.hpp>
 
 using namespace vudar;
-using vudar::test::ClientFixture;
-using vudar::test::failureOf;
-using vudar::test::SessionSpec;
-using vudar::test::waitForTask;
+using vudar::testing::ClientFixture;
+using vudar::testing::failureOf;
+using vudar::testing::SessionSpec;
+using vudar::testing::waitForTask;
 using vudar::testing::Fault;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
@@ -498,7 +498,7 @@ void SessionRefreshTest::roleChangeOnRefresh()
 void SessionRefreshTest::userWithoutRoleCodeIsCarriedOver()
 {
     ClientFixture f(BackendProfile::company);
-    json::object map = vudar::test::makeSession({.profile = BackendProfile::company, .generation = "gen-1"})->toJson();
+    json::object map = vudar::testing::makeSession({.profile = BackendProfile::company, .generation = "gen-1"})->toJson();
     json::object &user = map["user"].as_object();
     user.erase("role");
     user.erase("role_code");

@@ -4,7 +4,7 @@
 #include <QtTest>
 
 using namespace vudar;
-using namespace vudar::test;
+using namespace vudar::testing;
 
 namespace {
 

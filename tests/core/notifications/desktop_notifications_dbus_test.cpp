@@ -10,7 +10,7 @@
 
 using namespace vudar;
 using namespace std::chrono_literals;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 
 class InboxToastDbusTest : public QObject {
     Q_OBJECT

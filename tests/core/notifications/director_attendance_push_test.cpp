@@ -5,7 +5,7 @@
 #include <QtTest>
 
 using namespace vudar;
-using namespace vudar::test;
+using namespace vudar::testing;
 using vudar::testing::Response;
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QtTest>
 
 using namespace vudar;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <boost/json/serialize.hpp>
 
 using namespace vudar;
-using namespace vudar::test;
+using namespace vudar::testing;
 using vudar::testing::Response;
 
 namespace {

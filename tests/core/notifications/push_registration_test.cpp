@@ -5,7 +5,7 @@
 #include <QtTest>
 
 using namespace vudar;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace vudar::test {
+namespace vudar::testing {
 
 inline boost::json::object object(const char *text)
 {
@@ -40,13 +40,13 @@ inline SessionSpec directorSpec(const QString &user = QStringLiteral("42"))
 }
 
 // The backend confirms task 5 of branch 7 for a branch task push.
-inline void confirmBranchTask(testing::FakeBackend &backend)
+inline void confirmBranchTask(FakeBackend &backend)
 {
     backend.on("GET", ClientFixture::api("/users/me/capabilities"),
-               testing::Response::json(boost::json::parse(
+               Response::json(boost::json::parse(
                    R"({"branch_internal_tasks":true,"branch_internal_task_push":true,"branch_internal_branch_id":7})")));
     backend.on("GET", ClientFixture::api("/internal/tasks/5"),
-               testing::Response::json(boost::json::parse(R"({"ok":true,"data":{"id":"5","branch_internal_branch_id":7}})")));
+               Response::json(boost::json::parse(R"({"ok":true,"data":{"id":"5","branch_internal_branch_id":7}})")));
 }
 
 // A notification facility that keeps what it is asked to show.
@@ -81,4 +81,4 @@ public:
     std::vector<int> cancelled;
 };
 
-} // namespace vudar::test
+} // namespace vudar::testing

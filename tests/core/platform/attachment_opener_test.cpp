@@ -13,7 +13,7 @@
 #include <QVariantMap>
 
 using namespace vudar;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 using vudar::testing::BodyFraming;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;

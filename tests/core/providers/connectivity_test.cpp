@@ -7,7 +7,7 @@
 #include <QTest>
 
 using namespace vudar;
-using namespace vudar::test;
+using namespace vudar::testing;
 
 Q_DECLARE_METATYPE(QNetworkInformation::Reachability)
 

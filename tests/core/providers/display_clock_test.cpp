@@ -7,7 +7,7 @@
 #include <QTest>
 
 using namespace vudar;
-using namespace vudar::test;
+using namespace vudar::testing;
 using namespace std::chrono_literals;
 
 class DisplayClockTest : public QObject {

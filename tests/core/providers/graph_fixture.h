@@ -24,7 +24,7 @@
 #include <optional>
 #include <vector>
 
-namespace vudar::test {
+namespace vudar::testing {
 
 // Connectivity as the test says.
 class TestConnectivity : public ConnectivityMonitor {
@@ -155,4 +155,4 @@ struct GraphFixture {
     std::unique_ptr<rt::ProviderContainer> container;
 };
 
-} // namespace vudar::test
+} // namespace vudar::testing

@@ -9,7 +9,7 @@
 #include <QTest>
 
 using namespace vudar;
-using namespace vudar::test;
+using namespace vudar::testing;
 using vudar::testing::Response;
 using vudar::testing::SignedInClient;
 namespace json = boost::json;

@@ -9,7 +9,7 @@
 #include <QTest>
 
 using namespace vudar;
-using namespace vudar::test;
+using namespace vudar::testing;
 using vudar::testing::FakeSocket;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;

@@ -21,7 +21,7 @@ using vudar::BackendProfile;
 using vudar::InMemorySecureStorage;
 using vudar::PkceState;
 using vudar::SecureTokenStore;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 using vudar::testing::FakeBackend;
 using vudar::testing::Fault;
 using vudar::testing::RecordedRequest;

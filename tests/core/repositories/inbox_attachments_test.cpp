@@ -8,11 +8,11 @@
 
 using namespace std::chrono_literals;
 using namespace vudar;
-using vudar::test::InboxFixture;
-using vudar::test::stagingRoot;
-using vudar::test::uploadConfirmation;
-using vudar::test::waitForTask;
-using vudar::test::writeFile;
+using vudar::testing::InboxFixture;
+using vudar::testing::stagingRoot;
+using vudar::testing::uploadConfirmation;
+using vudar::testing::waitForTask;
+using vudar::testing::writeFile;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
 namespace json = boost::json;
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(stringOf(payload, "file_name"), name);
         QCOMPARE(payload.at("file_size").as_int64(), 2048);
         QCOMPARE(stringOf(payload, "mime_type").toUtf8(), mimeType);
-        QCOMPARE(vudar::test::deliveryOf(f.storedMessage(key)), QStringLiteral("failed"));
+        QCOMPARE(vudar::testing::deliveryOf(f.storedMessage(key)), QStringLiteral("failed"));
         QCOMPARE(waitForTask(f.repo().stagedAttachmentPreview(staged)).size(), 2048);
 
         f.clock->advance(4s);
@@ -177,7 +177,7 @@ private slots:
         QTemporaryDir source;
         const QString path = writeFile(QDir(source.path()), QStringLiteral("a.png"), 10);
         auto elsewhere = std::make_shared<InMemorySecureStorage>();
-        waitForTask(SecureTokenStore(elsewhere, BackendProfile::zoviri).saveSession(vudar::test::inboxSession("8")));
+        waitForTask(SecureTokenStore(elsewhere, BackendProfile::zoviri).saveSession(vudar::testing::inboxSession("8")));
 
         f.storage->setStalled(true);
         auto send = f.repo().sendAttachment(QStringLiteral("42"), path, {});
@@ -278,7 +278,7 @@ private slots:
         const auto held = f.backend.hold("POST", messagesPath);
         auto send = f.repo().sendAttachment(QStringLiteral("42"), path, {});
         QVERIFY(held->waitForRequest());
-        waitForTask(f.store.saveSession(vudar::test::inboxSession("8")));
+        waitForTask(f.store.saveSession(vudar::testing::inboxSession("8")));
         held->respond(Response::json(json::object{{"message", "Bảo trì"}}, 503));
         QCOMPARE(failureOf(std::move(send)), QString::fromUtf8("Bảo trì"));
     }
@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(failureOf(f.repo().sendAttachment(QStringLiteral("42"), QDir(source.path()).filePath(QStringLiteral("none.png")), {})),
                  QString::fromUtf8("Không tìm thấy tệp đã chọn."));
         const QString path = writeFile(QDir(source.path()), QStringLiteral("a.png"), 10);
-        QCOMPARE(failureOf(f.repo().sendAttachment(QStringLiteral("42"), path, {}, vudar::test::inboxSession("8"))),
+        QCOMPARE(failureOf(f.repo().sendAttachment(QStringLiteral("42"), path, {}, vudar::testing::inboxSession("8"))),
                  QString::fromUtf8("Phiên đăng nhập đã thay đổi."));
         QCOMPARE(f.backend.requestCount(), 0);
         QCOMPARE(f.messageRows(), 0);

@@ -24,7 +24,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace vudar::test {
+namespace vudar::testing {
 
 inline AuthSessionPtr inboxSession(const char *userId = "7")
 {
@@ -39,18 +39,18 @@ inline boost::json::value parseJson(const char *text)
     return boost::json::parse(text);
 }
 
-inline boost::json::value bodyOf(const testing::RecordedRequest &request)
+inline boost::json::value bodyOf(const RecordedRequest &request)
 {
     return request.json().value_or(boost::json::value());
 }
 
-inline QString keyOf(const testing::RecordedRequest &request)
+inline QString keyOf(const RecordedRequest &request)
 {
     return QString::fromUtf8(request.header("Idempotency-Key"));
 }
 
 // The server's confirmation of a text or note in conversation 42: it echoes the local id.
-inline testing::Response confirmation(const testing::RecordedRequest &request, const std::string &id)
+inline Response confirmation(const RecordedRequest &request, const std::string &id)
 {
     const boost::json::value body = bodyOf(request);
     boost::json::object data{{"id", id}, {"conversation_id", "42"}, {"sent_at", "2026-01-01T00:00:00Z"}};
@@ -58,21 +58,21 @@ inline testing::Response confirmation(const testing::RecordedRequest &request, c
         data["local_id"] = body.as_object().at("local_id");
     if (body.is_object() && body.as_object().contains("text"))
         data["text"] = body.as_object().at("text");
-    return testing::Response::json(boost::json::object{{"data", data}});
+    return Response::json(boost::json::object{{"data", data}});
 }
 
 // The server's confirmation of a file upload in conversation 42.
-inline testing::Response uploadConfirmationAs(const testing::RecordedRequest &request, const std::string &id)
+inline Response uploadConfirmationAs(const RecordedRequest &request, const std::string &id)
 {
     QString localId;
     for (const auto &part : request.multipartParts())
         if (part.name == u"local_id")
             localId = QString::fromUtf8(part.body);
-    return testing::Response::json(
+    return Response::json(
         boost::json::object{{"data", {{"id", id}, {"local_id", localId.toStdString()}, {"conversation_id", "42"}}}});
 }
 
-inline testing::Response uploadConfirmation(const testing::RecordedRequest &request)
+inline Response uploadConfirmation(const RecordedRequest &request)
 {
     return uploadConfirmationAs(request, "777");
 }
@@ -92,7 +92,7 @@ inline QString writeFile(const QDir &dir, const QString &name, qint64 size)
 }
 
 struct InboxFixture {
-    testing::FakeBackend backend;
+    FakeBackend backend;
     std::shared_ptr<InMemorySecureStorage> storage = std::make_shared<InMemorySecureStorage>();
     SecureTokenStore store{storage, BackendProfile::zoviri};
     std::shared_ptr<rt::ManualClock> clock = std::make_shared<rt::ManualClock>(QDateTime::currentDateTimeUtc());
@@ -173,4 +173,4 @@ inline QString deliveryOf(const std::optional<boost::json::object> &message)
     return status && status->is_string() ? QString::fromStdString(std::string(status->as_string())) : QString();
 }
 
-} // namespace vudar::test
+} // namespace vudar::testing

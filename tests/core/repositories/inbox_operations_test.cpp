@@ -5,8 +5,8 @@
 #include <boost/json/object.hpp>
 
 using namespace vudar;
-using vudar::test::InboxFixture;
-using vudar::test::waitForTask;
+using vudar::testing::InboxFixture;
+using vudar::testing::waitForTask;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
 namespace json = boost::json;
@@ -52,7 +52,7 @@ private slots:
         }
         waitForTask(f.repo().assign(QStringLiteral("42"), assignee));
         const RecordedRequest request = f.backend.requests().first();
-        const json::object body = vudar::test::bodyOf(request).as_object();
+        const json::object body = vudar::testing::bodyOf(request).as_object();
         QCOMPARE(body.at("assigned_user_id").as_int64(), sent);
         QCOMPARE(QString::fromStdString(std::string(body.at("reason").as_string())), reason);
         const QByteArray key = request.header("Idempotency-Key");
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(request.queryValue(QStringLiteral("surface")), QStringLiteral("erp_pages"));
         QCOMPARE(request.queryValue(QStringLiteral("channel_id")), QStringLiteral("5"));
         QCOMPARE(request.header("X-VUR-Branch-Crm-Scope"), QByteArray("12"));
-        const json::object body = vudar::test::bodyOf(request).as_object();
+        const json::object body = vudar::testing::bodyOf(request).as_object();
         QCOMPARE(body.at("member_ids"), json::value(json::array{1, 3}));
         QCOMPARE(body.at("channel_id").as_int64(), 5);
         QCOMPARE(body.at("is_active").as_bool(), true);
@@ -95,7 +95,7 @@ private slots:
         const Conversation updated = waitForTask(
             f.repo().updateConversation(QStringLiteral("42"), std::nullopt, QStringLiteral("high"), QStringLiteral("abc"), 4));
         QCOMPARE(updated->priority, QStringLiteral("high"));
-        const json::object body = vudar::test::bodyOf(f.backend.requests().first()).as_object();
+        const json::object body = vudar::testing::bodyOf(f.backend.requests().first()).as_object();
         QCOMPARE(body.at("inbox_stage_id").as_int64(), 0);
         QCOMPARE(body.at("inbox_stage_lock_version").as_int64(), 4);
         QCOMPARE(body.at("priority").as_string(), "high");
@@ -120,11 +120,11 @@ private slots:
         QCOMPARE(f.backend.requests().last().queryValue(QStringLiteral("channel_id")), QStringLiteral("3"));
 
         QCOMPARE(waitForTask(f.repo().useQuickReply(QStringLiteral("local:x"), QStringLiteral("5"))), QString::fromUtf8("Chào chị Lan"));
-        QVERIFY(vudar::test::bodyOf(f.backend.requests().last()).at("conversation_id").is_null());
+        QVERIFY(vudar::testing::bodyOf(f.backend.requests().last()).at("conversation_id").is_null());
 
         // A flag not given keeps the reply's own value.
         waitForTask(f.repo().setQuickReplyPreference(replies.first(), true));
-        const json::object preference = vudar::test::bodyOf(f.backend.requests().last()).as_object();
+        const json::object preference = vudar::testing::bodyOf(f.backend.requests().last()).as_object();
         QCOMPARE(preference.at("is_favorite").as_bool(), true);
         QCOMPARE(preference.at("is_pinned").as_bool(), true);
 
@@ -132,12 +132,12 @@ private slots:
                                             QStringLiteral("page"), QStringLiteral("/chao"), QStringLiteral("Chào"), 3));
         const RecordedRequest edit = f.backend.requests().last();
         QCOMPARE(edit.method, QByteArray("PATCH"));
-        QCOMPARE(vudar::test::bodyOf(edit).at("channel_id").as_int64(), 12);
-        QCOMPARE(vudar::test::bodyOf(edit).at("version").as_int64(), 3);
+        QCOMPARE(vudar::testing::bodyOf(edit).at("channel_id").as_int64(), 12);
+        QCOMPARE(vudar::testing::bodyOf(edit).at("version").as_int64(), 3);
         waitForTask(f.repo().saveQuickReply(QStringLiteral("Nội dung"), std::nullopt, QString(), QString(),
                                             QStringLiteral("personal"), QStringLiteral("/chao"), QStringLiteral("Chào"), 1));
         QCOMPARE(f.backend.requests().last().method, QByteArray("POST"));
-        QVERIFY(!vudar::test::bodyOf(f.backend.requests().last()).as_object().contains("channel_id"));
+        QVERIFY(!vudar::testing::bodyOf(f.backend.requests().last()).as_object().contains("channel_id"));
     }
 };
 

@@ -15,9 +15,9 @@
 
 using namespace std::chrono_literals;
 using namespace vudar;
-using vudar::test::InboxFixture;
-using vudar::test::keyOf;
-using vudar::test::waitForTask;
+using vudar::testing::InboxFixture;
+using vudar::testing::keyOf;
+using vudar::testing::waitForTask;
 using vudar::testing::Fault;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
@@ -58,7 +58,7 @@ struct Server {
         for (const auto &part : request.multipartParts())
             if (part.name == u"file")
                 return part.fileName;
-        const json::value body = vudar::test::bodyOf(request);
+        const json::value body = vudar::testing::bodyOf(request);
         return body.is_object() && body.as_object().contains("text")
                    ? QString::fromStdString(std::string(body.as_object().at("text").as_string()))
                    : QString();
@@ -102,8 +102,8 @@ struct Server {
         }
         const std::string id = std::to_string(1000 + idOfKey.value(key));
         const Response stored = request.path == messagesPath && !request.multipartParts().isEmpty()
-                                    ? vudar::test::uploadConfirmationAs(request, id)
-                                    : vudar::test::confirmation(request, id);
+                                    ? vudar::testing::uploadConfirmationAs(request, id)
+                                    : vudar::testing::confirmation(request, id);
         switch (kind) {
         case droppedBeforeAnswer:
             return Response::drop(Fault::DropAfterBody);
@@ -212,7 +212,7 @@ private slots:
                 std::optional<QCoro::Task<ChatMessage>> send;
                 if (report->kind == SendKind::file) {
                     report->content = QStringLiteral("tệp-%1.png").arg(i);
-                    const QString path = vudar::test::writeFile(QDir(files.path()), report->content, 64);
+                    const QString path = vudar::testing::writeFile(QDir(files.path()), report->content, 64);
                     send.emplace(f.repo().sendAttachment(QStringLiteral("42"), path, {}));
                 } else {
                     const bool note = report->kind == SendKind::note;
@@ -259,7 +259,7 @@ private slots:
             }
             const QString key = *keys.begin();
             const bool stored = server.contentOfStoredKey.contains(key);
-            const QString shown = vudar::test::deliveryOf(f.storedMessage(key));
+            const QString shown = vudar::testing::deliveryOf(f.storedMessage(key));
             const bool queued = f.outboxEntry(key).has_value();
             const bool reply = report->kind != SendKind::note;
             QString finding;

@@ -7,11 +7,11 @@
 
 using namespace std::chrono_literals;
 using namespace vudar;
-using vudar::test::confirmation;
-using vudar::test::InboxFixture;
-using vudar::test::keyOf;
-using vudar::test::uploadConfirmation;
-using vudar::test::waitForTask;
+using vudar::testing::confirmation;
+using vudar::testing::InboxFixture;
+using vudar::testing::keyOf;
+using vudar::testing::uploadConfirmation;
+using vudar::testing::waitForTask;
 using vudar::testing::Fault;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(sent->id, QStringLiteral("901"));
 
         const RecordedRequest request = f.backend.requestsTo(messagesPath).first();
-        const json::object body = vudar::test::bodyOf(request).as_object();
+        const json::object body = vudar::testing::bodyOf(request).as_object();
         // Only the request fields reach the server; the principal marker stays local.
         QCOMPARE(body.size(), std::size_t(3));
         QCOMPARE(body.at("text").as_string(), "Chào anh");
@@ -65,7 +65,7 @@ private slots:
 
         QCOMPARE(sent->localId, keyOf(request));
         QCOMPARE(f.messageRows(), 1);
-        QCOMPARE(vudar::test::deliveryOf(f.storedMessage(keyOf(request))), QStringLiteral("sent"));
+        QCOMPARE(vudar::testing::deliveryOf(f.storedMessage(keyOf(request))), QStringLiteral("sent"));
         QVERIFY(!f.outboxEntry(keyOf(request)));
     }
 
@@ -78,7 +78,7 @@ private slots:
         QVERIFY(failure.willRetry());
         QVERIFY(!failure.outcomeUnknown());
         const QString key = keyOf(f.backend.requestsTo(messagesPath).first());
-        QCOMPARE(vudar::test::deliveryOf(f.storedMessage(key)), QStringLiteral("failed"));
+        QCOMPARE(vudar::testing::deliveryOf(f.storedMessage(key)), QStringLiteral("failed"));
 
         // Not due before its time.
         f.clock->advance(3900ms);
@@ -90,7 +90,7 @@ private slots:
         const auto posts = f.backend.requestsTo(messagesPath);
         QCOMPARE(posts.size(), 2);
         QCOMPARE(keyOf(posts.last()), key);
-        QCOMPARE(vudar::test::deliveryOf(f.storedMessage(key)), QStringLiteral("sent"));
+        QCOMPARE(vudar::testing::deliveryOf(f.storedMessage(key)), QStringLiteral("sent"));
         QVERIFY(!f.outboxEntry(key));
         QCOMPARE(f.messageRows(), 1);
     }
@@ -120,7 +120,7 @@ private slots:
         QVERIFY(held->waitForRequest());
         // Stored with its outbox entry before it was posted.
         const QString key = keyOf(*held->request());
-        QCOMPARE(vudar::test::deliveryOf(f.storedMessage(key)), QStringLiteral("sending"));
+        QCOMPARE(vudar::testing::deliveryOf(f.storedMessage(key)), QStringLiteral("sending"));
         QVERIFY(f.outboxEntry(key));
         // The entry is already due, but its first post is still waiting for the answer.
         QCOMPARE(waitForTask(f.repo().retryOutbox()), 0);
@@ -163,7 +163,7 @@ private slots:
         // Any further post fails for now: a confirmed message posted again would end up "failed".
         f.backend.on("POST", messagesPath, Response::json(json::object{{"message", "Bảo trì"}}, 503));
 
-        const QString path = vudar::test::writeFile(QDir(source.path()), QStringLiteral("a.png"), 10);
+        const QString path = vudar::testing::writeFile(QDir(source.path()), QStringLiteral("a.png"), 10);
         auto send = file ? f.repo().sendAttachment(QStringLiteral("42"), path, {})
                          : f.repo().sendText(QStringLiteral("42"), false, QStringLiteral("Xin chào"));
         QVERIFY(firstAnswer->waitForRequest());
@@ -193,7 +193,7 @@ private slots:
 
         QCOMPARE(f.backend.requestCountsByHeader("Idempotency-Key", messagesPath).value(key.toUtf8()), 1);
         const auto stored = f.storedMessage(key);
-        QCOMPARE(vudar::test::deliveryOf(stored), delivery);
+        QCOMPARE(vudar::testing::deliveryOf(stored), delivery);
         const std::optional<OutboxEntry> left = f.outboxEntry(key);
         QCOMPARE(left.has_value(), entry != u"gone");
         if (entry == u"parked" || entry == u"blocked") {
@@ -208,7 +208,7 @@ private slots:
             QVERIFY(left->nextAttemptAt > LocalDatabase::utcText(f.clock->now()));
         }
         if (file)
-            QVERIFY(QDir(vudar::test::stagingRoot(f)).isEmpty());
+            QVERIFY(QDir(vudar::testing::stagingRoot(f)).isEmpty());
     }
 
     void noteWithoutAnswerStaysUnknownAndIsNeverPostedAgain() {
@@ -218,7 +218,7 @@ private slots:
         QVERIFY(failure.outcomeUnknown());
         QVERIFY(!failure.willRetry());
         const QString key = keyOf(f.backend.requestsTo(notesPath).first());
-        QCOMPARE(vudar::test::deliveryOf(f.storedMessage(key)), QStringLiteral("unknown_delivery"));
+        QCOMPARE(vudar::testing::deliveryOf(f.storedMessage(key)), QStringLiteral("unknown_delivery"));
 
         // Qt's HTTP stack may resend a request whose connection closed before any answer; all
         // of those carry the same key. The outbox itself never posts the note again.
@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(waitForTask(f.repo().retryOutbox()), 0);
         QCOMPARE(waitForTask(f.repo().retryOutbox(key)), 0);
         QCOMPARE(f.backend.requestsTo(notesPath).size(), posted);
-        QCOMPARE(vudar::test::deliveryOf(f.storedMessage(key)), QStringLiteral("unknown_delivery"));
+        QCOMPARE(vudar::testing::deliveryOf(f.storedMessage(key)), QStringLiteral("unknown_delivery"));
     }
 
     void noteRefusals_data() {
@@ -249,14 +249,14 @@ private slots:
         QCOMPARE(failure.willRetry(), retried);
         QCOMPARE(failure.statusCode(), std::optional<int>(status));
         const QString key = keyOf(f.backend.requestsTo(notesPath).first());
-        QCOMPARE(vudar::test::deliveryOf(f.storedMessage(key)), QStringLiteral("failed"));
+        QCOMPARE(vudar::testing::deliveryOf(f.storedMessage(key)), QStringLiteral("failed"));
 
         f.clock->advance(4s);
         QCOMPARE(waitForTask(f.repo().retryOutbox()), retried ? 1 : 0);
         if (retried) {
             QCOMPARE(keyOf(f.backend.requestsTo(notesPath).last()), key);
             // The private markers never reach the server.
-            QCOMPARE(vudar::test::bodyOf(f.backend.requestsTo(notesPath).last()).as_object().size(), std::size_t(3));
+            QCOMPARE(vudar::testing::bodyOf(f.backend.requestsTo(notesPath).last()).as_object().size(), std::size_t(3));
             const auto stored = f.storedMessage(key);
             QCOMPARE(QString::fromStdString(std::string(stored->at("id").as_string())), QStringLiteral("note:17"));
         } else {
@@ -267,7 +267,7 @@ private slots:
     void confirmedNoteGetsItsNoteId() {
         InboxFixture f;
         f.backend.on("POST", notesPath, [](const RecordedRequest &r) {
-            const json::value body = vudar::test::bodyOf(r);
+            const json::value body = vudar::testing::bodyOf(r);
             return Response::json(json::object{{"data", {{"id", 17}, {"local_id", body.at("local_id")}}}});
         });
         const ChatMessage note = waitForTask(f.repo().sendText(QStringLiteral("42"), true, QStringLiteral("Ghi chú")));
@@ -303,7 +303,7 @@ private slots:
         QCOMPARE(entry->attemptCount, qint64(1));
         // Nothing of the refused answer was stored.
         QCOMPARE(f.messageRows(), 1);
-        QCOMPARE(vudar::test::deliveryOf(f.storedMessage(key)), QStringLiteral("failed"));
+        QCOMPARE(vudar::testing::deliveryOf(f.storedMessage(key)), QStringLiteral("failed"));
     }
 
     void windowBlockedReplyIsSkippedByEveryRetry() {
@@ -314,7 +314,7 @@ private slots:
         QVERIFY(!failure.willRetry());
         const QString key = keyOf(f.backend.requestsTo(messagesPath).first());
         const auto stored = f.storedMessage(key);
-        QCOMPARE(vudar::test::deliveryOf(stored), QStringLiteral("failed"));
+        QCOMPARE(vudar::testing::deliveryOf(stored), QStringLiteral("failed"));
         QCOMPARE(stored->at("error_code").as_string(), "messenger_window_expired");
 
         f.clock->advance(1h);

@@ -6,8 +6,8 @@
 
 using namespace std::chrono_literals;
 using namespace vudar;
-using vudar::test::InboxFixture;
-using vudar::test::waitForTask;
+using vudar::testing::InboxFixture;
+using vudar::testing::waitForTask;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
 namespace json = boost::json;
@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(waitForTask(f.repo().markReadThrough(QStringLiteral("42"), messageId)), acknowledged);
         QCOMPARE(f.backend.requestCount(), requested ? 1 : 0);
         if (requested)
-            QCOMPARE(vudar::test::bodyOf(f.backend.requests().first()).at("through_message_id").as_string(),
+            QCOMPARE(vudar::testing::bodyOf(f.backend.requests().first()).at("through_message_id").as_string(),
                      messageId.toStdString());
     }
 

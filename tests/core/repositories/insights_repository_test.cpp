@@ -9,7 +9,7 @@
 #include <boost/json/parse.hpp>
 
 using namespace vudar;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 using vudar::testing::DeferredResponse;
 using vudar::testing::Response;
 using vudar::testing::SignedInClient;

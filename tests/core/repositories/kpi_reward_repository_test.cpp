@@ -8,7 +8,7 @@
 #include <QTest>
 
 using namespace vudar;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
 using vudar::testing::SignedInClient;

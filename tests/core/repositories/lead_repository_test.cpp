@@ -13,7 +13,7 @@
 #include <functional>
 
 using namespace vudar;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
 using vudar::testing::SignedInClient;

@@ -13,7 +13,7 @@
 #include <unordered_set>
 
 using namespace vudar;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 using vudar::testing::Response;
 using vudar::testing::SignedInClient;
 namespace json = boost::json;

@@ -13,12 +13,12 @@
 
 using namespace vudar;
 using namespace std::chrono_literals;
-using vudar::test::ClientFixture;
-using vudar::test::failureOf;
-using vudar::test::InboxFixture;
-using vudar::test::stagingRoot;
-using vudar::test::uploadConfirmation;
-using vudar::test::waitForTask;
+using vudar::testing::ClientFixture;
+using vudar::testing::failureOf;
+using vudar::testing::InboxFixture;
+using vudar::testing::stagingRoot;
+using vudar::testing::uploadConfirmation;
+using vudar::testing::waitForTask;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
 namespace json = boost::json;

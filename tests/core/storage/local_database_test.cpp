@@ -17,7 +17,7 @@
 
 using namespace std::chrono_literals;
 using namespace vudar;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 
 namespace {
 

@@ -8,7 +8,7 @@
 using vudar::InMemorySecureStorage;
 using vudar::SecureStorage;
 using vudar::SecureStorageError;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 
 class SecureStorageTest : public QObject {
     Q_OBJECT

@@ -21,7 +21,7 @@ using vudar::SecureStorageError;
 using vudar::SecureTokenStore;
 using vudar::SessionStorageUnavailable;
 using vudar::rt::StateError;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 using vudar::SqliteWorker;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 using namespace std::chrono_literals;
 
 namespace {

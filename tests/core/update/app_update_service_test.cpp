@@ -11,7 +11,7 @@
 
 using namespace vudar;
 using namespace std::chrono_literals;
-using vudar::test::waitForTask;
+using vudar::testing::waitForTask;
 using vudar::testing::Response;
 using vudar::testing::SignedInClient;
 namespace json = boost::json;

@@ -69,7 +69,7 @@ QCoro::Task<> track(QCoro::Task<void> task, std::shared_ptr<bool> done)
 
 struct Fixture {
     FakeBackend backend;
-    test::QmlHarness h{QSize(1280, 720)};
+    testing::QmlHarness h{QSize(1280, 720)};
     rt::SnackBars *bars = nullptr;
     // The shell's place in the frame; deleting it is the shell going away.
     QPointer<QObject> shell;

@@ -10,7 +10,7 @@
 #include <QRegularExpression>
 
 using namespace vudar;
-using namespace vudar::test;
+using namespace vudar::testing;
 using vudar::testing::demo::DemoServer;
 using vudar::testing::demo::ServerOptions;
 

@@ -16,7 +16,7 @@
 
 #include <vector>
 
-namespace vudar::test {
+namespace vudar::testing {
 
 inline const QUrl loginScreenUrl(QStringLiteral("qrc:/qt/qml/Vudar/Auth/LoginScreen.qml"));
 struct Screen {
@@ -90,4 +90,4 @@ struct Screen {
     QList<vudar::testing::RecordedRequest> logins() const { return g.backend.requestsTo(api(QStringLiteral("/auth/login")), "POST"); }
 };
 
-} // namespace vudar::test
+} // namespace vudar::testing

@@ -8,7 +8,7 @@
 #include <boost/json/parse.hpp>
 
 using namespace vudar;
-using namespace vudar::test;
+using namespace vudar::testing;
 using vudar::testing::Response;
 namespace json = boost::json;
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace vudar::test {
+namespace vudar::testing {
 
 namespace json = boost::json;
 using vudar::testing::RecordedRequest;
@@ -88,4 +88,4 @@ inline void startChat(GraphFixture &g, ChatServer &server)
     g.signIn(TestUser{});
 }
 
-} // namespace vudar::test
+} // namespace vudar::testing

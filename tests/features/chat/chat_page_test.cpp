@@ -13,7 +13,7 @@
 #include <QTest>
 
 using namespace vudar;
-using namespace vudar::test;
+using namespace vudar::testing;
 using vudar::chat::ChatScreenState;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;

@@ -11,7 +11,7 @@
 #include <QTest>
 
 using namespace vudar;
-using namespace vudar::test;
+using namespace vudar::testing;
 using vudar::chat::ChatScreenState;
 using vudar::testing::DeferredResponse;
 using vudar::testing::Fault;

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace vudar::test {
+namespace vudar::testing {
 
 inline boost::json::object conversationJson(int id, const char *name, int minute, boost::json::object extra = {})
 {
@@ -81,4 +81,4 @@ struct InboxFixture {
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
-} // namespace vudar::test
+} // namespace vudar::testing

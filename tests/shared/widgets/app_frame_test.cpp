@@ -13,7 +13,7 @@
 using vudar::rt::Navigator;
 using vudar::rt::Route;
 using vudar::rt::SnackBars;
-using vudar::test::QmlHarness;
+using vudar::testing::QmlHarness;
 
 namespace {
 

@@ -40,7 +40,7 @@ Item {
 
 struct Fixture {
     SignedInClient signedIn;
-    vudar::test::QmlHarness h;
+    vudar::testing::QmlHarness h;
     MediaImageBinding binding;
 
     Fixture()

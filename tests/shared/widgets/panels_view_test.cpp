@@ -11,7 +11,7 @@
 #include <QTest>
 
 using namespace vudar;
-using vudar::test::QmlHarness;
+using vudar::testing::QmlHarness;
 using vudar::widgets::PanelError;
 
 namespace {
@@ -100,7 +100,7 @@ private slots:
         QVERIFY2(h.loadInline(kErrorPanel, {{QStringLiteral("error"), QStringLiteral("Mất kết nối.")}}), qPrintable(h.errors()));
         QVERIFY(h.waitForFrame());
         auto *retry = h.find(QStringLiteral("errorPanelRetry"));
-        QCOMPARE(test::accessibleName(retry), QStringLiteral("Thử lại"));
+        QCOMPARE(testing::accessibleName(retry), QStringLiteral("Thử lại"));
         QCOMPARE(retry->property("text").toString(), QStringLiteral("Thử lại"));
         QVERIFY(retry->isEnabled());
         QTest::mouseClick(h.window(), Qt::LeftButton, {}, centerOf(retry).toPoint());
@@ -174,7 +174,7 @@ private slots:
                  qPrintable(h.errors()));
         auto *picture = h.find(QStringLiteral("avatarPicture"));
         QCOMPARE(picture->property("source").toUrl(), QUrl(QStringLiteral("https://127.0.0.1/avatar.png")));
-        QVERIFY(test::pumpUntil([&] { return picture->property("status").toInt() == 3; })); // Image.Error
+        QVERIFY(testing::pumpUntil([&] { return picture->property("status").toInt() == 3; })); // Image.Error
         auto *initials = h.find(QStringLiteral("avatarInitials"));
         QVERIFY(initials->isVisible());
         QCOMPARE(initials->property("text").toString(), QStringLiteral("LT"));

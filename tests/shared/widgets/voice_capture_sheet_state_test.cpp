@@ -10,7 +10,7 @@
 
 using namespace vudar;
 using namespace std::chrono_literals;
-using vudar::test::VoiceSheetFixture;
+using vudar::testing::VoiceSheetFixture;
 using vudar::widgets::VoiceCaptureSheetState;
 using Capture = vudar::widgets::VoiceCaptureSheetState::Capture;
 
@@ -55,7 +55,7 @@ private slots:
         QCOMPARE(s.recorder.methods(), QStringList{kStart});
 
         s.recorder.release(kStart, true);
-        QVERIFY(test::pumpUntil([&] { return s.state->capture() == Capture::Recording; }));
+        QVERIFY(testing::pumpUntil([&] { return s.state->capture() == Capture::Recording; }));
         QCOMPARE(s.state->recordingText(), QStringLiteral("Đang ghi · 0:00"));
         QSignalSpy ticks(s.state.get(), &VoiceCaptureSheetState::elapsedChanged);
         s.clock->advance(5s);
@@ -68,7 +68,7 @@ private slots:
         QVERIFY(!s.state->recordEnabled());
         s.state->toggleRecording();
         s.recorder.release(kFinish, s.recording(5100));
-        QVERIFY(test::pumpUntil([&] { return s.state->capture() == Capture::Review; }));
+        QVERIFY(testing::pumpUntil([&] { return s.state->capture() == Capture::Review; }));
         QCOMPARE(s.recorder.methods(), (QStringList{kStart, kFinish}));
         QVERIFY(s.state->hasClip());
         QCOMPARE(s.state->clip()->path(), s.recordingPath());
@@ -115,7 +115,7 @@ private slots:
         else
             s.recorder.answer(method, answer);
         s.recordClip();
-        QVERIFY(test::pumpUntil([&] { return s.state->capture() == Capture::Ready; }));
+        QVERIFY(testing::pumpUntil([&] { return s.state->capture() == Capture::Ready; }));
         QCOMPARE(s.state->errorText(), text);
         QVERIFY(!s.state->hasClip());
         QVERIFY(s.state->recordEnabled());
@@ -147,7 +147,7 @@ private slots:
             answer.insert(QStringLiteral("bytes"), announcedBytes);
         s.recorder.answer(kFinish, answer);
         s.recordClip();
-        QVERIFY(test::pumpUntil([&] { return s.state->capture() != Capture::Finishing; }));
+        QVERIFY(testing::pumpUntil([&] { return s.state->capture() != Capture::Finishing; }));
         QCOMPARE(s.state->hasClip(), accepted);
         QCOMPARE(s.state->capture(), accepted ? Capture::Review : Capture::Ready);
         QCOMPARE(s.state->errorText(), accepted ? QString() : VoiceCaptureSheetState::voiceEmptyText());
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(s.recorder.methods(), (QStringList{kStart, kFinish}));
         QCOMPARE(s.clock->pendingTimers(), 0);
         s.recorder.release(kFinish, s.recording(120000));
-        QVERIFY(test::pumpUntil([&] { return s.state->capture() == Capture::Review; }));
+        QVERIFY(testing::pumpUntil([&] { return s.state->capture() == Capture::Review; }));
         QCOMPARE(s.state->clipText(), QStringLiteral("Bản ghi · 2:00"));
     }
 
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(s.recorder.methods(), QStringList{kPreview});
         QCOMPARE(s.recorder.calls().first().arguments.toMap().value(QStringLiteral("path")).toString(), s.recordingPath());
         s.recorder.release(kPreview, true);
-        QVERIFY(test::pumpUntil([&] { return !s.state->previewBusy(); }));
+        QVERIFY(testing::pumpUntil([&] { return !s.state->previewBusy(); }));
         QVERIFY(s.state->previewing());
         QVERIFY(!s.state->accepted());
 
@@ -221,11 +221,11 @@ private slots:
         QVERIFY(!s.state->previewing());
 
         s.state->togglePreview();
-        QVERIFY(test::pumpUntil([&] { return !s.state->previewBusy(); }));
+        QVERIFY(testing::pumpUntil([&] { return !s.state->previewBusy(); }));
         QVERIFY(s.state->previewing());
         s.recorder.fail(kStopPreview, QStringLiteral("player_gone"));
         s.state->togglePreview();
-        QVERIFY(test::pumpUntil([&] { return !s.state->previewBusy(); }));
+        QVERIFY(testing::pumpUntil([&] { return !s.state->previewBusy(); }));
         QVERIFY(!s.state->previewing());
         QVERIFY(s.state->errorText().isEmpty()); // a platform failure of stopPreview is ignored
         QCOMPARE(s.clock->pendingTimers(), 0);
@@ -252,7 +252,7 @@ private slots:
         else
             s.recorder.fail(kPreview, failure);
         s.state->togglePreview();
-        QVERIFY(test::pumpUntil([&] { return !s.state->previewBusy(); }));
+        QVERIFY(testing::pumpUntil([&] { return !s.state->previewBusy(); }));
         QVERIFY(!s.state->previewing());
         QCOMPARE(s.state->errorText(), VoiceCaptureSheetState::previewFailedText());
         QCOMPARE(s.state->capture(), Capture::Review);
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(s.state->hasClip());
         QVERIFY(s.state->errorText().isEmpty()); // a new start clears the last failure
         s.state->togglePreview();
-        QVERIFY(test::pumpUntil([&] { return s.state->previewing(); }));
+        QVERIFY(testing::pumpUntil([&] { return s.state->previewing(); }));
         s.recorder.clear();
 
         s.state->discardClip();
@@ -351,14 +351,14 @@ private slots:
         QCOMPARE(s.recorder.methods(), (QStringList{kStart, kFinish, kCancel}));
         // The clip arrives for a sheet that no longer exists: its file is removed.
         s.recorder.release(kFinish, s.recording(2000));
-        QVERIFY(test::pumpUntil([&] { return !QFile::exists(s.recordingPath()); }));
+        QVERIFY(testing::pumpUntil([&] { return !QFile::exists(s.recordingPath()); }));
 
         Sheet starting;
         starting.recorder.hold(kStart);
         starting.state->toggleRecording();
         starting.state->dispose();
         starting.recorder.release(kStart, true);
-        test::pumpEvents();
+        testing::pumpEvents();
         QCOMPARE(starting.state->capture(), Capture::Starting);
         QCOMPARE(starting.clock->pendingTimers(), 0);
     }
@@ -378,7 +378,7 @@ private slots:
         QSignalSpy closing(s.state.get(), &VoiceCaptureSheetState::closeRequested);
         // The same sign-in read again (another object) is still the sheet's session.
         s.setCurrentSession(testing::SignedInClient::makeSession(QStringLiteral("42")));
-        test::pumpEvents();
+        testing::pumpEvents();
         QCOMPARE(closing.count(), 0);
         QVERIFY(s.state->recordEnabled());
 
@@ -408,7 +408,7 @@ private slots:
         Sheet s;
         s.recordClip();
         s.state->togglePreview();
-        QVERIFY(test::pumpUntil([&] { return s.state->previewing(); }));
+        QVERIFY(testing::pumpUntil([&] { return s.state->previewing(); }));
         s.lifecycle.report(rt::AppLifecycleState::paused);
         QVERIFY(!s.state->previewing());
         QCOMPARE(s.state->capture(), Capture::Review);

@@ -11,8 +11,8 @@
 
 using namespace vudar;
 using namespace std::chrono_literals;
-using vudar::test::QmlHarness;
-using vudar::test::VoiceSheetFixture;
+using vudar::testing::QmlHarness;
+using vudar::testing::VoiceSheetFixture;
 
 namespace {
 
@@ -46,7 +46,7 @@ struct SheetOnScreen : VoiceSheetFixture {
         if (!navigator)
             return false;
         pending = collect(widgets::captureVoiceClip(navigator, request()), outcome);
-        return test::pumpUntil([this] {
+        return testing::pumpUntil([this] {
             auto *sheet = h.find(QStringLiteral("modalBottomSheet"));
             return sheet && sheet->property("opened").toBool();
         });
@@ -92,7 +92,7 @@ private slots:
         QVERIFY(s.click("voiceRecordButton"));
         QCOMPARE(s.recorder.methods(), QStringList{QStringLiteral("start")});
         QCOMPARE(s.text("voiceRecordButton"), QStringLiteral("Dừng ghi"));
-        QCOMPARE(test::accessibleName(s.item("voiceRecordButton")), QStringLiteral("Dừng ghi"));
+        QCOMPARE(testing::accessibleName(s.item("voiceRecordButton")), QStringLiteral("Dừng ghi"));
         QVERIFY(s.item("voiceRecordingLine")->isVisible());
         s.clock->advance(3s);
         QCOMPARE(s.text("voiceElapsed"), QStringLiteral("Đang ghi · 0:03"));
@@ -102,20 +102,20 @@ private slots:
         QVERIFY(s.item("voiceClipLine")->isVisible());
         QVERIFY(!s.item("voiceRecordButton")->isVisible());
         QCOMPARE(s.text("voiceClipText"), QStringLiteral("Bản ghi · 0:03"));
-        QCOMPARE(test::accessibleName(s.item("voicePreviewButton")), QStringLiteral("Nghe lại"));
-        QCOMPARE(test::accessibleName(s.item("voiceUseButton")), QStringLiteral("Dùng bản ghi"));
-        QCOMPARE(test::accessibleName(s.item("voiceDiscardButton")), QStringLiteral("Bỏ bản ghi"));
+        QCOMPARE(testing::accessibleName(s.item("voicePreviewButton")), QStringLiteral("Nghe lại"));
+        QCOMPARE(testing::accessibleName(s.item("voiceUseButton")), QStringLiteral("Dùng bản ghi"));
+        QCOMPARE(testing::accessibleName(s.item("voiceDiscardButton")), QStringLiteral("Bỏ bản ghi"));
 
         QVERIFY(s.click("voicePreviewButton"));
-        QVERIFY(test::pumpUntil([&] { return test::accessibleName(s.item("voicePreviewButton")) == u"Dừng nghe"; }));
+        QVERIFY(testing::pumpUntil([&] { return testing::accessibleName(s.item("voicePreviewButton")) == u"Dừng nghe"; }));
 
         QVERIFY(s.click("voiceUseButton"));
-        QVERIFY(test::pumpUntil([&] { return s.closed(); }));
+        QVERIFY(testing::pumpUntil([&] { return s.closed(); }));
         QVERIFY(s.outcome->value());
         QCOMPARE(s.outcome->value()->path(), s.recordingPath());
         QCOMPARE(s.outcome->value()->duration(), 3400ms);
         // Once the sheet is gone the recorder only stops playing: the file is the caller's now.
-        QVERIFY(test::pumpUntil([&] { return s.sheetGone(); }));
+        QVERIFY(testing::pumpUntil([&] { return s.sheetGone(); }));
         QCOMPARE(s.recorder.methods().last(), QStringLiteral("stopPreview"));
         QVERIFY(!s.recorder.methods().contains(QStringLiteral("cancel")));
         QVERIFY(QFile::exists(s.recordingPath()));
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(s.item("voiceProgress")->isVisible());
         QVERIFY(!s.item("voiceRecordButton")->isEnabled());
         s.recorder.release(QStringLiteral("finish"), s.recording(2000));
-        QVERIFY(test::pumpUntil([&] { return s.item("voiceClipLine")->isVisible(); }));
+        QVERIFY(testing::pumpUntil([&] { return s.item("voiceClipLine")->isVisible(); }));
         QVERIFY(!s.item("voiceProgress")->isVisible());
 
         QVERIFY(s.click("voiceDiscardButton"));
@@ -159,9 +159,9 @@ private slots:
         QVERIFY(s.click("voiceRecordButton"));
         s.recorder.clear();
         QTest::keyClick(s.h.window(), Qt::Key_Escape);
-        QVERIFY(test::pumpUntil([&] { return s.closed(); }));
+        QVERIFY(testing::pumpUntil([&] { return s.closed(); }));
         QVERIFY(!s.outcome->value());
-        QVERIFY(test::pumpUntil([&] { return s.sheetGone(); }));
+        QVERIFY(testing::pumpUntil([&] { return s.sheetGone(); }));
         QCOMPARE(s.recorder.methods(), QStringList{QStringLiteral("cancel")});
         QVERIFY2(s.h.errors().isEmpty(), qPrintable(s.h.errors()));
     }
@@ -175,9 +175,9 @@ private slots:
         QVERIFY(s.click("voiceRecordButton"));
         QVERIFY(s.item("voiceClipLine")->isVisible());
         s.setCurrentSession(nullptr);
-        QVERIFY(test::pumpUntil([&] { return s.closed(); }));
+        QVERIFY(testing::pumpUntil([&] { return s.closed(); }));
         QVERIFY(!s.outcome->value());
-        QVERIFY(test::pumpUntil([&] { return s.sheetGone(); }));
+        QVERIFY(testing::pumpUntil([&] { return s.sheetGone(); }));
         QCOMPARE(s.recorder.methods().last(), QStringLiteral("cancel"));
         QVERIFY2(s.h.errors().isEmpty(), qPrintable(s.h.errors()));
     }

@@ -20,7 +20,7 @@
 
 #include <memory>
 
-namespace vudar::test {
+namespace vudar::testing {
 
 inline const rt::NotifierProvider<Input<AuthSessionPtr>> currentSessionProvider{
     [] { return std::make_shared<Input<AuthSessionPtr>>(nullptr); }};
@@ -155,4 +155,4 @@ struct VoiceSheetFixture {
     }
 };
 
-} // namespace vudar::test
+} // namespace vudar::testing

@@ -1,0 +1,80 @@
+#include "core/storage/local_database_core.h"
+
+#include <sqlite3.h>
+
+namespace vudar {
+
+using localdb::readState;
+using localdb::writeState;
+
+namespace {
+
+const QString realtimeCursorKey = QStringLiteral("realtime_cursor");
+
+qint64 storedCursor(SqliteConnection &connection)
+{
+    const std::optional<QString> text = readState(connection, realtimeCursorKey);
+    if (!text)
+        return 0;
+    bool ok = false;
+    const qint64 cursor = text->toLongLong(&ok);
+    return ok ? cursor : 0;
+}
+
+void advanceCursor(SqliteConnection &connection, qint64 cursor, const QString &now)
+{
+    if (cursor <= 0 || cursor <= storedCursor(connection))
+        return;
+    writeState(connection, realtimeCursorKey, QString::number(cursor).toStdString(), now);
+}
+
+bool insertProcessedEvent(SqliteConnection &connection, const QString &eventId, const QString &now)
+{
+    try {
+        connection.statement("INSERT INTO processed_events (event_id, processed_at) VALUES (?, ?)")
+            .bindText(1, eventId)
+            .bindText(2, now)
+            .run();
+        return true;
+    } catch (const SqliteError &error) {
+        // Only "already there" is an answer; any other failure means the event may be lost.
+        if (error.code() == SQLITE_CONSTRAINT_PRIMARYKEY || error.code() == SQLITE_CONSTRAINT_UNIQUE)
+            return false;
+        throw;
+    }
+}
+
+} // namespace
+
+QCoro::Task<qint64> LocalDatabase::readEventCursor()
+{
+    return runJob(m_core, [](SqliteConnection &connection) { return storedCursor(connection); });
+}
+
+QCoro::Task<> LocalDatabase::saveEventCursor(qint64 cursor)
+{
+    // Read and write in one job, so nothing can slip in between the comparison and the write.
+    return runJob(m_core, [cursor, now = now()](SqliteConnection &connection) { advanceCursor(connection, cursor, now); });
+}
+
+QCoro::Task<bool> LocalDatabase::markEventProcessed(QString eventId)
+{
+    return runJob(m_core, [eventId = std::move(eventId), now = now()](SqliteConnection &connection) {
+        return insertProcessedEvent(connection, eventId, now);
+    });
+}
+
+QCoro::Task<bool> LocalDatabase::recordEvent(QString eventId, std::optional<qint64> cursor)
+{
+    return runJob(m_core, [eventId = std::move(eventId), cursor, now = now()](SqliteConnection &connection) {
+        SqliteTransaction transaction(connection);
+        if (!insertProcessedEvent(connection, eventId, now))
+            return false;
+        if (cursor)
+            advanceCursor(connection, *cursor, now);
+        transaction.commit();
+        return true;
+    });
+}
+
+} // namespace vudar
