@@ -1,0 +1,229 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vudar.Widgets
+import Vudar.Notifications
+
+// The notification centre, pushed as a full page by the shell with its four callbacks.
+Page {
+    id: page
+    objectName: "notificationsScreen"
+
+    required property ContainerHandle container
+    // Each closes this page, then navigates: a lead id; nothing; { employeeId, workDate };
+    // { messageId?, taskId?, branchId? }.
+    property var openLead: null
+    property var openAttendance: null
+    property var openAttendanceDetail: null
+    property var openInternal: null
+    readonly property alias state: centre
+
+    NotificationsScreenState {
+        id: centre
+        container: page.container
+        openLead: page.openLead
+        openAttendance: page.openAttendance
+        openAttendanceDetail: page.openAttendanceDetail
+        openInternal: page.openInternal
+    }
+
+    Keys.onEscapePressed: Route.pop()
+
+    header: ToolBar {
+        Material.background: AppTheme.appBarBackground
+        Material.foreground: AppTheme.appBarForeground
+        implicitHeight: bar.implicitHeight + (banner.visible ? banner.height : 0)
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            RowLayout {
+                id: bar
+                Layout.fillWidth: true
+                Layout.preferredHeight: 56
+                spacing: 4
+
+                ToolButton {
+                    objectName: "notificationsBack"
+                    icon.source: AppIcons.source("arrow_back")
+                    icon.color: AppTheme.appBarForeground
+                    Accessible.name: "Quay lại"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Quay lại"
+                    onClicked: Route.pop()
+                }
+                Label {
+                    objectName: "notificationsTitle"
+                    text: "Thông báo"
+                    font.pixelSize: 20
+                    font.weight: Font.Medium
+                    color: AppTheme.appBarForeground
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Item {
+                    visible: !centre.locked && centre.unreadTotal > 0
+                    implicitWidth: 48
+                    implicitHeight: 48
+                    ToolButton {
+                        objectName: "markAllRead"
+                        anchors.fill: parent
+                        visible: !centre.markingAll
+                        icon.source: AppIcons.source("done_all")
+                        icon.color: AppTheme.appBarForeground
+                        Accessible.name: "Đánh dấu tất cả đã đọc"
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Đánh dấu tất cả đã đọc"
+                        onClicked: centre.markAllRead()
+                    }
+                    BusyIndicator {
+                        objectName: "markingAllProgress"
+                        anchors.centerIn: parent
+                        width: 24
+                        height: 24
+                        visible: centre.markingAll
+                        running: visible
+                    }
+                }
+                ToolButton {
+                    objectName: "notificationsRefresh"
+                    visible: !centre.locked
+                    icon.source: AppIcons.source("refresh")
+                    icon.color: AppTheme.appBarForeground
+                    Accessible.name: "Làm mới"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Làm mới"
+                    onClicked: centre.reload()
+                }
+            }
+            SnapshotBanner {
+                id: banner
+                visible: !centre.locked && centre.fromSnapshot
+                savedAt: centre.snapshotAt
+            }
+        }
+    }
+
+    background: Rectangle { color: AppTheme.pageBackground }
+
+    EmptyPanel {
+        objectName: "notificationsLocked"
+        anchors.fill: parent
+        visible: centre.locked
+        icon: "lock"
+        message: NotificationsScreenState.lockedText()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        visible: !centre.locked
+        spacing: 0
+
+        Flickable {
+            id: chips
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            contentWidth: chipRow.implicitWidth + 32
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            Row {
+                id: chipRow
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+
+                Repeater {
+                    model: centre.filters
+                    delegate: Button {
+                        required property var modelData
+                        readonly property bool selected: modelData.key === centre.selectedFilter
+                        objectName: "filter_" + modelData.key
+                        text: modelData.label
+                        checkable: true
+                        checked: selected
+                        flat: !selected
+                        icon.source: AppIcons.source(selected ? "check" : modelData.icon)
+                        icon.width: 18
+                        icon.height: 18
+                        icon.color: selected ? AppTheme.onSecondaryContainer : AppTheme.onSurfaceVariant
+                        Material.roundedScale: Material.SmallScale
+                        Material.background: selected ? AppTheme.secondaryContainer : "transparent"
+                        Material.foreground: selected ? AppTheme.onSecondaryContainer : AppTheme.onSurfaceVariant
+                        topInset: 0
+                        bottomInset: 0
+                        implicitHeight: 32
+                        font.pixelSize: 13
+                        Accessible.name: modelData.label
+                        onClicked: centre.selectFilter(modelData.key)
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: AppTheme.outlineVariant
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            BusyIndicator {
+                objectName: "notificationsLoading"
+                anchors.centerIn: parent
+                visible: centre.listState === NotificationsScreenState.Loading
+                running: visible
+            }
+            ErrorPanel {
+                objectName: "notificationsError"
+                anchors.fill: parent
+                visible: centre.listState === NotificationsScreenState.Failed
+                error: centre.error
+                retry: () => centre.reload()
+            }
+            EmptyPanel {
+                objectName: "notificationsEmpty"
+                anchors.fill: parent
+                visible: centre.listState === NotificationsScreenState.Empty
+                icon: "notifications"
+                message: centre.emptyMessage
+            }
+            ListView {
+                id: list
+                objectName: "notificationsList"
+                anchors.fill: parent
+                visible: centre.listState === NotificationsScreenState.Entries
+                model: centre.model
+                reuseItems: true
+                clip: true
+                boundsBehavior: Flickable.DragOverBounds
+                keyNavigationEnabled: true
+                focus: true
+                // Pulling down past the top reloads.
+                onDragEnded: if (contentY < -72 && !centre.reloading) centre.reload()
+                header: Item {
+                    width: list.width
+                    height: centre.reloading ? 40 : 0
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        width: 28
+                        height: 28
+                        visible: centre.reloading
+                        running: visible
+                    }
+                }
+                delegate: NotificationTile {
+                    width: ListView.view.width
+                    onActivated: centre.open(notificationId)
+                }
+                ScrollBar.vertical: ScrollBar {}
+            }
+        }
+    }
+}
