@@ -10,7 +10,7 @@ ItemDelegate {
     id: tile
 
     required property string notificationId
-    required property string icon
+    required property string groupIcon
     required property string title
     required property string subtitle
     required property bool unread
@@ -58,7 +58,7 @@ ItemDelegate {
                 color: AppTheme.secondaryContainer
                 AppIcon {
                     anchors.centerIn: parent
-                    iconName: tile.icon
+                    iconName: tile.groupIcon
                     size: 22
                     color: AppTheme.onSecondaryContainer
                 }

@@ -113,7 +113,7 @@ Page {
         anchors.fill: parent
         visible: centre.locked
         icon: "lock"
-        message: NotificationsScreenState.lockedText()
+        message: centre.lockedMessage
     }
 
     ColumnLayout {
@@ -138,27 +138,47 @@ Page {
 
                 Repeater {
                     model: centre.filters
-                    delegate: Button {
+                    delegate: AbstractButton {
+                        id: chip
                         required property var modelData
                         readonly property bool selected: modelData.key === centre.selectedFilter
                         objectName: "filter_" + modelData.key
                         text: modelData.label
-                        checkable: true
-                        checked: selected
-                        flat: !selected
-                        icon.source: AppIcons.source(selected ? "check" : modelData.icon)
-                        icon.width: 18
-                        icon.height: 18
-                        icon.color: selected ? AppTheme.onSecondaryContainer : AppTheme.onSurfaceVariant
-                        Material.roundedScale: Material.SmallScale
-                        Material.background: selected ? AppTheme.secondaryContainer : "transparent"
-                        Material.foreground: selected ? AppTheme.onSecondaryContainer : AppTheme.onSurfaceVariant
-                        topInset: 0
-                        bottomInset: 0
+                        implicitWidth: chipContent.implicitWidth + 26
                         implicitHeight: 32
-                        font.pixelSize: 13
+                        focusPolicy: Qt.StrongFocus
                         Accessible.name: modelData.label
+                        Accessible.role: Accessible.RadioButton
+                        Accessible.checked: selected
                         onClicked: centre.selectFilter(modelData.key)
+                        Keys.onReturnPressed: centre.selectFilter(modelData.key)
+
+                        background: Rectangle {
+                            radius: 8
+                            color: chip.selected ? AppTheme.secondaryContainer : "transparent"
+                            border.width: chip.selected ? 0 : 1
+                            border.color: chip.visualFocus ? AppTheme.primary : AppTheme.outline
+                        }
+                        contentItem: Item {
+                            Row {
+                                id: chipContent
+                                anchors.centerIn: parent
+                                spacing: 6
+                                AppIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    iconName: chip.selected ? "check" : chip.modelData.icon
+                                    size: 18
+                                    color: chip.selected ? AppTheme.onSecondaryContainer : AppTheme.onSurfaceVariant
+                                }
+                                Label {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: chip.text
+                                    font.pixelSize: 13
+                                    font.weight: chip.selected ? Font.Medium : Font.Normal
+                                    color: chip.selected ? AppTheme.onSecondaryContainer : AppTheme.onSurfaceVariant
+                                }
+                            }
+                        }
                     }
                 }
             }

@@ -63,7 +63,7 @@ QVariant NotificationListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> NotificationListModel::roleNames() const
 {
-    return {{IdRole, "notificationId"}, {IconRole, "icon"},     {TitleRole, "title"},    {SubtitleRole, "subtitle"},
+    return {{IdRole, "notificationId"}, {IconRole, "groupIcon"},     {TitleRole, "title"},    {SubtitleRole, "subtitle"},
             {UnreadRole, "unread"},     {TimeRole, "timeLabel"}, {OpeningRole, "opening"}};
 }
 

@@ -72,6 +72,7 @@ class NotificationsScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariant snapshotAt READ snapshotAt NOTIFY changed)
     Q_PROPERTY(bool reloading READ reloading NOTIFY changed)
     Q_PROPERTY(vudar::NotificationListModel *model READ model CONSTANT)
+    Q_PROPERTY(QString lockedMessage READ lockedText CONSTANT)
 
 public:
     enum class ListState { Loading, Failed, Empty, Entries };
