@@ -91,6 +91,7 @@ Pane {
             visible: !push.connected
             flat: true
             text: push.actionLabel
+            font.capitalization: Font.MixedCase
             enabled: !push.busy && !push.permissionLoading
             Accessible.name: push.actionLabel
             onClicked: push.runAction()
@@ -103,6 +104,7 @@ Pane {
             Button {
                 objectName: "pushCardErpCheck"
                 text: "Kiểm tra với ERP"
+                font.capitalization: Font.MixedCase
                 enabled: !push.busy
                 Accessible.name: text
                 onClicked: push.checkWithErp()

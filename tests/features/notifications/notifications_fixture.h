@@ -69,21 +69,28 @@ struct Marks {
     bool fail = false;
 };
 
+inline QCoro::Task<NotificationFeed> oneAttendanceEvent(rt::Ref)
+{
+    NotificationFeed feed;
+    feed.items.push_back(attendanceEvent());
+    feed.unreadCount = 1;
+    co_return feed;
+}
+
+inline QCoro::Task<> markEvent(bool fail)
+{
+    if (fail)
+        throw ApiFailure(QStringLiteral("Mất kết nối"));
+    co_return;
+}
+
 struct Centre : GraphFixture {
     explicit Centre(std::shared_ptr<Marks> marks = std::make_shared<Marks>())
-        : GraphFixture({rt::overrideWith(notificationCentreAttendanceFeedProvider,
-                                         [](rt::Ref) -> QCoro::Task<NotificationFeed> {
-                                             NotificationFeed feed;
-                                             feed.items.push_back(attendanceEvent());
-                                             feed.unreadCount = 1;
-                                             co_return feed;
-                                         }),
+        : GraphFixture({rt::overrideWith(notificationCentreAttendanceFeedProvider, oneAttendanceEvent),
                         rt::overrideWithValue(attendanceEventMarkerProvider,
-                                              AttendanceEventMarker([marks](AuthSessionPtr, QString id) -> QCoro::Task<> {
+                                              AttendanceEventMarker([marks](AuthSessionPtr, QString id) {
                                                   marks->events << id;
-                                                  if (marks->fail)
-                                                      throw ApiFailure(QStringLiteral("Mất kết nối"));
-                                                  co_return;
+                                                  return markEvent(marks->fail);
                                               }))}),
           marks(marks)
     {
