@@ -66,6 +66,7 @@ inline AppNotification attendanceEvent()
 
 struct Marks {
     QStringList events;
+    QStringList bellConversations;
     bool fail = false;
 };
 
@@ -91,6 +92,11 @@ struct Centre : GraphFixture {
                                               AttendanceEventMarker([marks](AuthSessionPtr, QString id) {
                                                   marks->events << id;
                                                   return markEvent(marks->fail);
+                                              })),
+                        rt::overrideWithValue(branchCrmConversationOpenerProvider,
+                                              BranchCrmConversationOpener([marks](rt::Navigator *, BranchCrmScope scope, QString id) {
+                                                  marks->bellConversations << QString::number(scope.branchId) + u'/' + id;
+                                                  return markEvent(false);
                                               }))}),
           marks(marks)
     {

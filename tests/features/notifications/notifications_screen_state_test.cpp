@@ -219,7 +219,8 @@ private slots:
     // A branch director sees the bell's messages only while a bell scope exists.
     void aDirectorsFilters()
     {
-        Centre c;
+        auto marks = std::make_shared<Marks>();
+        Centre c(marks);
         c.answerCapabilities(json::object{{"role_code", "branch_director"}, {"branch_crm_read", true}, {"view_inbox", true},
                                           {"view_workspace", false}, {"read_scope", "assigned"},
                                           {"branch_crm_branch_id", 12}, {"branch_crm_bell", true}});
@@ -238,6 +239,14 @@ private slots:
         c.state->selectFilter(QStringLiteral("messages"));
         QVERIFY(c.settled());
         QCOMPARE(c.rows(), QStringList{QStringLiteral("31")});
+        // A bell entry is marked read under its scope, then its branch conversation opens.
+        c.backend.on("POST", api(QStringLiteral("/notifications/31/read")),
+                     Response::json(json::object{{"ok", true},
+                                                 {"data", json::object{{"id", 31}, {"read_at", "2026-01-01T00:05:00Z"}}},
+                                                 {"meta", json::object{{"branch_crm_branch_id", 12}, {"unread_count", 0}}}}));
+        c.state->open(QStringLiteral("31"));
+        QVERIFY(c.settled());
+        QCOMPARE(marks->bellConversations, QStringList{QStringLiteral("12/501")});
         // Every request of the bell carried its branch.
         for (const auto &r : c.backend.requestsTo(api(QStringLiteral("/notifications"))))
             QCOMPARE(r.header("X-VUR-Branch-CRM-Scope"), QByteArray("12"));
