@@ -1,6 +1,6 @@
 #pragma once
 
-// Where the notification centre reads its feeds and sends what it marks, one small piece each, so
+// Where the notification centre reads its feeds and sends what it marks, one small seam each, so
 // that the services that own them can take their place without touching the screen.
 
 #include "core/branch_crm/branch_crm_scope.h"
