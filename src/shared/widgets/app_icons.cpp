@@ -57,6 +57,38 @@ const QHash<QString, QByteArray> &shapes()
         {QStringLiteral("play_circle"), "<circle cx=\"12\" cy=\"12\" r=\"8.5\" " STROKE "/><path d=\"M10 8.5v7l5.5-3.5z\"/>"},
         {QStringLiteral("settings"), "<circle cx=\"12\" cy=\"12\" r=\"3\" " STROKE "/>"
          "<path d=\"M12 2.5v3M12 18.5v3M2.5 12h3M18.5 12h3M5.3 5.3l2.1 2.1M16.6 16.6l2.1 2.1M5.3 18.7l2.1-2.1M16.6 7.4l2.1-2.1\" " STROKE "/>"},
+        {QStringLiteral("notifications"),
+         "<path d=\"M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 1.5h-15z\" " STROKE "/>"
+         "<path d=\"M10 20.5a2 2 0 0 0 4 0\" " STROKE "/>"},
+        {QStringLiteral("notifications_active"),
+         "<path d=\"M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 1.5h-15z\"/>"
+         "<path d=\"M10 20.5a2 2 0 0 0 4 0M3.5 9a8.5 8.5 0 0 1 2.5-5M20.5 9A8.5 8.5 0 0 0 18 4\" " STROKE "/>"},
+        {QStringLiteral("notifications_off"),
+         "<path d=\"M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 1.5h-15z\" " STROKE "/>"
+         "<path d=\"M10 20.5a2 2 0 0 0 4 0M3.5 3.5l17 17\" " STROKE "/>"},
+        {QStringLiteral("chat_bubble"),
+         "<path d=\"M4 5.5A1.5 1.5 0 0 1 5.5 4h13A1.5 1.5 0 0 1 20 5.5v9a1.5 1.5 0 0 1-1.5 1.5H9l-5 4z\" " STROKE "/>"},
+        {QStringLiteral("assignment_ind"),
+         "<circle cx=\"12\" cy=\"8\" r=\"3.5\" " STROKE "/>"
+         "<path d=\"M5 20a7 7 0 0 1 14 0\" " STROKE "/>"},
+        {QStringLiteral("person_add"),
+         "<circle cx=\"9.5\" cy=\"8\" r=\"3.5\" " STROKE "/>"
+         "<path d=\"M3 20a6.5 6.5 0 0 1 13 0M19 8v6M16 11h6\" " STROKE "/>"},
+        {QStringLiteral("schedule"),
+         "<circle cx=\"12\" cy=\"12\" r=\"8.5\" " STROKE "/>"
+         "<path d=\"M12 7.5V12l3 2\" " STROKE "/>"},
+        {QStringLiteral("groups"),
+         "<circle cx=\"8\" cy=\"9\" r=\"3\" " STROKE "/><circle cx=\"16.5\" cy=\"9\" r=\"2.5\" " STROKE "/>"
+         "<path d=\"M2.5 19a5.5 5.5 0 0 1 11 0M14 14.5a4.5 4.5 0 0 1 7.5 3.5\" " STROKE "/>"},
+        {QStringLiteral("task_alt"),
+         "<path d=\"M20.5 12a8.5 8.5 0 1 1-4.2-7.3\" " STROKE "/>"
+         "<path d=\"M8 11.5l3.5 3.5L21 5.5\" " STROKE "/>"},
+        {QStringLiteral("done_all"),
+         "<path d=\"M2 12.5l5 5L17 7.5M12 17.5l10-10M7.5 12.5l0 0\" " STROKE "/>"},
+        {QStringLiteral("arrow_back"),
+         "<path d=\"M20 12H4.5M10.5 5.5L4 12l6.5 6.5\" " STROKE "/>"},
+        {QStringLiteral("more_vert"),
+         "<circle cx=\"12\" cy=\"5.5\" r=\"1.8\"/><circle cx=\"12\" cy=\"12\" r=\"1.8\"/><circle cx=\"12\" cy=\"18.5\" r=\"1.8\"/>"},
     };
     return table;
 }
