@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vudar.Widgets
+
+// One destination of the side rail: its icon (filled when selected), its label when the rail is
+// extended, and a badge.
+AbstractButton {
+    id: item
+
+    property string label
+    property string icon
+    property bool selected: false
+    property bool extended: true
+    property int badge: 0
+
+    implicitHeight: 48
+    Accessible.role: Accessible.PageTab
+    Accessible.name: label
+    Accessible.selectable: true
+    Accessible.selected: selected
+    ToolTip.visible: hovered
+    ToolTip.text: label
+    ToolTip.delay: 500
+
+    background: Rectangle {
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        radius: 24
+        color: item.selected ? AppTheme.navigationIndicator : (item.hovered ? AppTheme.surfaceVariant : "transparent")
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+        Item { Layout.preferredWidth: item.extended ? 12 : Math.max(0, (item.width - 24) / 2 - 2) }
+        AppIcon {
+            iconName: item.selected ? item.icon + "_filled" : item.icon
+            color: item.selected ? AppTheme.onSecondaryContainer : AppTheme.onSurfaceVariant
+
+            Rectangle {
+                objectName: "railBadge"
+                visible: item.badge > 0
+                x: 14
+                y: -4
+                height: 16
+                width: Math.max(16, badgeText.implicitWidth + 8)
+                radius: 8
+                color: AppTheme.error
+                Label {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: item.badge > 99 ? "99+" : item.badge
+                    font.pixelSize: 10
+                    font.bold: true
+                    color: AppTheme.onError
+                }
+            }
+        }
+        Label {
+            Layout.fillWidth: true
+            visible: item.extended
+            text: item.label
+            elide: Text.ElideRight
+            font.bold: item.selected
+            color: item.selected ? AppTheme.onSecondaryContainer : AppTheme.onSurface
+        }
+    }
+}
