@@ -10,10 +10,10 @@ Item {
     required property ContainerHandle container
     property real padding: 8
 
-    implicitHeight: state.hasBranch ? label.implicitHeight + 2 * padding : 0
-    visible: state.hasBranch
+    implicitHeight: selection.hasBranch ? label.implicitHeight + 2 * padding : 0
+    visible: selection.hasBranch
 
-    ManagementBranchSelectorState { id: state; container: selector.container }
+    ManagementBranchSelectorState { id: selection; container: selector.container }
 
     Label {
         id: label
@@ -21,7 +21,7 @@ Item {
         x: selector.padding
         y: selector.padding
         width: selector.width - 2 * selector.padding
-        text: "Chi nhánh: " + state.branchName
+        text: "Chi nhánh: " + selection.branchName
         elide: Text.ElideRight
         color: AppTheme.onSurfaceVariant
     }

@@ -17,24 +17,25 @@ FocusScope {
     objectName: "appShell"
 
     required property ContainerHandle container
-    readonly property alias shellState: state
-    readonly property bool railExtended: state.railExtended(width)
+    readonly property alias shellState: shellCore
+    readonly property bool railExtended: shellCore.railIsExtended
 
     focus: true
     Component.onCompleted: forceActiveFocus()
 
     AppShellState {
-        id: state
+        id: shellCore
         container: shell.container
         bellComponent: bellView
+        availableWidth: shell.width
     }
 
     Component {
         id: bellView
         NotificationsAction {
-            count: state.bellCount
-            label: state.bellLabel
-            onClicked: state.openNotifications()
+            count: shellCore.bellCount
+            label: shellCore.bellLabel
+            onClicked: shellCore.openNotifications()
         }
     }
 
@@ -45,9 +46,9 @@ FocusScope {
             objectName: "shellActions"
             spacing: 4
             NotificationsAction {
-                count: state.bellCount
-                label: state.bellLabel
-                onClicked: state.openNotifications()
+                count: shellCore.bellCount
+                label: shellCore.bellLabel
+                onClicked: shellCore.openNotifications()
             }
             ToolButton {
                 objectName: "accountAction"
@@ -56,12 +57,12 @@ FocusScope {
                 Accessible.name: "Tài khoản"
                 ToolTip.visible: hovered
                 ToolTip.text: "Tài khoản"
-                onClicked: state.openAccount()
+                onClicked: shellCore.openAccount()
                 RemoteAvatar {
                     anchors.centerIn: parent
                     radius: 15
-                    avatarUrl: state.avatarUrl !== "" ? state.avatarUrl : null
-                    name: state.userName
+                    avatarUrl: shellCore.avatarUrl !== "" ? shellCore.avatarUrl : null
+                    name: shellCore.userName
                 }
             }
         }
@@ -73,7 +74,7 @@ FocusScope {
             spacing: 0
             Loader {
                 width: parent.width
-                active: state.inboxContent === AppShellState.BranchCrm && state.selectedPage === 1
+                active: shellCore.inboxContent === AppShellState.BranchCrm && shellCore.selectedPage === 1
                 sourceComponent: ManagementBranchSelector { container: shell.container }
             }
             Row {
@@ -84,27 +85,27 @@ FocusScope {
                     objectName: "sectionConversations"
                     width: (parent.width - 4) / 2
                     label: "Hội thoại khách hàng"
-                    selected: state.inboxSection === 0
-                    onClicked: state.selectInboxSection(0)
+                    selected: shellCore.inboxSection === 0
+                    onClicked: shellCore.selectInboxSection(0)
                 }
                 InboxSectionTab {
                     objectName: "sectionLeads"
                     width: (parent.width - 4) / 2
                     label: "Lead"
-                    selected: state.inboxSection === 1
-                    count: state.newLeads
-                    onClicked: state.selectInboxSection(1)
+                    selected: shellCore.inboxSection === 1
+                    count: shellCore.newLeads
+                    onClicked: shellCore.selectInboxSection(1)
                 }
             }
         }
     }
 
-    Shortcut { sequence: "Ctrl+1"; enabled: state.desktop; onActivated: state.selectPage(0) }
-    Shortcut { sequence: "Ctrl+2"; enabled: state.desktop; onActivated: state.selectPage(1) }
-    Shortcut { sequence: "Ctrl+3"; enabled: state.desktop; onActivated: state.selectPage(2) }
-    Shortcut { sequence: "Ctrl+4"; enabled: state.desktop; onActivated: state.selectPage(3) }
-    Shortcut { sequence: "Ctrl+5"; enabled: state.desktop; onActivated: state.selectPage(4) }
-    Shortcut { sequence: "F5"; enabled: state.desktop; onActivated: state.refreshVisiblePage() }
+    Shortcut { sequence: "Ctrl+1"; enabled: shellCore.desktop; onActivated: shellCore.selectPage(0) }
+    Shortcut { sequence: "Ctrl+2"; enabled: shellCore.desktop; onActivated: shellCore.selectPage(1) }
+    Shortcut { sequence: "Ctrl+3"; enabled: shellCore.desktop; onActivated: shellCore.selectPage(2) }
+    Shortcut { sequence: "Ctrl+4"; enabled: shellCore.desktop; onActivated: shellCore.selectPage(3) }
+    Shortcut { sequence: "Ctrl+5"; enabled: shellCore.desktop; onActivated: shellCore.selectPage(4) }
+    Shortcut { sequence: "F5"; enabled: shellCore.desktop; onActivated: shellCore.refreshVisiblePage() }
 
     RowLayout {
         anchors.fill: parent
@@ -113,7 +114,7 @@ FocusScope {
         Rectangle {
             id: rail
             objectName: "shellRail"
-            visible: state.desktop
+            visible: shellCore.desktop
             Layout.fillHeight: true
             Layout.preferredWidth: shell.railExtended ? 200 : 80
             color: AppTheme.navigationBarBackground
@@ -127,11 +128,11 @@ FocusScope {
                 ToolButton {
                     objectName: "railToggle"
                     Layout.leftMargin: 16
-                    enabled: state.railToggleEnabled(shell.width)
+                    enabled: shellCore.railToggleIsEnabled
                     Accessible.name: shell.railExtended ? "Thu gọn menu" : "Mở rộng menu"
                     ToolTip.visible: hovered
                     ToolTip.text: Accessible.name
-                    onClicked: state.toggleMenu(shell.width)
+                    onClicked: shellCore.toggleMenu(shell.width)
                     AppIcon {
                         anchors.centerIn: parent
                         iconName: shell.railExtended ? "menu_open" : "menu"
@@ -142,28 +143,28 @@ FocusScope {
 
                 RailDestination {
                     objectName: "destination0"; Layout.fillWidth: true
-                    label: "Tổng quan"; icon: "dashboard"; extended: shell.railExtended
-                    selected: state.selectedPage === 0; onClicked: state.selectPage(0)
+                    label: "Tổng quan"; iconName: "dashboard"; extended: shell.railExtended
+                    selected: shellCore.selectedPage === 0; onClicked: shellCore.selectPage(0)
                 }
                 RailDestination {
                     objectName: "destination1"; Layout.fillWidth: true
-                    label: "Inbox"; icon: "forum"; extended: shell.railExtended; badge: state.unreadCount
-                    selected: state.selectedPage === 1; onClicked: state.selectPage(1)
+                    label: "Inbox"; iconName: "forum"; extended: shell.railExtended; badge: shellCore.unreadCount
+                    selected: shellCore.selectedPage === 1; onClicked: shellCore.selectPage(1)
                 }
                 RailDestination {
                     objectName: "destination2"; Layout.fillWidth: true
-                    label: "Nội bộ"; icon: "groups"; extended: shell.railExtended
-                    selected: state.selectedPage === 2; onClicked: state.selectPage(2)
+                    label: "Nội bộ"; iconName: "groups"; extended: shell.railExtended
+                    selected: shellCore.selectedPage === 2; onClicked: shellCore.selectPage(2)
                 }
                 RailDestination {
                     objectName: "destination3"; Layout.fillWidth: true
-                    label: "Chấm công"; icon: "schedule"; extended: shell.railExtended
-                    selected: state.selectedPage === 3; onClicked: state.selectPage(3)
+                    label: "Chấm công"; iconName: "schedule"; extended: shell.railExtended
+                    selected: shellCore.selectedPage === 3; onClicked: shellCore.selectPage(3)
                 }
                 RailDestination {
                     objectName: "destination4"; Layout.fillWidth: true
-                    label: "Quản lý"; icon: "grid"; extended: shell.railExtended
-                    selected: state.selectedPage === 4; onClicked: state.selectPage(4)
+                    label: "Quản lý"; iconName: "grid"; extended: shell.railExtended
+                    selected: shellCore.selectedPage === 4; onClicked: shellCore.selectPage(4)
                 }
 
                 Item { Layout.fillHeight: true }
@@ -174,14 +175,14 @@ FocusScope {
                     Accessible.name: "Kiểm tra cập nhật Windows"
                     ToolTip.visible: hovered
                     ToolTip.text: "Kiểm tra cập nhật Windows"
-                    onClicked: state.checkDesktopUpdate()
+                    onClicked: shellCore.checkDesktopUpdate()
                     AppIcon { anchors.centerIn: parent; iconName: "system_update"; color: AppTheme.onSurfaceVariant }
                 }
             }
         }
 
         Rectangle {
-            visible: state.desktop
+            visible: shellCore.desktop
             Layout.fillHeight: true
             Layout.preferredWidth: 1
             color: AppTheme.outlineVariant
@@ -194,7 +195,7 @@ FocusScope {
 
             Rectangle {
                 objectName: "offlineBanner"
-                visible: !state.online
+                visible: !shellCore.online
                 Layout.fillWidth: true
                 implicitHeight: 36
                 color: AppTheme.errorContainer
@@ -205,7 +206,7 @@ FocusScope {
                     AppIcon { iconName: "cloud_off"; size: 18; color: AppTheme.onErrorContainer; anchors.verticalCenter: parent.verticalCenter }
                     Label {
                         objectName: "offlineText"
-                        text: state.offlineText
+                        text: shellCore.offlineText
                         color: AppTheme.onErrorContainer
                         anchors.verticalCenter: parent.verticalCenter
                     }
@@ -216,63 +217,63 @@ FocusScope {
                 objectName: "shellPages"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                currentIndex: state.selectedPage
+                currentIndex: shellCore.selectedPage
 
                 DashboardScreen {
                     container: shell.container
                     actions: actionsRow
-                    active: state.selectedPage === 0
-                    onOpenAttendance: state.selectPage(3)
-                    onOpenManagement: state.selectPage(4)
+                    active: shellCore.selectedPage === 0
+                    onOpenAttendance: shellCore.selectPage(3)
+                    onOpenManagement: shellCore.selectPage(4)
                 }
 
                 Loader {
                     objectName: "inboxPage"
-                    property string key: state.crmKey
-                    onKeyChanged: if (state.inboxContent === AppShellState.BranchCrm) { active = false; active = true }
-                    sourceComponent: state.inboxContent === AppShellState.BranchCrm ? crmPage
-                                   : state.inboxContent === AppShellState.Inbox ? inboxPage : lockedInbox
+                    property string key: shellCore.crmKey
+                    onKeyChanged: if (shellCore.inboxContent === AppShellState.BranchCrm) { active = false; active = true }
+                    sourceComponent: shellCore.inboxContent === AppShellState.BranchCrm ? crmPage
+                                   : shellCore.inboxContent === AppShellState.Inbox ? inboxPage : lockedInbox
                 }
 
                 Loader {
                     objectName: "internalPage"
-                    sourceComponent: [internalAdmin, branchRoom, verifying, verificationFailed, null, companyRoom][state.internalContent]
+                    sourceComponent: [internalAdmin, branchRoom, verifying, verificationFailed, null, companyRoom][shellCore.internalContent]
                 }
 
                 Loader {
                     objectName: "attendancePage"
-                    active: state.attendanceBuilt
+                    active: shellCore.attendanceBuilt
                     sourceComponent: AttendanceScreen {
                         container: shell.container
                         actions: actionsRow
-                        controller: state.smartAttendance
+                        controller: shellCore.smartAttendance
                     }
                 }
 
                 Loader {
                     objectName: "managementPage"
-                    property string key: state.sessionKey
-                    onKeyChanged: { active = false; active = Qt.binding(() => state.managementBuilt && key !== "") }
-                    active: state.managementBuilt && key !== ""
+                    property string key: shellCore.sessionKey
+                    onKeyChanged: { active = false; active = Qt.binding(() => shellCore.managementBuilt && key !== "") }
+                    active: shellCore.managementBuilt && key !== ""
                     sourceComponent: ManagementScreen {
                         container: shell.container
                         actions: actionsRow
-                        sessionKey: state.sessionKey
-                        active: state.selectedPage === 4
+                        sessionKey: shellCore.sessionKey
+                        active: shellCore.selectedPage === 4
                     }
                 }
             }
 
             TabBar {
                 objectName: "bottomBar"
-                visible: !state.desktop
+                visible: !shellCore.desktop
                 Layout.fillWidth: true
-                currentIndex: state.selectedPage
-                TabButton { text: "Tổng quan"; onClicked: state.selectPage(0) }
-                TabButton { text: "Inbox"; onClicked: state.selectPage(1) }
-                TabButton { text: "Nội bộ"; onClicked: state.selectPage(2) }
-                TabButton { text: "Chấm công"; onClicked: state.selectPage(3) }
-                TabButton { text: "Quản lý"; onClicked: state.selectPage(4) }
+                currentIndex: shellCore.selectedPage
+                TabButton { text: "Tổng quan"; onClicked: shellCore.selectPage(0) }
+                TabButton { text: "Inbox"; onClicked: shellCore.selectPage(1) }
+                TabButton { text: "Nội bộ"; onClicked: shellCore.selectPage(2) }
+                TabButton { text: "Chấm công"; onClicked: shellCore.selectPage(3) }
+                TabButton { text: "Quản lý"; onClicked: shellCore.selectPage(4) }
             }
         }
     }
@@ -281,9 +282,9 @@ FocusScope {
         id: crmPage
         BranchCrmScreen {
             container: shell.container
-            scope: state.crmScope
-            section: state.inboxSection === 1 ? "vudar" : "inbox"
-            active: state.selectedPage === 1
+            scope: shellCore.crmScope
+            section: shellCore.inboxSection === 1 ? "vudar" : "inbox"
+            active: shellCore.selectedPage === 1
             header: inboxHeader
             actions: actionsRow
         }
@@ -294,21 +295,21 @@ FocusScope {
         Item {
             InboxScreen {
                 anchors.fill: parent
-                visible: state.inboxSection === 0
+                visible: shellCore.inboxSection === 0
                 container: shell.container
                 actions: actionsRow
                 header: inboxHeader
-                isVisible: function () { return state.conversationListVisible() }
+                isVisible: function () { return shellCore.conversationListVisible() }
             }
             VudarScreen {
                 anchors.fill: parent
-                visible: state.inboxSection === 1
+                visible: shellCore.inboxSection === 1
                 container: shell.container
                 actions: actionsRow
                 header: inboxHeader
                 phoneFilter: "all"
                 createdToday: false
-                isVisible: function () { return state.leadListVisible() }
+                isVisible: function () { return shellCore.leadListVisible() }
             }
         }
     }
@@ -330,11 +331,11 @@ FocusScope {
 
     Component {
         id: internalAdmin
-        BranchInternalAdmin { container: shell.container; actions: actionsRow; active: state.selectedPage === 2 }
+        BranchInternalAdmin { container: shell.container; actions: actionsRow; active: shellCore.selectedPage === 2 }
     }
     Component {
         id: branchRoom
-        BranchInternalRoom { container: shell.container; actions: actionsRow; active: state.selectedPage === 2 }
+        BranchInternalRoom { container: shell.container; actions: actionsRow; active: shellCore.selectedPage === 2 }
     }
     Component {
         id: verifying
@@ -359,7 +360,7 @@ FocusScope {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 error: "Chưa xác minh được quyền Nội bộ."
-                retry: function () { state.retryInternalVerification() }
+                retry: function () { shellCore.retryInternalVerification() }
             }
         }
     }
@@ -368,9 +369,9 @@ FocusScope {
         InternalScreen {
             container: shell.container
             actions: actionsRow
-            active: state.selectedPage === 2
-            target: state.internalTarget === undefined ? null : state.internalTarget
-            onTargetHandled: (handled) => state.internalTargetHandled(handled)
+            active: shellCore.selectedPage === 2
+            target: shellCore.internalTarget === undefined ? null : shellCore.internalTarget
+            onTargetHandled: (handled) => shellCore.internalTargetHandled(handled)
         }
     }
 }

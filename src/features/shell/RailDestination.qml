@@ -9,12 +9,14 @@ AbstractButton {
     id: item
 
     property string label
-    property string icon
+    property string iconName
     property bool selected: false
     property bool extended: true
     property int badge: 0
 
     implicitHeight: 48
+    leftPadding: 0
+    rightPadding: 0
     Accessible.role: Accessible.PageTab
     Accessible.name: label
     Accessible.selectable: true
@@ -32,10 +34,11 @@ AbstractButton {
     }
 
     contentItem: RowLayout {
-        spacing: 12
-        Item { Layout.preferredWidth: item.extended ? 12 : Math.max(0, (item.width - 24) / 2 - 2) }
+        spacing: item.extended ? 12 : 0
+        // Collapsed, the icon sits in the middle of the rail.
+        Item { Layout.preferredWidth: item.extended ? 24 : Math.max(0, (item.width - 24) / 2) }
         AppIcon {
-            iconName: item.selected ? item.icon + "_filled" : item.icon
+            iconName: item.selected ? item.iconName + "_filled" : item.iconName
             color: item.selected ? AppTheme.onSecondaryContainer : AppTheme.onSurfaceVariant
 
             Rectangle {

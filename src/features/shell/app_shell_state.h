@@ -39,6 +39,10 @@ class AppShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int selectedPage READ selectedPage NOTIFY changed)
     Q_PROPERTY(int inboxSection READ inboxSection NOTIFY changed)
     Q_PROPERTY(bool menuExpanded READ menuExpanded NOTIFY changed)
+    // The width the shell has; the rail follows it.
+    Q_PROPERTY(qreal availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY changed)
+    Q_PROPERTY(bool railIsExtended READ railIsExtended NOTIFY changed)
+    Q_PROPERTY(bool railToggleIsEnabled READ railToggleIsEnabled NOTIFY changed)
     Q_PROPERTY(bool online READ online NOTIFY changed)
     Q_PROPERTY(QString offlineText READ offlineText NOTIFY changed)
     Q_PROPERTY(int inboxContent READ inboxContent NOTIFY changed)
@@ -119,6 +123,16 @@ public:
     Q_INVOKABLE bool railExtended(qreal width) const { return m_menuExpanded && width >= kRailBreakpoint; }
     Q_INVOKABLE bool railToggleEnabled(qreal width) const { return width >= kRailBreakpoint; }
     Q_INVOKABLE void toggleMenu(qreal width);
+    qreal availableWidth() const { return m_width; }
+    void setAvailableWidth(qreal width)
+    {
+        if (width != m_width) {
+            m_width = width;
+            emit changed();
+        }
+    }
+    bool railIsExtended() const { return railExtended(m_width); }
+    bool railToggleIsEnabled() const { return railToggleEnabled(m_width); }
 
     Q_INVOKABLE void selectPage(int index);
     Q_INVOKABLE void selectInboxSection(int section);
@@ -226,6 +240,7 @@ private:
     ShellEdition m_edition = ShellEdition::desktop;
     int m_selectedPage = 0;
     bool m_menuExpanded = true;
+    qreal m_width = 0;
     std::optional<BranchCrmScope> m_bellScopeSeen;
     std::optional<qint64> m_bellHighWater;
     InboxSection m_inboxSection = InboxSection::conversations;
