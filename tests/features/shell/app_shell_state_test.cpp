@@ -185,8 +185,9 @@ private slots:
         AppShellState &shell = g.start(staff, staffCapabilities());
         auto conversations = g.container->listen(conversationsProvider(ConversationQuery{}), [](const auto &) {});
         auto leads = g.container->listen(vudarProvider(LeadListKey{}), [](const auto &) {});
-        QVERIFY(g.backend.waitForRequests(1));
-        pumpEvents();
+        // Both first loads answered: a reload while one is on its way would share it.
+        waitForSettled(*g.container, conversationsProvider(ConversationQuery{}));
+        waitForSettled(*g.container, vudarProvider(LeadListKey{}));
         shell.selectPage(1);
         const qsizetype conversationLoads = g.requestsTo(QStringLiteral("/conversations"));
         const qsizetype leadLoads = g.requestsTo(QStringLiteral("/vudar"));

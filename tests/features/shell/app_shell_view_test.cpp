@@ -34,8 +34,9 @@ AppFrame {
 )";
 
 struct ShellView {
-    explicit ShellView(const UserSpec &user = staff, json::object capabilities = json::object{{"view_inbox", true}})
-        : h(QSize(1280, 720))
+    explicit ShellView(const UserSpec &user = staff, json::object capabilities = json::object{{"view_inbox", true}},
+                       std::vector<rt::ProviderOverride> overrides = {})
+        : g(std::move(overrides)), h(QSize(1280, 720))
     {
         g.backend.on("GET", api(QStringLiteral("/analytics/dashboard")),
                      Response::json(json::object{{"data", {{"scope", "personal"}, {"unread", 3}, {"new_vudar", 1}}}}));
@@ -197,6 +198,20 @@ private slots:
         QTRY_VERIFY(v.shown(QStringLiteral("branchCrmScreen")));
         QTRY_VERIFY(v.shown(QStringLiteral("sectionLeads")));
         v.picture(QStringLiteral("shell-director-inbox"));
+        QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
+    }
+
+    // The phone edition: a bottom bar instead of the rail, and no desktop shortcuts.
+    void phoneEdition()
+    {
+        ShellView v(staff, json::object{{"view_inbox", true}},
+                    {rt::overrideWithValue(shellEditionProvider, ShellEdition::phone)});
+        QVERIFY2(v.load(), qPrintable(v.h.errors()));
+        QVERIFY(v.h.waitForFrame());
+        QVERIFY(v.shown(QStringLiteral("bottomBar")));
+        QVERIFY(!v.shown(QStringLiteral("shellRail")));
+        v.key(Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(v.page(), 0);
         QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
     }
 
