@@ -315,19 +315,25 @@ private slots:
         QCOMPARE(shell.newLeads(), 2);
     }
 
-    // A lead push for a director opens nothing; for anyone else it opens the lead section.
-    void leadPushes()
+    // A lead link opens the lead section, unless it is another user's or the user is a director.
+    void leadLinks()
     {
         ShellGraph g;
         AppShellState &shell = g.start(staff, staffCapabilities());
-        const QUrl link(QStringLiteral("zovirileads://push?type=lead_created&lead_id=55&backend_profile=")
-                        + g.session->backendProfile().key() + QStringLiteral("&workspace_id=1&user_id=7"));
-        shell.handlePushUri(link);
+        const auto link = [&](const QString &user) {
+            return QUrl(QStringLiteral("zovirileads://push?type=lead_created&lead_id=55&backend_profile=")
+                        + g.session->backendProfile().key() + QStringLiteral("&workspace_id=1&user_id=") + user);
+        };
+        shell.handlePushUri(link(QStringLiteral("9")));
         pumpEvents();
-        if (shell.selectedPage() == 1) {
-            QCOMPARE(shell.inboxSection(), 1);
-            QCOMPARE(g.container->read(leadNavigationProvider), std::optional<QString>(QStringLiteral("55")));
-        }
+        QCOMPARE(shell.selectedPage(), 0);
+        QCOMPARE(g.container->read(leadNavigationProvider), std::nullopt);
+
+        shell.handlePushUri(link(staff.id));
+        pumpEvents();
+        QCOMPARE(shell.selectedPage(), 1);
+        QCOMPARE(shell.inboxSection(), 1);
+        QCOMPARE(g.container->read(leadNavigationProvider), std::optional<QString>(QStringLiteral("55")));
 
         ShellGraph d;
         AppShellState &directorShell = d.start(director, directorCapabilities());
