@@ -273,7 +273,9 @@ private slots:
         resume();
         QTRY_COMPARE(v.state()->updateChecks(), 3);
         pumpEvents();
-        QCOMPARE(v.g.storage->journal().size(), storageOperations);
+        // The shell's own resume work reads the session; nothing restores, stores or clears it.
+        for (const QString &entry : v.g.storage->journal().mid(storageOperations))
+            QVERIFY2(entry.startsWith(u"read "), qPrintable(entry));
         QCOMPARE(v.state()->screen(), Screen::Shell);
         QCOMPARE(v.screens.last(), Screen::Shell);
         QCOMPARE(v.screens.count(Screen::Shell), 1);

@@ -89,6 +89,41 @@ const QHash<QString, QByteArray> &shapes()
          "<path d=\"M20 12H4.5M10.5 5.5L4 12l6.5 6.5\" " STROKE "/>"},
         {QStringLiteral("more_vert"),
          "<circle cx=\"12\" cy=\"5.5\" r=\"1.8\"/><circle cx=\"12\" cy=\"12\" r=\"1.8\"/><circle cx=\"12\" cy=\"18.5\" r=\"1.8\"/>"},
+        // The shell's destinations, outlined and filled (selected), and its app-bar actions.
+        {QStringLiteral("dashboard"),
+         "<rect x=\"3.5\" y=\"3.5\" width=\"7\" height=\"9\" rx=\"1.5\" " STROKE "/><rect x=\"13.5\" y=\"3.5\" width=\"7\" height=\"5\" rx=\"1.5\" " STROKE "/>"
+         "<rect x=\"13.5\" y=\"11.5\" width=\"7\" height=\"9\" rx=\"1.5\" " STROKE "/><rect x=\"3.5\" y=\"15.5\" width=\"7\" height=\"5\" rx=\"1.5\" " STROKE "/>"},
+        {QStringLiteral("dashboard_filled"),
+         "<rect x=\"3\" y=\"3\" width=\"8\" height=\"10\" rx=\"1.5\"/><rect x=\"13\" y=\"3\" width=\"8\" height=\"6\" rx=\"1.5\"/>"
+         "<rect x=\"13\" y=\"11\" width=\"8\" height=\"10\" rx=\"1.5\"/><rect x=\"3\" y=\"15\" width=\"8\" height=\"6\" rx=\"1.5\"/>"},
+        {QStringLiteral("forum"),
+         "<path d=\"M3.5 4.5h11a1 1 0 0 1 1 1v7a1 1 0 0 1-1 1H8l-4.5 3.5z\" " STROKE "/>"
+         "<path d=\"M18.5 8.5h1a1 1 0 0 1 1 1V20l-3.5-3H9.5a1 1 0 0 1-1-1v-.5\" " STROKE "/>"},
+        {QStringLiteral("forum_filled"),
+         "<path d=\"M3 5a1.5 1.5 0 0 1 1.5-1.5h10A1.5 1.5 0 0 1 16 5v7.5a1.5 1.5 0 0 1-1.5 1.5H8l-5 4z\"/>"
+         "<path d=\"M18 8h1.5A1.5 1.5 0 0 1 21 9.5V21l-4-3.5H9.5A1.5 1.5 0 0 1 8 16v-.5h7.5a2.5 2.5 0 0 0 2.5-2.5z\"/>"},
+        {QStringLiteral("groups"),
+         "<circle cx=\"9\" cy=\"8\" r=\"3.5\" " STROKE "/><path d=\"M2.5 20a6.5 6.5 0 0 1 13 0\" " STROKE "/>"
+         "<path d=\"M15.5 4.8a3.5 3.5 0 0 1 0 6.4M18 14.5a6.5 6.5 0 0 1 3.5 5.5\" " STROKE "/>"},
+        {QStringLiteral("groups_filled"),
+         "<circle cx=\"9\" cy=\"8\" r=\"4\"/><path d=\"M2 21a7 7 0 0 1 14 0z\"/>"
+         "<path d=\"M15.5 4.8a3.5 3.5 0 0 1 0 6.4M18 14.5a6.5 6.5 0 0 1 3.5 5.5\" " STROKE "/>"},
+        {QStringLiteral("schedule"),
+         "<circle cx=\"12\" cy=\"12\" r=\"8.5\" " STROKE "/><path d=\"M12 7.5V12l3 2\" " STROKE "/>"},
+        {QStringLiteral("schedule_filled"),
+         "<circle cx=\"12\" cy=\"12\" r=\"9.5\"/><path d=\"M12 7.5V12l3 2\" fill=\"none\" stroke=\"#fff\" stroke-width=\"2\" stroke-linecap=\"round\"/>"},
+        {QStringLiteral("grid"),
+         "<rect x=\"3.5\" y=\"3.5\" width=\"7\" height=\"7\" rx=\"1.5\" " STROKE "/><rect x=\"13.5\" y=\"3.5\" width=\"7\" height=\"7\" rx=\"1.5\" " STROKE "/>"
+         "<rect x=\"3.5\" y=\"13.5\" width=\"7\" height=\"7\" rx=\"1.5\" " STROKE "/><rect x=\"13.5\" y=\"13.5\" width=\"7\" height=\"7\" rx=\"1.5\" " STROKE "/>"},
+        {QStringLiteral("grid_filled"),
+         "<rect x=\"3\" y=\"3\" width=\"8\" height=\"8\" rx=\"1.5\"/><rect x=\"13\" y=\"3\" width=\"8\" height=\"8\" rx=\"1.5\"/>"
+         "<rect x=\"3\" y=\"13\" width=\"8\" height=\"8\" rx=\"1.5\"/><rect x=\"13\" y=\"13\" width=\"8\" height=\"8\" rx=\"1.5\"/>"},
+        {QStringLiteral("notifications"),
+         "<path d=\"M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 2h-15z\" " STROKE "/><path d=\"M10 21h4\" " STROKE "/>"},
+        {QStringLiteral("menu"), "<path d=\"M4 6.5h16M4 12h16M4 17.5h16\" " STROKE "/>"},
+        {QStringLiteral("menu_open"), "<path d=\"M4 6.5h11M4 12h8M4 17.5h11M20 8.5L16.5 12l3.5 3.5\" " STROKE "/>"},
+        {QStringLiteral("system_update"),
+         "<rect x=\"6\" y=\"2.5\" width=\"12\" height=\"19\" rx=\"2\" " STROKE "/><path d=\"M12 7v7M9 11l3 3 3-3\" " STROKE "/>"},
     };
     return table;
 }

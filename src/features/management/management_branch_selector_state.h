@@ -6,42 +6,41 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
-#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
-namespace vudar::shell {
+namespace vudar {
 
-// Stands in for the application shell until it exists: who is signed in, and signing out.
-class ShellPlaceholderState : public QObject, public QQmlParserStatus {
+// The branch a branch director works in, as the selection above the branch CRM lists shows it:
+// the selection of this session's owner only.
+class ManagementBranchSelectorState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
-    Q_PROPERTY(QString userName READ userName NOTIFY userNameChanged)
+    Q_PROPERTY(bool hasBranch READ hasBranch NOTIFY changed)
+    Q_PROPERTY(QString branchName READ branchName NOTIFY changed)
 
 public:
-    explicit ShellPlaceholderState(QObject *parent = nullptr);
-    ~ShellPlaceholderState() override;
+    explicit ManagementBranchSelectorState(QObject *parent = nullptr) : QObject(parent) {}
 
     rt::ContainerHandle *container() const { return m_container; }
     void setContainer(rt::ContainerHandle *container);
-    QString userName() const { return m_userName; }
-
-    Q_INVOKABLE void signOut();
+    bool hasBranch() const { return !m_name.isEmpty(); }
+    QString branchName() const { return m_name; }
 
     void classBegin() override {}
     void componentComplete() override;
 
 signals:
     void containerChanged();
-    void userNameChanged();
+    void changed();
 
 private:
     QPointer<rt::ContainerHandle> m_container;
     std::unique_ptr<rt::ProviderWatcher> m_watcher;
-    QString m_userName;
+    QString m_name;
 };
 
-} // namespace vudar::shell
+} // namespace vudar

@@ -1,0 +1,34 @@
+#include "features/management/management_branch_selector_state.h"
+
+#include "core/providers/auth_controller.h"
+#include "core/providers/management_branch_selection.h"
+
+namespace vudar {
+
+void ManagementBranchSelectorState::setContainer(rt::ContainerHandle *container)
+{
+    if (m_container == container)
+        return;
+    m_container = container;
+    emit containerChanged();
+}
+
+void ManagementBranchSelectorState::componentComplete()
+{
+    if (!m_container)
+        return;
+    connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
+    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) {
+        const AuthSessionPtr session = w.watch(currentSessionProvider);
+        w.watch(managementBranchSelectionProvider);
+        const auto selection = w.read(managementBranchSelectionProvider.notifier())->forOwner(session);
+        const QString name = selection ? selection->name : QString();
+        if (name != m_name) {
+            m_name = name;
+            emit changed();
+        }
+    });
+    m_watcher->start();
+}
+
+} // namespace vudar

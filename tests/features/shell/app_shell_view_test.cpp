@@ -1,0 +1,229 @@
+// The shell as QML shows it, offscreen over the real provider graph: each destination's page, the
+// keyboard shortcuts, the rail, the offline banner and the bell. With VUDAR_SCREENS_DIR set it
+// writes a picture of each state, light and dark.
+
+#include "core/theme/system_brightness.h"
+#include "features/shell/shell_fixture.h"
+#include "runtime/navigator.h"
+#include "support/accessible_name.h"
+#include "support/qml_harness.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace vudar;
+using namespace vudar::testing;
+using vudar::testing::Response;
+namespace json = boost::json;
+
+namespace {
+
+const QByteArray kRoot = R"(
+import QtQuick
+import Vudar.Widgets
+import Vudar.Shell
+
+AppFrame {
+    id: root
+    required property ContainerHandle container
+    themeAnimationDuration: 0
+    homeProperties: ({ container: root.container })
+    homePage: Component { AppShell {} }
+}
+)";
+
+struct ShellView {
+    explicit ShellView(const TestUser &user = staff, json::object capabilities = json::object{{"view_inbox", true}},
+                       std::vector<rt::ProviderOverride> overrides = {})
+        : g(std::move(overrides)), h(QSize(1280, 720))
+    {
+        g.backend.on("GET", api(QStringLiteral("/analytics/dashboard")),
+                     Response::json(json::object{{"data", {{"scope", "personal"}, {"unread", 3}, {"new_vudar", 1}}}}));
+        g.backend.on("GET", api(QStringLiteral("/notifications")),
+                     Response::json(json::object{{"data", json::array{}}, {"meta", {{"unread_count", 2}}}}));
+        g.answerCapabilities(capabilities);
+        g.session = g.signIn(user);
+        waitForSettled(*g.container, mobileCapabilitiesProvider);
+        handle = std::make_unique<rt::ContainerHandle>(*g.container);
+    }
+    ~ShellView() { handle.reset(); }
+
+    bool load() { return h.loadInline(kRoot, {{QStringLiteral("container"), QVariant::fromValue(handle.get())}}); }
+    QObject *shellState() const { return h.find(QStringLiteral("appShell"))->property("shellState").value<QObject *>(); }
+    int page() const { return shellState()->property("selectedPage").toInt(); }
+    bool shown(const QString &name) const
+    {
+        QQuickItem *item = h.find(name);
+        return item && item->isVisible() && item->width() > 0;
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(h.window(), Qt::Key(key), modifiers);
+        pumpEvents();
+    }
+    void click(const QString &name)
+    {
+        QQuickItem *item = h.find(name);
+        QVERIFY2(item, qPrintable(name));
+        QTest::mouseClick(h.window(), Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        pumpEvents();
+    }
+    void picture(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("VUDAR_SCREENS_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        for (const auto brightness : {Brightness::Light, Brightness::Dark}) {
+            SystemBrightness::instance()->setOverride(brightness);
+            pumpEvents();
+            h.waitForFrame();
+            h.grabToPng(dir + u'/' + name + (brightness == Brightness::Dark ? u"-dark.png"_qs : u"-light.png"_qs));
+        }
+        SystemBrightness::instance()->setOverride(std::nullopt);
+    }
+
+    ShellGraph g;
+    std::unique_ptr<rt::ContainerHandle> handle;
+    QmlHarness h;
+};
+
+} // namespace
+
+class AppShellViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed); }
+
+    // Ctrl+1 … Ctrl+5 select the destinations and show their pages; F5 reloads the visible page.
+    void shortcutsSelectTheDestinations()
+    {
+        ShellView v;
+        QVERIFY2(v.load(), qPrintable(v.h.errors()));
+        QVERIFY(v.h.waitForFrame());
+        QVERIFY(v.shown(QStringLiteral("dashboardScreen")));
+        QVERIFY(pumpUntil([&] { return v.shellState()->property("unreadCount").toInt() == 3; }));
+        v.picture(QStringLiteral("shell-overview"));
+
+        const QStringList pages{QStringLiteral("dashboardScreen"), QStringLiteral("inboxScreen"),
+                                QStringLiteral("internalScreen"), QStringLiteral("attendanceScreen"),
+                                QStringLiteral("managementScreen")};
+        for (int i = 4; i >= 0; --i) {
+            v.key(Qt::Key_1 + i, Qt::ControlModifier);
+            QCOMPARE(v.page(), i);
+            QVERIFY2(v.shown(pages[i]), qPrintable(pages[i]));
+            v.picture(QStringLiteral("shell-destination-%1").arg(i));
+        }
+
+        const qsizetype loads = v.g.requestsTo(QStringLiteral("/analytics/dashboard"));
+        v.key(Qt::Key_F5);
+        QVERIFY(pumpUntil([&] { return v.g.requestsTo(QStringLiteral("/analytics/dashboard")) == loads + 1; }));
+        QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
+    }
+
+    void railCollapsesAndFollowsTheBreakpoint()
+    {
+        ShellView v;
+        QVERIFY2(v.load(), qPrintable(v.h.errors()));
+        QVERIFY(v.h.waitForFrame());
+        QQuickItem *rail = v.h.find(QStringLiteral("shellRail"));
+        QQuickItem *toggle = v.h.find(QStringLiteral("railToggle"));
+        QVERIFY(rail && toggle);
+        QTRY_COMPARE(rail->width(), 200.0);
+        QCOMPARE(accessibleName(toggle), QStringLiteral("Thu gọn menu"));
+        v.click(QStringLiteral("railToggle"));
+        QTRY_COMPARE(rail->width(), 80.0);
+        QCOMPARE(accessibleName(toggle), QStringLiteral("Mở rộng menu"));
+        v.picture(QStringLiteral("shell-rail-collapsed"));
+        v.click(QStringLiteral("railToggle"));
+        QTRY_COMPARE(rail->width(), 200.0);
+
+        v.h.window()->resize(860, 720);
+        pumpEvents();
+        QTRY_COMPARE(rail->width(), 80.0);
+        QVERIFY(!toggle->isEnabled());
+        QCOMPARE(accessibleName(v.h.find(QStringLiteral("destination1"))), QStringLiteral("Inbox"));
+        QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
+    }
+
+    void offlineBanner()
+    {
+        ShellView v;
+        QVERIFY2(v.load(), qPrintable(v.h.errors()));
+        QVERIFY(!v.shown(QStringLiteral("offlineBanner")));
+        v.g.connectivity->set(false);
+        pumpEvents();
+        QVERIFY(v.shown(QStringLiteral("offlineBanner")));
+        v.key(Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(v.h.find(QStringLiteral("offlineText"))->property("text").toString(),
+                 QStringLiteral("Đang ngoại tuyến • Bản nháp vẫn được giữ khi mở phòng"));
+        v.picture(QStringLiteral("shell-offline"));
+        v.g.connectivity->set(true);
+        pumpEvents();
+        QVERIFY(!v.shown(QStringLiteral("offlineBanner")));
+    }
+
+    // The bell carries its count in its name; a press opens the notification centre once.
+    void bellOpensTheNotificationCentreOnce()
+    {
+        ShellView v;
+        QVERIFY2(v.load(), qPrintable(v.h.errors()));
+        QVERIFY(v.h.waitForFrame());
+        QVERIFY(pumpUntil([&] { return v.shellState()->property("bellCount").toInt() == 2; }));
+        QQuickItem *bell = v.h.find(QStringLiteral("notificationsAction"));
+        QVERIFY(bell);
+        QTRY_COMPARE(accessibleName(bell), QStringLiteral("Thông báo, 2 chưa đọc"));
+        QCOMPARE(accessibleName(v.h.find(QStringLiteral("accountAction"))), QStringLiteral("Tài khoản"));
+        v.click(QStringLiteral("notificationsAction"));
+        QTRY_VERIFY(v.shown(QStringLiteral("notificationsScreen")));
+        auto *navigator = v.h.root()->property("navigator").value<rt::Navigator *>();
+        QCOMPARE(navigator->depth(), 1);
+        QVERIFY(v.shellState()->property("notificationsOpen").toBool());
+        QMetaObject::invokeMethod(v.shellState(), "openNotifications");
+        pumpEvents();
+        QCOMPARE(navigator->depth(), 1);
+        navigator->pop();
+        QTRY_VERIFY(!v.shellState()->property("notificationsOpen").toBool());
+        QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
+    }
+
+    void directorSeesTheBranchCrm()
+    {
+        ShellView v(director, directorCapabilities(true));
+        QVERIFY2(v.load(), qPrintable(v.h.errors()));
+        v.key(Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY(v.shown(QStringLiteral("branchCrmScreen")));
+        QTRY_VERIFY(v.shown(QStringLiteral("sectionLeads")));
+        v.picture(QStringLiteral("shell-director-inbox"));
+        QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
+    }
+
+    // The phone edition: a bottom bar instead of the rail, and no desktop shortcuts.
+    void phoneEdition()
+    {
+        ShellView v(staff, json::object{{"view_inbox", true}},
+                    {rt::overrideWithValue(shellEditionProvider, ShellEdition::phone)});
+        QVERIFY2(v.load(), qPrintable(v.h.errors()));
+        QVERIFY(v.h.waitForFrame());
+        QVERIFY(v.shown(QStringLiteral("bottomBar")));
+        QVERIFY(!v.shown(QStringLiteral("shellRail")));
+        v.key(Qt::Key_2, Qt::ControlModifier);
+        QCOMPARE(v.page(), 0);
+        QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
+    }
+
+    void lockedInbox()
+    {
+        ShellView v(staff, json::object{{"view_inbox", false}});
+        QVERIFY2(v.load(), qPrintable(v.h.errors()));
+        v.key(Qt::Key_2, Qt::ControlModifier);
+        QVERIFY(v.shown(QStringLiteral("inboxLocked")));
+        v.picture(QStringLiteral("shell-inbox-locked"));
+    }
+};
+
+QTEST_MAIN(AppShellViewTest)
+#include "app_shell_view_test.moc"
