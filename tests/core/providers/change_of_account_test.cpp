@@ -6,6 +6,7 @@
 #include "core/providers/active_principal.h"
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/push_service_provider.h"
+#include "core/providers/push_state_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/repositories/kpi_reward_providers.h"
 #include "core/repositories/repository_providers.h"
@@ -50,6 +51,27 @@ class ChangeOfAccountTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // On this desktop the push runtime never starts: the permission stream settles on
+    // "unavailable" and the registration stays idle, for whoever is signed in.
+    void pushStateStreamsOfThePrincipalsService()
+    {
+        GraphFixture g;
+        g.signIn({.id = QStringLiteral("7")});
+        std::optional<PushPermissionStatus> permission;
+        std::optional<PushRegistrationState> registration;
+        auto a = g.container->listen(pushPermissionStatusProvider, [&](const auto &value) {
+            if (value.hasData())
+                permission = value.value();
+        }, {.fireImmediately = true});
+        auto b = g.container->listen(pushRegistrationStateProvider, [&](const auto &value) {
+            if (value.hasData())
+                registration = value.value();
+        }, {.fireImmediately = true});
+        QVERIFY(pumpUntil([&] { return permission.has_value() && registration.has_value(); }));
+        QCOMPARE(*permission, PushPermissionStatus::unavailable);
+        QCOMPARE(*registration, PushRegistrationState::idle);
+    }
+
     void anotherUserRebuildsEveryPrincipalObject()
     {
         GraphFixture g;
