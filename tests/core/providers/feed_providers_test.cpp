@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(boost::json::object)
+
 using namespace vudar;
 using namespace vudar::testing;
 using vudar::testing::RecordedRequest;
@@ -230,8 +232,6 @@ private slots:
         QVERIFY(!callbacks.branchAttendancePushesAllowed(session));
     }
 };
-
-Q_DECLARE_METATYPE(boost::json::object)
 
 QTEST_GUILESS_MAIN(FeedProvidersTest)
 #include "feed_providers_test.moc"
