@@ -251,9 +251,10 @@ Item {
         z: 1
     }
 
+    // A desktop user leaves a pushed page or an overlay with Escape or the system's Back key.
     Shortcut {
-        sequence: "Esc"
-        enabled: host.overlayOnTop
+        sequences: ["Esc", StandardKey.Back]
+        enabled: host.navigator !== null && host.navigator.canPop
         onActivated: host.navigator.maybePopRoute()
     }
 }

@@ -156,6 +156,32 @@ private slots:
         QCOMPARE(f.text("homeState"), QStringLiteral("current"));
     }
 
+    void pushedPageClosesFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("back") << int(Qt::Key_Left) << int(Qt::AltModifier);
+    }
+
+    void pushedPageClosesFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Fixture f;
+        QVERIFY2(f.load(), qPrintable(f.h.errors()));
+        Result result(f.nav->push(Route::page(f.component("detailPage"))));
+        QTRY_COMPARE(f.stackTop() ? f.stackTop()->objectName() : QString(), QStringLiteral("detailPage"));
+        QTest::keyClick(f.h.window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(result.done());
+        QCOMPARE(result.value(), QVariant());
+        QTRY_COMPARE(f.stackTop()->objectName(), QStringLiteral("homePage"));
+        // With nothing pushed, the keys leave the home page alone.
+        QTest::keyClick(f.h.window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.stackTop()->objectName(), QStringLiteral("homePage"));
+    }
+
     void removingALowerPageKeepsThePagesAboveIt()
     {
         Fixture f;
