@@ -27,6 +27,8 @@ ListView {
         list.settled()
     }
     onCountChanged: if (followLatest && !moving) Qt.callLater(list.toLatest)
+    // A list covered by another page does not lay out; it comes back to the newest message.
+    onVisibleChanged: if (visible && followLatest) Qt.callLater(list.toLatest)
 
     function toLatest() {
         if (count > 0 && followLatest && !moving)

@@ -179,6 +179,33 @@ private slots:
         QVERIFY(pumpUntil([&] { return p.receipts() == (QStringList{QStringLiteral("740"), QStringLiteral("741")}); }));
     }
 
+    // Messages that arrive while another page covers the chat are in view when it comes back.
+    void coveredChatComesBackToTheNewest()
+    {
+        Page p;
+        for (int i = 1; i <= 30; ++i)
+            p.messages.push_back(message(800 + i, QStringLiteral("Tin nhắn số %1 của khách hàng").arg(i), i));
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready());
+        QQuickItem *page = p.h.find(QStringLiteral("chatScreen"));
+        page->setVisible(false);
+        for (int i = 31; i <= 34; ++i)
+            p.messages.push_back(message(800 + i, QStringLiteral("Tin mới %1, dài hơn một dòng để bong bóng cao hơn").arg(i), i));
+        p.state()->sync();
+        QVERIFY(pumpUntil([&] { return p.state()->messages()->rowCount() == 34; }));
+        pumpEvents(20);
+        page->setVisible(true);
+        QVERIFY(pumpUntil([&] {
+            QQuickItem *newest = p.h.find(QStringLiteral("bubble:834"));
+            if (!newest || !newest->isVisible())
+                return false;
+            QQuickItem *bubble = newest->property("receiptItem").value<QQuickItem *>();
+            return widgets::ChatListGeometry::countsAsVisible(
+                bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height())),
+                widgets::ChatListGeometry::viewport(p.list()));
+        }));
+    }
+
     // The page as it looks in light and dark: text, a note, photos, files, a failed send and the
     // Messenger notice; and the photo viewer over the conversation's photos.
     void looksOfThePage_data()
