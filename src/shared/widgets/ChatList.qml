@@ -34,7 +34,12 @@ ListView {
         if (count > 0 && followLatest && !moving)
             positionViewAtBeginning()
     }
-    onHeightChanged: list.settled()
+    // A banner above the list takes its height from the top: the newest message stays in view.
+    onHeightChanged: {
+        if (followLatest && !moving)
+            Qt.callLater(list.toLatest)
+        list.settled()
+    }
 
     function scrollToLatest() {
         followLatest = true

@@ -179,7 +179,8 @@ private slots:
         QVERIFY(pumpUntil([&] { return p.receipts() == (QStringList{QStringLiteral("740"), QStringLiteral("741")}); }));
     }
 
-    // Messages that arrive while another page covers the chat are in view when it comes back.
+    // Messages that arrive while another page covers the chat are in view when it comes back, and
+    // the newest stays in view when the list loses height.
     void coveredChatComesBackToTheNewest()
     {
         Page p;
@@ -195,7 +196,7 @@ private slots:
         QVERIFY(pumpUntil([&] { return p.state()->messages()->rowCount() == 34; }));
         pumpEvents(20);
         page->setVisible(true);
-        QVERIFY(pumpUntil([&] {
+        const auto newestInView = [&] {
             QQuickItem *newest = p.h.find(QStringLiteral("bubble:834"));
             if (!newest || !newest->isVisible())
                 return false;
@@ -203,7 +204,11 @@ private slots:
             return widgets::ChatListGeometry::countsAsVisible(
                 bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height())),
                 widgets::ChatListGeometry::viewport(p.list()));
-        }));
+        };
+        QVERIFY(pumpUntil(newestInView));
+        // And when something above the list takes some of its height, as the offline banner does.
+        p.list()->setHeight(p.list()->height() - 120);
+        QVERIFY(pumpUntil(newestInView));
     }
 
     // The page as it looks in light and dark: text, a note, photos, files, a failed send and the
