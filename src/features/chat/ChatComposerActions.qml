@@ -6,6 +6,8 @@ import QtQuick.Controls
 Menu {
     id: menu
     objectName: "composerActions"
+    // Never past the window's edges.
+    margins: 8
     property bool canAttach: true
     property bool canRecord: true
     property bool internalNote: false

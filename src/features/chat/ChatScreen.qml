@@ -215,7 +215,8 @@ Page {
                 actions.canAttach = offer.canAttach
                 actions.canRecord = offer.canRecord
                 actions.internalNote = offer.internalNote
-                actions.popup()
+                // Above the composer, where it opens from the mouse or the keyboard alike.
+                actions.popup(composer, 8, -actions.implicitHeight - 4)
             }
 
             RowLayout {

@@ -5,6 +5,8 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QUrl>
 
 namespace vudar::chat {
@@ -31,6 +33,15 @@ QStringList nameFilters(const QStringList &extensions)
     return {QString::fromUtf8("(%1)").arg(patterns.join(u' '))};
 }
 
+// The window of the nearest item at or above `object` (a page's state object sits below its page).
+QWindow *windowOf(QObject *object)
+{
+    for (; object; object = object->parent())
+        if (auto *item = qobject_cast<QQuickItem *>(object); item && item->window())
+            return item->window();
+    return nullptr;
+}
+
 } // namespace
 
 QCoro::Task<QStringList> pickFilesWithDialog(QObject *context, QStringList extensions)
@@ -45,6 +56,12 @@ QCoro::Task<QStringList> pickFilesWithDialog(QObject *context, QStringList exten
     QPointer<QObject> dialog = component.create(engine->rootContext());
     if (!dialog)
         throw std::runtime_error("the file dialog is not available");
+    // Beside the view it opens over, where a test finds it; a dialog made from C++ learns no
+    // window of its own and would never show.
+    dialog->setObjectName(QStringLiteral("chatFileDialog"));
+    dialog->setParent(context);
+    if (QWindow *window = windowOf(context))
+        dialog->setProperty("parentWindow", QVariant::fromValue(window));
     dialog->setProperty("nameFilters", nameFilters(extensions));
     auto *outcome = new DialogOutcome(dialog);
     QObject::connect(dialog, SIGNAL(accepted()), outcome, SLOT(accepted()));
