@@ -1,7 +1,10 @@
 #include "features/chat/chat_file_picker.h"
 
 #include <QCoroSignal>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -42,6 +45,13 @@ QWindow *windowOf(QObject *object)
     return nullptr;
 }
 
+// The user's documents, not the folder the program happened to start in.
+QString startFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 } // namespace
 
 QCoro::Task<QStringList> pickFilesWithDialog(QObject *context, QStringList extensions)
@@ -63,6 +73,7 @@ QCoro::Task<QStringList> pickFilesWithDialog(QObject *context, QStringList exten
     if (QWindow *window = windowOf(context))
         dialog->setProperty("parentWindow", QVariant::fromValue(window));
     dialog->setProperty("nameFilters", nameFilters(extensions));
+    dialog->setProperty("currentFolder", QUrl::fromLocalFile(startFolder()));
     auto *outcome = new DialogOutcome(dialog);
     QObject::connect(dialog, SIGNAL(accepted()), outcome, SLOT(accepted()));
     QObject::connect(dialog, SIGNAL(rejected()), outcome, SLOT(rejected()));
