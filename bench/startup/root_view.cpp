@@ -23,6 +23,7 @@
 #include <boost/json/object.hpp>
 
 #include <atomic>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 
@@ -44,19 +45,20 @@ QByteArray peakMemoryLine()
     return {};
 }
 
-const char *screenName(app::RootViewState::Screen screen)
+// The home page's name and the object name of its view.
+std::pair<const char *, const char *> homePageOf(app::RootViewState::Screen screen)
 {
     switch (screen) {
     case app::RootViewState::Screen::Splash:
-        return "splash";
+        return {"splash", "splashScreen"};
     case app::RootViewState::Screen::SignIn:
-        return "sign-in";
+        return {"sign-in", "loginScreen"};
     case app::RootViewState::Screen::Shell:
-        return "shell";
+        return {"shell", "appShell"};
     case app::RootViewState::Screen::Recovery:
-        return "recovery";
+        return {"recovery", "sessionRecoveryScreen"};
     }
-    return "?";
+    return {"?", ""};
 }
 
 void storeSession(const std::shared_ptr<SecureStorage> &storage)
@@ -108,8 +110,13 @@ int main(int argc, char **argv)
         if (shown)
             return;
         QObject *root = view.rootObject() ? view.rootObject()->findChild<QObject *>(QStringLiteral("zoviriVudarApp")) : nullptr;
-        if (const auto *state = root ? root->property("rootState").value<app::RootViewState *>() : nullptr)
-            shown = screenName(state->screen());
+        const auto *state = root ? root->property("rootState").value<app::RootViewState *>() : nullptr;
+        if (!state)
+            return;
+        // Only once the home page itself is there.
+        const auto [name, objectName] = homePageOf(state->screen());
+        if (root->findChild<QObject *>(QString::fromLatin1(objectName)))
+            shown = name;
     }, Qt::DirectConnection);
     std::atomic<bool> reported{false};
     QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&shown, &reported] {
