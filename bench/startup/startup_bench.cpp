@@ -1,5 +1,7 @@
-// Start-up benchmark: time from process start to the first drawn frame, and peak memory,
-// of the program against a bare Qt Quick window. Prints medians of several runs and ratios.
+// Start-up benchmark: time from process start to the first drawn frame of the application's root
+// view, without a stored session (the sign-in screen) and with one (the splash), and the peak
+// memory (VmHWM) at that frame, against a bare Qt Quick window. Each run is a fresh process;
+// prints the medians of several runs and the ratios to the bare window.
 
 #include "support/median.h"
 
@@ -24,10 +26,18 @@ namespace {
 
 struct Sample {
     double firstFrameMs = -1;
-    long peakRssKb = 0;
+    long peakKb = 0;
+    std::string screen;
 };
 
-Sample runOnce(const char *program, const QByteArray &home)
+// "VmHWM:   123456 kB" as printed by the program at its first frame.
+long peakOf(const std::string &output)
+{
+    const size_t at = output.find("VmHWM:");
+    return at == std::string::npos ? 0 : std::atol(output.c_str() + at + 6);
+}
+
+Sample runOnce(const char *program, const char *argument, const QByteArray &home)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -38,10 +48,9 @@ Sample runOnce(const char *program, const QByteArray &home)
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        setenv("VUDAR_REPORT_FIRST_FRAME", "1", 1);
         setenv("HOME", home.constData(), 1);
         setenv("XDG_RUNTIME_DIR", home.constData(), 1);
-        execl(program, program, static_cast<char *>(nullptr));
+        execl(program, program, argument, static_cast<char *>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -58,7 +67,15 @@ Sample runOnce(const char *program, const QByteArray &home)
     int status = 0;
     rusage usage {};
     wait4(pid, &status, 0, &usage);
-    s.peakRssKb = usage.ru_maxrss;
+    s.peakKb = peakOf(seen);
+    if (s.peakKb == 0)
+        s.peakKb = usage.ru_maxrss;
+    const size_t at = seen.find("first-frame");
+    if (at != std::string::npos) {
+        const size_t end = seen.find('\n', at);
+        s.screen = seen.substr(at + 11, end == std::string::npos ? std::string::npos : end - at - 11);
+        s.screen.erase(0, s.screen.find_first_not_of(' '));
+    }
     return s;
 }
 
@@ -67,7 +84,7 @@ Sample runOnce(const char *program, const QByteArray &home)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;
+    const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 7;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
@@ -76,29 +93,38 @@ int main(int argc, char **argv)
     struct Program {
         const char *name;
         const char *path;
+        const char *argument;
         std::vector<double> ms;
         std::vector<long> kb;
-    } programs[] = {{"vudar", VUDAR_PROGRAM, {}, {}}, {"bare Qt Quick", BARE_PROGRAM, {}, {}}};
+        std::string screen;
+    } programs[] = {{"bare Qt Quick", BARE_PROGRAM, nullptr, {}, {}, {}},
+                    {"root, signed out", ROOT_VIEW_PROGRAM, nullptr, {}, {}, {}},
+                    {"root, stored session", ROOT_VIEW_PROGRAM, "--stored-session", {}, {}, {}}};
 
     // Warm the page cache once so the first measured run is not an outlier.
     for (auto &p : programs)
-        runOnce(p.path, homePath);
+        runOnce(p.path, p.argument, homePath);
     for (int i = 0; i < runs; ++i) {
         for (auto &p : programs) {
-            const Sample s = runOnce(p.path, homePath);
+            const Sample s = runOnce(p.path, p.argument, homePath);
             if (s.firstFrameMs < 0) {
                 std::fprintf(stderr, "%s drew no frame\n", p.name);
                 return 1;
             }
             p.ms.push_back(s.firstFrameMs);
-            p.kb.push_back(s.peakRssKb);
+            p.kb.push_back(s.peakKb);
+            p.screen = s.screen;
         }
     }
-    std::printf("platform: %s, runs: %d (medians)\n", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "xcb" : qgetenv("QT_QPA_PLATFORM").constData(), runs);
-    for (auto &p : programs)
-        std::printf("%-14s first frame %8.1f ms   peak memory %8.1f MiB\n", p.name, median(p.ms), median(p.kb) / 1024.0);
-    std::printf("ratio          first frame %8.2f x    peak memory %8.2f x\n",
-                median(programs[0].ms) / median(programs[1].ms),
-                double(median(programs[0].kb)) / double(median(programs[1].kb)));
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("xcb") : qgetenv("QT_QPA_PLATFORM");
+    std::printf("platform: %s, runs: %d, each a fresh process (medians)\n", platform.constData(), runs);
+    const Program &bare = programs[0];
+    for (const auto &p : programs) {
+        std::printf("%-22s first frame %8.1f ms   peak memory (VmHWM) %7.1f MiB", p.name, median(p.ms), median(p.kb) / 1024.0);
+        if (&p != &bare)
+            std::printf("   ratio %5.2f x time  %5.2f x memory   (%s)", median(p.ms) / median(bare.ms),
+                        double(median(p.kb)) / double(median(bare.kb)), p.screen.c_str());
+        std::printf("\n");
+    }
     return 0;
 }

@@ -1,8 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Vudar.Widgets
-import Vudar.Auth
-import Vudar.Shell
 import Vudar.App
 
 // The root application view inside the provider container. Its home page follows the
@@ -27,16 +25,15 @@ AppFrame {
     homeProperties: ({ container: app.container })
     homePage: {
         switch (rootState.screen) {
-        case RootViewState.Shell: return shellPage
-        case RootViewState.SignIn: return loginPage
+        // By address: the sign-in screen's and the shell's modules load only once one is shown.
+        case RootViewState.Shell: return "qrc:/qt/qml/Vudar/Shell/AppShell.qml"
+        case RootViewState.SignIn: return "qrc:/qt/qml/Vudar/Auth/LoginScreen.qml"
         case RootViewState.Recovery: return recoveryPage
         default: return splashPage
         }
     }
 
     Component { id: splashPage; SplashScreen {} }
-    Component { id: loginPage; LoginScreen {} }
-    Component { id: shellPage; AppShell {} }
     Component {
         id: recoveryPage
         SessionRecoveryScreen { onRetry: rootState.retry() }

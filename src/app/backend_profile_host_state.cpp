@@ -1,7 +1,7 @@
 #include "app/backend_profile_host_state.h"
 
+#include "app/application_container.h"
 #include "app/startup_log.h"
-#include "core/providers/startup_providers.h"
 #include "runtime/app_lifecycle.h"
 #include "runtime/provider.h"
 #include "runtime/timeout.h"
@@ -80,13 +80,7 @@ QCoro::Task<> BackendProfileHostState::restoreSelection(QPointer<BackendProfileH
 void BackendProfileHostState::becomeReady()
 {
     if (!m_container) {
-        m_container = std::make_unique<rt::ProviderContainer>(
-            std::vector<rt::ProviderOverride>{
-                rt::overrideWithValue(appConfigProvider, AppConfig::fromEnvironment(BackendProfile::company)),
-                rt::overrideWithValue(secureTokenStoreProvider,
-                                      SecureTokenStore(SecureStorage::platform(), BackendProfile::company)),
-            },
-            rt::RetryPolicy::noAutomaticRetry);
+        m_container = makeApplicationContainer();
         m_containerHandle = std::make_unique<rt::ContainerHandle>(*container());
         QQmlEngine::setObjectOwnership(m_containerHandle.get(), QQmlEngine::CppOwnership);
     }

@@ -1,10 +1,14 @@
 // The start-up host against real secure storage semantics (in memory) and real QML offscreen.
 
+#include "app/application_container.h"
 #include "app/backend_profile_host_state.h"
+#include "core/network/api_client.h"
+#include "core/update/app_update_service.h"
 #include "core/providers/startup_providers.h"
 #include "core/storage/in_memory_secure_storage.h"
 #include "runtime/app_lifecycle.h"
 #include "runtime/provider.h"
+#include "support/fake_backend.h"
 #include "support/qml_harness.h"
 
 #include <QQuickItem>
@@ -36,6 +40,7 @@ class BackendProfileHostTest : public QObject {
     Q_OBJECT
 
     std::shared_ptr<InMemorySecureStorage> storage;
+    std::unique_ptr<testing::FakeBackend> backend;
 
 private slots:
     void init()
@@ -43,8 +48,25 @@ private slots:
         storage = std::make_shared<InMemorySecureStorage>();
         SecureStorage::setPlatform(storage);
         rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+        // The root view's update check asks the fake backend instead of the company's host.
+        backend = std::make_unique<testing::FakeBackend>();
+        backend->on("GET", QStringLiteral("/api/v1/app-version"),
+                    testing::Response::json(boost::json::object{{"ok", true}, {"data", boost::json::object{{"build", 1}}}}));
+        const AppConfig loopback = AppConfig::forTesting(backend->url(QStringLiteral("/api/v1")),
+                                                         backend->wsUrl(QStringLiteral("/api/v1/realtime")),
+                                                         BackendProfile::company);
+        app::setAdditionalOverrides([loopback, storage = storage] {
+            auto client = std::make_shared<ApiClient>(loopback, SecureTokenStore(storage, BackendProfile::company));
+            return std::vector<rt::ProviderOverride>{
+                rt::overrideWithValue(appUpdateServiceProvider, std::make_shared<AppUpdateService>(loopback, client))};
+        });
     }
-    void cleanup() { SecureStorage::setPlatform(nullptr); }
+    void cleanup()
+    {
+        app::setAdditionalOverrides({});
+        backend.reset();
+        SecureStorage::setPlatform(nullptr);
+    }
 
     // Every start ends with the company profile selected, whatever was stored before;
     // nothing else in storage is touched.
@@ -107,6 +129,8 @@ private slots:
         for (const auto *name : {"zoviriVudarApp", "loginScreen"})
             QCOMPARE(h.findObject(QString::fromLatin1(name))->property("container").value<rt::ContainerHandle *>(), handle);
         QVERIFY2(h.errors().isEmpty(), qPrintable(h.errors()));
+        // The update check after the first frame asked the container's update service.
+        QTRY_COMPARE(backend->requestsTo(QStringLiteral("/api/v1/app-version"), "GET").size(), qsizetype(1));
     }
 
     void restoringShowsOnlyTheProgressIndicator()

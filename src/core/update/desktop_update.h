@@ -3,6 +3,7 @@
 #include "core/config/app_config.h"
 #include "core/network/api_client_transport.h"
 #include "core/update/desktop_update_manifest.h"
+#include "runtime/provider.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -26,6 +27,9 @@ struct DesktopUpdateOptions {
     static std::function<bool(const QUrl &address)> defaultBrowser();
     static bool installerRunsOnThisSystem();
 };
+
+// The options the application's update check runs with.
+inline const rt::Provider<DesktopUpdateOptions> desktopUpdateOptionsProvider{[](rt::Ref &) { return DesktopUpdateOptions(); }};
 
 // The side rail's update button. Reads the published manifest with a client of its own (no
 // session, no redirects), and when it names a build newer than `config`'s version code, offers

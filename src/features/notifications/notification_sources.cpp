@@ -1,24 +1,41 @@
 #include "features/notifications/notification_sources.h"
 
-#include "core/providers/auth_controller.h"
-#include "core/repositories/repository_providers.h"
+#include "core/attendance/attendance_request.h"
+#include "core/branch_crm/branch_crm_dashboard.h"
+#include "core/providers/session_providers.h"
+#include "core/providers/startup_providers.h"
+
+#include <boost/json/object.hpp>
 
 namespace vudar {
 
-QCoro::Task<NotificationFeed> build::notificationCentreFeed(rt::Ref ref)
+namespace {
+
+QCoro::Task<> markEventRead(std::shared_ptr<ApiClient> client, AppConfig config, AuthSessionPtr session, QString eventId)
 {
-    const AuthSessionPtr session = ref.watch(currentSessionProvider);
-    if (!session || session->user().isBranchDirector())
-        co_return NotificationFeed();
-    const InsightsRepository repository = ref.watch(insightsRepositoryProvider);
-    NotificationFeed feed = co_await repository.notifications(session);
-    co_return feed;
+    boost::json::object body{{"event_id", eventId.toStdString()}};
+    // Built before the wait: GCC 12 miscompiles string literals inside a co_await expression.
+    const QString path = QStringLiteral("/smart/notifications/read");
+    co_await attendanceRequest(std::move(client), std::move(config), path, std::move(session), std::move(body));
 }
 
-QCoro::Task<> markAttendanceEventRead(rt::ProviderContainer &, AuthSessionPtr, QString)
+} // namespace
+
+AttendanceEventMarker build::attendanceEventMarker(rt::Ref &ref)
 {
-    // No event is listed before the attendance services land, so none is marked.
-    co_return;
+    // The client and configuration of the moment of marking: a new principal gets its own.
+    rt::ProviderContainer *container = &ref.container();
+    return [container](AuthSessionPtr session, QString eventId) {
+        return markEventRead(container->read(apiClientProvider), container->read(appConfigProvider), std::move(session),
+                             std::move(eventId));
+    };
+}
+
+BranchCrmConversationOpener build::branchCrmConversationOpener(rt::Ref &)
+{
+    return [](QObject *context, rt::ContainerHandle *container, BranchCrmScope scope, QString conversationId) {
+        return openBranchCrmConversation(context, container, std::move(scope), std::move(conversationId));
+    };
 }
 
 } // namespace vudar

@@ -1,10 +1,12 @@
 #include "features/notifications/notifications_screen_state.h"
 
+#include "core/attendance/attendance_providers.h"
 #include "core/notifications/branch_crm_bell.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/connectivity.h"
 #include "core/providers/display_clock.h"
+#include "core/providers/feed_providers.h"
 #include "core/repositories/repository_providers.h"
 #include "features/notifications/notification_sources.h"
 #include "runtime/navigator.h"
@@ -140,11 +142,11 @@ void NotificationsScreenState::rebuild(rt::ProviderWatcher &w)
     m_model.setNow(w.watch(displayClockProvider));
 
     const rt::AsyncValue<NotificationFeed> main = m_director ? rt::AsyncValue<NotificationFeed>::data(NotificationFeed())
-                                                             : w.watch(notificationCentreFeedProvider);
+                                                             : w.watch(notificationsProvider);
     std::optional<rt::AsyncValue<std::optional<NotificationFeed>>> bell;
     if (m_bellScope)
         bell = w.watch(branchCrmBellFeedProvider);
-    const rt::AsyncValue<NotificationFeed> attendance = w.watch(notificationCentreAttendanceFeedProvider);
+    const rt::AsyncValue<NotificationFeed> attendance = w.watch(smartAttendanceFeedProvider);
 
     m_bellFeed.reset();
     if (bell && bell->hasData() && bell->value())
@@ -263,13 +265,13 @@ void NotificationsScreenState::showSnackBar(const QString &text) const
 void NotificationsScreenState::invalidateMainFeed() const
 {
     if (rt::ProviderContainer *container = providers())
-        container->invalidate(notificationCentreFeedProvider);
+        container->invalidate(notificationsProvider);
 }
 
 void NotificationsScreenState::invalidateAttendanceFeed() const
 {
     if (rt::ProviderContainer *container = providers())
-        container->invalidate(notificationCentreAttendanceFeedProvider);
+        container->invalidate(smartAttendanceFeedProvider);
 }
 
 void NotificationsScreenState::invalidateBellFeed() const
@@ -335,14 +337,14 @@ QCoro::Task<> NotificationsScreenState::reloadNow(QPointer<NotificationsScreenSt
         co_return;
     self->m_reloading = true;
     emit self->changed();
-    container->invalidate(notificationCentreAttendanceFeedProvider);
+    container->invalidate(smartAttendanceFeedProvider);
     const bool bell = self->m_director && self->ownedFeedSession();
     // A failed refresh shows through the feed's own error.
     try {
         if (bell)
             co_await container->refresh(branchCrmBellFeedProvider);
         else
-            co_await container->refresh(notificationCentreFeedProvider);
+            co_await container->refresh(notificationsProvider);
     } catch (...) {
     }
     if (!self)
@@ -505,7 +507,7 @@ QCoro::Task<> NotificationsScreenState::openBellEntryNow(QPointer<NotificationsS
             if (wasUnread)
                 self->invalidateBellFeed();
             const BranchCrmConversationOpener opener = self->providers()->read(branchCrmConversationOpenerProvider);
-            co_await opener(self->navigator(), *scope, *entry.conversationId);
+            co_await opener(self, self->m_container.data(), *scope, *entry.conversationId);
         }
     } catch (...) {
         failure = std::current_exception();

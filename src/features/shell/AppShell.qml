@@ -227,8 +227,11 @@ FocusScope {
                     onOpenManagement: shellCore.selectPage(4)
                 }
 
+                // Pages 1 and 2 are built from the start but not in the way of the first frame:
+                // they are made in the background while page 0 is shown.
                 Loader {
                     objectName: "inboxPage"
+                    asynchronous: true
                     property string key: shellCore.crmKey
                     onKeyChanged: if (shellCore.inboxContent === AppShellState.BranchCrm) { active = false; active = true }
                     sourceComponent: shellCore.inboxContent === AppShellState.BranchCrm ? crmPage
@@ -237,6 +240,7 @@ FocusScope {
 
                 Loader {
                     objectName: "internalPage"
+                    asynchronous: true
                     sourceComponent: [internalAdmin, branchRoom, verifying, verificationFailed, null, companyRoom][shellCore.internalContent]
                 }
 

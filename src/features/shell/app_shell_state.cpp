@@ -6,6 +6,7 @@
 #include "core/internal/branch_internal_services.h"
 #include "core/models/json_readers.h"
 #include "core/models/notification_session.h"
+#include "core/notifications/branch_crm_bell.h"
 #include "core/providers/active_principal.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/capabilities_providers.h"
@@ -112,10 +113,12 @@ void AppShellState::start()
     m_watcher->start();
 
     // Links, pushes, the first frame and the periodic recovery.
-    m_linkSource = c.read(appLinkSourceProvider);
+    m_desktopInboxChanged = c.read(desktopInboxChangedProvider);
+    m_linkSource = c.read(appLinksProvider);
     if (m_linkSource) {
-        m_appLinks = m_linkSource->links().listen([this](const QUrl &uri) { handlePushUri(uri); });
-        consumeInitialPushLink(QPointer(this), m_linkSource);
+        m_appLinks = m_linkSource->listen([this](const QUrl &uri) { handlePushUri(uri); });
+        // After start-up, as a link that the platform reports later would come.
+        QMetaObject::invokeMethod(this, &AppShellState::consumeInitialPushLink, Qt::QueuedConnection);
     }
     if (const std::optional<ShellPush> push = pushService(); push && push->listenTargets)
         m_pushTargets = push->listenTargets([this](const PushTarget &target) { handlePushTarget(target); });
@@ -242,7 +245,7 @@ void AppShellState::buildFrom(rt::ProviderWatcher &w)
         if (const NotificationFeed *value = feed.valueOrNull())
             main = value->unreadCount;
     } else {
-        const rt::AsyncValue<std::optional<NotificationFeed>> bell = w.watch(shellBellFeedProvider);
+        const rt::AsyncValue<std::optional<NotificationFeed>> bell = w.watch(branchCrmBellFeedProvider);
         if (bell.hasData() && !bell.isLoading() && bell.value())
             main = bell.value()->unreadCount;
     }
@@ -269,21 +272,21 @@ void AppShellState::buildFrom(rt::ProviderWatcher &w)
             queueRealtimeRefresh(next.value());
     });
     if (desktop()) {
-        const std::optional<BranchCrmScope> bellScope = w.watch(shellBellScopeProvider);
+        const std::optional<BranchCrmScope> bellScope = w.watch(branchCrmBellScopeProvider);
         if (bellScope != m_bellScopeSeen) {
             m_bellScopeSeen = bellScope;
             m_bellHighWater.reset();
         }
         if (bellScope) {
-            w.listen(shellBellFeedProvider,
+            w.listen(branchCrmBellFeedProvider,
                      [this, bellScope](const auto &, const rt::AsyncValue<std::optional<NotificationFeed>> &next) {
                          rt::ProviderContainer *g = graph();
                          if (!g || next.isLoading() || !next.hasData() || !next.value())
                              return;
-                         if (g->read(shellBellScopeProvider) == bellScope)
+                         if (g->read(branchCrmBellScopeProvider) == bellScope)
                              updateDesktopBranchBell(*next.value());
                      });
-            const rt::AsyncValue<std::optional<NotificationFeed>> current = w.read(shellBellFeedProvider);
+            const rt::AsyncValue<std::optional<NotificationFeed>> current = w.read(branchCrmBellFeedProvider);
             if (!m_bellHighWater && !current.isLoading() && current.hasData() && current.value())
                 updateDesktopBranchBell(*current.value());
         }

@@ -7,6 +7,7 @@
 #include "core/models/mobile_capabilities.h"
 #include "core/network/realtime_event.h"
 #include "core/notifications/push_target.h"
+#include "core/platform/app_links.h"
 #include "features/shell/shell_seams.h"
 #include "runtime/app_lifecycle.h"
 #include "runtime/clock.h"
@@ -213,7 +214,7 @@ private:
     static QCoro::Task<> openConversation(QPointer<AppShellState> self, AuthSessionPtr session, QString conversationId);
     static QCoro::Task<> openInternalAfterCapabilities(QPointer<AppShellState> self, AuthSessionPtr session,
                                                        InternalNotificationTarget target);
-    static QCoro::Task<> consumeInitialPushLink(QPointer<AppShellState> self, std::shared_ptr<AppLinkSource> links);
+    void consumeInitialPushLink();
     static QCoro::Task<> pushNotifications(QPointer<AppShellState> self);
     static QCoro::Task<> pushAccount(QPointer<AppShellState> self);
     static QCoro::Task<> pushAttendanceDetail(QPointer<AppShellState> self, AuthSessionPtr session,
@@ -230,7 +231,8 @@ private:
     rt::Subscription m_lifecycleSubscription;
     rt::Subscription m_pushTargets;
     rt::Subscription m_appLinks;
-    std::shared_ptr<AppLinkSource> m_linkSource;
+    std::shared_ptr<AppLinks> m_linkSource;
+    std::function<void()> m_desktopInboxChanged;
     std::shared_ptr<rt::Clock> m_clock;
     rt::ClockTimer m_flushTimer;
     rt::ClockTimer m_periodicTimer;

@@ -6,6 +6,7 @@
 #include "core/account/account_presence.h"
 #include "core/attendance/attendance_providers.h"
 #include "core/branch_crm/branch_crm_dashboard.h"
+#include "core/notifications/branch_crm_bell.h"
 #include "core/management/support_detail_refresh.h"
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/feed_providers.h"
@@ -141,9 +142,8 @@ QCoro::Task<> AppShellState::refreshDirectorPresenceNow(QPointer<AppShellState> 
 
 void AppShellState::inboxChanged()
 {
-    if (rt::ProviderContainer *g = graph())
-        if (const auto notify = g->read(desktopInboxChangedProvider))
-            notify();
+    if (m_desktopInboxChanged && graph())
+        m_desktopInboxChanged();
 }
 
 void AppShellState::queueRealtimeRefresh(const RealtimeEvent &event)
@@ -191,7 +191,7 @@ void AppShellState::flushRealtimeRefresh()
         refreshDashboardCounters();
     if (m_notificationsDirty) {
         g->invalidate(notificationsProvider);
-        g->invalidate(shellBellFeedProvider);
+        g->invalidate(branchCrmBellFeedProvider);
         g->invalidate(smartAttendanceFeedProvider);
     }
     m_inboxDirty = m_leadsDirty = m_dashboardDirty = m_notificationsDirty = false;
@@ -217,8 +217,8 @@ void AppShellState::recoverVisiblePage()
         g->read(supportDetailRefreshProvider.notifier())->tick();
         if (!routeIsVisible())
             return;
-        if (g->read(shellBellScopeProvider))
-            g->invalidate(shellBellFeedProvider);
+        if (g->read(branchCrmBellScopeProvider))
+            g->invalidate(branchCrmBellFeedProvider);
         bool liveInbox = false;
         if (desktop() && conversationListVisible() && !m_inboxStale) {
             const std::shared_ptr<RealtimeClient> client = g->read(realtimeClientProvider);
@@ -229,8 +229,8 @@ void AppShellState::recoverVisiblePage()
         retryPendingMessages();
         return;
     }
-    if (desktop() && g->read(shellBellScopeProvider))
-        g->invalidate(shellBellFeedProvider);
+    if (desktop() && g->read(branchCrmBellScopeProvider))
+        g->invalidate(branchCrmBellFeedProvider);
 }
 
 void AppShellState::didChangeAppLifecycleState(rt::AppLifecycleState state)

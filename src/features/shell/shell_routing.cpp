@@ -5,6 +5,7 @@
 
 #include "core/attendance/attendance_providers.h"
 #include "core/internal/branch_internal_services.h"
+#include "core/notifications/branch_crm_bell.h"
 #include "core/models/notification_session.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/capabilities_providers.h"
@@ -105,7 +106,7 @@ void AppShellState::openNotifications()
         return;
     m_notificationsOpen = true;
     graph()->invalidate(notificationsProvider);
-    graph()->invalidate(shellBellFeedProvider);
+    graph()->invalidate(branchCrmBellFeedProvider);
     graph()->invalidate(smartAttendanceFeedProvider);
     emit changed();
     pushNotifications(QPointer(this));
@@ -316,16 +317,11 @@ void AppShellState::handlePushUri(const QUrl &uri)
         handlePushTarget(*target);
 }
 
-QCoro::Task<> AppShellState::consumeInitialPushLink(QPointer<AppShellState> self, std::shared_ptr<AppLinkSource> links)
+void AppShellState::consumeInitialPushLink()
 {
-    std::optional<QUrl> link;
-    try {
-        link = co_await links->initialLink();
-    } catch (...) {
-        co_return;
-    }
-    if (self && link)
-        self->handlePushUri(*link);
+    if (m_linkSource && graph())
+        if (const std::optional<QUrl> link = m_linkSource->initialLink())
+            handlePushUri(*link);
 }
 
 void AppShellState::handlePushTarget(const PushTarget &target)

@@ -1,10 +1,8 @@
 #pragma once
 
-// What the shell reaches of services that are made elsewhere, each behind one provider so that
-// the application installs the real ones and tests their own.
+// What the shell reaches of services that are made elsewhere, each behind one provider whose
+// default is the real service, so that a test can put its own in its place.
 
-#include "core/branch_crm/branch_crm_scope.h"
-#include "core/models/app_notification.h"
 #include "core/notifications/notification_permission.h"
 #include "core/notifications/push_target.h"
 #include "runtime/broadcast.h"
@@ -12,10 +10,8 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QUrl>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace vudar {
@@ -26,53 +22,33 @@ enum class ShellEdition { desktop, phone };
 inline const rt::Provider<ShellEdition> shellEditionProvider{[](rt::Ref &) { return ShellEdition::desktop; }};
 
 // The push service as the shell uses it: the targets of tapped notifications, the permission and
-// the registration. None while no push service runs.
+// the registration. By default the principal's push service; none while no push service runs.
 struct ShellPush {
     std::function<rt::Subscription(std::function<void(const PushTarget &)>)> listenTargets;
     std::function<QCoro::Task<PushPermissionStatus>()> refreshPermissionStatus;
     std::function<QCoro::Task<PushPermissionStatus>()> requestPermission;
     std::function<QCoro::Task<void>()> refreshRegistration;
 };
-inline const rt::Provider<std::optional<ShellPush>> shellPushProvider{[](rt::Ref &) { return std::optional<ShellPush>(); }};
 
-// The desktop toast for new inbox activity (rate-limited by its sender).
-inline const rt::Provider<std::function<void()>> desktopInboxChangedProvider{
-    [](rt::Ref &) { return std::function<void()>([] {}); }};
+namespace build {
+std::optional<ShellPush> shellPush(rt::Ref &ref);
+std::function<void()> desktopInboxChanged(rt::Ref &ref);
+std::function<void(QObject *)> desktopUpdateCheck(rt::Ref &ref);
+} // namespace build
+
+inline const rt::Provider<std::optional<ShellPush>> shellPushProvider{build::shellPush};
+
+// The desktop toast for new inbox activity, rate-limited by its sender. Each shell reads it once
+// when it starts and keeps it, so that every shell has a sender (and a 12-second gate) of its own.
+inline const auto desktopInboxChangedProvider = rt::Provider<std::function<void()>>(build::desktopInboxChanged).autoDispose();
 
 // The desktop update check with its dialog, shown above `context`.
-inline const rt::Provider<std::function<void(QObject *context)>> desktopUpdateCheckProvider{
-    [](rt::Ref &) { return std::function<void(QObject *)>([](QObject *) {}); }};
+inline const rt::Provider<std::function<void(QObject *context)>> desktopUpdateCheckProvider{build::desktopUpdateCheck};
 
-// Opens the system's settings page of the application.
+// Opens the system's settings page of the application. This desktop has no per-application
+// notification settings page to open, and its permission is never asked for (the push service
+// reports it unavailable), so the snack bar that offers it does not appear here.
 inline const rt::Provider<std::function<void()>> openAppSettingsProvider{
     [](rt::Ref &) { return std::function<void()>([] {}); }};
-
-// The link that started the application, and the links that arrive later.
-class AppLinkSource {
-public:
-    virtual ~AppLinkSource() = default;
-    virtual QCoro::Task<std::optional<QUrl>> initialLink() = 0;
-    virtual rt::Broadcast<QUrl> &links() = 0;
-};
-
-// A source that never has a link.
-class NoAppLinks : public AppLinkSource {
-public:
-    QCoro::Task<std::optional<QUrl>> initialLink() override { co_return std::nullopt; }
-    rt::Broadcast<QUrl> &links() override { return m_links; }
-
-private:
-    rt::Broadcast<QUrl> m_links;
-};
-
-inline const rt::Provider<std::shared_ptr<AppLinkSource>> appLinkSourceProvider{
-    [](rt::Ref &) -> std::shared_ptr<AppLinkSource> { return std::make_shared<NoAppLinks>(); }};
-
-// The branch director's bell: its scope and its feed (none while there is no scope).
-inline const rt::Provider<std::optional<BranchCrmScope>> shellBellScopeProvider{
-    [](rt::Ref &) { return std::optional<BranchCrmScope>(); }};
-inline const auto shellBellFeedProvider = rt::FutureProvider<std::optional<NotificationFeed>>([](rt::Ref) -> QCoro::Task<std::optional<NotificationFeed>> {
-                                              co_return std::nullopt;
-                                          }).autoDispose();
 
 } // namespace vudar

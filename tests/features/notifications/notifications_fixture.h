@@ -3,10 +3,11 @@
 // navigator and snack bars a page finds through its parents.
 #pragma once
 
+#include "core/attendance/attendance_providers.h"
 #include "core/notifications/branch_crm_bell.h"
+#include "features/notifications/notification_sources.h"
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/graph_fixture.h"
-#include "features/notifications/notification_sources.h"
 #include "features/notifications/notifications_screen_state.h"
 #include "runtime/host_link.h"
 #include "runtime/navigator.h"
@@ -64,15 +65,19 @@ inline AppNotification attendanceEvent()
     return n;
 }
 
+// The attendance events marked read, and whether marking fails.
 struct Marks {
     QStringList events;
-    QStringList bellConversations;
     bool fail = false;
 };
 
-inline QCoro::Task<NotificationFeed> oneAttendanceEvent(rt::Ref)
+// The attendance events live on the company's ERP address, which the loopback backend cannot
+// serve in this build: the feed and the marking are the test's.
+inline QCoro::Task<NotificationFeed> oneAttendanceEvent(rt::Ref ref)
 {
     NotificationFeed feed;
+    if (knownOffline(ref.watch(connectivityProvider)))
+        co_return feed;
     feed.items.push_back(attendanceEvent());
     feed.unreadCount = 1;
     co_return feed;
@@ -87,16 +92,11 @@ inline QCoro::Task<> markEvent(bool fail)
 
 struct Centre : GraphFixture {
     explicit Centre(std::shared_ptr<Marks> marks = std::make_shared<Marks>())
-        : GraphFixture({rt::overrideWith(notificationCentreAttendanceFeedProvider, oneAttendanceEvent),
+        : GraphFixture({rt::overrideWith(smartAttendanceFeedProvider, oneAttendanceEvent),
                         rt::overrideWithValue(attendanceEventMarkerProvider,
                                               AttendanceEventMarker([marks](AuthSessionPtr, QString id) {
                                                   marks->events << id;
                                                   return markEvent(marks->fail);
-                                              })),
-                        rt::overrideWithValue(branchCrmConversationOpenerProvider,
-                                              BranchCrmConversationOpener([marks](rt::Navigator *, BranchCrmScope scope, QString id) {
-                                                  marks->bellConversations << QString::number(scope.branchId) + u'/' + id;
-                                                  return markEvent(false);
                                               }))}),
           marks(marks)
     {

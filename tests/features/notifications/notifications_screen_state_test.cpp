@@ -127,8 +127,7 @@ private slots:
     {
         QFETCH(QString, id);
         QFETCH(QStringList, opened);
-        auto marks = std::make_shared<Marks>();
-        Centre c(marks);
+        Centre c;
         c.answerCapabilities({});
         json::array items = everyType();
         items[4].as_object()["task_id"] = "77";
@@ -142,7 +141,7 @@ private slots:
         QVERIFY(c.settled());
         QCOMPARE(c.opened, opened);
         if (id.startsWith(NotificationsScreenState::attendancePrefix))
-            QCOMPARE(marks->events, QStringList{QStringLiteral("ev-1")});
+            QCOMPARE(c.marks->events, QStringList{QStringLiteral("ev-1")});
         if (id == u"7")
             QVERIFY(c.backend.requestsTo(api(QStringLiteral("/notifications/7/read"))).isEmpty());
     }
@@ -174,8 +173,7 @@ private slots:
     // Mark all: the general feed at once, then each unread attendance event.
     void marksEverythingRead()
     {
-        auto marks = std::make_shared<Marks>();
-        Centre c(marks);
+        Centre c;
         c.backend.on("POST", api(QStringLiteral("/notifications/read-all")), Response::json(json::object{{"ok", true}}));
         QVERIFY(c.openAs(staff, everyType(), 6));
         c.state->markAllRead();
@@ -183,10 +181,10 @@ private slots:
         c.state->markAllRead();
         QVERIFY(c.settled());
         QCOMPARE(c.backend.requestsTo(api(QStringLiteral("/notifications/read-all")), "POST").size(), 1);
-        QCOMPARE(marks->events, QStringList{QStringLiteral("ev-1")});
+        QCOMPARE(c.marks->events, QStringList{QStringLiteral("ev-1")});
         QVERIFY(!c.snackBars.showing());
 
-        marks->fail = true;
+        c.marks->fail = true;
         c.state->markAllRead();
         QVERIFY(c.settled());
         QCOMPARE(c.snackBars.text(), QStringLiteral("Chưa đánh dấu được thông báo: Mất kết nối"));
@@ -219,8 +217,7 @@ private slots:
     // A branch director sees the bell's messages only while a bell scope exists.
     void aDirectorsFilters()
     {
-        auto marks = std::make_shared<Marks>();
-        Centre c(marks);
+        Centre c;
         c.answerCapabilities(json::object{{"role_code", "branch_director"}, {"branch_crm_read", true}, {"view_inbox", true},
                                           {"view_workspace", false}, {"read_scope", "assigned"},
                                           {"branch_crm_branch_id", 12}, {"branch_crm_bell", true}});
@@ -245,8 +242,10 @@ private slots:
                                                  {"data", json::object{{"id", 31}, {"read_at", "2026-01-01T00:05:00Z"}}},
                                                  {"meta", json::object{{"branch_crm_branch_id", 12}, {"unread_count", 0}}}}));
         c.state->open(QStringLiteral("31"));
+        QVERIFY(pumpUntil([&] { return c.navigator.find(QStringLiteral("branch-crm/501")).has_value(); }));
+        QCOMPARE(c.state->openingId(), QStringLiteral("31"));
+        c.navigator.pop();
         QVERIFY(c.settled());
-        QCOMPARE(marks->bellConversations, QStringList{QStringLiteral("12/501")});
         // Every request of the bell carried its branch.
         for (const auto &r : c.backend.requestsTo(api(QStringLiteral("/notifications"))))
             QCOMPARE(r.header("X-VUR-Branch-CRM-Scope"), QByteArray("12"));
@@ -255,7 +254,8 @@ private slots:
         QVERIFY(pumpUntil([&] { return c.filterKeys().size() == 2; }));
         QCOMPARE(c.filterKeys(), (QStringList{QStringLiteral("all"), QStringLiteral("attendance")}));
         QCOMPARE(c.state->selectedFilter(), QStringLiteral("all"));
-        QCOMPARE(c.state->unreadTotal(), 1);
+        // Offline, the attendance feed is empty too.
+        QVERIFY(pumpUntil([&] { return c.state->unreadTotal() == 0; }));
     }
 };
 
