@@ -40,6 +40,7 @@ Item {
             }
             Button {
                 objectName: "filterClearAll"
+                font.capitalization: Font.MixedCase
                 flat: true
                 text: "Xóa tất cả"
                 Accessible.name: "Xóa tất cả"
