@@ -177,12 +177,26 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY(!visible(QStringLiteral("notificationsScreen")));
     }
 
+    // Empties the search field and waits for the whole list to come back.
+    void clearSearch()
+    {
+        QObject *inbox = visible(QStringLiteral("inboxScreen"))->property("screenState").value<QObject *>();
+        QQuickItem *search = visible(QStringLiteral("inboxSearch"));
+        QVERIFY(inbox && search);
+        if (search->property("text").toString().isEmpty())
+            return;
+        const QString before = inbox->property("queryKey").toString();
+        search->setProperty("text", QString());
+        QTRY_VERIFY(inbox->property("queryKey").toString() != before);
+        QTRY_VERIFY_WITH_TIMEOUT(inbox->property("status").toString() == u"data", 10000);
+    }
+
     // Finds the conversation through the search field and opens it.
     void openConversation(const QString &id, const QString &name)
     {
         QObject *inbox = visible(QStringLiteral("inboxScreen"))->property("screenState").value<QObject *>();
         QVERIFY(inbox);
-        visible(QStringLiteral("inboxSearch"))->setProperty("text", QString());
+        STEP(clearSearch());
         const QString before = inbox->property("queryKey").toString();
         v().type(QStringLiteral("inboxSearch"), name);
         // The search applies once typing pauses.
@@ -391,7 +405,7 @@ private slots:
         STEP(v().shoot(QStringLiteral("chat-messenger-window")));
 
         // Narrower than the workspace: the list alone, and the chat as a page of its own.
-        visible(QStringLiteral("inboxSearch"))->setProperty("text", QString());
+        STEP(clearSearch());
         v().h.window()->resize(1000, 720);
         QTRY_VERIFY(!visible(QStringLiteral("inboxSummaryPane")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversationList")), 10000);
@@ -401,7 +415,7 @@ private slots:
         STEP(v().shoot(QStringLiteral("chat-narrow")));
         navigator()->popUntilRoot();
         QTRY_VERIFY(!visible(QStringLiteral("chatScreen")));
-        visible(QStringLiteral("inboxSearch"))->setProperty("text", QString());
+        STEP(clearSearch());
         v().h.window()->resize(1280, 720);
         QTRY_VERIFY(visible(QStringLiteral("inboxSummaryPane")));
 
