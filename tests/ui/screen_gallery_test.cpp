@@ -311,6 +311,30 @@ private slots:
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
     }
 
+    // The check that every picture passes: what it reports and what it lets be.
+    void controlsWithoutANameAreFound()
+    {
+        QmlHarness h;
+        QVERIFY2(h.loadInline(R"(
+import QtQuick
+import QtQuick.Controls
+Column {
+    Button { objectName: "unnamed"; text: "Gửi" }
+    Button { text: "Gửi"; Accessible.name: text }
+    TextField { objectName: "field"; placeholderText: "Tìm" }
+    Button { visible: false }
+    Button { enabled: false }
+    Item { visible: false; Button {} }
+}
+)"),
+                 qPrintable(h.errors()));
+        QVERIFY(h.waitForFrame());
+        const QStringList unnamed = unnamedControls(h.window()->contentItem());
+        QCOMPARE(unnamed.size(), 2);
+        QVERIFY(unnamed[0].startsWith(u"unnamed "));
+        QVERIFY(unnamed[1].startsWith(u"field "));
+    }
+
     // Reading the stored session takes its time: the splash.
     void splash()
     {
