@@ -76,38 +76,42 @@ inline bool isInteractiveControl(const QQuickItem *item)
     return false;
 }
 
+// The first item at or below `root` that is shown (visible, not transparent) and for which
+// `wanted` holds; only shown items are looked into.
+template <typename Predicate>
+QQuickItem *firstShown(QQuickItem *root, Predicate wanted)
+{
+    QList<QQuickItem *> queue{root};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        if (!item->isVisible() || item->opacity() <= 0)
+            continue;
+        if (wanted(item))
+            return item;
+        queue.append(item->childItems());
+    }
+    return nullptr;
+}
+
 // Visible, enabled controls without an Accessible.name below `root` (popups included, as they
 // live in the window's overlay).
 inline QStringList unnamedControls(QQuickItem *root)
 {
     QStringList unnamed;
-    QList<QQuickItem *> queue{root};
-    while (!queue.isEmpty()) {
-        QQuickItem *item = queue.takeFirst();
-        if (!item->isVisible() || item->opacity() <= 0)
-            continue;
-        if (isInteractiveControl(item) && item->isEnabled() && accessibleName(item).trimmed().isEmpty()) {
-            const QString text = item->property("text").toString();
-            unnamed << QStringLiteral("%1 \"%2\" (%3)").arg(item->objectName(), text,
+    firstShown(root, [&](QQuickItem *item) {
+        if (isInteractiveControl(item) && item->isEnabled() && accessibleName(item).trimmed().isEmpty())
+            unnamed << QStringLiteral("%1 \"%2\" (%3)").arg(item->objectName(), item->property("text").toString(),
                                                            QString::fromLatin1(item->metaObject()->className()));
-        }
-        queue.append(item->childItems());
-    }
+        return false;
+    });
     return unnamed;
 }
 
 inline bool runningBusyIndicatorShown(QQuickItem *root)
 {
-    QList<QQuickItem *> queue{root};
-    while (!queue.isEmpty()) {
-        QQuickItem *item = queue.takeFirst();
-        if (!item->isVisible() || item->opacity() <= 0)
-            continue;
-        if (item->inherits("QQuickBusyIndicator") && item->property("running").toBool())
-            return true;
-        queue.append(item->childItems());
-    }
-    return false;
+    return firstShown(root, [](QQuickItem *item) {
+        return item->inherits("QQuickBusyIndicator") && item->property("running").toBool();
+    });
 }
 
 inline QString screensDir()

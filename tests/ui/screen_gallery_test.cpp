@@ -113,19 +113,17 @@ class ScreenGalleryTest : public QObject {
 
     Gallery &v() { return *m_gallery; }
 
-    // The visible item of that name (several pages may carry one).
+    // The shown item of that name (several pages may carry one), or the first whose name starts
+    // so.
     QQuickItem *visible(const QString &name) const
     {
-        QList<QQuickItem *> queue{m_gallery->h.window()->contentItem()};
-        while (!queue.isEmpty()) {
-            QQuickItem *item = queue.takeFirst();
-            if (!item->isVisible())
-                continue;
-            if (item->objectName() == name && item->width() > 0)
-                return item;
-            queue.append(item->childItems());
-        }
-        return nullptr;
+        return firstShown(m_gallery->h.window()->contentItem(),
+                          [&](QQuickItem *item) { return item->objectName() == name && item->width() > 0; });
+    }
+    QQuickItem *visibleNamed(const QString &prefix) const
+    {
+        return firstShown(m_gallery->h.window()->contentItem(),
+                          [&](QQuickItem *item) { return item->objectName().startsWith(prefix) && item->width() > 0; });
     }
 
     rt::Navigator *navigator() const { return m_gallery->h.root()->property("navigator").value<rt::Navigator *>(); }
@@ -144,7 +142,10 @@ class ScreenGalleryTest : public QObject {
     {
         QQuickItem *bell = visible(QStringLiteral("notificationsAction"));
         QVERIFY(bell);
-        QTRY_VERIFY(!accessibleName(bell).isEmpty());
+        // The count has arrived, and the bell says it.
+        QObject *shell = visible(QStringLiteral("appShell"))->property("shellState").value<QObject *>();
+        QTRY_VERIFY_WITH_TIMEOUT(shell->property("bellCount").toInt() > 0, 10000);
+        QTRY_VERIFY(accessibleName(bell).contains(QString::number(shell->property("bellCount").toInt())));
         STEP(v().settle());
         const QString dir = screensDir();
         for (const auto brightness : {Brightness::Light, Brightness::Dark}) {
@@ -249,20 +250,6 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("retry:")), 15000);
     }
 
-    // The first visible item whose name starts so.
-    QQuickItem *visibleNamed(const QString &prefix) const
-    {
-        QList<QQuickItem *> queue{m_gallery->h.window()->contentItem()};
-        while (!queue.isEmpty()) {
-            QQuickItem *item = queue.takeFirst();
-            if (!item->isVisible())
-                continue;
-            if (item->objectName().startsWith(prefix) && item->width() > 0)
-                return item;
-            queue.append(item->childItems());
-        }
-        return nullptr;
-    }
 
     void voiceSheet()
     {
