@@ -39,6 +39,7 @@ ColorScheme ColorScheme::fromSeed(QRgb seed, Brightness brightness)
     s.surface = c(n1, dark ? 10 : 99);
     s.onSurface = c(n1, dark ? 90 : 10);
     s.surfaceVariant = c(n2, dark ? 30 : 90);
+    s.surfaceContainerLow = c(n1, dark ? 10 : 96);
     s.onSurfaceVariant = c(n2, dark ? 80 : 30);
     s.outline = c(n2, dark ? 60 : 50);
     s.outlineVariant = c(n2, dark ? 30 : 80);
@@ -66,6 +67,8 @@ AppTheme AppTheme::build(Brightness brightness)
     t.colors.secondary = QColor::fromRgba(dark ? 0xFFD4A64E : 0xFF815E21);
     t.colors.surface = QColor::fromRgba(dark ? 0xFF131D2B : 0xFFFFFFFF);
     t.pageBackground = QColor::fromRgba(dark ? 0xFF0E1622 : 0xFFF4F7FB);
+    // Side panes sit between the page and the brand's surfaces, in the same blue-grey family.
+    t.colors.surfaceContainerLow = QColor::fromRgba(dark ? 0xFF111A27 : 0xFFECF1F6);
 
     t.appBar.background = t.colors.surface;
     t.appBar.foreground = t.colors.onSurface;

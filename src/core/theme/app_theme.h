@@ -15,6 +15,7 @@ enum class Brightness { Light, Dark };
     X(tertiary) X(onTertiary) X(tertiaryContainer) X(onTertiaryContainer)                         \
     X(error) X(onError) X(errorContainer) X(onErrorContainer)                                     \
     X(background) X(onBackground) X(surface) X(onSurface) X(surfaceVariant) X(onSurfaceVariant)   \
+    X(surfaceContainerLow)                                                                        \
     X(outline) X(outlineVariant) X(shadow) X(scrim)                                               \
     X(inverseSurface) X(onInverseSurface) X(inversePrimary) X(surfaceTint)
 

@@ -85,8 +85,9 @@ Page {
             required property int index
             readonly property bool selected: ListView.isCurrentItem
             property real scale_: 1
-            width: pages.width
-            height: pages.height
+            // A delegate still incubating when the viewer closes has no view any more.
+            width: ListView.view ? ListView.view.width : 0
+            height: ListView.view ? ListView.view.height : 0
             contentWidth: width * scale_
             contentHeight: height * scale_
             interactive: scale_ > 1.01

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vudar.Widgets
 import Vudar.Chat
@@ -24,6 +25,13 @@ Page {
     }
 
     header: ToolBar {
+        // The app bar of every other page: the tool bar's own primary colour left the title
+        // unreadable on it.
+        Material.foreground: AppTheme.appBarForeground
+        background: Rectangle {
+            color: AppTheme.appBarBackground
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: AppTheme.outlineVariant }
+        }
         RowLayout {
             anchors.fill: parent
             spacing: 8
@@ -176,6 +184,7 @@ Page {
                         spacing: 0
                         Button {
                             objectName: "loadOlder"
+                            font.capitalization: Font.MixedCase
                             anchors.horizontalCenter: parent.horizontalCenter
                             visible: chat.hasMore
                             flat: true
@@ -235,6 +244,7 @@ Page {
                 }
                 Button {
                     objectName: "sendVoice"
+                    font.capitalization: Font.MixedCase
                     flat: true
                     text: "Gửi ghi âm"
                     Accessible.name: text

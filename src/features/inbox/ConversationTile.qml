@@ -81,7 +81,7 @@ Rectangle {
 
         Item {
             id: line2
-            y: 28
+            y: 26
             width: parent.width
             height: 20
 
@@ -146,7 +146,7 @@ Rectangle {
         }
 
         Flow {
-            y: 53
+            y: 49
             width: parent.width
             height: 18
             clip: true
@@ -157,8 +157,9 @@ Rectangle {
             MiniBadge { visible: tile.unanswered; label: "Chưa trả lời"; badgeColor: "#B54708" }
         }
 
+        // Clear of the divider below.
         Row {
-            y: 74
+            y: 70
             width: parent.width
             spacing: 4
             Accessible.name: tile.ownerAccessible

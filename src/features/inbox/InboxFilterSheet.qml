@@ -40,6 +40,7 @@ Item {
             }
             Button {
                 objectName: "filterClearAll"
+                font.capitalization: Font.MixedCase
                 flat: true
                 text: "Xóa tất cả"
                 Accessible.name: "Xóa tất cả"
@@ -47,6 +48,9 @@ Item {
             }
             ToolButton {
                 objectName: "filterClose"
+                // A fixed size: the icon's own size arrives late and would feed back into the row.
+                implicitWidth: 48
+                implicitHeight: 48
                 icon.source: AppIcons.source("close")
                 Accessible.name: "Đóng"
                 onClicked: sheet.Route.pop(false)

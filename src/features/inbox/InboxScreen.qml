@@ -185,6 +185,7 @@ Item {
                 }
                 Button {
                     objectName: "clearAdvancedFilters"
+                    font.capitalization: Font.MixedCase
                     flat: true
                     text: "Xóa lọc"
                     Accessible.name: "Xóa lọc"
@@ -329,7 +330,7 @@ Item {
         x: screen.width - 235
         width: 235
         height: screen.height
-        color: AppTheme.surfaceVariant
+        color: AppTheme.surfaceContainerLow
         Label {
             anchors.centerIn: parent
             visible: inbox.selectedId === ""

@@ -69,6 +69,7 @@ Flickable {
             spacing: 8
             Button {
                 objectName: "callButton"
+                font.capitalization: Font.MixedCase
                 Layout.fillWidth: true
                 flat: true
                 text: "Gọi"
@@ -78,6 +79,7 @@ Flickable {
             }
             Button {
                 objectName: "zaloButton"
+                font.capitalization: Font.MixedCase
                 Layout.fillWidth: true
                 flat: true
                 text: "Zalo"

@@ -80,6 +80,7 @@ Pane {
 
             Button {
                 objectName: "appDialogReject"
+                font.capitalization: Font.MixedCase
                 visible: dialog.rejectText !== ""
                 text: dialog.rejectText
                 flat: true
@@ -89,6 +90,7 @@ Pane {
 
             Button {
                 objectName: "appDialogAccept"
+                font.capitalization: Font.MixedCase
                 visible: dialog.acceptText !== ""
                 text: dialog.acceptText
                 flat: true

@@ -75,6 +75,7 @@ Item {
             Button {
                 id: action
                 objectName: "snackBarAction"
+                font.capitalization: Font.MixedCase
                 anchors.verticalCenter: parent.verticalCenter
                 visible: host.shownAction !== ""
                 text: host.shownAction

@@ -111,7 +111,8 @@ const QHash<QString, QByteArray> &shapes()
         {QStringLiteral("schedule"),
          "<circle cx=\"12\" cy=\"12\" r=\"8.5\" " STROKE "/><path d=\"M12 7.5V12l3 2\" " STROKE "/>"},
         {QStringLiteral("schedule_filled"),
-         "<circle cx=\"12\" cy=\"12\" r=\"9.5\"/><path d=\"M12 7.5V12l3 2\" fill=\"none\" stroke=\"#fff\" stroke-width=\"2\" stroke-linecap=\"round\"/>"},
+         // The hands are cut out of the disc: icons are drawn in one colour, so white hands would vanish.
+         "<path fill-rule=\"evenodd\" d=\"M12 2.5a9.5 9.5 0 1 0 0 19a9.5 9.5 0 1 0 0-19zM11 7.5h2v3.96l2.55 1.7-1.1 1.66L11 12.54z\"/>"},
         {QStringLiteral("grid"),
          "<rect x=\"3.5\" y=\"3.5\" width=\"7\" height=\"7\" rx=\"1.5\" " STROKE "/><rect x=\"13.5\" y=\"3.5\" width=\"7\" height=\"7\" rx=\"1.5\" " STROKE "/>"
          "<rect x=\"3.5\" y=\"13.5\" width=\"7\" height=\"7\" rx=\"1.5\" " STROKE "/><rect x=\"13.5\" y=\"13.5\" width=\"7\" height=\"7\" rx=\"1.5\" " STROKE "/>"},

@@ -39,6 +39,7 @@ class ThemeSingleton : public QObject {
     Q_PROPERTY(QColor surface READ surface NOTIFY changed)
     Q_PROPERTY(QColor onSurface READ onSurface NOTIFY changed)
     Q_PROPERTY(QColor surfaceVariant READ surfaceVariant NOTIFY changed)
+    Q_PROPERTY(QColor surfaceContainerLow READ surfaceContainerLow NOTIFY changed)
     Q_PROPERTY(QColor onSurfaceVariant READ onSurfaceVariant NOTIFY changed)
     Q_PROPERTY(QColor outline READ outline NOTIFY changed)
     Q_PROPERTY(QColor outlineVariant READ outlineVariant NOTIFY changed)
@@ -101,6 +102,7 @@ public:
     QColor surface() const { return m_current.colors.surface; }
     QColor onSurface() const { return m_current.colors.onSurface; }
     QColor surfaceVariant() const { return m_current.colors.surfaceVariant; }
+    QColor surfaceContainerLow() const { return m_current.colors.surfaceContainerLow; }
     QColor onSurfaceVariant() const { return m_current.colors.onSurfaceVariant; }
     QColor outline() const { return m_current.colors.outline; }
     QColor outlineVariant() const { return m_current.colors.outlineVariant; }

@@ -1,0 +1,268 @@
+// What the screen gallery stands on: the fake server's sample data served in-process, the real
+// root view over the application's provider graph in a window of its own, the checks every
+// picture passes (no unnamed control), and the warnings seen during the run.
+#pragma once
+
+#include "core/platform/voice_clip.h"
+#include "core/providers/graph_fixture.h"
+#include "core/theme/system_brightness.h"
+#include "runtime/clock.h"
+#include "runtime/container_handle.h"
+#include "support/accessible_name.h"
+#include "support/fake_server/demo_server.h"
+#include "support/qml_harness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QQuickItem>
+#include <QTest>
+
+#include <memory>
+
+namespace vudar::testing::gallery {
+
+// The QML and Qt Quick warnings and errors that the run logs, and every critical message; the
+// gallery fails on any of them. Other warnings are only printed.
+class LoggedWarnings {
+public:
+    static void install()
+    {
+        static const QtMessageHandler previous = qInstallMessageHandler(&LoggedWarnings::handle);
+        s_previous = previous;
+    }
+    static QStringList take()
+    {
+        QMutexLocker lock(&s_mutex);
+        return std::exchange(s_seen, {});
+    }
+
+private:
+    static bool fromQml(const QMessageLogContext &context, const QString &message)
+    {
+        const QByteArray category(context.category ? context.category : "");
+        const QByteArray file(context.file ? context.file : "");
+        return category.startsWith("qt.qml") || category.startsWith("qt.quick") || category == "qml" || category == "js"
+               || file.endsWith(".qml") || file.endsWith(".js") || message.contains(u"qrc:/") || message.contains(u".qml:");
+    }
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtCriticalMsg || type == QtFatalMsg || (type == QtWarningMsg && fromQml(context, message))) {
+            QMutexLocker lock(&s_mutex);
+            s_seen << message;
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QMutex s_mutex;
+    static inline QStringList s_seen;
+};
+
+// The controls a person operates. Each one that is visible and enabled must carry a name that a
+// screen reader announces.
+inline bool isInteractiveControl(const QQuickItem *item)
+{
+    static const char *const kinds[] = {"QQuickAbstractButton", "QQuickTextField", "QQuickTextArea", "QQuickComboBox",
+                                        "QQuickSlider",         "QQuickRangeSlider", "QQuickSpinBox", "QQuickDial",
+                                        "QQuickTumbler"};
+    for (const char *kind : kinds)
+        if (item->inherits(kind))
+            return true;
+    return false;
+}
+
+// The first item at or below `root` that is shown (visible, not transparent) and for which
+// `wanted` holds; only shown items are looked into.
+template <typename Predicate>
+QQuickItem *firstShown(QQuickItem *root, Predicate wanted)
+{
+    QList<QQuickItem *> queue{root};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        if (!item->isVisible() || item->opacity() <= 0)
+            continue;
+        if (wanted(item))
+            return item;
+        queue.append(item->childItems());
+    }
+    return nullptr;
+}
+
+// Visible, enabled controls without an Accessible.name below `root` (popups included, as they
+// live in the window's overlay).
+inline QStringList unnamedControls(QQuickItem *root)
+{
+    QStringList unnamed;
+    firstShown(root, [&](QQuickItem *item) {
+        if (isInteractiveControl(item) && item->isEnabled() && accessibleName(item).trimmed().isEmpty())
+            unnamed << QStringLiteral("%1 \"%2\" (%3)").arg(item->objectName(), item->property("text").toString(),
+                                                           QString::fromLatin1(item->metaObject()->className()));
+        return false;
+    });
+    return unnamed;
+}
+
+inline bool runningBusyIndicatorShown(QQuickItem *root)
+{
+    return firstShown(root, [](QQuickItem *item) {
+        return item->inherits("QQuickBusyIndicator") && item->property("running").toBool();
+    });
+}
+
+inline QString screensDir()
+{
+    return qEnvironmentVariable("VUDAR_SCREENS_DIR");
+}
+
+// One sample account's run: the server with its data, the graph the start-up host makes (the
+// company profile pointed at the server, in-memory secure storage, the network reported up,
+// the real clock as the sample data is dated from now), and the root view at 1280×720.
+struct Gallery {
+    std::unique_ptr<demo::DemoServer> server = startServer();
+    // Where voice notes are recorded.
+    QTemporaryDir temporary;
+    GraphFixture g{{rt::overrideWithValue(appConfigProvider,
+                                          AppConfig::forTesting(server->backend().url(QStringLiteral("/api/v1")),
+                                                                server->backend().wsUrl(QStringLiteral("/api/v1/realtime")))),
+                    rt::overrideWithValue(authControllerLimitsProvider,
+                                          AuthControllerLimits{std::chrono::seconds(30), std::chrono::seconds(30)}),
+                    rt::overrideWithValue(displayClockSourceProvider, rt::Clock::system()),
+                    rt::overrideWithValue(voiceTemporaryDirectoryProvider,
+                                          VoiceClip::TemporaryDirectory([path = temporary.path()] { return path; }))}};
+    std::unique_ptr<rt::ContainerHandle> handle = std::make_unique<rt::ContainerHandle>(*g.container);
+    QmlHarness h{QSize(1280, 720)};
+
+    Gallery() { g.connectivity->set(true); }
+    ~Gallery()
+    {
+        SystemBrightness::instance()->setOverride(std::nullopt);
+        // The view lets go of its container first, as the start-up host tears down.
+        handle.reset();
+        pumpEvents();
+    }
+
+    static std::unique_ptr<demo::DemoServer> startServer()
+    {
+        demo::ServerOptions options;
+        options.seedPath = QStringLiteral(VUDAR_FAKE_SERVER_SEED);
+        options.conversations = 80;
+        return std::make_unique<demo::DemoServer>(options);
+    }
+
+    // The window is made active too: shortcuts only reach the active window, and an X display
+    // without a window manager activates nothing by itself.
+    bool load()
+    {
+        if (!h.load(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/App/ZoviriVudarApp.qml")),
+                    {{QStringLiteral("container"), QVariant::fromValue(handle.get())},
+                     {QStringLiteral("themeAnimationDuration"), 0}}))
+            return false;
+        h.window()->requestActivate();
+        return QTest::qWaitForWindowActive(h.window());
+    }
+
+    QQuickItem *item(const QString &name) const { return h.find<QQuickItem>(name); }
+    bool shows(const QString &name) const
+    {
+        QQuickItem *i = item(name);
+        return i && i->isVisible() && i->width() > 0;
+    }
+    void click(QQuickItem *i)
+    {
+        QVERIFY(i);
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
+        pumpEvents();
+    }
+    void click(const QString &name)
+    {
+        QQuickItem *i = item(name);
+        QVERIFY2(i, qPrintable(name));
+        click(i);
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(h.window(), Qt::Key(key), modifiers);
+        pumpEvents();
+    }
+    // Key presses carrying these characters into the field, as a keyboard types them.
+    void type(const QString &field, const QString &text)
+    {
+        QQuickItem *i = item(field);
+        QVERIFY2(i, qPrintable(field));
+        i->forceActiveFocus();
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(h.window(), &press);
+            QCoreApplication::sendEvent(h.window(), &release);
+        }
+        pumpEvents();
+    }
+
+    // Signs in through the sign-in screen with the sample password (and the code when the
+    // account asks for one), and waits for the shell. `codeScreen` is pictured on the way.
+    void signIn(const QString &login, const QString &codeScreen = {})
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("loginScreen")), 10000);
+        const demo::DemoUser *user = server->data().userByLogin(login);
+        QVERIFY(user);
+        type(QStringLiteral("accountField"), login);
+        type(QStringLiteral("passwordField"), user->password);
+        key(Qt::Key_Return);
+        if (!user->mfaCode.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("codeField")), 10000);
+            QTRY_VERIFY(item(QStringLiteral("codeField"))->isEnabled());
+            if (!codeScreen.isEmpty())
+                shoot(codeScreen);
+            type(QStringLiteral("codeField"), user->mfaCode);
+            key(Qt::Key_Return);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("appShell")), 15000);
+    }
+
+    // Lets loading finish: until no busy indicator turns (at most a few seconds: some pages
+    // keep one by design), then one drawn frame.
+    void settle()
+    {
+        pumpEvents();
+        QElapsedTimer waited;
+        waited.start();
+        while (runningBusyIndicatorShown(h.window()->contentItem()) && waited.elapsed() < 4000)
+            QTest::qWait(50);
+        // Images decode and lists lay out a moment after their data arrives.
+        QTest::qWait(150);
+        h.waitForFrame();
+    }
+
+    // The screen as it is now, in light then dark: every control named, and a picture of each
+    // (`name`-light.png, `name`-dark.png) in VUDAR_SCREENS_DIR when set.
+    void shoot(const QString &name)
+    {
+        // No tooltip of a control the pointer last pressed.
+        QTest::mouseMove(h.window(), QPoint(h.window()->width() - 2, h.window()->height() - 2));
+        if (QObject *tip = h.engine().property("_q_QQuickToolTip").value<QObject *>())
+            QTRY_VERIFY(!tip->property("visible").toBool());
+        settle();
+        for (const auto brightness : {Brightness::Light, Brightness::Dark}) {
+            SystemBrightness::instance()->setOverride(brightness);
+            pumpEvents();
+            QVERIFY(h.waitForFrame());
+            const QStringList unnamed = unnamedControls(h.window()->contentItem());
+            QVERIFY2(unnamed.isEmpty(), qPrintable(name + QStringLiteral(": ") + unnamed.join(u", ")));
+            const QString dir = screensDir();
+            if (!dir.isEmpty()) {
+                const QString file = QDir(dir).filePath(name + (brightness == Brightness::Dark ? u"-dark.png"_qs : u"-light.png"_qs));
+                QVERIFY2(h.grabToPng(file), qPrintable(file));
+            }
+        }
+        SystemBrightness::instance()->setOverride(Brightness::Light);
+        pumpEvents();
+    }
+};
+
+} // namespace vudar::testing::gallery

@@ -1,0 +1,467 @@
+// The screen gallery: the real application against the fake server's sample data, in a real
+// window on an X display at 1280×720. It signs in as each sample account the way a person does,
+// goes through every screen there is, and on each one, in light and dark, checks that every
+// visible control has a name for a screen reader. Any warning logged during the run fails it.
+// With VUDAR_SCREENS_DIR set, it writes a picture of each screen there.
+
+#include "features/chat/chat_screen_state.h"
+#include "runtime/navigator.h"
+#include "shared/widgets/voice_sheet_fixture.h"
+#include "ui/gallery.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+
+using namespace vudar;
+using namespace vudar::testing;
+using namespace vudar::testing::gallery;
+namespace json = boost::json;
+
+// A step that failed ends the test function, not only the helper it failed in.
+#define STEP(...)                                                                                                      \
+    do {                                                                                                               \
+        __VA_ARGS__;                                                                                                   \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
+namespace {
+
+const QStringList kDestinations{QStringLiteral("dashboard"), QStringLiteral("inbox"), QStringLiteral("internal"),
+                                QStringLiteral("attendance"), QStringLiteral("management")};
+
+// The push card alone, as the account page will host it: with and without the branch flags.
+const QByteArray kPushCardPage = R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vudar.Widgets
+import Vudar.Notifications
+
+Page {
+    id: page
+    objectName: "pushCardPage"
+    required property ContainerHandle container
+    background: Rectangle { color: AppTheme.pageBackground }
+    ColumnLayout {
+        x: 24; y: 24; width: 520; spacing: 16
+        PushNotificationCard { container: page.container; Layout.fillWidth: true }
+        PushNotificationCard { container: page.container; attendancePush: true; taskPush: true; Layout.fillWidth: true }
+    }
+}
+)";
+
+bool hasImage(const json::object &message)
+{
+    const json::value *attachments = message.if_contains("attachments");
+    if (!attachments || !attachments->is_array())
+        return false;
+    for (const json::value &a : attachments->get_array()) {
+        const json::value *mime = a.is_object() ? a.get_object().if_contains("mime_type") : nullptr;
+        if (mime && mime->is_string() && mime->get_string().starts_with("image/"))
+            return true;
+    }
+    return false;
+}
+
+// The sample conversation that shows the most of the chat: photos, and a send that failed.
+struct PhotoConversation {
+    QString id;
+    QString name;
+    QString photoMessageId;
+};
+
+PhotoConversation photoConversation(demo::DemoData &data)
+{
+    PhotoConversation best;
+    for (demo::ConversationRow &row : data.conversations) {
+        QString photo;
+        bool failed = false;
+        for (const json::object &message : data.messages(row)) {
+            if (hasImage(message))
+                photo = QString::fromUtf8(message.at("id").as_string().c_str());
+            const json::value *status = message.if_contains("delivery_status");
+            failed = failed || (status && status->is_string() && status->get_string() == "failed");
+        }
+        if (photo.isEmpty())
+            continue;
+        if (best.id.isEmpty() || failed)
+            best = {row.id, row.customerName, photo};
+        if (failed)
+            break;
+    }
+    return best;
+}
+
+// A Messenger conversation whose customer last wrote more than a day ago.
+const demo::ConversationRow *lateMessengerConversation(const demo::DemoData &data, const QDateTime &now)
+{
+    for (const demo::ConversationRow &row : data.conversations)
+        if (row.channel && row.channel->connectorKey == u"facebook" && row.lastCustomerInboundAt.isValid()
+            && row.lastCustomerInboundAt < now.addDays(-1) && row.assignee)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+class ScreenGalleryTest : public QObject {
+    Q_OBJECT
+
+    Gallery *m_gallery = nullptr;
+
+    Gallery &v() { return *m_gallery; }
+
+    // The shown item of that name (several pages may carry one), or the first whose name starts
+    // so.
+    QQuickItem *visible(const QString &name) const
+    {
+        return firstShown(m_gallery->h.window()->contentItem(),
+                          [&](QQuickItem *item) { return item->objectName() == name && item->width() > 0; });
+    }
+    QQuickItem *visibleNamed(const QString &prefix) const
+    {
+        return firstShown(m_gallery->h.window()->contentItem(),
+                          [&](QQuickItem *item) { return item->objectName().startsWith(prefix) && item->width() > 0; });
+    }
+
+    rt::Navigator *navigator() const { return m_gallery->h.root()->property("navigator").value<rt::Navigator *>(); }
+
+    void destinations(const QString &prefix)
+    {
+        for (int i = 0; i < kDestinations.size(); ++i) {
+            v().key(Qt::Key_1 + i, Qt::ControlModifier);
+            QTRY_COMPARE(visible(QStringLiteral("appShell"))->property("shellState").value<QObject *>()->property("selectedPage").toInt(), i);
+            STEP(v().shoot(prefix + u'-' + kDestinations[i]));
+        }
+    }
+
+    // A picture of the bell alone, with the room around it.
+    void bell()
+    {
+        QQuickItem *bell = visible(QStringLiteral("notificationsAction"));
+        QVERIFY(bell);
+        // The count has arrived, and the bell says it.
+        QObject *shell = visible(QStringLiteral("appShell"))->property("shellState").value<QObject *>();
+        QTRY_VERIFY_WITH_TIMEOUT(shell->property("bellCount").toInt() > 0, 10000);
+        QTRY_VERIFY(accessibleName(bell).contains(QString::number(shell->property("bellCount").toInt())));
+        STEP(v().settle());
+        const QString dir = screensDir();
+        for (const auto brightness : {Brightness::Light, Brightness::Dark}) {
+            SystemBrightness::instance()->setOverride(brightness);
+            pumpEvents();
+            QVERIFY(v().h.waitForFrame());
+            const QRectF area = bell->mapRectToScene(QRectF(-16, -8, bell->width() + 32, bell->height() + 16));
+            const QImage image = v().h.window()->grabWindow().copy(area.toAlignedRect());
+            if (!dir.isEmpty())
+                QVERIFY(image.save(QDir(dir).filePath(brightness == Brightness::Dark ? u"bell-dark.png"_qs : u"bell-light.png"_qs)));
+        }
+        SystemBrightness::instance()->setOverride(Brightness::Light);
+    }
+
+    void notificationCentre()
+    {
+        v().click(visible(QStringLiteral("notificationsAction")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("notificationsList")), 10000);
+        for (const char *filter : {"all", "messages", "inboxWork", "vudar", "attendance", "internal", "tasks"}) {
+            const QString key = QString::fromLatin1(filter);
+            QQuickItem *chip = visible(u"filter_"_qs + key);
+            QVERIFY2(chip, filter);
+            v().click(chip);
+            // Each group of the sample feed has entries.
+            QTRY_VERIFY2(visible(QStringLiteral("notificationsList")) && !visible(QStringLiteral("notificationsEmpty")), filter);
+            STEP(v().shoot(u"notifications-"_qs + key));
+        }
+        v().click(visible(QStringLiteral("filter_all")));
+        v().click(visible(QStringLiteral("notificationsBack")));
+        QTRY_VERIFY(!visible(QStringLiteral("notificationsScreen")));
+    }
+
+    // Empties the search field and waits for the whole list to come back.
+    void clearSearch()
+    {
+        QObject *inbox = visible(QStringLiteral("inboxScreen"))->property("screenState").value<QObject *>();
+        QQuickItem *search = visible(QStringLiteral("inboxSearch"));
+        QVERIFY(inbox && search);
+        if (search->property("text").toString().isEmpty())
+            return;
+        const QString before = inbox->property("queryKey").toString();
+        search->setProperty("text", QString());
+        QTRY_VERIFY(inbox->property("queryKey").toString() != before);
+        QTRY_VERIFY_WITH_TIMEOUT(inbox->property("status").toString() == u"data", 10000);
+    }
+
+    // Finds the conversation through the search field and opens it.
+    void openConversation(const QString &id, const QString &name)
+    {
+        QObject *inbox = visible(QStringLiteral("inboxScreen"))->property("screenState").value<QObject *>();
+        QVERIFY(inbox);
+        STEP(clearSearch());
+        const QString before = inbox->property("queryKey").toString();
+        v().type(QStringLiteral("inboxSearch"), name);
+        // The search applies once typing pauses.
+        QTRY_VERIFY(inbox->property("queryKey").toString() != before);
+        const QString tile = u"conversationTile_"_qs + id;
+        const bool wide = visible(QStringLiteral("inboxScreen"))->property("wide").toBool();
+        const int depth = navigator()->depth();
+        const auto opened = [&] {
+            return wide ? inbox->property("selectedId").toString() == id : navigator()->depth() > depth;
+        };
+        // A press on a row that the search's answer replaces at that moment is lost, as it would
+        // be under a finger; the row is pressed again then.
+        for (int attempt = 0; attempt < 3 && !opened(); ++attempt) {
+            QTRY_VERIFY_WITH_TIMEOUT(visible(tile) && !visible(QStringLiteral("conversationList"))->property("moving").toBool(),
+                                     10000);
+            v().click(visible(tile));
+            if (!QTest::qWaitFor(opened, 3000))
+                qInfo("the press on the row was lost; pressing again");
+        }
+        QVERIFY(opened());
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("chatList")) || visible(QStringLiteral("timelineEmpty")), 10000);
+    }
+
+    // Scrolls the list that holds the item until all of it is on screen.
+    void scrollIntoView(QQuickItem *item)
+    {
+        QQuickItem *list = item->parentItem();
+        while (list && !list->inherits("QQuickFlickable"))
+            list = list->parentItem();
+        QVERIFY(list);
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        const QRectF wanted = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        qreal by = 0;
+        if (wanted.top() < shown.top())
+            by = wanted.top() - shown.top() - 8;
+        else if (wanted.bottom() > shown.bottom())
+            by = wanted.bottom() - shown.bottom() + 8;
+        list->setProperty("contentY", list->property("contentY").toReal() + by);
+        pumpEvents();
+    }
+
+    // A message the server never confirms: its bubble offers to send it again.
+    void failedSend(const QString &conversationId)
+    {
+        const QRegularExpression sends(QStringLiteral("/api/v1/conversations/%1/messages").arg(conversationId));
+        for (int i = 0; i < 3; ++i)
+            v().server->backend().queue("POST", sends, Response::drop(Fault::DropAfterBody));
+        v().type(QStringLiteral("composerField"), QStringLiteral("Em gửi chị bảng giá mới nhất nhé"));
+        v().click(visible(QStringLiteral("composerSend")));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("retry:")), 15000);
+    }
+
+
+    void voiceSheet()
+    {
+        v().click(visible(QStringLiteral("composerPlus")));
+        QTRY_VERIFY(visible(QStringLiteral("actionVoice")));
+        STEP(v().shoot(QStringLiteral("chat-actions-menu")));
+        v().click(visible(QStringLiteral("actionVoice")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("voiceCaptureSheet")), 10000);
+        STEP(v().shoot(QStringLiteral("voice-sheet")));
+        v().click(visible(QStringLiteral("voiceRecordButton")));
+        QTRY_VERIFY(visible(QStringLiteral("voiceRecordingLine")));
+        STEP(v().shoot(QStringLiteral("voice-sheet-recording")));
+        v().click(visible(QStringLiteral("voiceRecordButton")));
+        QTRY_VERIFY(visible(QStringLiteral("voiceClipLine")));
+        STEP(v().shoot(QStringLiteral("voice-sheet-review")));
+        v().click(visible(QStringLiteral("voiceDiscardButton")));
+        QTRY_VERIFY(visible(QStringLiteral("voiceRecordButton")));
+        v().key(Qt::Key_Escape);
+        QTRY_VERIFY(!visible(QStringLiteral("voiceCaptureSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        LoggedWarnings::install();
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        if (!screensDir().isEmpty())
+            QVERIFY(QDir().mkpath(screensDir()));
+    }
+
+    void init()
+    {
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+        LoggedWarnings::take();
+    }
+
+    void cleanup()
+    {
+        if (m_gallery) {
+            const QString errors = m_gallery->h.errors();
+            delete m_gallery;
+            m_gallery = nullptr;
+            QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        }
+        const QStringList warnings = LoggedWarnings::take();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+    }
+
+    // The check that every picture passes: what it reports and what it lets be.
+    void controlsWithoutANameAreFound()
+    {
+        QmlHarness h;
+        QVERIFY2(h.loadInline(R"(
+import QtQuick
+import QtQuick.Controls
+Column {
+    Button { objectName: "unnamed"; text: "Gửi" }
+    Button { text: "Gửi"; Accessible.name: text }
+    TextField { objectName: "field"; placeholderText: "Tìm" }
+    Button { visible: false }
+    Button { enabled: false }
+    Item { visible: false; Button {} }
+}
+)"),
+                 qPrintable(h.errors()));
+        QVERIFY(h.waitForFrame());
+        const QStringList unnamed = unnamedControls(h.window()->contentItem());
+        QCOMPARE(unnamed.size(), 2);
+        QVERIFY(unnamed[0].startsWith(u"unnamed "));
+        QVERIFY(unnamed[1].startsWith(u"field "));
+    }
+
+    // Reading the stored session takes its time: the splash.
+    void splash()
+    {
+        m_gallery = new Gallery;
+        v().g.storeSession({.id = QStringLiteral("7"), .name = QStringLiteral("Trần Thị Mai")});
+        v().g.storage->setStalled(true);
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        QTRY_VERIFY(v().shows(QStringLiteral("splashScreen")));
+        STEP(v().shoot(QStringLiteral("splash")));
+        v().g.storage->setStalled(false);
+        v().g.storage->releaseAll();
+        pumpEvents();
+    }
+
+    // The secure storage stays locked: the session-recovery screen.
+    void sessionRecovery()
+    {
+        m_gallery = new Gallery;
+        v().g.storeSession({.id = QStringLiteral("7"), .name = QStringLiteral("Trần Thị Mai")});
+        v().g.storage->setLocked(true);
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        QTRY_VERIFY(v().shows(QStringLiteral("sessionRecoveryScreen")));
+        STEP(v().shoot(QStringLiteral("session-recovery")));
+        v().g.storage->setLocked(false);
+    }
+
+    // The administrator signs in with the second factor and goes through everything: the
+    // destinations, the bell and the notification centre, the inbox wide and narrow with its
+    // filter sheet, chats with every kind of entry, the photo viewer, the voice sheet and the
+    // push card.
+    void administrator()
+    {
+        FakeRecorder recorder;
+        recorder.answer(QStringLiteral("start"), true);
+        recorder.answer(QStringLiteral("preview"), true);
+        m_gallery = new Gallery;
+        // What the recorder leaves in the recordings folder when it stops.
+        const QString folder = v().temporary.filePath(VoiceClip::folderName);
+        QVERIFY(QDir().mkpath(folder));
+        QFile clip(folder + QStringLiteral("/zoz-voice-gallery.m4a"));
+        QVERIFY(clip.open(QIODevice::WriteOnly) && clip.write(QByteArray(2048, 'a')) == 2048);
+        clip.close();
+        recorder.answer(QStringLiteral("finish"), QVariantMap{{QStringLiteral("path"), clip.fileName()},
+                                                              {QStringLiteral("duration_ms"), 4200},
+                                                              {QStringLiteral("bytes"), 2048},
+                                                              {QStringLiteral("mime_type"), VoiceClip::mimeType}});
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        QTRY_VERIFY(v().shows(QStringLiteral("loginScreen")));
+        STEP(v().shoot(QStringLiteral("sign-in")));
+        STEP(v().signIn(QStringLiteral("quantri"), QStringLiteral("sign-in-code")));
+        STEP(destinations(QStringLiteral("admin")));
+        STEP(bell());
+        STEP(notificationCentre());
+
+        // The inbox, three panes at this width.
+        v().key(Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversationList")), 10000);
+        QVERIFY(visible(QStringLiteral("inboxSummaryPane")));
+        STEP(v().shoot(QStringLiteral("inbox-wide")));
+        v().click(visible(QStringLiteral("inboxFilters")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("inboxFilterSheet")), 10000);
+        STEP(v().shoot(QStringLiteral("inbox-filter-sheet")));
+        v().key(Qt::Key_Escape);
+        // Gone with its scrim, which takes presses until it has faded.
+        QTRY_VERIFY(!visible(QStringLiteral("inboxFilterSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+
+        // A chat with text, a note, photos, a file, a voice note and a failed send; its photos.
+        const PhotoConversation photos = photoConversation(v().server->data());
+        QVERIFY2(!photos.id.isEmpty(), "the sample data has a conversation with photos");
+        STEP(openConversation(photos.id, photos.name));
+        STEP(failedSend(photos.id));
+        STEP(v().shoot(QStringLiteral("chat-wide")));
+        // Swiped away, so that it no longer covers the composer.
+        QMetaObject::invokeMethod(visible(QStringLiteral("snackBarHost"))->property("snackBars").value<QObject *>(), "dismiss");
+        QTRY_VERIFY(!visible(QStringLiteral("snackBar")));
+        const QString photo = u"attachment:"_qs + photos.photoMessageId + QStringLiteral(":0");
+        QTRY_VERIFY_WITH_TIMEOUT(visible(photo), 10000);
+        STEP(scrollIntoView(visible(photo)));
+        STEP(v().shoot(QStringLiteral("chat-wide-photos")));
+        v().click(visible(photo));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("chatPhotoViewer")), 10000);
+        STEP(v().shoot(QStringLiteral("photo-viewer")));
+        v().click(visible(QStringLiteral("viewerBack")));
+        QTRY_VERIFY(!visible(QStringLiteral("chatPhotoViewer")));
+        STEP(voiceSheet());
+
+        // Messenger no longer lets the page answer this customer.
+        const demo::ConversationRow *late = lateMessengerConversation(v().server->data(), v().server->now());
+        QVERIFY2(late, "the sample data has a Messenger conversation outside its reply window");
+        STEP(openConversation(late->id, late->customerName));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("messengerNotice")), 10000);
+        STEP(v().shoot(QStringLiteral("chat-messenger-window")));
+
+        // Narrower than the workspace: the list alone, and the chat as a page of its own.
+        STEP(clearSearch());
+        v().h.window()->resize(1000, 720);
+        QTRY_VERIFY(!visible(QStringLiteral("inboxSummaryPane")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversationList")), 10000);
+        STEP(v().shoot(QStringLiteral("inbox-narrow")));
+        STEP(openConversation(photos.id, photos.name));
+        QTRY_VERIFY(visible(QStringLiteral("chatScreen")));
+        STEP(v().shoot(QStringLiteral("chat-narrow")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("chatScreen")));
+        STEP(clearSearch());
+        v().h.window()->resize(1280, 720);
+        QTRY_VERIFY(visible(QStringLiteral("inboxSummaryPane")));
+
+        QQmlComponent card(&v().h.engine());
+        card.setData(kPushCardPage, QUrl(QStringLiteral("qrc:/test/PushCardPage.qml")));
+        QVERIFY2(card.isReady(), qPrintable(card.errorString()));
+        navigator()->pushPage(QVariant::fromValue(static_cast<QObject *>(&card)),
+                              {{QStringLiteral("container"), QVariant::fromValue(v().handle.get())}});
+        QTRY_VERIFY(visible(QStringLiteral("pushCardPage")));
+        STEP(v().shoot(QStringLiteral("push-card")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("pushCardPage")));
+    }
+
+    // The branch director: the branch CRM in place of the inbox, with its lead section.
+    void branchDirector()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("giamdoc")));
+        STEP(destinations(QStringLiteral("director")));
+        v().key(Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
+        v().click(visible(QStringLiteral("sectionLeads")));
+        STEP(v().shoot(QStringLiteral("director-inbox-leads")));
+    }
+
+    void staff()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("nhanvien")));
+        STEP(destinations(QStringLiteral("staff")));
+    }
+};
+
+QTEST_MAIN(ScreenGalleryTest)
+#include "screen_gallery_test.moc"
