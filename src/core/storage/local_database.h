@@ -16,6 +16,7 @@
 #include <boost/json/value.hpp>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +76,19 @@ struct OutboxEntry {
     QString createdAt;
 
     bool operator==(const OutboxEntry &) const = default;
+};
+
+// A realtime event to record: its id, and its number when that advances the cursor.
+struct EventRecord {
+    QString id;
+    std::optional<qint64> cursor;
+};
+
+// What recordEvents kept: for each event from the first, true when recorded now and false when
+// recorded before, up to the one whose mark failed; that failure, when there was one.
+struct RecordedEvents {
+    std::vector<bool> fresh;
+    std::exception_ptr failure;
 };
 
 // Settings of a LocalDatabase; the defaults are the production ones.
@@ -146,6 +160,12 @@ public:
     // markEventProcessed and, for an id not seen before, saveEventCursor: one job, one
     // transaction, both or neither. False, with nothing changed, for an id recorded before.
     QCoro::Task<bool> recordEvent(QString eventId, std::optional<qint64> cursor);
+    // recordEvent for events that arrived together, in order, in one job and one transaction:
+    // the marks, and the cursor once, at the highest number among the events not seen before.
+    // An event whose mark fails for another reason than "seen before" ends the batch there: the
+    // events before it are kept and the failure is answered, the rest is left untouched. When the
+    // transaction itself fails nothing is kept and the task throws.
+    QCoro::Task<RecordedEvents> recordEvents(std::vector<EventRecord> events);
 
     // --- Response snapshots ---
     // The stored {"cached_at", "payload"} object; none when absent or not a JSON object.
