@@ -171,6 +171,9 @@ public:
     // The stored {"cached_at", "payload"} object; none when absent or not a JSON object.
     QCoro::Task<std::optional<boost::json::object>> readHttpSnapshot(QString key);
     QCoro::Task<> writeHttpSnapshot(QString key, const boost::json::value &payload);
+    // The same from the payload's JSON text as it was received and decoded; text that is not
+    // JSON makes a snapshot that reads as none.
+    QCoro::Task<> writeHttpSnapshotText(QString key, QByteArray payloadText);
 
     // --- Outbox ---
     // Adds the entry unless one with this local id exists (that one is left as it is). Due at
