@@ -170,9 +170,9 @@ QCoro::Task<CachedRead> ReadThroughCache::load(std::shared_ptr<Core> core, QStri
     if (validate)
         validate(response.data);
     CachedRead answer(std::move(response.data));
-    // Written on the side: the answer does not wait for a copy that only a later failed request
-    // reads, and whose failure changes nothing. That request's own reads of the database queue
-    // behind this write.
+    // Written on the side: the answer does not wait for a copy whose failure changes nothing and
+    // that only a later request reads, once it has failed; the database runs its operations in
+    // the order they were asked for.
     if (allowOffline && core->database && session)
         keepSnapshot(core, std::move(key), std::move(session), answer, std::move(response.bytes));
     co_return answer;

@@ -8,6 +8,7 @@
 #include "core/storage/sqlite_worker.h"
 #include "runtime/errors.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
