@@ -1,13 +1,14 @@
 // Cost of loading one 60-conversation page beside the bare Boost.JSON parse of the same body:
-// parse, scope and list checks, the records, and the local writes the page waits for (the
-// conversation copies and the offline snapshot, on the database's worker). Prints the median
-// per page of several rounds and the ratio. Then the whole load through InboxRepository over
-// loopback HTTP from the fake backend, beside a bare QNetworkAccessManager GET and parse of the
-// same answer: what a screen waits for. The machine's load moves all figures a good deal:
+// the client's decode, scope and list checks, the records, and the local writes on the
+// database's worker (the offline snapshot, which runs beside the records, and the conversation
+// copies that the page waits for). Prints the median per page of several rounds and the ratio.
+// Then the whole load through InboxRepository over loopback HTTP from the fake backend, beside a
+// bare QNetworkAccessManager GET and parse of the same answer: what a screen waits for. The machine's load moves all figures a good deal:
 // compare runs taken together.
 
 #include "core/config/app_config.h"
 #include "core/network/api_client.h"
+#include "core/network/api_client_core.h"
 #include "core/network/read_through_cache.h"
 #include "core/repositories/inbox_repository.h"
 #include "core/repositories/inbox_repository_core.h"
@@ -107,6 +108,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const std::string text = pageBody();
+    // As the client receives it.
+    const QByteArray bytes = QByteArray::fromStdString(text);
 
     auto storage = std::make_shared<InMemorySecureStorage>();
     const SecureTokenStore store(storage, BackendProfile::zoviri);
@@ -130,17 +133,20 @@ int main(int argc, char **argv)
         qint64 writing = 0;
         timer.restart();
         for (int i = 0; i < pagesPerRound; ++i) {
-            // In the order of a live load: checked, kept as the snapshot, then read and stored.
-            json::value body = json::parse(text);
+            // In the order of a live load: decoded as the client decodes a list page, checked,
+            // its snapshot started from the received text, then read and stored.
+            json::value body = *apiclient::decodeJson(bytes, true);
             inbox::validateConversationList(body, scope, false);
             const CachedRead answer(std::move(body));
             QElapsedTimer local;
             local.start();
-            waitForTask(database->writeHttpSnapshot(key, answer.payload()));
+            QCoro::Task<> snapshot = database->writeHttpSnapshotText(key, bytes);
             writing += local.nsecsElapsed();
             const ConversationPage page = inbox::conversationPageOf(answer);
             local.restart();
             waitForTask(database->upsertConversations(session->user().workspaceId, page.items));
+            // Queued before the conversations, so stored by now: the page costs both writes.
+            waitForTask(std::move(snapshot));
             writing += local.nsecsElapsed();
             sink += std::size_t(page.items.size());
         }

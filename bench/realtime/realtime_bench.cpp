@@ -1,8 +1,9 @@
 // Realtime throughput: events per second through RealtimeClient (frame parse, checks, de-duplication
 // and the cursor write in the local database) against a bare QWebSocket receiving the same frames
 // from the same loopback server. The server runs on its own thread so that only the receiving side
-// shares the measured thread. Prints the median of several runs of each and their ratio, and, for
-// reference, the rate of the same database operations with no socket at all.
+// shares the measured thread. Prints the median of several runs of each and their ratio, and the
+// rate of the same database operations one event at a time with no socket at all, which the client
+// must at least match: events that arrive together share one write.
 
 #include "core/config/app_config.h"
 #include "core/network/api_client.h"
@@ -217,8 +218,11 @@ int main(int argc, char **argv)
     std::printf("bare QWebSocket:  %.0f events/s (median)\n", bareMedian);
     std::printf("RealtimeClient:   %.0f events/s (median)\n", clientMedian);
     std::printf("ratio bare/client: %.2f\n", clientMedian > 0 ? bareMedian / clientMedian : 0.0);
+    const double databaseMedian = median(databaseAlone);
     std::printf("local database alone (mark and cursor per event, no socket): %.0f events/s (median)\n",
-                median(databaseAlone));
+                databaseMedian);
+    std::printf("ratio client/database alone: %.2f (target: at least 1)\n",
+                databaseMedian > 0 ? clientMedian / databaseMedian : 0.0);
 
     QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
     serverThread.quit();

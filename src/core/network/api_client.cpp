@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
@@ -20,12 +21,17 @@ namespace vudar {
 
 namespace apiclient {
 
-std::optional<boost::json::value> decodeJson(const QByteArray &bytes)
+std::optional<boost::json::value> decodeJson(const QByteArray &bytes, bool intoArena)
 {
     if (bytes.isEmpty())
         return std::nullopt;
+    boost::json::storage_ptr storage;
+    // A decoded tree takes about twice the text: one first block holds most pages whole.
+    if (intoArena)
+        storage = boost::json::make_shared_resource<boost::json::monotonic_resource>(2 * std::size_t(bytes.size()));
     boost::json::error_code failed;
-    boost::json::value decoded = boost::json::parse(std::string_view(bytes.constData(), size_t(bytes.size())), failed);
+    boost::json::value decoded =
+        boost::json::parse(std::string_view(bytes.constData(), size_t(bytes.size())), failed, std::move(storage));
     if (failed)
         return std::nullopt;
     return decoded;
@@ -435,12 +441,14 @@ ApiResponse ApiClient::delivered(const Call &call, Transmission &answer)
     }
     // A JSON answer is a map or a list, and a map whose "ok" is false is no success.
     if (response.statusCode != 204) {
-        std::optional<boost::json::value> body = decodeJson(answer.body);
+        std::optional<boost::json::value> body = decodeJson(answer.body, call.request.options.decodeIntoArena);
         const bool envelope = body && (body->is_array() || body->is_object());
         const boost::json::value *ok = envelope && body->is_object() ? body->as_object().if_contains("ok") : nullptr;
         if (!envelope || (ok && ok->is_bool() && !ok->as_bool()))
             throw HttpException(attached(ApiFailure::invalidResponse(), answer));
         response.data = std::move(*body);
+        // Shared, not copied: the text that was decoded, for whoever keeps the answer as text.
+        response.bytes = answer.body;
     }
     return response;
 }

@@ -89,6 +89,10 @@ struct RequestOptions {
     BodySink bodySink;
     // Judges the answer while it arrives; a refusal cuts it off as a transport error.
     AnswerGate admitAnswer;
+    // For a JSON body that is read once and dropped whole (a list page): decoded into one arena,
+    // which every part of it shares. A part that must outlive the answer is copied out with a
+    // storage of its own; a plain copy would keep the whole arena alive.
+    bool decodeIntoArena = false;
 };
 
 struct ApiRequest {
@@ -105,7 +109,7 @@ struct ApiResponse {
     int statusCode = 0;
     // The decoded body of a JSON request (null for 204).
     boost::json::value data;
-    // The body of a text or bytes request.
+    // The body of a text or bytes request; for a JSON request, the text that `data` was decoded from.
     QByteArray bytes;
     QList<QNetworkReply::RawHeaderPair> headers;
     QUrl url;

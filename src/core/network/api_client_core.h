@@ -15,8 +15,10 @@
 
 namespace vudar::apiclient {
 
-// The body as JSON; none when it is empty or not JSON.
-std::optional<boost::json::value> decodeJson(const QByteArray &bytes);
+// The body as JSON; none when it is empty or not JSON. With `intoArena` the whole tree is built
+// in one growing arena that it shares: far fewer allocations, and nothing freed piece by piece
+// (RequestOptions::decodeIntoArena).
+std::optional<boost::json::value> decodeJson(const QByteArray &bytes, bool intoArena = false);
 
 // A member that is present and not null.
 inline const boost::json::value *member(const boost::json::object &map, std::string_view key)

@@ -123,13 +123,14 @@ ReadThroughCache::ReadThroughCache(std::shared_ptr<ApiClient> client, std::share
 }
 
 QCoro::Task<CachedRead> ReadThroughCache::get(QString path, QueryItems query, Validator validate, QString scope,
-                                              bool allowOffline) const
+                                              bool allowOffline, RequestOptions options) const
 {
-    return read(m_core, std::move(path), std::move(query), std::move(validate), std::move(scope), allowOffline);
+    return read(m_core, std::move(path), std::move(query), std::move(validate), std::move(scope), allowOffline,
+                std::move(options));
 }
 
 QCoro::Task<CachedRead> ReadThroughCache::read(std::shared_ptr<Core> core, QString path, QueryItems query,
-                                               Validator validate, QString scope, bool allowOffline)
+                                               Validator validate, QString scope, bool allowOffline, RequestOptions options)
 {
     AuthSessionPtr session;
     if (core->store)
@@ -142,20 +143,21 @@ QCoro::Task<CachedRead> ReadThroughCache::read(std::shared_ptr<Core> core, QStri
         const rt::Shared<CachedRead> joined = *found;
         co_return co_await joined;
     }
-    const rt::Shared<CachedRead> started(
-        load(core, key, std::move(session), std::move(path), std::move(query), std::move(validate), allowOffline));
+    const rt::Shared<CachedRead> started(load(core, key, std::move(session), std::move(path), std::move(query),
+                                              std::move(validate), allowOffline, std::move(options)));
     table->pending.insert(key, started);
     forgetWhenSettled(QPointer<InFlightReads>(table), key, started);
     co_return co_await started;
 }
 
 QCoro::Task<CachedRead> ReadThroughCache::load(std::shared_ptr<Core> core, QString key, AuthSessionPtr session,
-                                               QString path, QueryItems query, Validator validate, bool allowOffline)
+                                               QString path, QueryItems query, Validator validate, bool allowOffline,
+                                               RequestOptions options)
 {
     std::optional<HttpError> failure;
     ApiResponse response;
     try {
-        response = co_await core->client->get(std::move(path), std::move(query));
+        response = co_await core->client->get(std::move(path), std::move(query), std::move(options));
     } catch (const HttpException &error) {
         failure = error.error();
     } catch (const ApiFailure &own) {
@@ -168,25 +170,30 @@ QCoro::Task<CachedRead> ReadThroughCache::load(std::shared_ptr<Core> core, QStri
     if (validate)
         validate(response.data);
     CachedRead answer(std::move(response.data));
-    if (allowOffline && core->database && session) {
-        try {
-            co_await rt::withTimeout(keepSnapshot(core, key, session, answer), core->options.localTimeout);
-        } catch (...) {
-            // A snapshot is a convenience: the live answer goes out whatever happened to it.
-        }
-    }
+    // Written on the side: the answer does not wait for a copy whose failure changes nothing and
+    // that only a later request reads, once it has failed; the database runs its operations in
+    // the order they were asked for.
+    if (allowOffline && core->database && session)
+        keepSnapshot(core, std::move(key), std::move(session), answer, std::move(response.bytes));
     co_return answer;
 }
 
 QCoro::Task<> ReadThroughCache::keepSnapshot(std::shared_ptr<Core> core, QString key, AuthSessionPtr session,
-                                             CachedRead answer)
+                                             CachedRead answer, QByteArray text)
 {
-    // The session may have moved on while the request ran (a refresh that changed the role does
-    // not stop the answer); keep it only under the owner its key names.
-    const AuthSessionPtr current = co_await core->store->readSession();
-    if (!sameOwner(current, session))
-        co_return;
-    co_await core->database->writeHttpSnapshot(std::move(key), answer.payload());
+    try {
+        // The session may have moved on while the request ran (a refresh that changed the role
+        // does not stop the answer); keep it only under the owner its key names.
+        const AuthSessionPtr current = co_await core->store->readSession();
+        if (!sameOwner(current, session))
+            co_return;
+        if (!text.isEmpty())
+            co_await core->database->writeHttpSnapshotText(std::move(key), std::move(text));
+        else
+            co_await core->database->writeHttpSnapshot(std::move(key), answer.payload());
+    } catch (...) {
+        // A snapshot is a convenience: nothing depends on it being kept.
+    }
 }
 
 QCoro::Task<CachedRead> ReadThroughCache::fallback(std::shared_ptr<Core> core, QString key, AuthSessionPtr session,

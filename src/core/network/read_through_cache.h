@@ -39,7 +39,7 @@ private:
 };
 
 struct ReadThroughCacheOptions {
-    // Bound on each snapshot read or write; a write that takes longer is left to finish unseen.
+    // Bound on each snapshot read. Writes are never waited for.
     std::chrono::milliseconds localTimeout{500};
     // Bound on each session read from the token store.
     std::chrono::milliseconds sessionTimeout{6000};
@@ -71,8 +71,9 @@ public:
     // caller's read scope; with `allowOffline` false nothing is stored and no snapshot is used.
     // Throws ApiFailure, the validator's own failure, or rt::TimeoutException when the session
     // could not be read in time.
+    // `options` go to the client with the request.
     QCoro::Task<CachedRead> get(QString path, QueryItems query, Validator validate, QString scope = {},
-                                bool allowOffline = true) const;
+                                bool allowOffline = true, RequestOptions options = {}) const;
 
     // "http-v1:" and the SHA-256 of what identifies the answer: profile, principal, credential
     // generation, role, path, query (by key, whatever the order sent) and a non-empty scope.
@@ -87,13 +88,15 @@ private:
     struct Core;
 
     static QCoro::Task<CachedRead> read(std::shared_ptr<Core> core, QString path, QueryItems query, Validator validate,
-                                        QString scope, bool allowOffline);
+                                        QString scope, bool allowOffline, RequestOptions options);
     static QCoro::Task<CachedRead> load(std::shared_ptr<Core> core, QString key, AuthSessionPtr session, QString path,
-                                        QueryItems query, Validator validate, bool allowOffline);
+                                        QueryItems query, Validator validate, bool allowOffline, RequestOptions options);
     static QCoro::Task<CachedRead> fallback(std::shared_ptr<Core> core, QString key, AuthSessionPtr session,
                                             HttpError error, Validator validate, bool allowOffline);
-    // The answer shares its payload, so the snapshot is written without copying it.
-    static QCoro::Task<> keepSnapshot(std::shared_ptr<Core> core, QString key, AuthSessionPtr session, CachedRead answer);
+    // The answer shares its payload, so the snapshot is written without copying it; from the
+    // received text when there is one. Never throws.
+    static QCoro::Task<> keepSnapshot(std::shared_ptr<Core> core, QString key, AuthSessionPtr session, CachedRead answer,
+                                      QByteArray text);
 
     std::shared_ptr<Core> m_core;
 };

@@ -164,6 +164,9 @@ struct RealtimeClient::Connection {
     std::optional<QString> revision;
     qsizetype bufferedSize = 0;
     std::vector<json::object> buffer;
+    // Event frames after ready that wait for the next batch, and whether that batch is queued.
+    std::vector<json::object> batch;
+    bool batchQueued = false;
 };
 
 RealtimeClient::RealtimeClient(AppConfig config, std::shared_ptr<ApiClient> apiClient, SecureTokenStore store,
@@ -526,46 +529,96 @@ void RealtimeClient::handleReady(const ConnectionPtr &connection, const json::ob
 
 void RealtimeClient::queueEvent(const ConnectionPtr &connection, json::object frame)
 {
-    // Called once: the frame moves on rather than being copied.
-    m_processing.run([self = QPointer<RealtimeClient>(this), connection, frame = std::move(frame)]() mutable {
-        return processEvent(self, connection, std::move(frame));
-    });
+    connection->batch.push_back(std::move(frame));
+    if (std::exchange(connection->batchQueued, true))
+        return;
+    // From the next turn: the frames of one socket read are handled in one turn, and they share
+    // one write of marks and cursor.
+    const std::weak_ptr<Connection> weak = connection;
+    QMetaObject::invokeMethod(
+        this,
+        [this, weak] {
+            if (ConnectionPtr c = weak.lock())
+                m_processing.run([self = QPointer<RealtimeClient>(this), c] { return processBatch(self, c); });
+        },
+        Qt::QueuedConnection);
 }
 
-QCoro::Task<> RealtimeClient::processEvent(QPointer<RealtimeClient> self, ConnectionPtr connection, json::object frame)
+QCoro::Task<> RealtimeClient::processBatch(QPointer<RealtimeClient> self, ConnectionPtr connection)
 {
+    // Frames that arrive from now on go to the next batch.
+    std::vector<json::object> frames = std::exchange(connection->batch, {});
+    connection->batchQueued = false;
     if (!self || !self->isOpen() || !self->isCurrent(connection))
         co_return;
-    // The event's mark and cursor are, or may be, stored once their write has started.
-    bool recording = false;
-    try {
-        const RealtimeEvent event = RealtimeEvent::fromJson(std::move(frame));
-        std::shared_ptr<LocalDatabase> database = self->m_database;
-        const milliseconds limit = self->m_options.storageTimeout;
-        if (!event.id().isEmpty()) {
-            // The mark and the cursor in one transaction: a listener never sees an event whose
-            // cursor is not stored yet, and a failed write leaves the event to be replayed.
-            recording = true;
-            const bool fresh = co_await rt::withTimeout(database->recordEvent(event.id(), positiveId(event.id())), limit);
-            if (!fresh || !self)
-                co_return;
+
+    // A malformed frame ends the batch: the events before it go on, and then the resync.
+    bool failed = false;
+    std::vector<RealtimeEvent> events;
+    events.reserve(frames.size());
+    std::vector<EventRecord> records;
+    records.reserve(frames.size());
+    for (json::object &frame : frames) {
+        try {
+            events.push_back(RealtimeEvent::fromJson(std::move(frame)));
+        } catch (...) {
+            failed = true;
+            break;
         }
-        // A connection that ended while the event was being recorded still delivers it: its mark
-        // and cursor are stored, so no later connection would. Not to the listeners of another
-        // principal, though.
-        if ((self->isOpen() && self->isCurrent(connection)) || (recording && self->servesPrincipalOf(connection)))
-            self->m_events.add(event);
-    } catch (...) {
+        if (const QString &id = events.back().id(); !id.isEmpty())
+            records.push_back(EventRecord{id, positiveId(id)});
+    }
+
+    // The marks and the cursor in one transaction before any of them is published: a listener
+    // never sees an event whose cursor is not stored yet, and a failed write leaves the events
+    // from the failure on to be replayed. They are, or may be, stored once the write has started.
+    const bool recording = !records.empty();
+    RecordedEvents recorded;
+    if (recording) {
+        try {
+            std::shared_ptr<LocalDatabase> database = self->m_database;
+            recorded = co_await rt::withTimeout(database->recordEvents(std::move(records)), self->m_options.storageTimeout);
+        } catch (...) {
+            // What landed is unknown: none of the batch's recorded events is published.
+            failed = true;
+        }
         if (!self)
             co_return;
-        if (self->isOpen() && self->isCurrent(connection)) {
-            self->m_events.add(RealtimeEvent::resync());
-            if (self)
-                self->loseConnection(connection);
-        } else if (recording && self->servesPrincipalOf(connection)) {
-            // A write that ran out of time may still land, and the replay would then skip the event.
-            self->m_events.add(RealtimeEvent::resync());
+        if (recorded.failure)
+            failed = true;
+    }
+
+    std::size_t next = 0; // the next recorded event's place in `recorded.fresh`
+    for (const RealtimeEvent &event : events) {
+        const bool current = self->isOpen() && self->isCurrent(connection);
+        if (!event.id().isEmpty()) {
+            // Nothing past the failure: the replay brings it.
+            if (next == recorded.fresh.size())
+                break;
+            if (!recorded.fresh[next++])
+                continue;
+            // A connection that ended while the event was being recorded still delivers it: its
+            // mark and cursor are stored, so no later connection would. Not to the listeners of
+            // another principal, though.
+            if (!current && !self->servesPrincipalOf(connection))
+                continue;
+        } else if (!current) {
+            continue;
         }
+        self->m_events.add(event);
+        if (!self)
+            co_return;
+    }
+
+    if (!failed)
+        co_return;
+    if (self->isOpen() && self->isCurrent(connection)) {
+        self->m_events.add(RealtimeEvent::resync());
+        if (self)
+            self->loseConnection(connection);
+    } else if (recording && self->servesPrincipalOf(connection)) {
+        // A write that ran out of time may still land, and the replay would then skip the events.
+        self->m_events.add(RealtimeEvent::resync());
     }
 }
 
@@ -622,6 +675,7 @@ QCoro::Task<> RealtimeClient::dropConnection(ConnectionPtr connection)
         m_connection.reset();
     connection->buffer.clear();
     connection->bufferedSize = 0;
+    connection->batch.clear();
     for (const auto &listener : std::exchange(connection->listeners, {}))
         QObject::disconnect(listener);
     QCoro::Task<> closing = closeSocket(connection->socket, m_options.closeTimeout);

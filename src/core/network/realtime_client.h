@@ -138,7 +138,7 @@ private:
     static QCoro::Task<> disconnectNow(QPointer<RealtimeClient> self);
     static QCoro::Task<> closeNow(QPointer<RealtimeClient> self);
     static QCoro::Task<> closeSocket(QPointer<QWebSocket> socket, std::chrono::milliseconds limit);
-    static QCoro::Task<> processEvent(QPointer<RealtimeClient> self, ConnectionPtr connection, boost::json::object frame);
+    static QCoro::Task<> processBatch(QPointer<RealtimeClient> self, ConnectionPtr connection);
 
     ConnectionPtr openConnection(const RealtimeHandshake &handshake, bool room, quint64 generation,
                                  const RealtimeScope &scope);
@@ -148,6 +148,8 @@ private:
     void handleRevision(const ConnectionPtr &connection, const boost::json::object &frame);
     void handleReady(const ConnectionPtr &connection, const boost::json::object &frame);
     void bufferFrame(const ConnectionPtr &connection, boost::json::object frame, qsizetype length);
+    // Adds the frame to the connection's next batch, which goes to the serial queue on the next
+    // turn of the event loop, when the frames of the same socket read have joined it.
     void queueEvent(const ConnectionPtr &connection, boost::json::object frame);
     void syncPersonalZalo(const ConnectionPtr &connection);
     void loseConnection(ConnectionPtr connection);

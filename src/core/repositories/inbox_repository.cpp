@@ -147,10 +147,13 @@ QCoro::Task<ConversationPage> conversationsPageNow(inbox::CorePtr core, Conversa
     const bool createdToday = query.createdToday;
     // Today's list and the workspace-wide list must be live: a stale copy would mislead.
     const bool allowOffline = !createdToday && scope != u"workspace";
+    // The page's tree is only read into records and then dropped whole.
+    RequestOptions options;
+    options.decodeIntoArena = true;
     const CachedRead answer = co_await core->readCache().get(
         QStringLiteral("/conversations"), params,
         [scope, createdToday](const json::value &body) { inbox::validateConversationList(body, scope, createdToday); }, scope,
-        allowOffline);
+        allowOffline, std::move(options));
 
     ConversationPage page = inbox::conversationPageOf(answer);
     co_await inbox::bestEffort(core->database->upsertConversations(session->user().workspaceId, page.items),
@@ -323,6 +326,7 @@ ConversationPage conversationPageOf(const CachedRead &answer)
     page.nextCursor = nextCursorOf(answer.payload());
     if (const json::object *meta = objectMember(answer.payload().as_object(), "meta"))
         if (const json::object *counts = objectMember(*meta, "filter_counts"))
+            // Into the page's own storage: a copy made by construction would keep the answer's arena.
             page.filterCounts = *counts;
     page.fromSnapshot = answer.fromSnapshot();
     page.snapshotAt = answer.cachedAt();

@@ -8,6 +8,7 @@
 #include "core/storage/sqlite_worker.h"
 #include "runtime/errors.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -16,6 +17,7 @@
 #include <boost/json/value.hpp>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +77,19 @@ struct OutboxEntry {
     QString createdAt;
 
     bool operator==(const OutboxEntry &) const = default;
+};
+
+// A realtime event to record: its id, and its number when that advances the cursor.
+struct EventRecord {
+    QString id;
+    std::optional<qint64> cursor;
+};
+
+// What recordEvents kept: for each event from the first, true when recorded now and false when
+// recorded before, up to the one whose mark failed; that failure, when there was one.
+struct RecordedEvents {
+    std::vector<bool> fresh;
+    std::exception_ptr failure;
 };
 
 // Settings of a LocalDatabase; the defaults are the production ones.
@@ -146,11 +161,20 @@ public:
     // markEventProcessed and, for an id not seen before, saveEventCursor: one job, one
     // transaction, both or neither. False, with nothing changed, for an id recorded before.
     QCoro::Task<bool> recordEvent(QString eventId, std::optional<qint64> cursor);
+    // recordEvent for events that arrived together, in order, in one job and one transaction:
+    // the marks, and the cursor once, at the highest number among the events not seen before.
+    // An event whose mark fails for another reason than "seen before" ends the batch there: the
+    // events before it are kept and the failure is answered, the rest is left untouched. When the
+    // transaction itself fails nothing is kept and the task throws.
+    QCoro::Task<RecordedEvents> recordEvents(std::vector<EventRecord> events);
 
     // --- Response snapshots ---
     // The stored {"cached_at", "payload"} object; none when absent or not a JSON object.
     QCoro::Task<std::optional<boost::json::object>> readHttpSnapshot(QString key);
     QCoro::Task<> writeHttpSnapshot(QString key, const boost::json::value &payload);
+    // The same from the payload's JSON text as it was received and decoded; text that is not
+    // JSON makes a snapshot that reads as none.
+    QCoro::Task<> writeHttpSnapshotText(QString key, QByteArray payloadText);
 
     // --- Outbox ---
     // Adds the entry unless one with this local id exists (that one is left as it is). Due at

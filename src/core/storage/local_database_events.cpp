@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace vudar {
 
 using localdb::readState;
@@ -74,6 +76,35 @@ QCoro::Task<bool> LocalDatabase::recordEvent(QString eventId, std::optional<qint
             advanceCursor(connection, *cursor, now);
         transaction.commit();
         return true;
+    });
+}
+
+QCoro::Task<RecordedEvents> LocalDatabase::recordEvents(std::vector<EventRecord> events)
+{
+    return runJob(m_core, [events = std::move(events), now = now()](SqliteConnection &connection) {
+        RecordedEvents recorded;
+        recorded.fresh.reserve(events.size());
+        SqliteTransaction transaction(connection);
+        qint64 cursor = 0;
+        for (const EventRecord &event : events) {
+            try {
+                const bool fresh = insertProcessedEvent(connection, event.id, now);
+                recorded.fresh.push_back(fresh);
+                if (fresh && event.cursor)
+                    cursor = std::max(cursor, *event.cursor);
+            } catch (const SqliteError &) {
+                // Some errors end the transaction with them, and then nothing is kept at all.
+                if (!connection.inTransaction())
+                    throw;
+                recorded.failure = std::current_exception();
+                break;
+            }
+        }
+        // One cursor write for the batch: it only grows, so the highest fresh number is the
+        // cursor that writing each in turn would leave.
+        advanceCursor(connection, cursor, now);
+        transaction.commit();
+        return recorded;
     });
 }
 

@@ -33,12 +33,22 @@ QCoro::Task<std::optional<json::object>> LocalDatabase::readHttpSnapshot(QString
     co_return snapshot;
 }
 
+namespace {
+
+// The text of {"cached_at": now, "payload": ...} up to the payload.
+std::string snapshotHead(const QString &now)
+{
+    return "{\"cached_at\":\"" + now.toStdString() + "\",\"payload\":";
+}
+
+} // namespace
+
 QCoro::Task<> LocalDatabase::writeHttpSnapshot(QString key, const json::value &payload)
 {
     // The text of {"cached_at": now, "payload": payload}, written out here rather than built as
     // an object: a page's payload is then neither copied nor held until the job runs.
     const QString now = this->now();
-    std::string text = "{\"cached_at\":\"" + now.toStdString() + "\",\"payload\":";
+    std::string text = snapshotHead(now);
     // Serialised straight into the text, growing it as a page needs, instead of into a string of
     // its own that is then copied.
     json::serializer serializer;
@@ -54,6 +64,18 @@ QCoro::Task<> LocalDatabase::writeHttpSnapshot(QString key, const json::value &p
     text += '}';
     m_core->snapshotLength = text.size();
     return runJob(m_core, [key = std::move(key), text = std::move(text), now](SqliteConnection &connection) {
+        localdb::writeState(connection, key, text, now);
+    });
+}
+
+QCoro::Task<> LocalDatabase::writeHttpSnapshotText(QString key, QByteArray payloadText)
+{
+    // The received text goes in as it is: no tree to walk and no second text on this thread.
+    return runJob(m_core, [key = std::move(key), payloadText = std::move(payloadText), now = now()](SqliteConnection &connection) {
+        std::string text = snapshotHead(now);
+        text.reserve(text.size() + std::size_t(payloadText.size()) + 1);
+        text.append(payloadText.constData(), std::size_t(payloadText.size()));
+        text += '}';
         localdb::writeState(connection, key, text, now);
     });
 }

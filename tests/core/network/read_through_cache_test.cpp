@@ -534,10 +534,29 @@ private slots:
         if (answer.status == 200) {
             QVERIFY(outcome.read);
             QCOMPARE(outcome.read->payload(), freshBody);
+            // Not given up: the write lands once the store opens, before the read queued after it.
+            const std::optional<json::object> kept = f.snapshot(f.session);
+            QVERIFY(kept);
+            QCOMPARE(kept->at("payload"), freshBody);
         } else {
             QVERIFY(outcome.failure);
             QCOMPARE(outcome.failure->statusCode(), std::optional<int>(503));
         }
+    }
+
+    // The snapshot keeps the text as it was received: its spacing, escapes and number forms
+    // read back as the value the live answer had.
+    void snapshotKeepsTheReceivedText()
+    {
+        Fixture f;
+        const QByteArray text = "{ \"data\" : [ {\"id\": \"3\", \"name\": \"L\\u00e2n\\n\", \"n\": 1.50e1} ],\n \"x\": null }\n";
+        f.backend.queue("GET", wirePath, fake::Response::rawJson(text));
+        f.backend.on("GET", wirePath, maintenance());
+        const CachedRead live = waitForTask(f.get());
+        QCOMPARE(live.payload(), json::parse(text.toStdString()));
+        const Outcome offline = settle(f.get());
+        QVERIFY(offline.read && offline.read->fromSnapshot());
+        QCOMPARE(offline.read->payload(), live.payload());
     }
 
     void sessionReadTimeOutIsPassedOn()

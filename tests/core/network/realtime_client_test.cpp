@@ -16,6 +16,9 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
@@ -81,6 +84,57 @@ private:
     QCoro::Task<> m_job;
     bool m_released = false;
 };
+
+// Stops every write of a realtime mark inside its transaction, on the worker, until released (at
+// the latest when it goes): the test then knows that the write has started and has not ended.
+class MarkHold {
+public:
+    explicit MarkHold(const LocalDatabaseHandle &handle)
+    {
+        waitForTask(handle.run([state = m_state](SqliteConnection &c) {
+            auto *owned = new std::shared_ptr<State>(state);
+            sqlite3_create_function_v2(c.handle(), "hold_mark", 0, SQLITE_UTF8, owned, &MarkHold::call, nullptr, nullptr,
+                                       [](void *p) { delete static_cast<std::shared_ptr<State> *>(p); });
+            c.execute("CREATE TEMP TRIGGER hold_mark BEFORE INSERT ON processed_events BEGIN SELECT hold_mark(); END");
+        }));
+    }
+    ~MarkHold() { release(); }
+
+    bool started() const { return m_state->started; }
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_state->gate.set_value();
+    }
+
+private:
+    struct State {
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        std::atomic<bool> started = false;
+    };
+    static void call(sqlite3_context *context, int, sqlite3_value **)
+    {
+        auto &state = **static_cast<std::shared_ptr<State> *>(sqlite3_user_data(context));
+        state.started = true;
+        state.opened.wait();
+        sqlite3_result_null(context);
+    }
+
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    bool m_released = false;
+};
+
+// Counts the transactions committed on the local database's connection.
+std::shared_ptr<std::atomic<int>> countCommits(const LocalDatabaseHandle &handle)
+{
+    auto commits = std::make_shared<std::atomic<int>>(0);
+    waitForTask(handle.run([commits](SqliteConnection &c) {
+        sqlite3_commit_hook(c.handle(), [](void *count) { ++*static_cast<std::atomic<int> *>(count); return 0; },
+                            commits.get());
+    }));
+    return commits;
+}
 
 // A signed-in company user, the fake backend answering tickets, and a client whose reconnect
 // timers run on a clock the test moves.
@@ -241,6 +295,112 @@ private Q_SLOTS:
         QCOMPARE(waitForTask(std::move(*cursorSeen)), qint64(12));
     }
 
+    // The frames buffered before ready are one batch: one transaction holds their marks and the
+    // cursor, and they are published in order once it is committed. A mark refused on its own
+    // ends the batch there; a refused cursor keeps none of it. The replay brings what was not kept.
+    void bufferedEventsShareOneTransaction_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("published"); // on the first connection
+        QTest::addColumn<qint64>("cursor");
+        QTest::addColumn<int>("marks");
+        QTest::addColumn<int>("commits");
+        QTest::newRow("all stored") << "" << QStringList{"5", "6", "7", "abc", "ready"} << qint64(7) << 4 << 1;
+        QTest::newRow("a mark refused")
+            << "CREATE TRIGGER refuse BEFORE INSERT ON processed_events WHEN NEW.event_id = '6' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END"
+            << QStringList{"5", "resync"} << qint64(5) << 1 << 1;
+        QTest::newRow("the cursor refused")
+            << "CREATE TRIGGER refuse BEFORE INSERT ON app_state BEGIN SELECT RAISE(ABORT, 'refused'); END"
+            << QStringList{"resync"} << qint64(0) << 0 << 0;
+    }
+    void bufferedEventsShareOneTransaction()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, published);
+        QFETCH(qint64, cursor);
+        QFETCH(int, marks);
+        QFETCH(int, commits);
+        Fixture f;
+        f.start();
+        const LocalDatabaseHandle handle = waitForTask(f.database->database());
+        auto exec = [&handle](std::string sql) { waitForTask(handle.run([sql](SqliteConnection &c) { c.execute(sql); })); };
+        auto count = [&handle](std::string sql) { return waitForTask(handle.run([sql](SqliteConnection &c) { return c.queryInt(sql); })); };
+        if (!refusal.isEmpty())
+            exec(refusal.toStdString());
+        const auto committed = countCommits(handle);
+        auto names = [&f] {
+            QStringList out;
+            for (const auto &e : f.events)
+                out << (e.requiresResync() ? QStringLiteral("resync") : e.id().isEmpty() ? e.type() : e.id());
+            return out;
+        };
+
+        f.connect();
+        FakeSocket *first = f.authenticated(1);
+        QVERIFY(first);
+        const QList<json::value> frames{eventFrame(7), eventFrame(5), eventFrame("6"), eventFrame("abc")};
+        first->sendFrames(frames);
+        first->sendReady(0);
+        QTRY_COMPARE(f.events.size(), published.size());
+        QCOMPARE(names(), published);
+        QCOMPARE(committed->load(), commits);
+        QCOMPARE(waitForTask(f.database->readEventCursor()), cursor);
+        QCOMPARE(count("SELECT COUNT(*) FROM processed_events"), marks);
+        if (refusal.isEmpty()) {
+            QVERIFY(f.client->hasLiveInboxConnection());
+            return;
+        }
+
+        QVERIFY(first->waitForDisconnected());
+        exec("DROP TRIGGER refuse");
+        QTRY_COMPARE(f.clock->pendingTimers(), 1);
+        f.clock->advance(1s);
+        FakeSocket *second = f.authenticated(2);
+        QVERIFY(second && second != first);
+        QCOMPARE(second->textJson(0)->at("cursor").as_int64(), cursor);
+        second->sendFrames(frames);
+        second->sendReady(cursor);
+        QTRY_COMPARE(f.events.size(), published.size() + 5 - marks);
+        QCOMPARE(names().mid(published.size()), (QStringList{"5", "6", "7", "abc", "ready"}.mid(marks)));
+        QCOMPARE(waitForTask(f.database->readEventCursor()), qint64(7));
+        QCOMPARE(count("SELECT COUNT(*) FROM processed_events"), 4);
+    }
+
+    // Events that arrive while the store is busy wait for it together: a burst is stored in far
+    // fewer transactions than events, and published in arrival order.
+    void aBurstAfterReadySharesTransactions()
+    {
+        Fixture f;
+        f.start();
+        // Its change frames are published as they arrive: a marker that the frames before it
+        // were handled.
+        f.client->setPersonalZaloSubscription(&f, true);
+        FakeSocket *socket = f.connectReady();
+        QVERIFY(socket);
+        QVERIFY(socket->waitForTexts(2));
+        QTRY_COMPARE(f.events.size(), 1);
+        const LocalDatabaseHandle handle = waitForTask(f.database->database());
+        const auto committed = countCommits(handle);
+
+        WorkerHold hold(handle);
+        QList<json::value> frames;
+        QStringList ids;
+        for (int id = 20; id < 30; ++id) {
+            frames << eventFrame(id);
+            ids << QString::number(id);
+        }
+        frames << json::object{{"type", "personal_zalo_changed"}};
+        socket->sendFrames(frames);
+        QTRY_COMPARE(f.events.size(), 2);
+        hold.release();
+        QTRY_COMPARE(f.events.size(), 12);
+        QCOMPARE(f.publishedIds().mid(2), ids);
+        // The write that was waiting for the store when the burst came, and one for the rest.
+        QVERIFY(committed->load() >= 1 && committed->load() <= 2);
+        QCOMPARE(waitForTask(f.database->readEventCursor()), qint64(29));
+    }
+
     // A failed write publishes a resync instead of the event and keeps neither the mark nor the
     // cursor, so the replay after the reconnect delivers the event.
     void aFailedWriteResyncsAndTheEventComesAgain()
@@ -295,17 +455,13 @@ private Q_SLOTS:
         if (ending == u"slow write")
             options.storageTimeout = 2s;
         f.start(options);
-        // Its change frames are published as they arrive: a marker that the frames before it
-        // were handled.
-        f.client->setPersonalZaloSubscription(&f, true);
         FakeSocket *first = f.connectReady();
         QVERIFY(first);
-        QVERIFY(first->waitForTexts(2));
         QTRY_COMPARE(f.events.size(), 1);
 
-        WorkerHold hold(waitForTask(f.database->database()));
-        first->sendFrames({eventFrame(12), json::object{{"type", "personal_zalo_changed"}}});
-        QTRY_COMPARE(f.events.size(), 2);
+        MarkHold hold(waitForTask(f.database->database()));
+        first->sendFrames({eventFrame(12)});
+        QTRY_VERIFY(hold.started());
 
         if (ending == u"drop" || ending == u"close") {
             if (ending == u"drop")
@@ -318,7 +474,7 @@ private Q_SLOTS:
         } else if (ending == u"slow write") {
             // Ends the connection at once, before the write's limit can pass.
             QCoro::Task<> stopping = f.client->disconnect();
-            QTRY_COMPARE(f.events.size(), 3);
+            QTRY_COMPARE(f.events.size(), 2);
             QVERIFY(f.events.last().requiresResync());
             waitForTask(std::move(stopping));
         } else if (ending == u"scope") {
@@ -335,7 +491,7 @@ private Q_SLOTS:
         QCOMPARE(waitForTask(f.database->readEventCursor()), qint64(12));
 
         if (published.isEmpty()) {
-            QCOMPARE(f.publishedIds(), (QStringList{"ready", "personal_zalo_changed"}));
+            QCOMPARE(f.publishedIds(), QStringList{"ready"});
             return;
         }
         if (ending == u"drop" || ending == u"close")
@@ -347,9 +503,9 @@ private Q_SLOTS:
         QCOMPARE(second->textJson(0)->at("cursor").as_int64(), 12);
         second->sendFrames({eventFrame(12)});
         second->sendReady(12);
-        QTRY_COMPARE(f.events.size(), 4);
-        QCOMPARE(f.publishedIds(), (QStringList{"ready", "personal_zalo_changed", published == u"12" ? "12" : "ready", "ready"}));
-        QCOMPARE(f.events.at(2).requiresResync(), published == u"resync");
+        QTRY_COMPARE(f.events.size(), 3);
+        QCOMPARE(f.publishedIds(), (QStringList{"ready", published == u"12" ? "12" : "ready", "ready"}));
+        QCOMPARE(f.events.at(1).requiresResync(), published == u"resync");
     }
 
     void readyRefusals_data()

@@ -99,6 +99,9 @@ private slots:
         QCOMPARE(page.items.first()->id, QStringLiteral("42"));
         QCOMPARE(page.nextCursor, std::optional<QString>(QStringLiteral("c2")));
         QCOMPARE(page.filterCounts.at("all").as_int64(), 3);
+        // In storage of its own: the page outlives the answer, whose arena must go with it.
+        QCOMPARE(page.filterCounts.storage().get(), json::storage_ptr().get());
+        QCOMPARE(ConversationPage(page).filterCounts.storage().get(), json::storage_ptr().get());
         QVERIFY(!page.fromSnapshot);
     }
 

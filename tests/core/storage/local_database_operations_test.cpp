@@ -13,7 +13,9 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace vudar;
 using vudar::testing::waitForTask;
@@ -246,6 +248,60 @@ private slots:
         f.exec("DROP TRIGGER refuse_cursor");
         QVERIFY(waitForTask(f.db->recordEvent(QStringLiteral("9"), 9)));
         QCOMPARE(waitForTask(f.db->readEventCursor()), 9);
+    }
+
+    // Events that arrived together. Before each row: cursor 5, and "7" marked without moving it.
+    void recordedEvents_data()
+    {
+        QTest::addColumn<QStringList>("ids"); // numbered ids advance the cursor
+        QTest::addColumn<QString>("refused"); // a mark that fails on its own, "" for none
+        QTest::addColumn<QList<bool>>("fresh");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<qint64>("storedCursor");
+        QTest::newRow("new ones: the highest is the cursor")
+            << QStringList{"9", "x-1", "6"} << "" << QList<bool>{true, true, true} << false << qint64(9);
+        QTest::newRow("a number seen before moves nothing")
+            << QStringList{"3", "7"} << "" << QList<bool>{true, false} << false << qint64(5);
+        QTest::newRow("twice in one batch") << QStringList{"8", "8"} << "" << QList<bool>{true, false} << false << qint64(8);
+        QTest::newRow("refused mark ends the batch")
+            << QStringList{"6", "10", "11"} << "10" << QList<bool>{true} << true << qint64(6);
+        QTest::newRow("refused first") << QStringList{"10", "11"} << "10" << QList<bool>{} << true << qint64(5);
+    }
+
+    void recordedEvents()
+    {
+        QFETCH(QStringList, ids);
+        QFETCH(QString, refused);
+        QFETCH(QList<bool>, fresh);
+        QFETCH(bool, failed);
+        QFETCH(qint64, storedCursor);
+        Fixture f;
+        waitForTask(f.db->saveEventCursor(5));
+        QVERIFY(waitForTask(f.db->markEventProcessed(QStringLiteral("7"))));
+        if (!refused.isEmpty())
+            f.exec("CREATE TRIGGER refuse BEFORE INSERT ON processed_events WHEN NEW.event_id = '" + refused.toStdString() +
+                   "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        std::vector<EventRecord> records;
+        for (const QString &id : ids) {
+            bool numbered = false;
+            const qint64 number = id.toLongLong(&numbered);
+            records.push_back(EventRecord{id, numbered ? std::optional(number) : std::nullopt});
+        }
+        const RecordedEvents recorded = waitForTask(f.db->recordEvents(records));
+        QCOMPARE(QList<bool>(recorded.fresh.begin(), recorded.fresh.end()), fresh);
+        QCOMPARE(bool(recorded.failure), failed);
+        QCOMPARE(waitForTask(f.db->readEventCursor()), storedCursor);
+        // What was kept is marked; nothing from the refused one on.
+        QCOMPARE(f.queryInt("SELECT COUNT(*) FROM processed_events WHERE event_id <> '7'"),
+                 qint64(std::count(fresh.begin(), fresh.end(), true)));
+    }
+
+    void recordedEventsAreAllOrNothingWhenTheCursorFails()
+    {
+        Fixture f;
+        f.exec("CREATE TRIGGER refuse_cursor BEFORE INSERT ON app_state BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        QVERIFY_THROWS_EXCEPTION(SqliteError, waitForTask(f.db->recordEvents({{QStringLiteral("9"), 9}, {QStringLiteral("x"), {}}})));
+        QCOMPARE(f.queryInt("SELECT COUNT(*) FROM processed_events"), 0);
     }
 
     // --- Response snapshots ---
