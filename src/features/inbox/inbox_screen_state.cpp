@@ -291,9 +291,7 @@ void InboxScreenState::bindMedia(const AuthSessionPtr &session)
         return;
     rt::ProviderContainer *c = &m_container->container();
     const std::shared_ptr<ApiClient> client = c->read(apiClientProvider);
-    m_media = widgets::MediaImageBinding::bind(engine, *session, [client](QString path, qint64 max) {
-        return widgets::fetchMediaBytes(client, std::move(path), max);
-    });
+    m_media = widgets::MediaImageBinding::bind(engine, *session, widgets::fetchThrough(client));
 }
 
 InboxQuery InboxScreenState::query() const
