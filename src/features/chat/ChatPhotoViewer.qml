@@ -98,6 +98,7 @@ Page {
                     viewer.zoomed = scale_ > 1.01
             }
             ChatPhotoImage {
+                objectName: "viewerPhoto:" + zoom.index
                 width: zoom.contentWidth
                 height: zoom.contentHeight
                 container: viewer.container

@@ -320,6 +320,35 @@ private slots:
         QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
     }
 
+    // A photo that cannot be had shows "Ảnh chưa tải được" as a thumbnail, without a way to
+    // reload; at full size "Tải lại ảnh" fetches it again.
+    void unavailablePhotoReloadsOnlyAtFullSize()
+    {
+        Page p;
+        p.messages.push_back(photoMessage(921, 13, 1));
+        const QString photoPath = api(QStringLiteral("/attachments/13"));
+        p.g.backend.on("GET", photoPath, Response::json(json::object{{"message", "Bảo trì"}}, 503));
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready());
+        QVERIFY(pumpUntil([&] { return p.photo(QStringLiteral("921")) != nullptr; }));
+        QQuickItem *thumbnail = p.h.find(QStringLiteral("photo:921:0"));
+        QVERIFY(pumpUntil([&] { return thumbnail->property("status").toString() == u"failed"; }));
+        QVERIFY(!thumbnail->findChild<QQuickItem *>(QStringLiteral("photoReload"))->isVisible());
+
+        p.state()->openAttachment(QStringLiteral("921"), 0);
+        QVERIFY(pumpUntil([&] { return p.h.find(QStringLiteral("chatPhotoViewer")) != nullptr; }));
+        QQuickItem *page = nullptr;
+        QVERIFY(pumpUntil([&] { return (page = p.h.find(QStringLiteral("viewerPhoto:0"))) != nullptr; }));
+        QQuickItem *reload = page->findChild<QQuickItem *>(QStringLiteral("photoReload"));
+        QVERIFY(pumpUntil([&] { return reload->isVisible(); }));
+        const qsizetype asked = p.g.backend.requestsTo(photoPath, "GET").size();
+        p.g.backend.on("GET", photoPath, Response::bytes(png(320, 200), "image/png"));
+        QMetaObject::invokeMethod(reload, "clicked");
+        QVERIFY(pumpUntil([&] { return !reload->isVisible(); }));
+        QVERIFY(pumpUntil([&] { return page->property("status").toString() == u"ready"; }));
+        QCOMPARE(p.g.backend.requestsTo(photoPath, "GET").size(), asked + 1);
+    }
+
     void decodeWidths_data()
     {
         QTest::addColumn<bool>("thumbnail");
