@@ -30,21 +30,6 @@ namespace {
 
 const QString readPath = api(QStringLiteral("/conversations/42/read"));
 
-const QByteArray kView = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Chat
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    required property var conversation
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container, conversation: root.conversation })
-    homePage: Component { ChatScreen {} }
-}
-)";
-
 json::object message(int id, const QString &text, int minute, const char *direction = "inbound")
 {
     return {{"id", std::to_string(id)},
@@ -106,7 +91,7 @@ struct Page {
 
     bool load()
     {
-        return h.loadInline(kView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())},
+        return h.loadInline(chatPageView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())},
                                     {QStringLiteral("conversation"), QVariant::fromValue(Conversation::fromJson(conversation))}});
     }
     ChatScreenState *state() const { return h.find<QQuickItem>(QStringLiteral("chatScreen"))->property("state").value<ChatScreenState *>(); }

@@ -84,14 +84,25 @@ void installChatSampleRoutes(DemoServer &server)
 {
     DemoData &data = server.data();
     const QDateTime now = server.now();
-    std::vector<ConversationRow *> facebook;
-    for (ConversationRow &row : data.conversations)
-        if (row.channel && row.channel->connectorKey == u"facebook" && row.assignee && facebook.size() < 3)
-            facebook.push_back(&row);
-    if (facebook.size() < 3)
+    // Conversations of a sample account, so that whoever signs in as that user finds them under
+    // "Của tôi": the two most recent ones, and one whose customer last wrote over a day ago.
+    const auto ofSampleUser = [&data](const ConversationRow &row) {
+        return row.channel && row.channel->connectorKey == u"facebook" && row.assignee && data.userById(row.assignee->id);
+    };
+    std::vector<ConversationRow *> recent;
+    ConversationRow *late = nullptr;
+    for (ConversationRow &row : data.conversations) {
+        if (!ofSampleUser(row))
+            continue;
+        if (recent.size() < 2)
+            recent.push_back(&row);
+        else if (!late && row.lastAt < now.addSecs(-26 * 3600) && row.lastCustomerInboundAt.isValid())
+            late = &row;
+    }
+    if (recent.size() < 2 || !late)
         return;
 
-    ConversationRow &shop = *facebook[0];
+    ConversationRow &shop = *recent[0];
     data.addMessage(shop, true, QStringLiteral("Shop ơi, mẫu này còn màu xanh không?"), now.addSecs(-50 * 60));
     data.addMessage(shop, true, QStringLiteral("[Ảnh]"), now.addSecs(-49 * 60),
                     json::array{attachment(kSamplePhotoPng, "image/png", "mau-xanh.png")});
@@ -108,13 +119,10 @@ void installChatSampleRoutes(DemoServer &server)
     shop.lastCustomerInboundAt = now.addSecs(-20 * 60);
 
     // The customer wrote more than a day ago: Messenger no longer lets the page answer.
-    ConversationRow &late = *facebook[1];
-    data.addMessage(late, true, QStringLiteral("Cho mình hỏi lịch làm việc"), now.addSecs(-30 * 3600));
-    late.lastCustomerInboundAt = now.addSecs(-30 * 3600);
-    data.notes(late.id).push_back(note(data, late, QStringLiteral("Chờ khách nhắn lại để mở hạn gửi"), now.addSecs(-29 * 3600)));
+    data.notes(late->id).push_back(note(data, *late, QStringLiteral("Chờ khách nhắn lại để mở hạn gửi"), late->lastAt.addSecs(60)));
 
     // The last word is a photo: the inbox row shows it.
-    ConversationRow &photo = *facebook[2];
+    ConversationRow &photo = *recent[1];
     data.addMessage(photo, true, QStringLiteral("Đây là ảnh chụp màn hình lỗi ạ"), now.addSecs(-6 * 60));
     data.addMessage(photo, true, QStringLiteral("[Ảnh]"), now.addSecs(-5 * 60),
                     json::array{attachment(kSampleCustomerPhoto, "image/jpeg", "man-hinh.jpg")});
