@@ -87,23 +87,17 @@ Item {
                         Layout.bottomMargin: 8
                         implicitWidth: modelData.image ? 240 : Math.min(260, card.implicitWidth)
                         implicitHeight: modelData.image ? 160 : card.implicitHeight
-                        ChatPhotoItem {
-                            id: photo
+                        ChatPhotoImage {
+                            objectName: "photo:" + row.messageId + ":" + modelData.index
                             visible: modelData.image
                             anchors.fill: parent
                             container: modelData.image ? row.container : null
                             path: modelData.path
                             staged: modelData.staged
                             thumbnail: true
+                            textColor: row.textColor
                             Accessible.role: Accessible.Graphic
                             Accessible.name: "Mở ảnh toàn màn hình"
-                            BusyIndicator { anchors.centerIn: parent; running: photo.status === "loading"; visible: running; width: 28; height: 28 }
-                            Column {
-                                anchors.centerIn: parent
-                                visible: photo.status === "failed"
-                                spacing: 4
-                                Label { text: "Ảnh chưa tải được"; color: row.textColor; font.pixelSize: 11 }
-                            }
                         }
                         Rectangle {
                             id: card

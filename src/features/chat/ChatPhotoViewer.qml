@@ -98,21 +98,15 @@ Page {
                 if (index === viewer.selected && (scale_ > 1.01) !== viewer.zoomed)
                     viewer.zoomed = scale_ > 1.01
             }
-            ChatPhotoItem {
+            ChatPhotoImage {
+                objectName: "viewerPhoto:" + zoom.index
                 width: zoom.contentWidth
                 height: zoom.contentHeight
                 container: viewer.container
                 path: zoom.modelData.path
                 staged: zoom.modelData.staged
                 thumbnail: false
-                Button {
-                    anchors.centerIn: parent
-                    visible: parent.status === "failed"
-                    text: "Tải lại ảnh"
-                    Accessible.name: text
-                    onClicked: parent.reload()
-                }
-                BusyIndicator { anchors.centerIn: parent; running: parent.status === "loading"; visible: running }
+                textColor: "white"
             }
             PinchHandler {
                 target: null

@@ -1,6 +1,7 @@
 // Read receipts: the newest server message whose bubble is fully in view.
 #include "features/chat/chat_screen_state.h"
 
+#include "core/providers/feed_providers.h"
 #include "features/chat/chat_timeline.h"
 #include "runtime/after_next_frame.h"
 #include "shared/widgets/chat_list_geometry.h"
@@ -66,6 +67,13 @@ QCoro::Task<> ChatScreenState::acknowledgeVisibleMessages(QPointer<ChatScreenSta
         co_return;
     if (acknowledged && *acknowledged) {
         self->m_acknowledgedThrough = std::max(self->m_acknowledgedThrough, best);
+        // The acknowledgement is what clears the unread counts: every inbox list and the
+        // dashboard read theirs again.
+        if (self->m_container) {
+            rt::ProviderContainer &c = self->m_container->container();
+            c.invalidate(conversationsProvider);
+            c.invalidate(dashboardProvider);
+        }
     } else if (acknowledged && !self->m_refusedReceipts.contains(through)) {
         self->m_refusedReceipts.insert(through);
         loadPage(self);

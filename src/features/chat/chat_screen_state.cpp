@@ -42,6 +42,9 @@ ChatScreenState::~ChatScreenState()
         };
         save(m_draftDatabase, m_draftConversationId, m_composerText);
     }
+    // Letting go of the providers may end loads at once; they find the screen closed while all
+    // of its fields are still there.
+    m_watcher.reset();
 }
 
 void ChatScreenState::setContainer(rt::ContainerHandle *container)

@@ -216,10 +216,14 @@ private:
     ChatRow rowFor(const ChatMessage &message) const;
     Owner owner() const;
     // Same principal and conversation; refreshes of the conversation also compare the workspace read.
+    // Closed first: a wait may end while the screen is being destroyed, when the owner's fields
+    // are no longer there to read.
     bool sameOwner(const Owner &started) const
     {
+        if (m_closed)
+            return false;
         const Owner now = owner();
-        return !m_closed && started.principal == now.principal && started.conversationId == now.conversationId;
+        return started.principal == now.principal && started.conversationId == now.conversationId;
     }
     bool sameRefreshOwner(const Owner &started) const { return !m_closed && started == owner(); }
     std::optional<bool> workspaceRead() const;

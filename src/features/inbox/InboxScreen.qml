@@ -70,6 +70,14 @@ Item {
                     }
                     Loader { sourceComponent: screen.actions; active: screen.actions !== null }
                     ToolButton {
+                        objectName: "inboxPersonalZalo"
+                        visible: inbox.personalZaloShown
+                        text: "Zalo cá nhân"
+                        Material.foreground: AppTheme.appBarForeground
+                        Accessible.name: text
+                        onClicked: inbox.openPersonalZalo()
+                    }
+                    ToolButton {
                         objectName: "inboxSettings"
                         visible: inbox.settingsButtonShown
                         icon.source: AppIcons.source("settings")

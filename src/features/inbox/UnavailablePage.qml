@@ -6,7 +6,7 @@ import Vudar.Widgets
 Page {
     id: page
     objectName: "unavailablePage"
-    property string title
+    // The heading is the page's own title.
 
     background: Rectangle { color: AppTheme.pageBackground }
     header: Rectangle {

@@ -5,6 +5,7 @@
 #include "core/providers/auth_controller.h"
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/display_clock.h"
+#include "core/providers/personal_zalo_providers.h"
 #include "core/providers/realtime_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/repositories/repository_providers.h"
@@ -197,6 +198,9 @@ void InboxScreenState::build(rt::ProviderWatcher &w)
                 scheduleRealtimeRefresh();
         });
         m_capabilities = w.watch(verifiedCapabilitiesProvider);
+        m_personalZalo = w.watch(personalZaloPrincipalProvider);
+    } else {
+        m_personalZalo.reset();
     }
     m_settingsAccess = w.watch(assignmentSettingsAccessProvider);
     const AuthSessionPtr session = w.watch(currentSessionProvider);
@@ -291,9 +295,7 @@ void InboxScreenState::bindMedia(const AuthSessionPtr &session)
         return;
     rt::ProviderContainer *c = &m_container->container();
     const std::shared_ptr<ApiClient> client = c->read(apiClientProvider);
-    m_media = widgets::MediaImageBinding::bind(engine, *session, [client](QString path, qint64 max) {
-        return widgets::fetchMediaBytes(client, std::move(path), max);
-    });
+    m_media = widgets::MediaImageBinding::bind(engine, *session, widgets::fetchThrough(client));
 }
 
 InboxQuery InboxScreenState::query() const
@@ -712,6 +714,21 @@ void InboxScreenState::openSettings()
     if (rt::Navigator *navigator = rt::Navigator::of(this)) {
         navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/UnavailablePage.qml")),
                                         {{QStringLiteral("title"), QStringLiteral("Cài đặt phân phối hội thoại")}}));
+    }
+}
+
+void InboxScreenState::openPersonalZalo()
+{
+    if (!m_container || ownFeed() || !m_personalZalo)
+        return;
+    // Only for the principal the button was shown for: a change since then shows nothing.
+    const std::optional<QString> principal = m_container->container().read(personalZaloPrincipalProvider);
+    if (principal != m_personalZalo)
+        return;
+    if (rt::Navigator *navigator = rt::Navigator::of(this)) {
+        navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/UnavailablePage.qml")),
+                                        {{QStringLiteral("title"), QStringLiteral("Zalo cá nhân")}},
+                                        QStringLiteral("/inbox/zalo-personal")));
     }
 }
 

@@ -51,6 +51,7 @@ class InboxScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
     Q_PROPERTY(int advancedFilterCount READ advancedFilterCount NOTIFY changed)
     Q_PROPERTY(bool settingsButtonShown READ settingsButtonShown NOTIFY changed)
+    Q_PROPERTY(bool personalZaloShown READ personalZaloShown NOTIFY changed)
     Q_PROPERTY(QString queryKey READ queryKey NOTIFY changed)
     Q_PROPERTY(QString selectedId READ selectedId NOTIFY selectionChanged)
     Q_PROPERTY(QVariantMap selected READ selected NOTIFY selectionChanged)
@@ -87,6 +88,7 @@ public:
     bool loadingMore() const { return m_loadingMore; }
     int advancedFilterCount() const;
     bool settingsButtonShown() const { return m_settingsAccess && m_drilldown.isEmpty(); }
+    bool personalZaloShown() const { return !ownFeed() && m_personalZalo.has_value(); }
     QString queryKey() const;
     QString selectedId() const { return m_selected ? (*m_selected)->id : QString(); }
     QVariantMap selected() const;
@@ -111,6 +113,8 @@ public:
     Q_INVOKABLE void openConversation(const QString &id, QObject *context = nullptr);
     Q_INVOKABLE void showFilters();
     Q_INVOKABLE void openSettings();
+    // "Zalo cá nhân": the personal threads of the principal the button was shown for.
+    Q_INVOKABLE void openPersonalZalo();
     Q_INVOKABLE void rememberScroll(const QString &key, qreal position) { m_scroll.insert(key, position); }
     Q_INVOKABLE qreal scrollFor(const QString &key) const { return m_scroll.value(key, 0); }
     // "tel" or "zalo" for the selected conversation's phone.
@@ -191,6 +195,7 @@ private:
 
     std::optional<MobileCapabilities> m_capabilities;
     bool m_settingsAccess = false;
+    std::optional<QString> m_personalZalo;
     QString m_status = QStringLiteral("loading");
     QVariant m_error;
     bool m_fromSnapshot = false;

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCache>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QMutex>
@@ -55,9 +56,51 @@ private:
     std::atomic_bool m_cancelled = false;
 };
 
-QString cacheKey(const QString &scope, const QString &path, int width)
+// A request: a backend media path, or the path of a staged file.
+struct MediaSource {
+    bool staged = false;
+    QString path;
+};
+
+QString cacheKey(const QString &scope, const MediaSource &source, int width)
 {
-    return scope + QLatin1Char('\n') + QString::number(width) + QLatin1Char('\n') + path;
+    return scope + QLatin1Char('\n') + QString::number(width) + QLatin1Char('\n') +
+           QLatin1Char(source.staged ? 's' : 'b') + source.path;
+}
+
+constexpr QLatin1StringView kStagedPrefix("staged:");
+
+QByteArray::Base64Options stagedEncoding()
+{
+    return QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+}
+
+// The source named by the part of an address after its size: a backend path without its leading
+// "/", or "staged:" and a staged file's path in base64url.
+std::optional<MediaSource> sourceOf(const QString &rest)
+{
+    if (!rest.startsWith(kStagedPrefix)) {
+        const std::optional<QString> path = backendMediaPath(QLatin1Char('/') + rest);
+        return path ? std::optional(MediaSource{false, *path}) : std::nullopt;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(rest.mid(kStagedPrefix.size()).toLatin1(),
+                                                        stagedEncoding() | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        return std::nullopt;
+    const QString path = QString::fromUtf8(decoded.decoded);
+    if (path.toUtf8() != decoded.decoded || path.contains(QChar(0)))
+        return std::nullopt;
+    return MediaSource{true, path};
+}
+
+// A staged file's bytes when it is a plain file of at most `maxBytes`; empty otherwise.
+QByteArray readStaged(const QString &file, qint64 maxBytes)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > maxBytes)
+        return {};
+    QByteArray bytes = f.read(maxBytes + 1);
+    return bytes.size() > maxBytes ? QByteArray() : bytes;
 }
 
 } // namespace
@@ -66,11 +109,14 @@ QString cacheKey(const QString &scope, const QString &path, int width)
 // reaches it from the image reader's thread only through queued calls.
 class MediaImageRegistry : public QObject, public std::enable_shared_from_this<MediaImageRegistry> {
 public:
-    void bind(const QString &scope, MediaFetch fetch)
+    void bind(const QString &scope, MediaFetch fetch, MediaStagedFile staged)
     {
         Binding &binding = m_bindings[scope];
         ++binding.count;
-        binding.fetch = std::move(fetch);
+        if (fetch)
+            binding.fetch = std::move(fetch);
+        if (staged)
+            binding.staged = std::move(staged);
     }
 
     void unbind(const QString &scope)
@@ -91,14 +137,14 @@ public:
     bool isBound(const QString &scope) const { return m_bindings.contains(scope); }
 
     // From the reader's thread: starts the load on the UI thread.
-    void request(MediaImageResponse *response, QString scope, QString path, qint64 maxBytes, int width)
+    void request(MediaImageResponse *response, QString scope, MediaSource source, qint64 maxBytes, int width)
     {
         std::weak_ptr<MediaImageRegistry> weak = weak_from_this();
         QMetaObject::invokeMethod(
             this,
-            [weak, response, scope = std::move(scope), path = std::move(path), maxBytes, width]() mutable {
+            [weak, response, scope = std::move(scope), source = std::move(source), maxBytes, width]() mutable {
                 if (auto self = weak.lock())
-                    load(self, response, std::move(scope), std::move(path), maxBytes, width);
+                    load(self, response, std::move(scope), std::move(source), maxBytes, width);
                 else
                     response->finish({}, QStringLiteral("gone"));
             },
@@ -109,37 +155,45 @@ private:
     struct Binding {
         int count = 0;
         MediaFetch fetch;
+        MediaStagedFile staged;
     };
 
     static QCoro::Task<> load(std::shared_ptr<MediaImageRegistry> self, MediaImageResponse *response, QString scope,
-                              QString path, qint64 maxBytes, int width)
+                              MediaSource source, qint64 maxBytes, int width)
     {
-        const QString key = cacheKey(scope, path, width);
+        const QString key = cacheKey(scope, source, width);
         if (const QImage *cached = self->m_cache.object(key)) {
             response->finish(*cached);
             co_return;
         }
         auto binding = self->m_bindings.constFind(scope);
-        if (binding == self->m_bindings.cend() || !binding->fetch || response->cancelled()) {
+        const bool served = binding != self->m_bindings.cend() && (source.staged ? bool(binding->staged) : bool(binding->fetch));
+        if (!served || response->cancelled()) {
             response->finish({}, QStringLiteral("not bound"));
             co_return;
         }
         const MediaFetch fetch = binding->fetch;
+        const MediaStagedFile staged = binding->staged;
         QByteArray bytes;
+        QString file;
         try {
-            bytes = co_await fetch(path, maxBytes);
+            if (source.staged)
+                file = co_await staged(source.path);
+            else
+                bytes = co_await fetch(source.path, maxBytes);
         } catch (...) {
             response->finish({}, rt::errorMessage(std::current_exception()));
             co_return;
         }
         // The session may have ended while the bytes came.
-        if (!self->isBound(scope) || bytes.isEmpty() || bytes.size() > maxBytes || response->cancelled()) {
+        const bool empty = source.staged ? file.isEmpty() : bytes.isEmpty();
+        if (!self->isBound(scope) || empty || bytes.size() > maxBytes || response->cancelled()) {
             response->finish({}, QStringLiteral("refused"));
             co_return;
         }
         std::weak_ptr<MediaImageRegistry> weak = self;
-        QThreadPool::globalInstance()->start([weak, response, scope, key, bytes = std::move(bytes), width] {
-            QImage image = detail::decodeToWidth(bytes, width);
+        QThreadPool::globalInstance()->start([weak, response, scope, key, bytes = std::move(bytes), file, maxBytes, width] {
+            QImage image = detail::decodeToWidth(file.isEmpty() ? bytes : readStaged(file, maxBytes), width);
             auto self = weak.lock();
             if (!self) {
                 response->finish({}, QStringLiteral("gone"));
@@ -181,12 +235,12 @@ public:
         const qsizetype second = first < 0 ? -1 : id.indexOf(QLatin1Char('/'), first + 1);
         bool maxOk = false;
         const qint64 maxBytes = second < 0 ? 0 : id.mid(first + 1, second - first - 1).toLongLong(&maxOk);
-        const std::optional<QString> path = second < 0 ? std::nullopt : backendMediaPath(id.mid(second));
-        if (!path || !maxOk || maxBytes <= 0) {
+        std::optional<MediaSource> source = second < 0 ? std::nullopt : sourceOf(id.mid(second + 1));
+        if (!source || !maxOk || maxBytes <= 0) {
             response->finish({}, QStringLiteral("bad address"));
             return response;
         }
-        m_registry->request(response, id.left(first), *path, maxBytes, qMax(0, requestedSize.width()));
+        m_registry->request(response, id.left(first), std::move(*source), maxBytes, qMax(0, requestedSize.width()));
         return response;
     }
 
@@ -225,6 +279,13 @@ QCoro::Task<QByteArray> fetchMediaBytes(std::shared_ptr<ApiClient> client, QStri
     const ApiResponse response = co_await client->get(checked->left(question < 0 ? checked->size() : question), query,
                                                       std::move(options));
     co_return response.bytes;
+}
+
+MediaFetch fetchThrough(std::shared_ptr<ApiClient> client)
+{
+    return [client = std::move(client)](QString path, qint64 maxBytes) {
+        return fetchMediaBytes(client, std::move(path), maxBytes);
+    };
 }
 
 std::optional<QString> backendMediaPath(const QString &path)
@@ -268,14 +329,15 @@ MediaImageBinding &MediaImageBinding::operator=(MediaImageBinding &&other) noexc
     return *this;
 }
 
-MediaImageBinding MediaImageBinding::bind(QQmlEngine *engine, const AuthSession &session, MediaFetch fetch)
+MediaImageBinding MediaImageBinding::bind(QQmlEngine *engine, const AuthSession &session, MediaFetch fetch,
+                                          MediaStagedFile staged)
 {
     MediaImageBinding binding;
     binding.m_registry = registryOf(engine);
     if (!binding.m_registry)
         return binding;
     binding.m_scope = mediaScopeOf(session);
-    binding.m_registry->bind(binding.m_scope, std::move(fetch));
+    binding.m_registry->bind(binding.m_scope, std::move(fetch), std::move(staged));
     return binding;
 }
 
@@ -287,6 +349,14 @@ QUrl MediaImageBinding::url(const QString &path, qint64 maxBytes) const
     if (!checked)
         return {};
     return QUrl(QStringLiteral("image://media/") + m_scope + QLatin1Char('/') + QString::number(maxBytes) + *checked);
+}
+
+QUrl MediaImageBinding::stagedUrl(const QString &path, qint64 maxBytes) const
+{
+    if (!m_registry || maxBytes <= 0 || path.isEmpty())
+        return {};
+    return QUrl(QStringLiteral("image://media/") + m_scope + QLatin1Char('/') + QString::number(maxBytes) +
+                QLatin1Char('/') + kStagedPrefix + QString::fromLatin1(path.toUtf8().toBase64(stagedEncoding())));
 }
 
 void MediaImageBinding::reset()

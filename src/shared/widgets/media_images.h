@@ -2,14 +2,17 @@
 
 // Pictures of the backend's media (attachment thumbnails, video posters, photos) for QML.
 //
-// An Image asks for "image://media/<scope>/<max bytes>/<backend path>". The scope names one
-// signed-in principal and credential generation; a screen binds it while it shows that session's
-// data (MediaImageBinding) and the binding goes with the screen or the session. A request whose
-// scope is not bound (another sign-in, signed out) fails, so a picture fetched for one session is
-// never shown under another: the URL, and with it Qt's own pixmap cache, differs per session.
-// Bytes are fetched on the UI thread through the binding's fetch function, then decoded to the
-// requested width on the thread pool; decoded pictures are kept in a small cache keyed by scope,
-// path and width, which drops a scope's pictures when its last binding goes.
+// An Image asks for "image://media/<scope>/<max bytes>/<backend path>", or, for the staged copy of
+// an attachment still being sent, "image://media/<scope>/<max bytes>/staged:<path, base64url>".
+// The scope names one signed-in principal and credential generation; a screen binds it while it
+// shows that session's data (MediaImageBinding) and the binding goes with the screen or the
+// session. A request whose scope is not bound (another sign-in, signed out) fails, so a picture
+// fetched for one session is never shown under another: the URL differs per session, and views
+// that must not keep a picture past its session load with Qt's own cache off.
+// Bytes are fetched through the binding's fetch function (the network request is asynchronous);
+// a staged file is resolved through the binding's staged function and read on the thread pool;
+// both are decoded to the requested width there. Decoded pictures are kept in a small cache keyed
+// by scope, kind, path and width, which drops a scope's pictures when its last binding goes.
 
 #include "core/models/auth_session.h"
 
@@ -35,9 +38,14 @@ class MediaImageRegistry;
 
 // The bytes at a backend-relative path, at most `maxBytes` of them.
 using MediaFetch = std::function<QCoro::Task<QByteArray>(QString path, qint64 maxBytes)>;
+// The local file that a staged path may be read from (the path checked to be the session's own);
+// fails otherwise.
+using MediaStagedFile = std::function<QCoro::Task<QString>(QString path)>;
 
 // The bytes of a media path through the signed-in REST client, bounded by `maxBytes`.
 QCoro::Task<QByteArray> fetchMediaBytes(std::shared_ptr<ApiClient> client, QString path, qint64 maxBytes);
+// A binding's fetch through that client.
+MediaFetch fetchThrough(std::shared_ptr<ApiClient> client);
 
 // The path when it is a backend-relative media path (one leading "/", no "..", no scheme or host,
 // a plain query at most); none otherwise.
@@ -53,13 +61,18 @@ public:
     MediaImageBinding &operator=(const MediaImageBinding &) = delete;
     ~MediaImageBinding() { reset(); }
 
-    // Binds the session's scope on the engine (installing the provider there on first use).
-    static MediaImageBinding bind(QQmlEngine *engine, const AuthSession &session, MediaFetch fetch);
+    // Binds the session's scope on the engine (installing the provider there on first use). Every
+    // binding of one scope serves the same session, so a later one's functions may stand in for an
+    // earlier one's; one without a staged function keeps the scope's.
+    static MediaImageBinding bind(QQmlEngine *engine, const AuthSession &session, MediaFetch fetch,
+                                  MediaStagedFile staged = {});
 
     bool isBound() const { return bool(m_registry); }
     const QString &scope() const { return m_scope; }
     // The image URL of a backend media path; empty when unbound or when the path is not one.
     QUrl url(const QString &path, qint64 maxBytes = kDefaultMaxBytes) const;
+    // The image URL of a staged file's path; empty when unbound or when the path is empty.
+    QUrl stagedUrl(const QString &path, qint64 maxBytes = kDefaultMaxBytes) const;
     void reset();
 
     static constexpr qint64 kDefaultMaxBytes = 10 * 1024 * 1024;

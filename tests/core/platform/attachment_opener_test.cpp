@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
@@ -247,6 +248,37 @@ private slots:
         const QString safe = AttachmentOpener::safeFileName(absent ? std::nullopt : std::optional(name), mimeType);
         QCOMPARE(safe, expected);
         QVERIFY(safe.toUtf8().size() + 25 + 8 <= 255);
+    }
+
+    // A name from the server, however it is made, gives one file directly in the account's cache
+    // folder, behind the path's digest, that the file system can hold.
+    void serverNamesStayInTheCacheFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("separators") << QStringLiteral("../../../etc/passwd");
+        QTest::newRow("back slashes") << QStringLiteral("..\\..\\evil.pdf");
+        QTest::newRow("dot dot") << QStringLiteral("..");
+        QTest::newRow("reserved device name") << QStringLiteral("CON");
+        QTest::newRow("reserved name with extension") << QStringLiteral("NUL.txt");
+        QTest::newRow("drive colon") << QStringLiteral("C:evil.pdf");
+        QTest::newRow("stream colon") << QStringLiteral("a.pdf:hidden");
+        QTest::newRow("300 characters") << QString(296, u'n') + QStringLiteral(".pdf");
+        QTest::newRow("300 Vietnamese letters") << QString(296, QChar(0x1EC7)) + QStringLiteral(".pdf");
+    }
+    void serverNamesStayInTheCacheFolder()
+    {
+        QFETCH(QString, name);
+        SignedInClient s;
+        s.backend.on("GET", SignedInClient::api(attachmentPath), Response::bytes("%PDF", "application/pdf"));
+        const AttachmentOpener opener = AttachmentOpener::fromApi(s.client.get());
+        const QString file = waitForTask(opener.open(QStringLiteral("application/pdf"), name, attachmentPath));
+        const QFileInfo info(file);
+        QVERIFY(info.isFile());
+        QCOMPARE(info.dir().canonicalPath(),
+                 QDir(AttachmentOpener::cacheFolder(s.session->principalNamespace())).canonicalPath());
+        QVERIFY2(QRegularExpression(QStringLiteral("\\A[0-9a-f]{24}-[^/\\\\:]+\\z")).match(info.fileName()).hasMatch(),
+                 qPrintable(info.fileName()));
+        QVERIFY(info.fileName().toUtf8().size() <= 255);
     }
 
     void longNonAsciiNamesAreCached()

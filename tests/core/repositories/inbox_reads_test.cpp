@@ -235,6 +235,11 @@ private slots:
                                           << false;
         QTest::newRow("local id") << QStringLiteral("local:abc") << ok << false << false;
         QTest::newRow("zero") << QStringLiteral("0") << ok << false << false;
+        QTest::newRow("leading zero") << QStringLiteral("077") << ok << false << false;
+        QTest::newRow("negative") << QStringLiteral("-77") << ok << false << false;
+        QTest::newRow("blank around") << QStringLiteral(" 77") << ok << false << false;
+        QTest::newRow("path inside") << QStringLiteral("77/../1") << ok << false << false;
+        QTest::newRow("note") << QStringLiteral("note:77") << ok << false << false;
     }
     void readReceipt() {
         QFETCH(QString, messageId);
@@ -307,15 +312,35 @@ private slots:
         }
     }
 
+    // Whatever a conversation id holds, it is refused before any request or stays the one segment
+    // after "conversations".
+    void idsFromOutsideStayOneSegment_data() {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("parent") << QStringLiteral("../users/me");
+        QTest::newRow("parent after a number") << QStringLiteral("42/../../users");
+        QTest::newRow("dot dot") << QStringLiteral("..");
+        QTest::newRow("dot") << QStringLiteral(".");
+        QTest::newRow("encoded parent") << QStringLiteral("%2e%2e");
+        QTest::newRow("query") << QStringLiteral("42?scope=workspace");
+        QTest::newRow("fragment") << QStringLiteral("42#x");
+        QTest::newRow("backslash") << QStringLiteral("42\\..\\users");
+    }
     void idsFromOutsideStayOneSegment() {
+        QFETCH(QString, id);
         InboxFixture f;
         f.backend.setFallback([](const RecordedRequest &) { return Response::json(json::object{{"data", json::array{}}}); });
         try {
-            waitForTask(f.repo().messagesPage(QStringLiteral("../users/me")));
+            waitForTask(f.repo().messagesPage(id));
         } catch (const ApiFailure &) {
         }
-        for (const RecordedRequest &request : f.backend.requests())
-            QVERIFY2(!request.path.startsWith(QStringLiteral("/api/v1/users")), qPrintable(request.path));
+        for (const RecordedRequest &request : f.backend.requests()) {
+            const QStringList segments = request.path.split(u'/');
+            // "", "api", "v1", "conversations", the id, "messages".
+            QCOMPARE(segments.size(), 6);
+            QCOMPARE(segments.at(3), QStringLiteral("conversations"));
+            QCOMPARE(segments.at(5), QStringLiteral("messages"));
+            QVERIFY(request.queryValue(QStringLiteral("scope")).isEmpty());
+        }
     }
 };
 

@@ -20,6 +20,22 @@ inline const QString conversationPath = api(QStringLiteral("/conversations/42"))
 inline const QString messagesPath = api(QStringLiteral("/conversations/42/messages"));
 inline const QString notesPath = api(QStringLiteral("/conversations/42/notes"));
 
+// The chat page as the application frame shows it, given `container` and `conversation`.
+inline const QByteArray chatPageView = R"(
+import QtQuick
+import Vudar.Widgets
+import Vudar.Chat
+
+AppFrame {
+    id: root
+    required property ContainerHandle container
+    required property var conversation
+    themeAnimationDuration: 0
+    homeProperties: ({ container: root.container, conversation: root.conversation })
+    homePage: Component { ChatScreen {} }
+}
+)";
+
 inline json::object conversationMap(std::optional<json::object> window = std::nullopt)
 {
     json::object map{{"id", "42"}, {"contact_name", "Chị Hoa"}, {"page_name", "Trang Vudar"}, {"assigned_user_id", 7}};

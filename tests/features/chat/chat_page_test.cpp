@@ -1,8 +1,12 @@
 // The chat page in real QML, offscreen, over the provider graph and the fake backend: read
-// receipts from the geometry of the laid-out bubbles, the search, and the photo viewer.
+// receipts from the geometry of the laid-out bubbles, the search, the photos of the bubbles
+// through the media image provider, and the photo viewer.
 
 #include "features/chat/chat_fixture.h"
+#include "core/providers/feed_providers.h"
 #include "core/theme/system_brightness.h"
+#include "features/chat/chat_file_picker.h"
+#include "features/chat/chat_photo_source.h"
 #include "features/chat/chat_screen_state.h"
 #include "runtime/container_handle.h"
 #include "shared/widgets/chat_list_geometry.h"
@@ -10,11 +14,14 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QQmlComponent>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vudar;
 using namespace vudar::testing;
 using vudar::chat::ChatScreenState;
+using vudar::testing::DeferredResponse;
 using vudar::testing::RecordedRequest;
 using vudar::testing::Response;
 namespace json = boost::json;
@@ -22,21 +29,6 @@ namespace json = boost::json;
 namespace {
 
 const QString readPath = api(QStringLiteral("/conversations/42/read"));
-
-const QByteArray kView = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Chat
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    required property var conversation
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container, conversation: root.conversation })
-    homePage: Component { ChatScreen {} }
-}
-)";
 
 json::object message(int id, const QString &text, int minute, const char *direction = "inbound")
 {
@@ -46,6 +38,34 @@ json::object message(int id, const QString &text, int minute, const char *direct
             {"direction", direction},
             {"sent_at", QStringLiteral("2026-01-01T00:%1:00Z").arg(minute % 60, 2, 10, QLatin1Char('0')).toStdString()}};
 }
+
+QByteArray png(int width, int height, QColor colour = QColor(80, 140, 200))
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+json::object photoMessage(int id, int attachmentId, int minute, const char *direction = "inbound")
+{
+    json::object photo = message(id, QStringLiteral("[Ảnh]"), minute, direction);
+    photo["attachments"] =
+        json::array{json::object{{"id", attachmentId}, {"mime_type", "image/png"}, {"original_name", "a.png"}}};
+    return photo;
+}
+
+// What the file dialog answers in the tests that attach.
+QString pickedFile;
+QCoro::Task<QStringList> pickTheFile(QObject *, QStringList)
+{
+    co_return QStringList{pickedFile};
+}
+
+const QString attachmentsPrefix = api(QStringLiteral("/attachments/"));
 
 struct Page {
     // The server's handlers outlive the graph's last request.
@@ -57,7 +77,7 @@ struct Page {
     std::unique_ptr<rt::ContainerHandle> handle;
     QmlHarness h{QSize(420, 640)};
 
-    Page()
+    explicit Page(std::vector<rt::ProviderOverride> overrides = {}) : g(std::move(overrides))
     {
         startChat(g, server);
         g.backend.on("POST", readPath, [](const RecordedRequest &r) {
@@ -71,7 +91,7 @@ struct Page {
 
     bool load()
     {
-        return h.loadInline(kView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())},
+        return h.loadInline(chatPageView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())},
                                     {QStringLiteral("conversation"), QVariant::fromValue(Conversation::fromJson(conversation))}});
     }
     ChatScreenState *state() const { return h.find<QQuickItem>(QStringLiteral("chatScreen"))->property("state").value<ChatScreenState *>(); }
@@ -85,6 +105,19 @@ struct Page {
             ids << (id.is_string() ? QString::fromStdString(std::string(id.as_string())) : QString::number(id.to_number<qint64>()));
         }
         return ids;
+    }
+    // The Image of attachment `index` of a message's bubble.
+    QQuickItem *photo(const QString &messageId, int index = 0) const
+    {
+        QQuickItem *box = h.find(QStringLiteral("photo:") + messageId + u':' + QString::number(index));
+        return box ? box->findChild<QQuickItem *>(QStringLiteral("chatPhoto")) : nullptr;
+    }
+    int mediaRequests() const
+    {
+        int count = 0;
+        for (const RecordedRequest &r : g.backend.requests())
+            count += r.path.startsWith(attachmentsPrefix) ? 1 : 0;
+        return count;
     }
     void screenshot(const QString &name)
     {
@@ -106,6 +139,7 @@ class ChatPageTest : public QObject {
 
 private slots:
     // All in view: the newest server message is acknowledged once; the note after it never counts.
+    // The acknowledgement makes the inbox list and the dashboard read their counts again.
     void newestVisibleServerMessageIsAcknowledgedOnce()
     {
         Page p;
@@ -113,16 +147,32 @@ private slots:
             p.messages.push_back(message(500 + i, QStringLiteral("Tin %1").arg(i), i));
         p.notes.push_back(json::object{{"id", "note:9"}, {"conversation_id", "42"}, {"text", "Ghi chú"},
                                        {"direction", "internal_note"}, {"sent_at", "2026-01-01T00:30:00Z"}});
+        const QString inboxPath = api(QStringLiteral("/conversations"));
+        const QString dashboardPath = api(QStringLiteral("/analytics/dashboard"));
+        p.g.backend.on("GET", inboxPath, Response::json(json::object{{"data", json::array{}}, {"meta", {{"scope", "assigned"}}}}));
+        p.g.backend.on("GET", dashboardPath, Response::json(json::object{{"data", json::object{}}}));
+        // What the inbox and the dashboard keep watching meanwhile.
+        const rt::Subscription inbox =
+            p.g.container->listen(conversationsProvider(ConversationQuery{}), [](const auto &) {}, {.onError = [](auto) {}});
+        const rt::Subscription dashboard =
+            p.g.container->listen(dashboardProvider(14), [](const auto &) {}, {.onError = [](auto) {}});
+        QVERIFY(pumpUntil([&] {
+            return p.g.backend.requestsTo(inboxPath, "GET").size() == 1 && p.g.backend.requestsTo(dashboardPath, "GET").size() == 1;
+        }));
         QVERIFY2(p.load(), qPrintable(p.h.errors()));
         QVERIFY(p.ready());
         QVERIFY(pumpUntil([&] { return p.receipts() == QStringList{QStringLiteral("504")}; }));
         QVERIFY(pumpUntil([&] { return p.state()->messages()->rowCount() == 5; }));
+        QVERIFY(pumpUntil([&] {
+            return p.g.backend.requestsTo(inboxPath, "GET").size() == 2 && p.g.backend.requestsTo(dashboardPath, "GET").size() == 2;
+        }));
 
         // A reload of the same page sends nothing more: 504 is acknowledged.
         p.state()->sync();
         QVERIFY(pumpUntil([&] { return p.g.backend.requestsTo(messagesPath, "GET").size() >= 2; }));
         pumpEvents(20);
         QCOMPARE(p.receipts(), QStringList{QStringLiteral("504")});
+        QCOMPARE(p.g.backend.requestsTo(inboxPath, "GET").size(), 2);
         QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
     }
 
@@ -209,6 +259,133 @@ private slots:
         // And when something above the list takes some of its height, as the offline banner does.
         p.list()->setHeight(p.list()->height() - 120);
         QVERIFY(pumpUntil(newestInView));
+    }
+
+    // A bubble's photo comes through the media image provider, decoded to the thumbnail's width,
+    // with the signed-in session's token; once another account signs in, the same address gives
+    // nothing and nothing is fetched for it.
+    void bubblePhotoComesFromTheProviderAndNotUnderAnotherSignIn()
+    {
+        Page p;
+        p.messages.push_back(photoMessage(901, 12, 1));
+        p.g.backend.on("GET", api(QStringLiteral("/attachments/12")), Response::bytes(png(640, 400), "image/png"));
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready());
+        QVERIFY(pumpUntil([&] { return p.photo(QStringLiteral("901")) != nullptr; }));
+        QQuickItem *image = p.photo(QStringLiteral("901"));
+        QVERIFY(pumpUntil([&] { return image->property("status").toInt() == 1; }));
+        const QUrl address = image->property("source").toUrl();
+        QVERIFY(address.toString().startsWith(u"image://media/"));
+        // 640 × 400 decoded to 240 wide: the thumbnail's width at a ratio of 1.
+        QCOMPARE(image->property("implicitWidth").toReal(), 240.0);
+        QCOMPARE(image->property("implicitHeight").toReal(), 150.0);
+        const auto fetched = p.g.backend.requestsTo(api(QStringLiteral("/attachments/12")), "GET");
+        QCOMPARE(fetched.size(), 1);
+        QVERIFY(fetched.first().header("Authorization").startsWith("Bearer access-7-"));
+
+        TestUser other;
+        other.id = QStringLiteral("8");
+        QVERIFY(p.g.signIn(other));
+        QVERIFY(pumpUntil([&] { return p.state()->messages()->rowCount() == 0; }));
+        QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
+        QQmlComponent component(&p.h.engine());
+        component.setData("import QtQuick\nImage { asynchronous: true; cache: false; sourceSize.width: 240 }", QUrl());
+        std::unique_ptr<QObject> stale(component.create());
+        QVERIFY2(stale, qPrintable(component.errorString()));
+        stale->setProperty("source", address);
+        QVERIFY(pumpUntil([&] { return stale->property("status").toInt() == 3; }));
+        QCOMPARE(p.g.backend.requestsTo(api(QStringLiteral("/attachments/12")), "GET").size(), 1);
+    }
+
+    // The photo of a file still being sent is the staged copy in the outbox folder: it shows
+    // without any download.
+    void stagedPhotoIsReadFromTheOutboxFolder()
+    {
+        QTemporaryDir dir;
+        pickedFile = dir.filePath(QStringLiteral("anh-moi.png"));
+        QFile file(pickedFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(png(480, 320, QColor(30, 150, 110)));
+        file.close();
+        Page p({rt::overrideWithValue(chat::chatFilePickerProvider, chat::FilePicker(pickTheFile))});
+        p.messages.push_back(message(911, QStringLiteral("Gửi ảnh giúp mình"), 1));
+        // The upload is held: the message stays local, with its staged copy, while it is sent.
+        auto upload = std::make_shared<DeferredResponse>();
+        p.g.backend.queue("POST", messagesPath, Response::later(upload));
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready());
+        p.state()->attach(QStringLiteral("image"));
+        QVERIFY(upload->waitForRequest());
+        p.state()->sync();
+        QString localId;
+        QVERIFY(pumpUntil([&] {
+            for (int row = 0; row < p.state()->messages()->rowCount(); ++row) {
+                const QString id = p.state()->messages()->data(p.state()->messages()->index(row),
+                                                               chat::ChatMessagesModel::MessageIdRole).toString();
+                if (id.startsWith(u"local:"))
+                    localId = id;
+            }
+            return !localId.isEmpty() && p.photo(localId) != nullptr;
+        }));
+        QQuickItem *image = p.photo(localId);
+        QVERIFY(pumpUntil([&] { return image->property("status").toInt() == 1; }));
+        QVERIFY(image->property("source").toString().contains(u"/staged:"));
+        QCOMPARE(image->property("implicitWidth").toReal(), 240.0);
+        QCOMPARE(p.mediaRequests(), 0);
+        upload->respond(Response::json(json::object{{"message", "Tệp không hợp lệ."}}, 422));
+        QVERIFY(pumpUntil([&] { return !p.state()->sending(); }));
+        QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
+    }
+
+    // A photo that cannot be had shows "Ảnh chưa tải được" as a thumbnail, without a way to
+    // reload; at full size "Tải lại ảnh" fetches it again.
+    void unavailablePhotoReloadsOnlyAtFullSize()
+    {
+        Page p;
+        p.messages.push_back(photoMessage(921, 13, 1));
+        const QString photoPath = api(QStringLiteral("/attachments/13"));
+        p.g.backend.on("GET", photoPath, Response::json(json::object{{"message", "Bảo trì"}}, 503));
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready());
+        QVERIFY(pumpUntil([&] { return p.photo(QStringLiteral("921")) != nullptr; }));
+        QQuickItem *thumbnail = p.h.find(QStringLiteral("photo:921:0"));
+        QVERIFY(pumpUntil([&] { return thumbnail->property("status").toString() == u"failed"; }));
+        QVERIFY(!thumbnail->findChild<QQuickItem *>(QStringLiteral("photoReload"))->isVisible());
+
+        p.state()->openAttachment(QStringLiteral("921"), 0);
+        QVERIFY(pumpUntil([&] { return p.h.find(QStringLiteral("chatPhotoViewer")) != nullptr; }));
+        QQuickItem *page = nullptr;
+        QVERIFY(pumpUntil([&] { return (page = p.h.find(QStringLiteral("viewerPhoto:0"))) != nullptr; }));
+        QQuickItem *reload = page->findChild<QQuickItem *>(QStringLiteral("photoReload"));
+        QVERIFY(pumpUntil([&] { return reload->isVisible(); }));
+        const qsizetype asked = p.g.backend.requestsTo(photoPath, "GET").size();
+        p.g.backend.on("GET", photoPath, Response::bytes(png(320, 200), "image/png"));
+        QMetaObject::invokeMethod(reload, "clicked");
+        QVERIFY(pumpUntil([&] { return !reload->isVisible(); }));
+        QVERIFY(pumpUntil([&] { return page->property("status").toString() == u"ready"; }));
+        QCOMPARE(p.g.backend.requestsTo(photoPath, "GET").size(), asked + 1);
+    }
+
+    void decodeWidths_data()
+    {
+        QTest::addColumn<bool>("thumbnail");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<qreal>("screenWidth");
+        QTest::addColumn<int>("width");
+        QTest::newRow("thumbnail") << true << 1.0 << 1280.0 << 240;
+        QTest::newRow("thumbnail at 1.5") << true << 1.5 << 1280.0 << 360;
+        QTest::newRow("thumbnail capped") << true << 5.0 << 1280.0 << 960;
+        QTest::newRow("full size") << false << 1.0 << 1000.0 << 2000;
+        QTest::newRow("full size of a narrow screen") << false << 1.0 << 200.0 << 640;
+        QTest::newRow("full size capped") << false << 2.0 << 1000.0 << 2560;
+    }
+    void decodeWidths()
+    {
+        QFETCH(bool, thumbnail);
+        QFETCH(qreal, ratio);
+        QFETCH(qreal, screenWidth);
+        QFETCH(int, width);
+        QCOMPARE(chat::ChatPhotoSource::decodeWidthFor(thumbnail, ratio, screenWidth), width);
     }
 
     // The page as it looks in light and dark: text, a note, photos, files, a failed send and the

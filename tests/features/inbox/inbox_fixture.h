@@ -50,8 +50,8 @@ struct InboxFixture {
         handle.reset();
     }
 
-    // Signs in and opens the screen.
-    void open(const QString &user = QStringLiteral("7"))
+    // Signs in and opens the screen, fed by `feed` when given.
+    void open(const QString &user = QStringLiteral("7"), inbox::InboxFeedHandle *feed = nullptr)
     {
         g.signIn({.id = user});
         handle = std::make_unique<rt::ContainerHandle>(*g.container);
@@ -59,6 +59,7 @@ struct InboxFixture {
         tester = std::make_unique<QAbstractItemModelTester>(state->model(),
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
         state->setContainer(handle.get());
+        state->setFeed(feed);
         state->componentComplete();
     }
 

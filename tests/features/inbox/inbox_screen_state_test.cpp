@@ -196,6 +196,45 @@ private slots:
         QCOMPARE(f.state->refreshCount(), refreshesBefore + 1);
     }
 
+    // Under a feed the list polls every 15 s instead of following realtime events; a poll while
+    // the feed no longer allows it asks nothing.
+    void aFeedPollsEveryFifteenSeconds()
+    {
+        InboxFixture f;
+        f.g.backend.on("GET", conversationsPath(), listAnswer(json::array{conversationJson(1, "Một", 50)}));
+        auto allowed = std::make_shared<bool>(true);
+        inbox::InboxFeed feed;
+        feed.allowed = [allowed] { return *allowed; };
+        inbox::InboxFeedHandle handle(feed);
+        f.open(QStringLiteral("7"), &handle);
+        QVERIFY(f.waitForStatus(QStringLiteral("data")));
+        QCOMPARE(f.listRequests(), 1);
+
+        f.g.clock->advance(14s);
+        pumpEvents(10);
+        QCOMPARE(f.listRequests(), 1);
+        f.g.clock->advance(1s);
+        pumpEvents(10);
+        // The poll's request waits out the usual 300 ms of a refresh.
+        f.g.clock->advance(300ms);
+        QVERIFY(pumpUntil([&] { return f.state->refreshCount() == 1; }));
+        QCOMPARE(f.listRequests(), 2);
+
+        f.g.clock->advance(15s);
+        pumpEvents(10);
+        f.g.clock->advance(300ms);
+        QVERIFY(pumpUntil([&] { return f.state->refreshCount() == 2; }));
+        QCOMPARE(f.listRequests(), 3);
+
+        *allowed = false;
+        f.g.clock->advance(15s);
+        pumpEvents(10);
+        f.g.clock->advance(300ms);
+        pumpEvents(10);
+        QCOMPARE(f.state->refreshCount(), 2);
+        QCOMPARE(f.listRequests(), 3);
+    }
+
     // Events while the host shows another section are dropped.
     void eventsWhileHiddenAreDropped()
     {

@@ -5,6 +5,7 @@
 #include "features/inbox/inbox_fixture.h"
 
 #include "core/theme/system_brightness.h"
+#include "runtime/navigator.h"
 #include "support/qml_harness.h"
 
 #include <QQuickItem>
@@ -51,8 +52,10 @@ struct ViewFixture {
     InboxFixture f;
     std::unique_ptr<QmlHarness> h;
 
-    explicit ViewFixture(QSize size)
+    explicit ViewFixture(QSize size, std::optional<json::object> capabilities = std::nullopt)
     {
+        if (capabilities)
+            f.g.answerCapabilities(*capabilities);
         f.g.backend.on("GET", conversationsPath(),
                        listAnswer(sampleRows(), "p2", json::object{{"all", 3}, {"unread", 1}, {"sla_overdue", 1},
                                                                    {"stages", json::object{{"10", 2}}}}));
@@ -101,6 +104,7 @@ private slots:
         QVERIFY(v.find(QStringLiteral("conversationTile_3")));
         QVERIFY(!v.find(QStringLiteral("inboxDetailPane"))->isVisible());
         QTRY_VERIFY(v.find(QStringLiteral("inboxLoadMore")));
+        QVERIFY(!v.find(QStringLiteral("inboxPersonalZalo"))->isVisible());
         v.shoot(QStringLiteral("inbox-narrow"));
         QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
     }
@@ -127,6 +131,27 @@ private slots:
         v.click(v.find(QStringLiteral("conversationTile_3")));
         QTRY_COMPARE(v.find(QStringLiteral("summaryPhone"))->property("text").toString(), QStringLiteral("12345"));
         QTRY_VERIFY(!v.find(QStringLiteral("callButton"))->isVisible());
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    // With the personal Zalo scope granted, "Zalo cá nhân" opens the page named for it.
+    void personalZaloOpensItsPage()
+    {
+        ViewFixture v({420, 720}, json::object{{"view_inbox", true},
+                                                {"personal_zalo", {{"version", 1},
+                                                                   {"read_only", true},
+                                                                   {"scope", "assigned"},
+                                                                   {"sync", "scoped_replay_v1"}}}});
+        QVERIFY2(v.load(), qPrintable(v.h->errors()));
+        QQuickItem *button = v.find(QStringLiteral("inboxPersonalZalo"));
+        QTRY_VERIFY(button->isVisible());
+        QCOMPARE(button->property("text").toString(), QStringLiteral("Zalo cá nhân"));
+        v.click(button);
+        QTRY_VERIFY(v.find(QStringLiteral("unavailablePage")));
+        QCOMPARE(v.find(QStringLiteral("unavailablePage"))->property("title").toString(), QStringLiteral("Zalo cá nhân"));
+        const rt::Navigator *navigator = rt::Navigator::of(v.find(QStringLiteral("inboxScreen")));
+        QVERIFY(navigator);
+        QCOMPARE(navigator->find(QStringLiteral("/inbox/zalo-personal")), std::optional(navigator->currentRoute()));
         QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
     }
 

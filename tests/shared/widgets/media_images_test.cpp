@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vudar;
@@ -30,6 +31,14 @@ QByteArray png(int width, int height)
     return bytes;
 }
 
+// The staged function of the tests: only `own` is the session's.
+QCoro::Task<QString> ownFile(QString own, QString path)
+{
+    if (path != own)
+        throw std::runtime_error("not ours");
+    co_return path;
+}
+
 const QByteArray kView = R"(
 import QtQuick
 Item {
@@ -46,10 +55,7 @@ struct Fixture {
     Fixture()
     {
         h.loadInline(kView);
-        std::shared_ptr<ApiClient> client = signedIn.client;
-        binding = MediaImageBinding::bind(&h.engine(), *signedIn.session, [client](QString path, qint64 max) {
-            return fetchMediaBytes(client, std::move(path), max);
-        });
+        binding = MediaImageBinding::bind(&h.engine(), *signedIn.session, fetchThrough(signedIn.client));
     }
     QQuickItem *picture() const { return h.find(QStringLiteral("picture")); }
     int status() const { return picture()->property("status").toInt(); }
@@ -132,6 +138,40 @@ private slots:
         // Another sign-in of the same user is another scope.
         const AuthSessionPtr next = f.signedIn.switchTo(QStringLiteral("7"));
         QVERIFY(mediaScopeOf(*next) != mediaScopeOf(*f.signedIn.session));
+    }
+
+    // A staged file is read only through the binding's staged function, which decides what is the
+    // session's own; an address whose path does not decode is refused before it is asked.
+    void stagedFilesGoThroughTheBindingsCheck()
+    {
+        QTemporaryDir dir;
+        const QString own = dir.filePath(QStringLiteral("own.png"));
+        const QString other = dir.filePath(QStringLiteral("other.png"));
+        for (const QString &path : {own, other}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(png(100, 50));
+        }
+        Fixture f;
+        auto asked = std::make_shared<QStringList>();
+        MediaImageBinding staged = MediaImageBinding::bind(&f.h.engine(), *f.signedIn.session, {},
+                                                           [own, asked](QString path) {
+                                                               asked->append(path);
+                                                               return ownFile(own, std::move(path));
+                                                           });
+        f.show(staged.stagedUrl(own));
+        QTRY_COMPARE(f.status(), kReady);
+        QCOMPARE(f.picture()->property("implicitWidth").toReal(), 40.0);
+
+        f.show(staged.stagedUrl(other));
+        QTRY_COMPARE(f.status(), kError);
+
+        QUrl tampered = staged.stagedUrl(own);
+        tampered.setPath(tampered.path() + QStringLiteral("*"));
+        f.show(tampered);
+        QTRY_COMPARE(f.status(), kError);
+        QCOMPARE(*asked, (QStringList{own, other}));
+        QVERIFY(f.signedIn.backend.requests().isEmpty());
     }
 
     void onlyBackendMediaPaths_data()

@@ -154,7 +154,7 @@ json::object DemoData::conversationRecord(const ConversationRow &row, const QDat
         {"assigned_name", row.assignee ? json::value(jsonText(row.assignee->name)) : json::value(nullptr)},
         {"assignment_state", row.assignee ? "assigned" : "unassigned"},
         {"last_message_preview", jsonText(row.lastMessage)},
-        {"last_message_type", "text"},
+        {"last_message_type", jsonText(row.lastMessageType)},
         {"phone_normalized", optionalText(row.phone)},
         {"has_phone", row.phone.has_value()},
         {"contact_status", jsonText(row.contactStatus)},
@@ -173,6 +173,8 @@ json::object DemoData::conversationRecord(const ConversationRow &row, const QDat
         {"created_at", jsonText(apiTime(row.createdAt))},
         {"unread_count", row.unread},
     };
+    if (row.lastThumbnailId)
+        record["last_message_thumbnail_attachment_id"] = jsonText(*row.lastThumbnailId);
     if (row.channel->connectorKey == u"facebook" && row.lastCustomerInboundAt.isValid()) {
         // Messenger lets a page answer for 24 hours after the customer's last message.
         const QDateTime expires = row.lastCustomerInboundAt.addSecs(24 * 3600);
@@ -241,12 +243,33 @@ json::object &DemoData::addMessage(ConversationRow &row, bool inbound, const QSt
                          {"text", jsonText(text)},
                          {"sent_at", jsonText(apiTime(at))},
                          {"delivery_status", "sent"}};
+    // The inbox names the kind of the last message, and shows a photo's thumbnail.
+    QString kind = QStringLiteral("text");
+    std::optional<QString> thumbnail;
+    if (!attachments.empty() && attachments.front().is_object()) {
+        const json::object &first = attachments.front().get_object();
+        const auto field = [&first](std::string_view key) {
+            const json::value *v = first.if_contains(key);
+            if (v && v->is_int64())
+                return QString::number(v->get_int64());
+            return v && v->is_string() ? QString::fromUtf8(v->get_string().data(), qsizetype(v->get_string().size())) : QString();
+        };
+        const QString mime = field("mime_type");
+        kind = mime.startsWith(u"image/")   ? QStringLiteral("image")
+               : mime.startsWith(u"audio/") ? QStringLiteral("audio")
+               : mime.startsWith(u"video/") ? QStringLiteral("video")
+                                            : QStringLiteral("file");
+        if (kind == u"image" && !field("id").isEmpty())
+            thumbnail = field("id");
+    }
     if (!attachments.empty())
         message["attachments"] = std::move(attachments);
     list.push_back(std::move(message));
     row.lastAt = at;
     row.lastInbound = inbound;
     row.lastMessage = text.isEmpty() ? QStringLiteral("[Tệp]") : text;
+    row.lastMessageType = kind;
+    row.lastThumbnailId = thumbnail;
     if (inbound) {
         row.lastCustomerInboundAt = at;
         ++row.unread;

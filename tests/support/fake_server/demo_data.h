@@ -92,6 +92,9 @@ struct ConversationRow {
     QDateTime createdAt;
     QDateTime lastAt;
     QString lastMessage;
+    // "text", or the kind of the last message's attachment; a photo's attachment id as its thumbnail.
+    QString lastMessageType = QStringLiteral("text");
+    std::optional<QString> lastThumbnailId;
     bool lastInbound = true;
     QDateTime lastCustomerInboundAt;
     int unread = 0;

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import Vudar.Widgets
+import Vudar.Chat
+
+// One photo of a conversation: a thumbnail that covers its box, or the full-size photo contained
+// in it. Loading shows a spinner; a photo that cannot be shown reads "Ảnh chưa tải được" as a
+// thumbnail and offers "Tải lại ảnh" at full size.
+Item {
+    id: photo
+    property var container: null
+    property string path
+    property bool staged: false
+    property bool thumbnail: true
+    // The colour of the unavailable text on the thumbnail's bubble.
+    property color textColor: AppTheme.onSurface
+    // "loading", "ready" or "failed".
+    readonly property string status: image.status === Image.Ready ? "ready"
+                                   : image.status === Image.Error || (image.source.toString() === "" && path !== "") ? "failed"
+                                   : "loading"
+
+    function reload() {
+        image.source = ""
+        image.source = Qt.binding(() => photoSource.source)
+    }
+
+    ChatPhotoSource {
+        id: photoSource
+        container: photo.container
+        path: photo.path
+        staged: photo.staged
+        thumbnail: photo.thumbnail
+        devicePixelRatio: Screen.devicePixelRatio
+        screenWidth: Screen.width
+    }
+
+    Image {
+        id: image
+        objectName: "chatPhoto"
+        anchors.fill: parent
+        source: photoSource.source
+        sourceSize.width: photoSource.requestWidth
+        fillMode: photo.thumbnail ? Image.PreserveAspectCrop : Image.PreserveAspectFit
+        asynchronous: true
+        // The provider keeps its own cache per sign-in; Qt's would outlive the session.
+        cache: false
+        clip: photo.thumbnail
+        smooth: true
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: photo.status === "loading"
+        visible: running
+        width: 28
+        height: 28
+    }
+    Column {
+        anchors.centerIn: parent
+        visible: photo.thumbnail && photo.status === "failed"
+        spacing: 4
+        AppIcon { anchors.horizontalCenter: parent.horizontalCenter; iconName: "image"; size: 22; color: photo.textColor }
+        Label { text: "Ảnh chưa tải được"; color: photo.textColor; font.pixelSize: 11 }
+    }
+    Button {
+        objectName: "photoReload"
+        anchors.centerIn: parent
+        visible: !photo.thumbnail && photo.status === "failed"
+        text: "Tải lại ảnh"
+        Accessible.name: text
+        onClicked: photo.reload()
+    }
+}
