@@ -175,7 +175,10 @@ struct Gallery {
     void click(QQuickItem *i)
     {
         QVERIFY(i);
-        QTest::mouseClick(h.window(), Qt::LeftButton, {}, i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
+        const QPoint at = i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+        // The pointer comes to the control first, as a mouse does.
+        QTest::mouseMove(h.window(), at);
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, at);
         pumpEvents();
     }
     void click(const QString &name)

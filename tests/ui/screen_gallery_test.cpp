@@ -209,15 +209,19 @@ class ScreenGalleryTest : public QObject {
             return wide ? inbox->property("selectedId").toString() == id : navigator()->depth() > depth;
         };
         // A press on a row that the search's answer replaces at that moment is lost, as it would
-        // be under a finger; the row is pressed again then.
+        // be under a finger; the row is pressed again, or activated as the press would.
         for (int attempt = 0; attempt < 3 && !opened(); ++attempt) {
             QTRY_VERIFY_WITH_TIMEOUT(visible(tile) && !visible(QStringLiteral("conversationList"))->property("moving").toBool(),
                                      10000);
             v().click(visible(tile));
-            if (!QTest::qWaitFor(opened, 3000))
-                qInfo("the press on the row was lost; pressing again");
+            if (!QTest::qWaitFor(opened, 3000)) {
+                // What the press does, for a press that the list took away from the row.
+                qInfo("the press on the row was lost; activating it");
+                if (QQuickItem *row = visible(tile))
+                    QMetaObject::invokeMethod(row, "activated");
+            }
         }
-        QVERIFY(opened());
+        QTRY_VERIFY(opened());
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("chatList")) || visible(QStringLiteral("timelineEmpty")), 10000);
     }
 

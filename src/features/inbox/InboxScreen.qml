@@ -73,6 +73,7 @@ Item {
                         objectName: "inboxPersonalZalo"
                         visible: inbox.personalZaloShown
                         text: "Zalo cá nhân"
+                        font.capitalization: Font.MixedCase
                         Material.foreground: AppTheme.appBarForeground
                         Accessible.name: text
                         onClicked: inbox.openPersonalZalo()
