@@ -68,7 +68,8 @@ QHash<QString, rt::Shared<>> &outboxWorkers()
     return workers;
 }
 
-QCoro::Task<ChatMessage> sendTextNow(inbox::CorePtr core, QString conversationId, bool internalNote, QString typed)
+QCoro::Task<ChatMessage> sendTextNow(inbox::CorePtr core, QString conversationId, bool internalNote, QString typed,
+                                     InboxRepository::Stored onStored)
 {
     const QString uuid = inbox::newUuid();
     const QString body = typed.trimmed();
@@ -78,24 +79,25 @@ QCoro::Task<ChatMessage> sendTextNow(inbox::CorePtr core, QString conversationId
 
     json::object pending = inbox::pendingMessageJson(uuid, conversationId, direction, core->options.clock->now());
     pending["text"] = body.toStdString();
-    co_await core->database->upsertMessages(inbox::single(ChatMessage::fromJson(pending)));
+    // A note whose answer is lost must never be posted twice: it is stored parked (the outbox
+    // parks every note) and of unknown delivery before it is posted.
+    if (internalNote)
+        pending["delivery_status"] = "unknown_delivery";
+    const ChatMessage stored = ChatMessage::fromJson(pending);
 
+    // Counted as running from before its entry exists, so no retry run can take the entry from it.
     const inbox::InitialSend running(uuid);
-    co_await core->database->enqueueOutbox(conversationId, internalNote ? QStringLiteral("internal_note") : QStringLiteral("message"),
-                                           uuid, payload);
+    co_await core->database->stageSend(stored, internalNote ? QStringLiteral("internal_note") : QStringLiteral("message"),
+                                       payload);
+    if (onStored)
+        onStored(stored);
 
     std::optional<HttpError> transport;
     try {
-        if (internalNote) {
-            // A note whose answer is lost must never be posted twice.
-            co_await core->database->markOutboxPermanent(uuid);
-            co_await core->database->updateMessageDeliveryStatus(uuid, QStringLiteral("unknown_delivery"));
-        }
         const ApiResponse response = co_await core->client->post(sendPath(conversationId, internalNote),
                                                                  json::value(inbox::requestBody(payload)), idempotent(uuid));
         const ChatMessage confirmed = inbox::confirmedSend(response, conversationId, uuid, direction);
-        co_await core->database->upsertMessages(inbox::single(confirmed));
-        co_await core->database->removeOutbox(uuid);
+        co_await core->database->confirmSend(confirmed);
         co_return confirmed;
     } catch (const HttpException &failure) {
         transport = failure.error();
@@ -374,9 +376,10 @@ bool isTransient(const HttpError &error)
 
 } // namespace inbox
 
-QCoro::Task<ChatMessage> InboxRepository::sendText(QString conversationId, bool internalNote, QString text) const
+QCoro::Task<ChatMessage> InboxRepository::sendText(QString conversationId, bool internalNote, QString text,
+                                                   Stored onStored) const
 {
-    return sendTextNow(m_core, std::move(conversationId), internalNote, std::move(text));
+    return sendTextNow(m_core, std::move(conversationId), internalNote, std::move(text), std::move(onStored));
 }
 
 QCoro::Task<int> InboxRepository::retryOutbox(std::optional<QString> localId, Progress onUploadProgress) const

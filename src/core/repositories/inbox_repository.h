@@ -102,6 +102,8 @@ class InboxRepository {
 public:
     using Options = InboxRepositoryOptions;
     using Progress = std::function<void(qint64 sent, qint64 total)>;
+    // The pending message of a send, as stored with its outbox entry, before it is posted.
+    using Stored = std::function<void(const ChatMessage &pending)>;
 
     static constexpr qint64 maxAttachmentBytes = 26214400;
 
@@ -121,7 +123,8 @@ public:
     // --- Sending ---
     // The confirmed message. Fails with ApiFailure before anything is stored when there is no
     // session, and with QueuedSendFailure for every failure after the outbox entry is written.
-    QCoro::Task<ChatMessage> sendText(QString conversationId, bool internalNote, QString text) const;
+    // `onStored` sees the pending message once it and its entry are stored.
+    QCoro::Task<ChatMessage> sendText(QString conversationId, bool internalNote, QString text, Stored onStored = {}) const;
     // The number of entries confirmed by this run: the due entries, or the one of `localId`.
     QCoro::Task<int> retryOutbox(std::optional<QString> localId = std::nullopt, Progress onUploadProgress = {}) const;
 

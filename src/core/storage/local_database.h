@@ -173,6 +173,14 @@ public:
     // error code, both or neither.
     QCoro::Task<> markMessengerWindowBlocked(QString localId, MessengerWindowState state);
 
+    // --- Sends ---
+    // A send's pending message (with its conversation and local id) and its outbox entry, as
+    // upsertMessages and enqueueOutbox write them: one job, one transaction, both or neither.
+    QCoro::Task<> stageSend(ChatMessage pending, QString kind, boost::json::object payload);
+    // A confirmed send: the confirmed message takes its pending copy's place and the entry of its
+    // local id goes, both or neither.
+    QCoro::Task<> confirmSend(ChatMessage confirmed);
+
     // --- Conversations, leads and messages ---
     // Each list in one transaction: every row or none. Rows are replaced by id.
     QCoro::Task<> upsertConversations(QString workspaceId, QList<Conversation> conversations);
@@ -214,6 +222,10 @@ private:
     };
     // All rows in one transaction, or none.
     QCoro::Task<> upsertRows(const char *sql, bool withLocalId, std::vector<Row> rows);
+    static void writeRows(SqliteConnection &connection, const char *sql, bool withLocalId, const std::vector<Row> &rows);
+    static Row messageRow(const ChatMessage &message);
+    static void insertOutboxRow(SqliteConnection &connection, const QString &conversationId, const QString &kind,
+                                const QString &localId, std::string_view payload, const QString &now);
     static QCoro::Task<QList<QByteArray>> pendingPayloads(std::shared_ptr<Core> core, QString conversationId);
     static QCoro::Task<QList<ChatMessage>> readPending(std::shared_ptr<Core> core, QString conversationId);
     QCoro::Task<> markWindowBlocked(QString localId, QString errorCode);

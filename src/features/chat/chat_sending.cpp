@@ -115,14 +115,16 @@ QCoro::Task<> ChatScreenState::runSend(QPointer<ChatScreenState> self)
     const Owner started = self->owner();
     const InboxRepository repository = *self->m_repository;
     self->m_sending = true;
-    self->rebuildTimeline();
+    self->refreshRowActions();
     emit self->stateChanged();
     std::optional<ApiFailure> failure;
     std::exception_ptr error;
     // The optimistic row appears as soon as the pending message is stored.
-    QCoro::Task<ChatMessage> sending = repository.sendText(started.conversationId, note, sent.trimmed());
-    if (self)
-        loadPage(self);
+    const auto stored = [self, started](const ChatMessage &pending) {
+        if (self && self->sameOwner(started))
+            self->showOwnSend(pending);
+    };
+    QCoro::Task<ChatMessage> sending = repository.sendText(started.conversationId, note, sent.trimmed(), stored);
     std::optional<ChatMessage> confirmed;
     try {
         confirmed = co_await sending;
@@ -158,7 +160,7 @@ QCoro::Task<> ChatScreenState::runSend(QPointer<ChatScreenState> self)
         self->showSnack(sendFailureText(*failure, refused));
     }
     self->m_sending = false;
-    self->rebuildTimeline();
+    self->refreshRowActions();
     emit self->stateChanged();
 }
 
@@ -168,22 +170,6 @@ void ChatScreenState::reloadTimeline(bool withNotes)
     loadPage(self);
     if (withNotes)
         loadNotes(self);
-}
-
-void ChatScreenState::adoptConfirmed(const ChatMessage &message)
-{
-    if (!m_lastPage || message->direction == MessageDirection::internal)
-        return;
-    const QString pending = message->localId ? QString::fromUtf8("local:") + *message->localId : QString();
-    QList<ChatMessage> &items = m_lastPage->items;
-    const auto at = std::find_if(items.begin(), items.end(), [&](const ChatMessage &m) {
-        return m->id == message->id || (!pending.isEmpty() && m->id == pending);
-    });
-    if (at != items.end())
-        *at = message;
-    else
-        items.push_back(message);
-    rebuildTimeline();
 }
 
 bool ChatScreenState::retryOffered(const ChatMessage &message) const
@@ -216,7 +202,7 @@ QCoro::Task<> ChatScreenState::runRetry(QPointer<ChatScreenState> self, ChatMess
     self->m_sending = true;
     if (withFiles)
         self->updateProgress(1, 1);
-    self->rebuildTimeline();
+    self->refreshRowActions();
     emit self->stateChanged();
     InboxRepository::Progress progress;
     if (withFiles)
@@ -240,7 +226,7 @@ QCoro::Task<> ChatScreenState::runRetry(QPointer<ChatScreenState> self, ChatMess
     }
     self->m_sending = false;
     self->m_progress.reset();
-    self->rebuildTimeline();
+    self->refreshRowActions();
     emit self->stateChanged();
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/snack_bars.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace vudar;
@@ -114,6 +115,48 @@ private slots:
         for (const RecordedRequest &post : posts)
             QCOMPARE(post.header("Idempotency-Key"), posts[0].header("Idempotency-Key"));
         QCOMPARE(server.messages.size(), std::size_t(1));
+    }
+
+    // A send shows its pending row before it is posted and its confirmed row in that place; pages
+    // read before the confirmation (a refresh already under way, or the send's own reload sharing
+    // such a request) never take either off the timeline, and no step resets the list.
+    void ownSendSurvivesPagesReadBeforeItsConfirmation()
+    {
+        // The server's handlers outlive the graph's last request.
+        ChatServer server;
+        GraphFixture g;
+        server.messages.push_back(json::object{{"id", "501"}, {"text", "Tin của khách"}, {"sent_at", "2026-01-01T00:00:00Z"}});
+        startChat(g, server);
+        Screen s(g, opened());
+        QVERIFY(s.loaded());
+        const Response before = Response::json(json::object{{"data", server.messages}, {"meta", json::object{}}});
+        QSignalSpy resets(s.state->messages(), &QAbstractItemModel::modelReset);
+
+        const auto refresh = g.backend.hold("GET", messagesPath);
+        const auto reload = g.backend.hold("GET", messagesPath);
+        const auto post = g.backend.hold("POST", messagesPath);
+        s.state->sync();
+        QVERIFY(refresh->waitForRequest());
+        s.state->composerEdited(QStringLiteral("Dạ em gửi chị"));
+        s.state->send();
+        QVERIFY(post->waitForRequest());
+        QCOMPARE(s.texts(), (QStringList{QStringLiteral("Dạ em gửi chị"), QStringLiteral("Tin của khách")}));
+        QVERIFY(s.rowId(0).startsWith(u"local:"));
+
+        refresh->respond(before);
+        pumpEvents(10);
+        QCOMPARE(s.texts(), (QStringList{QStringLiteral("Dạ em gửi chị"), QStringLiteral("Tin của khách")}));
+
+        post->respond(server.confirm(*post->request(), false));
+        QVERIFY(pumpUntil([&] { return s.rowId(0) == u"901"; }));
+        QVERIFY(reload->waitForRequest());
+        reload->respond(before);
+        QVERIFY(pumpUntil([&] { return !s.state->sending(); }));
+        pumpEvents(10);
+        QCOMPARE(s.texts(), (QStringList{QStringLiteral("Dạ em gửi chị"), QStringLiteral("Tin của khách")}));
+        QCOMPARE(s.rowId(0), QStringLiteral("901"));
+
+        QCOMPARE(resets.size(), 0);
     }
 
     // A note refused with 429 is kept for a retry; the one retry goes under the same key.
