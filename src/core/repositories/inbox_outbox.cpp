@@ -68,8 +68,17 @@ QHash<QString, rt::Shared<>> &outboxWorkers()
     return workers;
 }
 
+// A post whose outcome is not wanted, run to its end.
+QCoro::Task<> settle(QCoro::Task<ApiResponse> post)
+{
+    try {
+        co_await post;
+    } catch (...) {
+    }
+}
+
 QCoro::Task<ChatMessage> sendTextNow(inbox::CorePtr core, QString conversationId, bool internalNote, QString typed,
-                                     InboxRepository::Stored onStored)
+                                     InboxRepository::Seen onSeen)
 {
     const QString uuid = inbox::newUuid();
     const QString body = typed.trimmed();
@@ -87,17 +96,31 @@ QCoro::Task<ChatMessage> sendTextNow(inbox::CorePtr core, QString conversationId
 
     // Counted as running from before its entry exists, so no retry run can take the entry from it.
     const inbox::InitialSend running(uuid);
-    co_await core->database->stageSend(stored, internalNote ? QStringLiteral("internal_note") : QStringLiteral("message"),
-                                       payload);
-    if (onStored)
-        onStored(stored);
+    // Written while the request is made ready; the request leaves only once both are stored.
+    const rt::Shared<> staged(
+        core->database->stageSend(stored, internalNote ? QStringLiteral("internal_note") : QStringLiteral("message"), payload));
+    RequestOptions options = idempotent(uuid);
+    options.sendAfter = staged;
+    QCoro::Task<ApiResponse> posting =
+        core->client->post(sendPath(conversationId, internalNote), json::value(inbox::requestBody(payload)), options);
+    co_await staged.settled();
+    if (staged.hasException()) {
+        // Nothing was stored and nothing is sent: the write's own failure, unchanged.
+        co_await settle(std::move(posting));
+        co_await staged;
+    }
+    if (onSeen)
+        onSeen(stored);
 
     std::optional<HttpError> transport;
     try {
-        const ApiResponse response = co_await core->client->post(sendPath(conversationId, internalNote),
-                                                                 json::value(inbox::requestBody(payload)), idempotent(uuid));
+        const ApiResponse response = co_await posting;
         const ChatMessage confirmed = inbox::confirmedSend(response, conversationId, uuid, direction);
-        co_await core->database->confirmSend(confirmed);
+        // Shown while it is written: the server has it whatever becomes of the local copy.
+        QCoro::Task<> writing = core->database->confirmSend(confirmed);
+        if (onSeen)
+            onSeen(confirmed);
+        co_await writing;
         co_return confirmed;
     } catch (const HttpException &failure) {
         transport = failure.error();
@@ -377,9 +400,9 @@ bool isTransient(const HttpError &error)
 } // namespace inbox
 
 QCoro::Task<ChatMessage> InboxRepository::sendText(QString conversationId, bool internalNote, QString text,
-                                                   Stored onStored) const
+                                                   Seen onSeen) const
 {
-    return sendTextNow(m_core, std::move(conversationId), internalNote, std::move(text), std::move(onStored));
+    return sendTextNow(m_core, std::move(conversationId), internalNote, std::move(text), std::move(onSeen));
 }
 
 QCoro::Task<int> InboxRepository::retryOutbox(std::optional<QString> localId, Progress onUploadProgress) const

@@ -174,6 +174,7 @@ public:
     QCoro::Task<> markMessengerWindowBlocked(QString localId, MessengerWindowState state);
 
     // --- Sends ---
+    // Both run beside the sender's own work: the caller is not held while the job runs.
     // A send's pending message (with its conversation and local id) and its outbox entry, as
     // upsertMessages and enqueueOutbox write them: one job, one transaction, both or neither.
     QCoro::Task<> stageSend(ChatMessage pending, QString kind, boost::json::object payload);
@@ -203,8 +204,9 @@ public:
 private:
     struct Core;
 
+    // Without `spin` the caller suspends at once instead of waiting awake for a short job.
     template <typename F>
-    static QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>> runJob(std::shared_ptr<Core> core, F job);
+    static QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>> runJob(std::shared_ptr<Core> core, F job, bool spin = true);
     static QCoro::Task<LocalDatabaseHandle> resolve(std::shared_ptr<Core> core);
     static QCoro::Task<LocalDatabaseHandle> openConnection(std::shared_ptr<Core> core, QString name, quint64 generation);
     static QCoro::Task<> closeHandle(LocalDatabaseHandle handle);

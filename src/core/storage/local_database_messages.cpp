@@ -139,7 +139,7 @@ QCoro::Task<> LocalDatabase::stageSend(ChatMessage pending, QString kind, json::
         writeRows(connection, upsertMessageSql, true, rows);
         insertOutboxRow(connection, rows.front().owner, kind, localId, payload, now);
         transaction.commit();
-    });
+    }, false);
 }
 
 QCoro::Task<> LocalDatabase::confirmSend(ChatMessage confirmed)
@@ -150,7 +150,7 @@ QCoro::Task<> LocalDatabase::confirmSend(ChatMessage confirmed)
         writeRows(connection, upsertMessageSql, true, rows);
         connection.statement("DELETE FROM outbox WHERE local_id = ?").bindText(1, localId).run();
         transaction.commit();
-    });
+    }, false);
 }
 
 QCoro::Task<QList<ChatMessage>> LocalDatabase::readPendingMessages(QString conversationId)

@@ -119,15 +119,19 @@ QCoro::Task<> ChatScreenState::runSend(QPointer<ChatScreenState> self)
     emit self->stateChanged();
     std::optional<ApiFailure> failure;
     std::exception_ptr error;
-    // The optimistic row appears as soon as the pending message is stored.
-    const auto stored = [self, started](const ChatMessage &pending) {
-        if (self && self->sameOwner(started))
-            self->showOwnSend(pending);
+    // The optimistic row appears as soon as the pending message is stored, and the confirmed one
+    // takes its place as soon as the server's answer is checked.
+    const auto seen = [self, started](const ChatMessage &message) {
+        if (!self || !self->sameOwner(started))
+            return;
+        if (message->id.startsWith(u"local:"))
+            self->showOwnSend(message);
+        else
+            self->adoptConfirmed(message);
     };
-    QCoro::Task<ChatMessage> sending = repository.sendText(started.conversationId, note, sent.trimmed(), stored);
-    std::optional<ChatMessage> confirmed;
+    QCoro::Task<ChatMessage> sending = repository.sendText(started.conversationId, note, sent.trimmed(), seen);
     try {
-        confirmed = co_await sending;
+        co_await sending;
     } catch (const ApiFailure &e) {
         failure = e;
         error = std::current_exception();
@@ -136,9 +140,7 @@ QCoro::Task<> ChatScreenState::runSend(QPointer<ChatScreenState> self)
         error = std::current_exception();
     }
     if (!failure) {
-        // Shown at once in the pending row's place; the reload below brings the rest.
-        if (self && confirmed && self->sameOwner(started))
-            self->adoptConfirmed(*confirmed);
+        // Already shown in the pending row's place; the reload below brings the rest.
         co_await clearSubmittedDraft(self, sent);
         if (!self || !self->sameOwner(started))
             co_return;

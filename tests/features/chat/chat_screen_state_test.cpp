@@ -118,8 +118,8 @@ private slots:
     }
 
     // A send shows its pending row before it is posted and its confirmed row in that place; pages
-    // read before the confirmation (a refresh already under way, or the send's own reload sharing
-    // such a request) never take either off the timeline, and no step resets the list.
+    // read before the server had it (a refresh already under way, or the send's own reload
+    // sharing such a request) never take either off the timeline, and no step resets the list.
     void ownSendSurvivesPagesReadBeforeItsConfirmation()
     {
         // The server's handlers outlive the graph's last request.
@@ -127,35 +127,34 @@ private slots:
         GraphFixture g;
         server.messages.push_back(json::object{{"id", "501"}, {"text", "Tin của khách"}, {"sent_at", "2026-01-01T00:00:00Z"}});
         startChat(g, server);
+        // Every page from here on is one read before the send.
+        const json::array before = server.messages;
+        g.backend.on("GET", messagesPath, [&before](const RecordedRequest &) {
+            return Response::json(json::object{{"data", before}, {"meta", json::object{}}});
+        });
         Screen s(g, opened());
         QVERIFY(s.loaded());
-        const Response before = Response::json(json::object{{"data", server.messages}, {"meta", json::object{}}});
         QSignalSpy resets(s.state->messages(), &QAbstractItemModel::modelReset);
+        const QStringList shown{QStringLiteral("Dạ em gửi chị"), QStringLiteral("Tin của khách")};
 
-        const auto refresh = g.backend.hold("GET", messagesPath);
-        const auto reload = g.backend.hold("GET", messagesPath);
         const auto post = g.backend.hold("POST", messagesPath);
-        s.state->sync();
-        QVERIFY(refresh->waitForRequest());
         s.state->composerEdited(QStringLiteral("Dạ em gửi chị"));
         s.state->send();
         QVERIFY(post->waitForRequest());
-        QCOMPARE(s.texts(), (QStringList{QStringLiteral("Dạ em gửi chị"), QStringLiteral("Tin của khách")}));
+        QCOMPARE(s.texts(), shown);
         QVERIFY(s.rowId(0).startsWith(u"local:"));
-
-        refresh->respond(before);
+        const qsizetype reads = g.backend.requestsTo(messagesPath, "GET").size();
+        s.state->sync();
+        QVERIFY(pumpUntil([&] { return g.backend.requestsTo(messagesPath, "GET").size() > reads; }));
         pumpEvents(10);
-        QCOMPARE(s.texts(), (QStringList{QStringLiteral("Dạ em gửi chị"), QStringLiteral("Tin của khách")}));
+        QCOMPARE(s.texts(), shown);
 
         post->respond(server.confirm(*post->request(), false));
-        QVERIFY(pumpUntil([&] { return s.rowId(0) == u"901"; }));
-        QVERIFY(reload->waitForRequest());
-        reload->respond(before);
-        QVERIFY(pumpUntil([&] { return !s.state->sending(); }));
+        QVERIFY(pumpUntil([&] { return s.rowId(0) == u"901" && !s.state->sending(); }));
+        QVERIFY(pumpUntil([&] { return g.backend.requestsTo(messagesPath, "GET").size() > reads + 1; }));
         pumpEvents(10);
-        QCOMPARE(s.texts(), (QStringList{QStringLiteral("Dạ em gửi chị"), QStringLiteral("Tin của khách")}));
+        QCOMPARE(s.texts(), shown);
         QCOMPARE(s.rowId(0), QStringLiteral("901"));
-
         QCOMPARE(resets.size(), 0);
     }
 
