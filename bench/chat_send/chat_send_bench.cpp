@@ -26,7 +26,7 @@ using namespace vudar::testing;
 
 namespace {
 
-constexpr int kRuns = 40;
+constexpr int kRuns = 60;
 
 QString idOf(const chat::ChatMessagesModel &model, int row)
 {

@@ -68,6 +68,25 @@ QHash<QString, rt::Shared<>> &outboxWorkers()
     return workers;
 }
 
+// The pending message of a text or note, as the messages table keeps it: made directly, not read
+// back from JSON, since it stands between the send action and the request.
+ChatMessage pendingText(const QString &uuid, const QString &conversationId, bool internalNote, const QString &body,
+                        const QDateTime &now)
+{
+    ChatMessageData data;
+    data.id = QStringLiteral("local:") + uuid;
+    data.localId = uuid;
+    data.conversationId = conversationId;
+    data.direction = internalNote ? MessageDirection::internal : MessageDirection::outbound;
+    data.text = body;
+    // At the stored precision, as a read of the row gives it back.
+    data.createdAt = QDateTime::fromMSecsSinceEpoch(now.toMSecsSinceEpoch(), Qt::UTC);
+    // A note whose answer is lost must never be posted twice: it is stored parked (the outbox
+    // parks every note) and of unknown delivery before it is posted.
+    data.deliveryStatus = internalNote ? QStringLiteral("unknown_delivery") : QStringLiteral("sending");
+    return ChatMessage(std::move(data));
+}
+
 // A post whose outcome is not wanted, run to its end.
 QCoro::Task<> settle(QCoro::Task<ApiResponse> post)
 {
@@ -86,13 +105,7 @@ QCoro::Task<ChatMessage> sendTextNow(inbox::CorePtr core, QString conversationId
     const json::object payload = textPayload(uuid, body, internalNote, principal);
     const QString direction = internalNote ? QStringLiteral("internal_note") : QStringLiteral("outbound");
 
-    json::object pending = inbox::pendingMessageJson(uuid, conversationId, direction, core->options.clock->now());
-    pending["text"] = body.toStdString();
-    // A note whose answer is lost must never be posted twice: it is stored parked (the outbox
-    // parks every note) and of unknown delivery before it is posted.
-    if (internalNote)
-        pending["delivery_status"] = "unknown_delivery";
-    const ChatMessage stored = ChatMessage::fromJson(pending);
+    const ChatMessage stored = pendingText(uuid, conversationId, internalNote, body, core->options.clock->now());
 
     // Counted as running from before its entry exists, so no retry run can take the entry from it.
     const inbox::InitialSend running(uuid);
@@ -116,11 +129,10 @@ QCoro::Task<ChatMessage> sendTextNow(inbox::CorePtr core, QString conversationId
     try {
         const ApiResponse response = co_await posting;
         const ChatMessage confirmed = inbox::confirmedSend(response, conversationId, uuid, direction);
-        // Shown while it is written: the server has it whatever becomes of the local copy.
-        QCoro::Task<> writing = core->database->confirmSend(confirmed);
+        // Shown before it is written: the server has it whatever becomes of the local copy.
         if (onSeen)
             onSeen(confirmed);
-        co_await writing;
+        co_await core->database->confirmSend(confirmed);
         co_return confirmed;
     } catch (const HttpException &failure) {
         transport = failure.error();
