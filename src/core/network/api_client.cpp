@@ -258,6 +258,12 @@ QCoro::Task<ApiResponse> ApiClient::attempt(std::shared_ptr<Call> call)
     const std::shared_ptr<Prepared> prepared = co_await requestStep(call);
     if (!self || m_disposed)
         refuse(ApiFailure::backendProfileMismatchPath());
+    if (!call->request.options.sendAfter.isNull()) {
+        const rt::Shared<> ready = call->request.options.sendAfter;
+        co_await ready;
+        if (!self || m_disposed)
+            refuse(ApiFailure::backendProfileMismatchPath());
+    }
 
     // The outgoing request is not needed again: a retry prepares its own.
     Transmission answer = co_await transmit(m_network, std::move(prepared->outgoing));

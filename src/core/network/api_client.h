@@ -72,6 +72,10 @@ struct RequestOptions {
     std::optional<QString> expectedCredentialGeneration;
     // Run just before an attendance capture is sent; an ApiFailure it throws fails the request.
     std::function<void()> beforeAttendanceCaptureDispatch;
+    // Awaited once the request is made ready, before it leaves: what must hold before it is sent
+    // (a local write) runs while the request is prepared. Its failure fails the request with that
+    // same exception, and nothing is sent.
+    rt::Shared<> sendAfter;
 
     // Override the client's send and receive limits for this request.
     std::optional<std::chrono::milliseconds> sendTimeout;

@@ -68,7 +68,36 @@ QHash<QString, rt::Shared<>> &outboxWorkers()
     return workers;
 }
 
-QCoro::Task<ChatMessage> sendTextNow(inbox::CorePtr core, QString conversationId, bool internalNote, QString typed)
+// The pending message of a text or note, as the messages table keeps it: made directly, not read
+// back from JSON, since it stands between the send action and the request.
+ChatMessage pendingText(const QString &uuid, const QString &conversationId, bool internalNote, const QString &body,
+                        const QDateTime &now)
+{
+    ChatMessageData data;
+    data.id = QStringLiteral("local:") + uuid;
+    data.localId = uuid;
+    data.conversationId = conversationId;
+    data.direction = internalNote ? MessageDirection::internal : MessageDirection::outbound;
+    data.text = body;
+    // At the stored precision, as a read of the row gives it back.
+    data.createdAt = QDateTime::fromMSecsSinceEpoch(now.toMSecsSinceEpoch(), Qt::UTC);
+    // A note whose answer is lost must never be posted twice: it is stored parked (the outbox
+    // parks every note) and of unknown delivery before it is posted.
+    data.deliveryStatus = internalNote ? QStringLiteral("unknown_delivery") : QStringLiteral("sending");
+    return ChatMessage(std::move(data));
+}
+
+// A post whose outcome is not wanted, run to its end.
+QCoro::Task<> settle(QCoro::Task<ApiResponse> post)
+{
+    try {
+        co_await post;
+    } catch (...) {
+    }
+}
+
+QCoro::Task<ChatMessage> sendTextNow(inbox::CorePtr core, QString conversationId, bool internalNote, QString typed,
+                                     InboxRepository::Seen onSeen)
 {
     const QString uuid = inbox::newUuid();
     const QString body = typed.trimmed();
@@ -76,26 +105,34 @@ QCoro::Task<ChatMessage> sendTextNow(inbox::CorePtr core, QString conversationId
     const json::object payload = textPayload(uuid, body, internalNote, principal);
     const QString direction = internalNote ? QStringLiteral("internal_note") : QStringLiteral("outbound");
 
-    json::object pending = inbox::pendingMessageJson(uuid, conversationId, direction, core->options.clock->now());
-    pending["text"] = body.toStdString();
-    co_await core->database->upsertMessages(inbox::single(ChatMessage::fromJson(pending)));
+    const ChatMessage stored = pendingText(uuid, conversationId, internalNote, body, core->options.clock->now());
 
+    // Counted as running from before its entry exists, so no retry run can take the entry from it.
     const inbox::InitialSend running(uuid);
-    co_await core->database->enqueueOutbox(conversationId, internalNote ? QStringLiteral("internal_note") : QStringLiteral("message"),
-                                           uuid, payload);
+    // Written while the request is made ready; the request leaves only once both are stored.
+    const rt::Shared<> staged(
+        core->database->stageSend(stored, internalNote ? QStringLiteral("internal_note") : QStringLiteral("message"), payload));
+    RequestOptions options = idempotent(uuid);
+    options.sendAfter = staged;
+    QCoro::Task<ApiResponse> posting =
+        core->client->post(sendPath(conversationId, internalNote), json::value(inbox::requestBody(payload)), options);
+    co_await staged.settled();
+    if (staged.hasException()) {
+        // Nothing was stored and nothing is sent: the write's own failure, unchanged.
+        co_await settle(std::move(posting));
+        co_await staged;
+    }
+    if (onSeen)
+        onSeen(stored);
 
     std::optional<HttpError> transport;
     try {
-        if (internalNote) {
-            // A note whose answer is lost must never be posted twice.
-            co_await core->database->markOutboxPermanent(uuid);
-            co_await core->database->updateMessageDeliveryStatus(uuid, QStringLiteral("unknown_delivery"));
-        }
-        const ApiResponse response = co_await core->client->post(sendPath(conversationId, internalNote),
-                                                                 json::value(inbox::requestBody(payload)), idempotent(uuid));
+        const ApiResponse response = co_await posting;
         const ChatMessage confirmed = inbox::confirmedSend(response, conversationId, uuid, direction);
-        co_await core->database->upsertMessages(inbox::single(confirmed));
-        co_await core->database->removeOutbox(uuid);
+        // Shown before it is written: the server has it whatever becomes of the local copy.
+        if (onSeen)
+            onSeen(confirmed);
+        co_await core->database->confirmSend(confirmed);
         co_return confirmed;
     } catch (const HttpException &failure) {
         transport = failure.error();
@@ -374,9 +411,10 @@ bool isTransient(const HttpError &error)
 
 } // namespace inbox
 
-QCoro::Task<ChatMessage> InboxRepository::sendText(QString conversationId, bool internalNote, QString text) const
+QCoro::Task<ChatMessage> InboxRepository::sendText(QString conversationId, bool internalNote, QString text,
+                                                   Seen onSeen) const
 {
-    return sendTextNow(m_core, std::move(conversationId), internalNote, std::move(text));
+    return sendTextNow(m_core, std::move(conversationId), internalNote, std::move(text), std::move(onSeen));
 }
 
 QCoro::Task<int> InboxRepository::retryOutbox(std::optional<QString> localId, Progress onUploadProgress) const

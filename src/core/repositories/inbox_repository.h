@@ -102,6 +102,9 @@ class InboxRepository {
 public:
     using Options = InboxRepositoryOptions;
     using Progress = std::function<void(qint64 sent, qint64 total)>;
+    // A send's message as it goes: pending, once it and its outbox entry are stored; then
+    // confirmed, once the server's answer is checked (while the confirmation is written).
+    using Seen = std::function<void(const ChatMessage &message)>;
 
     static constexpr qint64 maxAttachmentBytes = 26214400;
 
@@ -121,7 +124,8 @@ public:
     // --- Sending ---
     // The confirmed message. Fails with ApiFailure before anything is stored when there is no
     // session, and with QueuedSendFailure for every failure after the outbox entry is written.
-    QCoro::Task<ChatMessage> sendText(QString conversationId, bool internalNote, QString text) const;
+    // `onSeen` sees the message as it goes.
+    QCoro::Task<ChatMessage> sendText(QString conversationId, bool internalNote, QString text, Seen onSeen = {}) const;
     // The number of entries confirmed by this run: the due entries, or the one of `localId`.
     QCoro::Task<int> retryOutbox(std::optional<QString> localId = std::nullopt, Progress onUploadProgress = {}) const;
 

@@ -197,6 +197,15 @@ public:
     // error code, both or neither.
     QCoro::Task<> markMessengerWindowBlocked(QString localId, MessengerWindowState state);
 
+    // --- Sends ---
+    // Both run beside the sender's own work: the caller is not held while the job runs.
+    // A send's pending message (with its conversation and local id) and its outbox entry, as
+    // upsertMessages and enqueueOutbox write them: one job, one transaction, both or neither.
+    QCoro::Task<> stageSend(ChatMessage pending, QString kind, boost::json::object payload);
+    // A confirmed send: the confirmed message takes its pending copy's place and the entry of its
+    // local id goes, both or neither.
+    QCoro::Task<> confirmSend(ChatMessage confirmed);
+
     // --- Conversations, leads and messages ---
     // Each list in one transaction: every row or none. Rows are replaced by id.
     QCoro::Task<> upsertConversations(QString workspaceId, QList<Conversation> conversations);
@@ -219,8 +228,9 @@ public:
 private:
     struct Core;
 
+    // Without `spin` the caller suspends at once instead of waiting awake for a short job.
     template <typename F>
-    static QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>> runJob(std::shared_ptr<Core> core, F job);
+    static QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>> runJob(std::shared_ptr<Core> core, F job, bool spin = true);
     static QCoro::Task<LocalDatabaseHandle> resolve(std::shared_ptr<Core> core);
     static QCoro::Task<LocalDatabaseHandle> openConnection(std::shared_ptr<Core> core, QString name, quint64 generation);
     static QCoro::Task<> closeHandle(LocalDatabaseHandle handle);
@@ -238,6 +248,10 @@ private:
     };
     // All rows in one transaction, or none.
     QCoro::Task<> upsertRows(const char *sql, bool withLocalId, std::vector<Row> rows);
+    static void writeRows(SqliteConnection &connection, const char *sql, bool withLocalId, const std::vector<Row> &rows);
+    static Row messageRow(const ChatMessage &message);
+    static void insertOutboxRow(SqliteConnection &connection, const QString &conversationId, const QString &kind,
+                                const QString &localId, std::string_view payload, const QString &now);
     static QCoro::Task<QList<QByteArray>> pendingPayloads(std::shared_ptr<Core> core, QString conversationId);
     static QCoro::Task<QList<ChatMessage>> readPending(std::shared_ptr<Core> core, QString conversationId);
     QCoro::Task<> markWindowBlocked(QString localId, QString errorCode);

@@ -50,10 +50,10 @@ struct LocalDatabase::Core {
 
 // Every operation: the current principal's handle, then one job on the worker.
 template <typename F>
-QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>> LocalDatabase::runJob(std::shared_ptr<Core> core, F job)
+QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>> LocalDatabase::runJob(std::shared_ptr<Core> core, F job, bool spin)
 {
     const LocalDatabaseHandle handle = co_await resolve(core);
-    auto call = handle.m_worker->call([connection = handle.m_connection.get(), &job] { return job(*connection); });
+    auto call = handle.m_worker->call([connection = handle.m_connection.get(), &job] { return job(*connection); }, spin);
     co_return co_await call;
 }
 

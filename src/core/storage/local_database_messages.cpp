@@ -44,21 +44,40 @@ void rewriteDeliveryStatus(SqliteConnection &connection, const QString &localId,
 using localdb::parseStoredObject;
 using localdb::rewriteDeliveryStatus;
 
+namespace {
+
+const char *const upsertMessageSql =
+    "INSERT OR REPLACE INTO messages (id, local_id, conversation_id, payload, created_at) VALUES (?, ?, ?, ?, ?)";
+
+} // namespace
+
+void LocalDatabase::writeRows(SqliteConnection &connection, const char *sql, bool withLocalId, const std::vector<Row> &rows)
+{
+    auto insert = connection.statement(sql);
+    for (const Row &row : rows) {
+        insert.reset();
+        int index = 1;
+        insert.bindText(index++, row.id);
+        if (withLocalId)
+            insert.bindOptionalText(index++, row.localId);
+        insert.bindText(index, row.owner).bindBorrowedText(index + 1, row.payload).bindText(index + 2, row.time).run();
+    }
+}
+
 QCoro::Task<> LocalDatabase::upsertRows(const char *sql, bool withLocalId, std::vector<Row> rows)
 {
     return runJob(m_core, [sql, withLocalId, rows = std::move(rows)](SqliteConnection &connection) {
         SqliteTransaction transaction(connection);
-        auto insert = connection.statement(sql);
-        for (const Row &row : rows) {
-            insert.reset();
-            int index = 1;
-            insert.bindText(index++, row.id);
-            if (withLocalId)
-                insert.bindOptionalText(index++, row.localId);
-            insert.bindText(index, row.owner).bindBorrowedText(index + 1, row.payload).bindText(index + 2, row.time).run();
-        }
+        writeRows(connection, sql, withLocalId, rows);
         transaction.commit();
     });
+}
+
+LocalDatabase::Row LocalDatabase::messageRow(const ChatMessage &message)
+{
+    // An empty local id is no local id: stored as one, it would make server messages replace each other.
+    return Row{message->id, message->localId && !message->localId->isEmpty() ? message->localId : std::nullopt,
+               message->conversationId, json::serialize(message.toJson()), utcText(message->createdAt)};
 }
 
 QCoro::Task<QList<QByteArray>> LocalDatabase::pendingPayloads(std::shared_ptr<Core> core, QString conversationId)
@@ -106,11 +125,32 @@ QCoro::Task<> LocalDatabase::upsertMessages(QList<ChatMessage> messages)
     std::vector<Row> rows;
     rows.reserve(std::size_t(messages.size()));
     for (const ChatMessage &message : messages)
-        // An empty local id is no local id: stored as one, it would make server messages replace each other.
-        rows.push_back(Row{message->id, message->localId && !message->localId->isEmpty() ? message->localId : std::nullopt,
-                           message->conversationId, json::serialize(message.toJson()), utcText(message->createdAt)});
-    return upsertRows("INSERT OR REPLACE INTO messages (id, local_id, conversation_id, payload, created_at) VALUES (?, ?, ?, ?, ?)", true,
-                      std::move(rows));
+        rows.push_back(messageRow(message));
+    return upsertRows(upsertMessageSql, true, std::move(rows));
+}
+
+QCoro::Task<> LocalDatabase::stageSend(ChatMessage pending, QString kind, json::object payload)
+{
+    // Serialised here, as every list is: nothing but the statements runs on the worker.
+    std::vector<Row> rows{messageRow(pending)};
+    return runJob(m_core, [rows = std::move(rows), localId = pending->localId.value_or(QString()), kind = std::move(kind),
+                           payload = json::serialize(payload), now = now()](SqliteConnection &connection) {
+        SqliteTransaction transaction(connection);
+        writeRows(connection, upsertMessageSql, true, rows);
+        insertOutboxRow(connection, rows.front().owner, kind, localId, payload, now);
+        transaction.commit();
+    }, false);
+}
+
+QCoro::Task<> LocalDatabase::confirmSend(ChatMessage confirmed)
+{
+    std::vector<Row> rows{messageRow(confirmed)};
+    return runJob(m_core, [rows = std::move(rows), localId = confirmed->localId.value_or(QString())](SqliteConnection &connection) {
+        SqliteTransaction transaction(connection);
+        writeRows(connection, upsertMessageSql, true, rows);
+        connection.statement("DELETE FROM outbox WHERE local_id = ?").bindText(1, localId).run();
+        transaction.commit();
+    }, false);
 }
 
 QCoro::Task<QList<ChatMessage>> LocalDatabase::readPendingMessages(QString conversationId)

@@ -35,21 +35,27 @@ QList<OutboxEntry> readOutboxRows(SqliteStatement &select)
 
 } // namespace
 
+void LocalDatabase::insertOutboxRow(SqliteConnection &connection, const QString &conversationId, const QString &kind,
+                                    const QString &localId, std::string_view payload, const QString &now)
+{
+    connection
+        .statement("INSERT OR IGNORE INTO outbox (local_id, conversation_id, kind, payload, attempt_count, is_retryable, "
+                   "next_attempt_at, created_at) VALUES (?, ?, ?, ?, 0, ?, ?, ?)")
+        .bindText(1, localId)
+        .bindText(2, conversationId)
+        .bindText(3, kind)
+        .bindText(4, payload)
+        .bindInt(5, kind == internalNoteKind ? 0 : 1)
+        .bindText(6, now)
+        .bindText(7, now)
+        .run();
+}
+
 QCoro::Task<> LocalDatabase::enqueueOutbox(QString conversationId, QString kind, QString localId, json::object payload)
 {
     return runJob(m_core, [conversationId = std::move(conversationId), kind = std::move(kind), localId = std::move(localId),
                            payload = json::serialize(payload), now = now()](SqliteConnection &connection) {
-        connection
-            .statement("INSERT OR IGNORE INTO outbox (local_id, conversation_id, kind, payload, attempt_count, is_retryable, "
-                       "next_attempt_at, created_at) VALUES (?, ?, ?, ?, 0, ?, ?, ?)")
-            .bindText(1, localId)
-            .bindText(2, conversationId)
-            .bindText(3, kind)
-            .bindText(4, std::string_view(payload))
-            .bindInt(5, kind == internalNoteKind ? 0 : 1)
-            .bindText(6, now)
-            .bindText(7, now)
-            .run();
+        insertOutboxRow(connection, conversationId, kind, localId, payload, now);
     });
 }
 

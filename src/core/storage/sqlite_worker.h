@@ -59,7 +59,8 @@ public:
     public:
         using Result = std::invoke_result_t<F &>;
 
-        Call(SqliteWorker *worker, F function) : m_state(std::make_shared<State>(worker, std::move(function))) {}
+        Call(SqliteWorker *worker, F function, bool spin)
+            : m_state(std::make_shared<State>(worker, std::move(function))), m_spin(spin) {}
 
         bool await_ready() const noexcept { return false; }
         // False (resume at once) when the job finished within the spin.
@@ -67,7 +68,7 @@ public:
             State &state = *m_state;
             state.awaiting = awaiting;
             state.worker->enqueue(m_state);
-            if (spinUntil([&state] { return state.phase.load(std::memory_order_acquire) == Phase::done; }))
+            if (m_spin && spinUntil([&state] { return state.phase.load(std::memory_order_acquire) == Phase::done; }))
                 return false;
             Phase expected = Phase::running;
             // Fails only when the job finished meanwhile.
@@ -104,12 +105,15 @@ public:
             std::atomic<Phase> phase{Phase::running};
         };
         std::shared_ptr<State> m_state;
+        bool m_spin;
     };
 
     // Awaitable: runs `function` (no arguments) on the worker, resumes on the creating thread.
+    // Without `spin` the caller does not wait awake for the job: for a job that runs beside work
+    // of the caller's own.
     template <typename F>
-    Call<F> call(F function) {
-        return Call<F>(this, std::move(function));
+    Call<F> call(F function, bool spin = true) {
+        return Call<F>(this, std::move(function), spin);
     }
 
     // Fire and forget: runs `function` on the worker; nothing comes back.

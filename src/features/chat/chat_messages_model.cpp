@@ -111,6 +111,56 @@ int ChatMessagesModel::matchingRow(const ChatMessage &message, int from) const
     return -1;
 }
 
+void ChatMessagesModel::mergeRow(int i, const ChatRow &next)
+{
+    const int found = matchingRow(next.message, i);
+    if (found < 0) {
+        beginInsertRows({}, i, i);
+        m_items.insert(i, next);
+        endInsertRows();
+        reindex(i);
+        return;
+    }
+    if (found != i) {
+        beginMoveRows({}, found, found, {}, i);
+        m_items.move(found, i);
+        endMoveRows();
+        reindex(i);
+    }
+    replaceRow(i, next);
+}
+
+void ChatMessagesModel::replaceRow(int i, const ChatRow &next)
+{
+    const ChatRow previous = m_items.at(i);
+    if (previous == next)
+        return;
+    QList<int> roles;
+    for (int role = MessageIdRole; role <= LocalRole; ++role)
+        if (value(previous, role) != value(next, role))
+            roles.push_back(role);
+    if (keyOf(previous) != keyOf(next))
+        m_rows.remove(keyOf(previous));
+    m_items[i] = next;
+    m_rows.insert(keyOf(next), i);
+    if (!roles.isEmpty())
+        emit dataChanged(index(i), index(i), roles);
+}
+
+void ChatMessagesModel::setNewest(const QList<ChatRow> &newest)
+{
+    for (int i = 0; i < newest.size(); ++i)
+        mergeRow(i, newest.at(newest.size() - 1 - i));
+}
+
+void ChatMessagesModel::setActions(int row, bool canRetry, const QString &recoveryLabel)
+{
+    ChatRow next = m_items.at(row);
+    next.canRetry = canRetry;
+    next.recoveryLabel = recoveryLabel;
+    replaceRow(row, next);
+}
+
 void ChatMessagesModel::setTimeline(const QList<ChatRow> &timeline)
 {
     QList<ChatRow> wanted(timeline.rbegin(), timeline.rend());
@@ -132,36 +182,8 @@ void ChatMessagesModel::setTimeline(const QList<ChatRow> &timeline)
         reindex(i);
     }
 
-    for (int i = 0; i < wanted.size(); ++i) {
-        const ChatRow &next = wanted.at(i);
-        const int found = matchingRow(next.message, i);
-        if (found < 0) {
-            beginInsertRows({}, i, i);
-            m_items.insert(i, next);
-            endInsertRows();
-            reindex(i);
-            continue;
-        }
-        if (found != i) {
-            beginMoveRows({}, found, found, {}, i);
-            m_items.move(found, i);
-            endMoveRows();
-            reindex(i);
-        }
-        const ChatRow previous = m_items.at(i);
-        if (previous == next)
-            continue;
-        QList<int> roles;
-        for (int role = MessageIdRole; role <= LocalRole; ++role)
-            if (value(previous, role) != value(next, role))
-                roles.push_back(role);
-        if (keyOf(previous) != keyOf(next))
-            m_rows.remove(keyOf(previous));
-        m_items[i] = next;
-        m_rows.insert(keyOf(next), i);
-        if (!roles.isEmpty())
-            emit dataChanged(index(i), index(i), roles);
-    }
+    for (int i = 0; i < wanted.size(); ++i)
+        mergeRow(i, wanted.at(i));
     // Anything left after the wanted rows was matched nowhere (duplicates of one id).
     if (m_items.size() > wanted.size()) {
         beginRemoveRows({}, int(wanted.size()), int(m_items.size()) - 1);

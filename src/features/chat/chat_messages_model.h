@@ -56,6 +56,12 @@ public:
 
     // `timeline` earliest first, as the screen computes it.
     void setTimeline(const QList<ChatRow> &timeline);
+    // The newest rows of the timeline, earliest first, merged in as setTimeline would; the older
+    // rows stay as they are. A send's pending row arrives, and its confirmation takes its place,
+    // without a pass over the whole timeline.
+    void setNewest(const QList<ChatRow> &newest);
+    // The row's actions, as the screen decides them now.
+    void setActions(int row, bool canRetry, const QString &recoveryLabel);
     // -1 when the message is not shown.
     int rowOf(const QString &messageId) const { return m_rows.value(messageId, -1); }
     const ChatRow &at(int row) const { return m_items.at(row); }
@@ -66,6 +72,9 @@ private:
     static QString keyOf(const ChatRow &row) { return row.message->id; }
     // The row an incoming message continues: its own id, or the optimistic row it confirms.
     int matchingRow(const ChatMessage &message, int from) const;
+    // Row `i` becomes `next`: inserted, or moved up and updated in the roles that changed.
+    void mergeRow(int i, const ChatRow &next);
+    void replaceRow(int i, const ChatRow &next);
 
     QList<ChatRow> m_items;
     QHash<QString, int> m_rows;

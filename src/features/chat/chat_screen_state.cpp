@@ -166,6 +166,7 @@ void ChatScreenState::closeForOtherPrincipal()
     m_lastPage.reset();
     m_olderMessages.clear();
     m_notes.clear();
+    m_ownSends.clear();
     m_timeline.clear();
     m_shown.clear();
     m_latestConversation.reset();
@@ -298,6 +299,7 @@ void ChatScreenState::rebuildTimeline()
 void ChatScreenState::applyPage(const ChatMessagesPage &page)
 {
     m_lastPage = page;
+    keepOwnSends(*m_lastPage);
     m_pageError.reset();
     // A new first page may be read again.
     m_attemptedReceipts.clear();

@@ -259,7 +259,15 @@ private:
     bool handleMessengerRejection(const std::exception_ptr &error);
     void liftMessengerRejection(const Conversation &fresh);
     bool retryOffered(const ChatMessage &message) const;
+    // Own sends on the timeline.
+    void showOwnSend(const ChatMessage &message);
     void adoptConfirmed(const ChatMessage &message);
+    // False when the message is not the timeline's newest: then the timeline is rebuilt.
+    bool placeNewest(const ChatMessage &message);
+    // The own sends that `page` lacks, put into it; those it has are forgotten.
+    void keepOwnSends(ChatMessagesPage &page);
+    // The rows' retry and recovery actions, which follow the sending state.
+    void refreshRowActions();
     // The first page again, and the notes too when they may have changed.
     void reloadTimeline(bool withNotes);
     QString recoveryLabelFor(const ChatMessage &message) const;
@@ -313,6 +321,8 @@ private:
     bool m_searching = false;
     QString m_searchQuery;
     bool m_initialScrollDone = false;
+    // Sends of this screen, pending or confirmed, that no page has shown yet.
+    QList<ChatMessage> m_ownSends;
 
     // Sending and drafts.
     QString m_composerText;

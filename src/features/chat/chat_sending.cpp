@@ -115,17 +115,23 @@ QCoro::Task<> ChatScreenState::runSend(QPointer<ChatScreenState> self)
     const Owner started = self->owner();
     const InboxRepository repository = *self->m_repository;
     self->m_sending = true;
-    self->rebuildTimeline();
+    self->refreshRowActions();
     emit self->stateChanged();
     std::optional<ApiFailure> failure;
     std::exception_ptr error;
-    // The optimistic row appears as soon as the pending message is stored.
-    QCoro::Task<ChatMessage> sending = repository.sendText(started.conversationId, note, sent.trimmed());
-    if (self)
-        loadPage(self);
-    std::optional<ChatMessage> confirmed;
+    // The optimistic row appears as soon as the pending message is stored, and the confirmed one
+    // takes its place as soon as the server's answer is checked.
+    const auto seen = [self, started](const ChatMessage &message) {
+        if (!self || !self->sameOwner(started))
+            return;
+        if (message->id.startsWith(u"local:"))
+            self->showOwnSend(message);
+        else
+            self->adoptConfirmed(message);
+    };
+    QCoro::Task<ChatMessage> sending = repository.sendText(started.conversationId, note, sent.trimmed(), seen);
     try {
-        confirmed = co_await sending;
+        co_await sending;
     } catch (const ApiFailure &e) {
         failure = e;
         error = std::current_exception();
@@ -134,9 +140,7 @@ QCoro::Task<> ChatScreenState::runSend(QPointer<ChatScreenState> self)
         error = std::current_exception();
     }
     if (!failure) {
-        // Shown at once in the pending row's place; the reload below brings the rest.
-        if (self && confirmed && self->sameOwner(started))
-            self->adoptConfirmed(*confirmed);
+        // Already shown in the pending row's place; the reload below brings the rest.
         co_await clearSubmittedDraft(self, sent);
         if (!self || !self->sameOwner(started))
             co_return;
@@ -158,7 +162,7 @@ QCoro::Task<> ChatScreenState::runSend(QPointer<ChatScreenState> self)
         self->showSnack(sendFailureText(*failure, refused));
     }
     self->m_sending = false;
-    self->rebuildTimeline();
+    self->refreshRowActions();
     emit self->stateChanged();
 }
 
@@ -168,22 +172,6 @@ void ChatScreenState::reloadTimeline(bool withNotes)
     loadPage(self);
     if (withNotes)
         loadNotes(self);
-}
-
-void ChatScreenState::adoptConfirmed(const ChatMessage &message)
-{
-    if (!m_lastPage || message->direction == MessageDirection::internal)
-        return;
-    const QString pending = message->localId ? QString::fromUtf8("local:") + *message->localId : QString();
-    QList<ChatMessage> &items = m_lastPage->items;
-    const auto at = std::find_if(items.begin(), items.end(), [&](const ChatMessage &m) {
-        return m->id == message->id || (!pending.isEmpty() && m->id == pending);
-    });
-    if (at != items.end())
-        *at = message;
-    else
-        items.push_back(message);
-    rebuildTimeline();
 }
 
 bool ChatScreenState::retryOffered(const ChatMessage &message) const
@@ -216,7 +204,7 @@ QCoro::Task<> ChatScreenState::runRetry(QPointer<ChatScreenState> self, ChatMess
     self->m_sending = true;
     if (withFiles)
         self->updateProgress(1, 1);
-    self->rebuildTimeline();
+    self->refreshRowActions();
     emit self->stateChanged();
     InboxRepository::Progress progress;
     if (withFiles)
@@ -240,7 +228,7 @@ QCoro::Task<> ChatScreenState::runRetry(QPointer<ChatScreenState> self, ChatMess
     }
     self->m_sending = false;
     self->m_progress.reset();
-    self->rebuildTimeline();
+    self->refreshRowActions();
     emit self->stateChanged();
 }
 

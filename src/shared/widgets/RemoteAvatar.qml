@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Vudar.Widgets
 
 // A person's picture in a circle, or their initials while there is none: no usable address, not
@@ -52,11 +50,14 @@ Item {
         Accessible.ignored: true
     }
 
-    OpacityMask {
+    // Made only while there is a picture to show: most rows of a long list show initials.
+    Loader {
         anchors.fill: parent
-        visible: avatar.showingPicture
-        source: picture
-        maskSource: circle
-        Accessible.ignored: true
+        active: avatar.showingPicture
+        source: "AvatarPictureMask.qml"
+        onLoaded: {
+            item.source = picture
+            item.maskSource = circle
+        }
     }
 }

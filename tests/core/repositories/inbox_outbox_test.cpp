@@ -352,6 +352,27 @@ private slots:
         QCOMPARE(f.backend.requestCount(), 0);
     }
 
+    // The request is made ready while the pending message and its entry are written, but it
+    // never leaves before they are: a write that fails sends nothing and stores nothing, and the
+    // caller sees the write's own failure, not a queued one.
+    void failedLocalWriteSendsNothing() {
+        InboxFixture f;
+        f.backend.on("POST", messagesPath, [](const RecordedRequest &r) { return confirmation(r, "907"); });
+        const LocalDatabaseHandle handle = waitForTask(f.database->database());
+        waitForTask(handle.run([](SqliteConnection &connection) {
+            connection.execute("CREATE TRIGGER refuse BEFORE INSERT ON outbox BEGIN SELECT RAISE(ABORT, 'full'); END");
+        }));
+        try {
+            waitForTask(f.repo().sendText(QStringLiteral("42"), false, QStringLiteral("Xin chào")));
+            QFAIL("sent without its entry");
+        } catch (const QueuedSendFailure &) {
+            QFAIL("reported as queued");
+        } catch (const SqliteError &) {
+        }
+        QCOMPARE(f.backend.requestsTo(messagesPath).size(), 0);
+        QCOMPARE(f.messageRows(), 0);
+    }
+
     void wholeQueueRunTakesFiftyOldestFirst() {
         InboxFixture f;
         f.backend.on("POST", messagesPath, [](const RecordedRequest &r) { return confirmation(r, "1"); });

@@ -233,6 +233,55 @@ private slots:
         QCOMPARE(entry.isRetryable, 1);
         QCOMPARE(entry.payload, QStringLiteral(R"({"text":"hi"})"));
     }
+
+    // A send's pending message goes in with its entry, and its confirmation replaces the message
+    // and removes the entry; a refused statement leaves both halves as they were.
+    void sendWritesBothOrNeither_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("refuse");
+        QTest::addColumn<int>("retryable");
+        QTest::newRow("reply") << QStringLiteral("message") << QByteArray() << 1;
+        QTest::newRow("note") << QStringLiteral("internal_note") << QByteArray() << 0;
+        QTest::newRow("entry refused") << QStringLiteral("message") << QByteArray("BEFORE INSERT ON outbox") << 1;
+        QTest::newRow("removal refused") << QStringLiteral("message") << QByteArray("BEFORE DELETE ON outbox") << 1;
+    }
+    void sendWritesBothOrNeither()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, refuse);
+        QFETCH(int, retryable);
+        Fixture f;
+        const bool refusedEntry = refuse.contains("INSERT");
+        if (!refuse.isEmpty())
+            f.exec("CREATE TRIGGER refuse " + refuse.toStdString() + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        const json::object payload{{"local_id", "u1"}, {"text", "xin chào"}};
+        if (refusedEntry) {
+            QVERIFY_THROWS_EXCEPTION(SqliteError, waitForTask(f.db->stageSend(localMessage("u1"), kind, payload)));
+            QCOMPARE(f.queryInt("SELECT count(*) FROM messages"), 0);
+            QCOMPARE(f.queryInt("SELECT count(*) FROM outbox"), 0);
+            return;
+        }
+        waitForTask(f.db->stageSend(localMessage("u1"), kind, payload));
+        QCOMPARE(f.queryTexts("SELECT id FROM messages"), QStringList{QStringLiteral("local:u1")});
+        const OutboxEntry entry = waitForTask(f.db->pendingOutbox(QStringLiteral("u1"))).value(0);
+        QCOMPARE(entry.conversationId, QStringLiteral("c1"));
+        QCOMPARE(entry.kind, kind);
+        QCOMPARE(entry.isRetryable, qint64(retryable));
+        QCOMPARE(entry.attemptCount, qint64(0));
+        QCOMPARE(json::parse(entry.payload.toStdString()), json::value(payload));
+
+        const ChatMessage confirmed = message("501", "u1", "sent", "2024-05-01T08:00:02Z");
+        if (!refuse.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(SqliteError, waitForTask(f.db->confirmSend(confirmed)));
+            QCOMPARE(f.queryTexts("SELECT id FROM messages"), QStringList{QStringLiteral("local:u1")});
+            QCOMPARE(f.queryInt("SELECT count(*) FROM outbox"), 1);
+            return;
+        }
+        waitForTask(f.db->confirmSend(confirmed));
+        QCOMPARE(f.queryTexts("SELECT id FROM messages"), QStringList{QStringLiteral("501")});
+        QCOMPARE(f.queryInt("SELECT count(*) FROM outbox"), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(LocalDatabaseMessagesTest)

@@ -62,6 +62,41 @@ private slots:
         QCOMPARE(model.rowOf(QStringLiteral("local:abc")), -1);
     }
 
+    // The newest end alone: a pending row is inserted at the top, its confirmation takes its
+    // place, and the older rows are left alone but for the one whose successor changed.
+    void newestRowsMergeWithoutTouchingTheRest()
+    {
+        ChatMessagesModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setTimeline({row("500", 0, "Tin đầu"), row("501", 1, "Chào chị")});
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+        ChatRow previous = row("501", 1, "Chào chị");
+        previous.placement.timeLabel = QStringLiteral("08:01");
+        model.setNewest({previous, row("local:abc", 2, "Dạ em gửi ạ", QStringLiteral("abc"), "sending")});
+        QCOMPARE(ids(model), (QStringList{"local:abc", "501", "500"}));
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().at(1).toInt(), 0);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).value<QModelIndex>().row(), 1);
+
+        inserted.clear();
+        changed.clear();
+        model.setNewest({previous, row("902", 2, "Dạ em gửi ạ", QStringLiteral("abc"))});
+        QCOMPARE(ids(model), (QStringList{"902", "501", "500"}));
+        QCOMPARE(model.rowOf(QStringLiteral("902")), 0);
+        QCOMPARE(model.rowOf(QStringLiteral("local:abc")), -1);
+        QCOMPARE(inserted.size(), 0);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).value<QModelIndex>().row(), 0);
+
+        changed.clear();
+        model.setActions(2, true, QString());
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(2).value<QList<int>>(), QList<int>{ChatMessagesModel::CanRetryRole});
+    }
+
     void olderPageIsInsertedAtTheEnd()
     {
         ChatMessagesModel model;

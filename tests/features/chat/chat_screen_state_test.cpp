@@ -8,6 +8,7 @@
 #include "runtime/snack_bars.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace vudar;
@@ -114,6 +115,47 @@ private slots:
         for (const RecordedRequest &post : posts)
             QCOMPARE(post.header("Idempotency-Key"), posts[0].header("Idempotency-Key"));
         QCOMPARE(server.messages.size(), std::size_t(1));
+    }
+
+    // A send shows its pending row before it is posted and its confirmed row in that place; pages
+    // read before the server had it (a refresh already under way, or the send's own reload
+    // sharing such a request) never take either off the timeline, and no step resets the list.
+    void ownSendSurvivesPagesReadBeforeItsConfirmation()
+    {
+        // The server's handlers outlive the graph's last request.
+        ChatServer server;
+        GraphFixture g;
+        server.messages.push_back(json::object{{"id", "501"}, {"text", "Tin của khách"}, {"sent_at", "2026-01-01T00:00:00Z"}});
+        startChat(g, server);
+        // Every page from here on is one read before the send.
+        const json::array before = server.messages;
+        g.backend.on("GET", messagesPath, [&before](const RecordedRequest &) {
+            return Response::json(json::object{{"data", before}, {"meta", json::object{}}});
+        });
+        Screen s(g, opened());
+        QVERIFY(s.loaded());
+        QSignalSpy resets(s.state->messages(), &QAbstractItemModel::modelReset);
+        const QStringList shown{QStringLiteral("Dạ em gửi chị"), QStringLiteral("Tin của khách")};
+
+        const auto post = g.backend.hold("POST", messagesPath);
+        s.state->composerEdited(QStringLiteral("Dạ em gửi chị"));
+        s.state->send();
+        QVERIFY(post->waitForRequest());
+        QCOMPARE(s.texts(), shown);
+        QVERIFY(s.rowId(0).startsWith(u"local:"));
+        const qsizetype reads = g.backend.requestsTo(messagesPath, "GET").size();
+        s.state->sync();
+        QVERIFY(pumpUntil([&] { return g.backend.requestsTo(messagesPath, "GET").size() > reads; }));
+        pumpEvents(10);
+        QCOMPARE(s.texts(), shown);
+
+        post->respond(server.confirm(*post->request(), false));
+        QVERIFY(pumpUntil([&] { return s.rowId(0) == u"901" && !s.state->sending(); }));
+        QVERIFY(pumpUntil([&] { return g.backend.requestsTo(messagesPath, "GET").size() > reads + 1; }));
+        pumpEvents(10);
+        QCOMPARE(s.texts(), shown);
+        QCOMPARE(s.rowId(0), QStringLiteral("901"));
+        QCOMPARE(resets.size(), 0);
     }
 
     // A note refused with 429 is kept for a retry; the one retry goes under the same key.

@@ -166,6 +166,22 @@ private slots:
         QVERIFY2(h.errors().isEmpty(), qPrintable(h.errors()));
     }
 
+    // The round cut is made only once there is a picture; the picture then shows through it.
+    void avatarMasksOnlyALoadedPicture()
+    {
+        QmlHarness h;
+        QVERIFY2(h.loadInline(kAvatarWithAddress, {{QStringLiteral("address"), QVariant::fromValue(nullptr)}}),
+                 qPrintable(h.errors()));
+        QVERIFY(h.waitForFrame());
+        QVERIFY(!h.root()->findChild<QObject *>(QStringLiteral("avatarPictureMask")));
+        // A picture of the application's own stands for a fetched one.
+        h.find(QStringLiteral("avatarPicture"))->setProperty("source", QUrl(QStringLiteral("qrc:/assets/images/app_icon.png")));
+        QVERIFY(testing::pumpUntil([&] { return h.root()->findChild<QObject *>(QStringLiteral("avatarPictureMask")) != nullptr; }));
+        QVERIFY(!h.find(QStringLiteral("avatarInitials"))->isVisible());
+        QVERIFY(h.waitForFrame());
+        QVERIFY2(h.errors().isEmpty(), qPrintable(h.errors()));
+    }
+
     void avatarKeepsInitialsWhenThePictureFails()
     {
         QmlHarness h;
