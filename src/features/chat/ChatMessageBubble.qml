@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vudar.Widgets
 import Vudar.Chat
@@ -202,7 +203,7 @@ Item {
                     flat: true
                     text: row.recoveryLabel
                     Accessible.name: text
-                    palette.buttonText: row.textColor
+                    Material.foreground: row.textColor
                     onClicked: row.recoverRequested(row.messageId)
                 }
             }

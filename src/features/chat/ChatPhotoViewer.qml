@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vudar.Widgets
 import Vudar.Chat
@@ -31,7 +32,7 @@ Page {
                 objectName: "viewerBack"
                 text: "‹"
                 font.pixelSize: 22
-                palette.buttonText: "white"
+                Material.foreground: "white"
                 Accessible.name: "Quay lại"
                 onClicked: Route.pop()
             }
@@ -47,7 +48,7 @@ Page {
                 visible: viewer.photos.length > 1
                 enabled: viewer.selected > 0
                 text: "‹"
-                palette.buttonText: "white"
+                Material.foreground: "white"
                 Accessible.name: "Ảnh trước"
                 onClicked: viewer.previous()
             }
@@ -56,7 +57,7 @@ Page {
                 visible: viewer.photos.length > 1
                 enabled: viewer.selected < viewer.photos.length - 1
                 text: "›"
-                palette.buttonText: "white"
+                Material.foreground: "white"
                 Accessible.name: "Ảnh tiếp theo"
                 onClicked: viewer.next()
             }

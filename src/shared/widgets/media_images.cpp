@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRecursiveMutex>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickAsyncImageProvider>
@@ -32,8 +33,32 @@ constexpr qint64 kMaxPixels = 64LL * 1024 * 1024;
 // What the decoded pictures of all scopes may take.
 constexpr qsizetype kCacheBytes = 24 * 1024 * 1024;
 
+class MediaImageResponse;
+
+// How the load reaches its response. The image reader deletes a cancelled response whenever it
+// likes, on its own thread; the response clears this link first, so a late answer finds nothing.
+class ResponseLink {
+public:
+    explicit ResponseLink(MediaImageResponse *response) : m_response(response) {}
+    bool cancelled();
+    void finish(QImage image, QString error = {});
+    void forget()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_response = nullptr;
+    }
+
+private:
+    // Recursive: a reader that deleted the response as it finished would take it again.
+    QRecursiveMutex m_mutex;
+    MediaImageResponse *m_response;
+};
+
 class MediaImageResponse : public QQuickImageResponse {
 public:
+    MediaImageResponse() : m_link(std::make_shared<ResponseLink>(this)) {}
+    ~MediaImageResponse() override { m_link->forget(); }
+
     QQuickTextureFactory *textureFactory() const override
     {
         return QQuickTextureFactory::textureFactoryForImage(m_image);
@@ -41,8 +66,9 @@ public:
     QString errorString() const override { return m_error; }
     void cancel() override { m_cancelled = true; }
     bool cancelled() const { return m_cancelled; }
+    const std::shared_ptr<ResponseLink> &link() const { return m_link; }
 
-    // Exactly once: the engine deletes the response after finished(), also after a cancel.
+    // Exactly once; the engine deletes the response after finished() (and may after a cancel).
     void finish(QImage image, QString error = {})
     {
         m_image = std::move(image);
@@ -54,7 +80,22 @@ private:
     QImage m_image;
     QString m_error;
     std::atomic_bool m_cancelled = false;
+    std::shared_ptr<ResponseLink> m_link;
 };
+
+bool ResponseLink::cancelled()
+{
+    QMutexLocker lock(&m_mutex);
+    return !m_response || m_response->cancelled();
+}
+
+// Under the lock, so that the response is not deleted while it finishes.
+void ResponseLink::finish(QImage image, QString error)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_response)
+        m_response->finish(std::move(image), std::move(error));
+}
 
 // A request: a backend media path, or the path of a staged file.
 struct MediaSource {
@@ -137,7 +178,7 @@ public:
     bool isBound(const QString &scope) const { return m_bindings.contains(scope); }
 
     // From the reader's thread: starts the load on the UI thread.
-    void request(MediaImageResponse *response, QString scope, MediaSource source, qint64 maxBytes, int width)
+    void request(std::shared_ptr<ResponseLink> response, QString scope, MediaSource source, qint64 maxBytes, int width)
     {
         std::weak_ptr<MediaImageRegistry> weak = weak_from_this();
         QMetaObject::invokeMethod(
@@ -158,7 +199,7 @@ private:
         MediaStagedFile staged;
     };
 
-    static QCoro::Task<> load(std::shared_ptr<MediaImageRegistry> self, MediaImageResponse *response, QString scope,
+    static QCoro::Task<> load(std::shared_ptr<MediaImageRegistry> self, std::shared_ptr<ResponseLink> response, QString scope,
                               MediaSource source, qint64 maxBytes, int width)
     {
         const QString key = cacheKey(scope, source, width);
@@ -240,7 +281,7 @@ public:
             response->finish({}, QStringLiteral("bad address"));
             return response;
         }
-        m_registry->request(response, id.left(first), std::move(*source), maxBytes, qMax(0, requestedSize.width()));
+        m_registry->request(response->link(), id.left(first), std::move(*source), maxBytes, qMax(0, requestedSize.width()));
         return response;
     }
 

@@ -101,7 +101,9 @@ struct Page {
     {
         QStringList ids;
         for (const RecordedRequest &r : g.backend.requestsTo(readPath, "POST")) {
-            const json::value &id = r.json().value_or(json::value()).as_object().at("through_message_id");
+            // A copy: the answer's parsed body is a temporary.
+            const json::value body = r.json().value_or(json::value());
+            const json::value &id = body.as_object().at("through_message_id");
             ids << (id.is_string() ? QString::fromStdString(std::string(id.as_string())) : QString::number(id.to_number<qint64>()));
         }
         return ids;
