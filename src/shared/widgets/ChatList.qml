@@ -21,24 +21,23 @@ ListView {
         followLatest = count === 0 || indexAt(width / 2, contentY + height - 2) <= 0
         list.settled()
     }
+    // Whatever moves the newest message (rows arriving or growing, a banner taking height from
+    // the top, a page that covered the list and did not let it lay out) brings it back into view.
     onContentHeightChanged: {
-        if (followLatest && !moving)
-            Qt.callLater(list.toLatest)
+        Qt.callLater(list.toLatest)
         list.settled()
     }
-    onCountChanged: if (followLatest && !moving) Qt.callLater(list.toLatest)
-    // A list covered by another page does not lay out; it comes back to the newest message.
-    onVisibleChanged: if (visible && followLatest) Qt.callLater(list.toLatest)
+    onHeightChanged: {
+        Qt.callLater(list.toLatest)
+        list.settled()
+    }
+    onCountChanged: Qt.callLater(list.toLatest)
+    onVisibleChanged: if (visible) Qt.callLater(list.toLatest)
 
+    // Only while the user is at the newest message and not scrolling.
     function toLatest() {
         if (count > 0 && followLatest && !moving)
             positionViewAtBeginning()
-    }
-    // A banner above the list takes its height from the top: the newest message stays in view.
-    onHeightChanged: {
-        if (followLatest && !moving)
-            Qt.callLater(list.toLatest)
-        list.settled()
     }
 
     function scrollToLatest() {
