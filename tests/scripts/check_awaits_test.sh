@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The awaited-condition check: it names every refused form, on one line or several, and lets the
-# forms that store the awaited value first, or await inside a call's arguments, pass.
+# The await check: it names every refused form (an awaited condition, a temporary that GCC 12
+# destroys twice), on one line or several, and lets the forms that name the value or the
+# temporary first, or await inside a call's arguments, pass.
 set -euo pipefail
 check="$(cd "$(dirname "$0")/../.." && pwd)/scripts/check_awaits"
 dir="$(mktemp -d)"
@@ -43,6 +44,42 @@ QCoro::Task<int> allowed(Items &&items)
     co_return held;
 }
 CPP
+
+cat >"$dir/temporaries.cpp" <<'CPP'
+QCoro::Task<> temporaries(QPointer<State> self)
+{
+    co_await send(path, [self](qint64 sent) { self->progress(sent); });
+    co_await send(path,
+                  [=] { return self; });
+    co_await query(Query{7, name});
+    sink([self] {}, co_await a());
+    co_return co_await send(path, {name, 1});
+    const auto progress = [self](qint64 sent) { self->progress(sent); };
+    co_await send(path, progress);
+    const Query named{7, name};
+    co_await query(named);
+    co_await send(path, [&](qint64 sent) { total += sent; });
+    co_await send(path, [this, &total] { ++total; });
+    co_await send(path, []() { return 1; }, {});
+    co_await values[index];
+    const auto later = [self]() -> QCoro::Task<> { co_await a(); };
+    run([self]() -> QCoro::Task<> {
+        co_await a();
+    });
+    co_await a();
+    keep([self] { return self; });
+}
+CPP
+
+status=0
+output="$("$check" "$dir/temporaries.cpp" 2>/dev/null)" || status=$?
+found="$(printf '%s\n' "$output" | sed -E 's/^.*temporaries\.cpp:([0-9]+): .*$/\1/' | tr '\n' ' ')"
+expected="3 4 6 7 8 "
+if [ "$status" -ne 1 ] || [ "$found" != "$expected" ]; then
+    echo "temporaries: expected status 1 and lines $expected, got status $status and lines $found"
+    printf '%s\n' "$output"
+    exit 1
+fi
 
 status=0
 output="$("$check" "$dir/refused.cpp" "$dir/allowed.cpp" 2>/dev/null)" || status=$?

@@ -60,6 +60,10 @@ enum class ResponseType {
 // What a caller may set on one request. The first five are the request's properties; they travel
 // with it through the request, response and error steps and into a retry after a refresh.
 struct RequestOptions {
+    // Not an aggregate: GCC 12 destroys twice an aggregate built for a default argument of a
+    // call inside co_await.
+    RequestOptions() = default;
+
     HttpHeaders headers;
 
     // Sent without session, principal checks, authentication headers or refresh (token exchange).

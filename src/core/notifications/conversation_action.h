@@ -21,6 +21,10 @@ namespace vudar {
 // Where an action taken on a notification finds its storage, backend and time. The defaults are
 // the process's own: the platform's secure storage and each profile's compiled-in addresses.
 struct NotificationActionContext {
+    // Not an aggregate: GCC 12 destroys twice an aggregate built for a default argument of a
+    // call inside co_await.
+    NotificationActionContext() = default;
+
     std::shared_ptr<SecureStorage> storage = SecureStorage::platform();
     std::function<AppConfig(BackendProfile)> configFor = [](BackendProfile profile) {
         return AppConfig::fromEnvironment(profile);

@@ -31,8 +31,8 @@ QCoro::Task<void> DesktopNotifications::toast(std::shared_ptr<State> state)
 {
     try {
         if (!state->initialized) {
-            const bool started = co_await state->facility->initialize(
-                LocalNotificationSettings{DesktopNotificationSettings::standard(), false}, {});
+            const LocalNotificationSettings settings{DesktopNotificationSettings::standard(), false};
+            const bool started = co_await state->facility->initialize(settings, {});
             state->initialized = started;
             if (!started)
                 co_return;

@@ -128,7 +128,8 @@ QCoro::Task<bool> runtimeSteps(PushState d)
         if (auto target = PushTarget::tryFromPayload(response.payload))
             emitTarget(alive, *target);
     };
-    co_await d->platform.notifications->initialize(LocalNotificationSettings{std::nullopt, true}, onResponse);
+    const LocalNotificationSettings settings{std::nullopt, true};
+    co_await d->platform.notifications->initialize(settings, onResponse);
     const std::optional<NotificationResponse> launch = co_await d->platform.notifications->launchResponse();
     if (launch) {
         if (const std::optional<PushTarget> target = PushTarget::tryFromPayload(launch->payload))

@@ -96,6 +96,10 @@ private:
 
 // Where the background entry finds the process's services when no window runs.
 struct PushBackgroundContext {
+    // Not an aggregate: GCC 12 destroys twice an aggregate built for a default argument of a
+    // call inside co_await.
+    PushBackgroundContext() = default;
+
     std::shared_ptr<PushMessaging> messaging = PushMessaging::platform();
     std::shared_ptr<LocalNotifications> notifications = LocalNotifications::platform();
     std::shared_ptr<KeyValuePreferences> preferences = KeyValuePreferences::platform();

@@ -93,7 +93,8 @@ QCoro::Task<boost::json::object> build::leadAnalytics(rt::Ref ref, int days)
 QCoro::Task<boost::json::object> build::staffAnalytics(rt::Ref ref, StaffAnalyticsKey key)
 {
     const InsightsRepository repository = ref.watch(insightsRepositoryProvider);
-    co_return co_await repository.staffAnalytics(StaffAnalyticsQuery{key.days, key.channelId, key.source, key.userId});
+    const StaffAnalyticsQuery query{key.days, key.channelId, key.source, key.userId};
+    co_return co_await repository.staffAnalytics(query);
 }
 
 QCoro::Task<NotificationFeed> build::notifications(rt::Ref ref)

@@ -150,10 +150,11 @@ QCoro::Task<ConversationPage> conversationsPageNow(inbox::CorePtr core, Conversa
     // The page's tree is only read into records and then dropped whole.
     RequestOptions options;
     options.decodeIntoArena = true;
-    const CachedRead answer = co_await core->readCache().get(
-        QStringLiteral("/conversations"), params,
-        [scope, createdToday](const json::value &body) { inbox::validateConversationList(body, scope, createdToday); }, scope,
-        allowOffline, std::move(options));
+    const auto validate = [scope, createdToday](const json::value &body) {
+        inbox::validateConversationList(body, scope, createdToday);
+    };
+    const CachedRead answer =
+        co_await core->readCache().get(QStringLiteral("/conversations"), params, validate, scope, allowOffline, std::move(options));
 
     ConversationPage page = inbox::conversationPageOf(answer);
     co_await inbox::bestEffort(core->database->upsertConversations(session->user().workspaceId, page.items),

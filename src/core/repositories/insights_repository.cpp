@@ -221,9 +221,8 @@ QCoro::Task<DashboardFigures> InsightsRepository::dashboardNow(InsightsRepositor
 {
     // Workspace figures are never shown from a snapshot: they may reach beyond what the user may see now.
     const bool allowOffline = scope != u"workspace";
-    const CachedRead read = co_await self.m_cache.get(
-        dashboardPath, daysAndScope(days, scope), [scope](const json::value &body) { validateDashboard(body, scope); },
-        scope, allowOffline);
+    const auto validate = [scope](const json::value &body) { validateDashboard(body, scope); };
+    const CachedRead read = co_await self.m_cache.get(dashboardPath, daysAndScope(days, scope), validate, scope, allowOffline);
     json::object figures = ApiClient::unwrap(read.payload());
     if (read.cachedAt()) {
         DashboardFigures offline = OfflineDataMap(std::move(figures), *read.cachedAt());

@@ -17,6 +17,10 @@ namespace vudar {
 // What the desktop update check needs from its surroundings. Production values by default; tests
 // point the manifest at a loopback server and replace the browser.
 struct DesktopUpdateOptions {
+    // Not an aggregate: GCC 12 destroys twice an aggregate built for a default argument of a
+    // call inside co_await.
+    DesktopUpdateOptions() = default;
+
     QUrl manifestUri = DesktopUpdateManifest::address();
     TransferLimits limits{std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(8)};
     // Opens an address in the system's web browser; false when nothing opened it.

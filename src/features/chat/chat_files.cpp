@@ -134,12 +134,12 @@ QCoro::Task<> ChatScreenState::runAttach(QPointer<ChatScreenState> self, QString
                 const int total = int(paths.size());
                 self->updateProgress(n, total);
                 std::exception_ptr error;
+                const InboxRepository::Progress progress = [self, n, total](qint64 sent, qint64 size) {
+                    if (self)
+                        self->updateProgress(n, total, sent, size);
+                };
                 try {
-                    co_await repository.sendAttachment(started.conversationId, paths.at(n - 1),
-                                                       [self, n, total](qint64 sent, qint64 size) {
-                                                           if (self)
-                                                               self->updateProgress(n, total, sent, size);
-                                                       });
+                    co_await repository.sendAttachment(started.conversationId, paths.at(n - 1), progress);
                 } catch (...) {
                     error = std::current_exception();
                 }
@@ -228,13 +228,12 @@ QCoro::Task<> ChatScreenState::runSendVoice(QPointer<ChatScreenState> self)
     self->updateProgress(1, 1);
     std::exception_ptr error;
     try {
-        co_await repository.sendAttachment(
-            started.conversationId, pending.clip.path(),
-            [self](qint64 sent, qint64 size) {
-                if (self)
-                    self->updateProgress(1, 1, sent, size);
-            },
-            pending.session, [staged] { *staged = true; });
+        const InboxRepository::Progress progress = [self](qint64 sent, qint64 size) {
+            if (self)
+                self->updateProgress(1, 1, sent, size);
+        };
+        const std::function<void()> onStaged = [staged] { *staged = true; };
+        co_await repository.sendAttachment(started.conversationId, pending.clip.path(), progress, pending.session, onStaged);
     } catch (...) {
         error = std::current_exception();
     }
