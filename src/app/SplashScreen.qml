@@ -29,7 +29,7 @@ Page {
             Layout.topMargin: 20
             text: "DEZUR UVODE"
             font.pixelSize: 24
-            font.weight: Font.ExtraBold
+            font.weight: FontWeights.extraBold
             color: AppTheme.onSurface
         }
         BusyIndicator {

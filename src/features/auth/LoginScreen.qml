@@ -59,7 +59,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 text: "DEZUR UVODE"
                 font.pixelSize: 12
-                font.weight: Font.DemiBold
+                font.weight: FontWeights.demiBold
                 font.letterSpacing: 1.5
                 color: AppTheme.primary
             }
@@ -67,7 +67,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 text: "DEZUR UVODE"
                 font.pixelSize: 26
-                font.weight: Font.ExtraBold
+                font.weight: FontWeights.extraBold
                 color: AppTheme.onSurface
             }
             Label {
@@ -93,7 +93,7 @@ Page {
                         objectName: "profileLabel"
                         Layout.fillWidth: true
                         text: state.profileLabel
-                        font.weight: Font.DemiBold
+                        font.weight: FontWeights.demiBold
                         elide: Text.ElideRight
                         color: AppTheme.onSurfaceVariant
                     }

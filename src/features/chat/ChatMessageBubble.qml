@@ -53,7 +53,7 @@ Item {
             text: row.dayLabel
             color: AppTheme.onSurfaceVariant
             font.pixelSize: 12
-            font.weight: Font.Medium
+            font.weight: FontWeights.medium
         }
         Rectangle {
             id: bubble
@@ -78,7 +78,7 @@ Item {
                     visible: row.note
                     spacing: 4
                     AppIcon { iconName: "lock"; size: 14; color: row.textColor }
-                    Label { text: "Ghi chú nội bộ"; color: row.textColor; font.pixelSize: 11; font.weight: Font.ExtraBold }
+                    Label { text: "Ghi chú nội bộ"; color: row.textColor; font.pixelSize: 11; font.weight: FontWeights.extraBold }
                 }
                 Repeater {
                     // The few attachments of one message, not the list's data.
@@ -163,7 +163,7 @@ Item {
                     color: row.textColor
                     opacity: 0.75
                     font.pixelSize: 11
-                    font.weight: Font.DemiBold
+                    font.weight: FontWeights.demiBold
                 }
                 Label {
                     objectName: "bubbleText"
@@ -193,7 +193,7 @@ Item {
                     contentItem: RowLayout {
                         spacing: 4
                         AppIcon { iconName: "refresh"; size: 15; color: row.outbound ? row.textColor : AppTheme.error }
-                        Label { text: "Gửi lại"; font.pixelSize: 11; font.weight: Font.ExtraBold; color: row.outbound ? row.textColor : AppTheme.error }
+                        Label { text: "Gửi lại"; font.pixelSize: 11; font.weight: FontWeights.extraBold; color: row.outbound ? row.textColor : AppTheme.error }
                     }
                     onClicked: row.retryRequested(row.messageId)
                 }

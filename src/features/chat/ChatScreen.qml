@@ -51,7 +51,7 @@ Page {
                     Layout.fillWidth: true
                     text: chat.locked ? "Hội thoại" : chat.title
                     font.pixelSize: 16
-                    font.weight: Font.ExtraBold
+                    font.weight: FontWeights.extraBold
                     elide: Text.ElideRight
                 }
                 Label {

@@ -37,7 +37,7 @@ Rectangle {
             text: notice.text
             color: notice.foreground
             font.pixelSize: 12
-            font.weight: Font.Medium
+            font.weight: FontWeights.medium
             wrapMode: Text.Wrap
         }
     }

@@ -38,7 +38,7 @@ AbstractButton {
         textFormat: Text.PlainText
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 13
-        font.weight: chip.selected ? Font.DemiBold : Font.Normal
+        font.weight: chip.selected ? FontWeights.demiBold : Font.Normal
         color: chip.selected ? AppTheme.onSecondaryContainer : AppTheme.onSurfaceVariant
     }
     Keys.onReturnPressed: clicked()

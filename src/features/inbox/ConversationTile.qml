@@ -75,7 +75,7 @@ Rectangle {
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: 15
-            font.weight: tile.unread ? Font.ExtraBold : Font.DemiBold
+            font.weight: tile.unread ? FontWeights.extraBold : FontWeights.demiBold
             color: AppTheme.onSurface
         }
 

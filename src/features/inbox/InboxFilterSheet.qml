@@ -35,7 +35,7 @@ Item {
                 Layout.fillWidth: true
                 text: "Bộ lọc hội thoại"
                 font.pixelSize: 20
-                font.weight: Font.ExtraBold
+                font.weight: FontWeights.extraBold
                 color: AppTheme.onSurface
             }
             Button {

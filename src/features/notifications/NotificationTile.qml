@@ -86,7 +86,7 @@ ItemDelegate {
                 text: tile.title
                 textFormat: Text.PlainText
                 font.pixelSize: 15
-                font.weight: tile.unread ? Font.DemiBold : Font.Normal
+                font.weight: tile.unread ? FontWeights.demiBold : Font.Normal
                 color: AppTheme.onSurface
                 wrapMode: Text.Wrap
                 maximumLineCount: tile.subtitle === "" ? 2 : 1

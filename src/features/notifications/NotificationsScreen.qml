@@ -58,7 +58,7 @@ Page {
                     objectName: "notificationsTitle"
                     text: "Thông báo"
                     font.pixelSize: 20
-                    font.weight: Font.Medium
+                    font.weight: FontWeights.medium
                     color: AppTheme.appBarForeground
                     elide: Text.ElideRight
                     Layout.fillWidth: true
@@ -174,7 +174,7 @@ Page {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: chip.text
                                     font.pixelSize: 13
-                                    font.weight: chip.selected ? Font.Medium : Font.Normal
+                                    font.weight: chip.selected ? FontWeights.medium : Font.Normal
                                     color: chip.selected ? AppTheme.onSecondaryContainer : AppTheme.onSurfaceVariant
                                 }
                             }

@@ -54,7 +54,7 @@ Pane {
                 Layout.fillWidth: true
                 text: "Thông báo trên điện thoại"
                 font.pixelSize: 16
-                font.weight: Font.DemiBold
+                font.weight: FontWeights.demiBold
                 color: AppTheme.onSurface
                 wrapMode: Text.Wrap
             }
@@ -69,7 +69,7 @@ Pane {
                     anchors.centerIn: parent
                     text: push.chip
                     font.pixelSize: 12
-                    font.weight: Font.Medium
+                    font.weight: FontWeights.medium
                     color: push.connected ? AppTheme.onPrimaryContainer : AppTheme.onSecondaryContainer
                 }
             }

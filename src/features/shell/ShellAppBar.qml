@@ -21,7 +21,7 @@ Rectangle {
             text: bar.title
             elide: Text.ElideRight
             font.pixelSize: 20
-            font.weight: Font.Medium
+            font.weight: FontWeights.medium
             color: AppTheme.appBarForeground
         }
         Loader { sourceComponent: bar.actions }

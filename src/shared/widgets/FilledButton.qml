@@ -17,7 +17,7 @@ Button {
     leftPadding: icon.source.toString() !== "" ? 16 : 24
     rightPadding: 24
     spacing: 8
-    font.weight: Font.Medium
+    font.weight: FontWeights.medium
     // Labels keep their own case; the style would upper-case them.
     font.capitalization: Font.MixedCase
     icon.width: 18

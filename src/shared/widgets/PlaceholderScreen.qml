@@ -56,7 +56,7 @@ FocusScope {
                     text: screen.title
                     elide: Text.ElideRight
                     font.pixelSize: 20
-                    font.weight: Font.Medium
+                    font.weight: FontWeights.medium
                     color: AppTheme.appBarForeground
                 }
 

@@ -31,7 +31,7 @@ Item {
         visible: !avatar.showingPicture
         text: Panels.initials(avatar.name)
         textFormat: Text.PlainText
-        font.weight: Font.ExtraBold
+        font.weight: FontWeights.extraBold
         font.pixelSize: Math.max(8, avatar.radius * (text.length > 1 ? 0.72 : 0.9))
         color: AppTheme.onPrimaryContainer
     }
