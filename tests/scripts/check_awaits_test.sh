@@ -68,13 +68,22 @@ QCoro::Task<> temporaries(QPointer<State> self)
     });
     co_await a();
     keep([self] { return self; });
+    if (ready)
+        co_await Gate{this};
+    for (const auto &item : co_await list()) {
+        keep([self] { return self; });
+    }
+    try {
+        co_await a();
+    } catch (...) {
+    }
 }
 CPP
 
 status=0
 output="$("$check" "$dir/temporaries.cpp" 2>/dev/null)" || status=$?
 found="$(printf '%s\n' "$output" | sed -E 's/^.*temporaries\.cpp:([0-9]+): .*$/\1/' | tr '\n' ' ')"
-expected="3 4 6 7 8 "
+expected="3 4 6 7 8 24 "
 if [ "$status" -ne 1 ] || [ "$found" != "$expected" ]; then
     echo "temporaries: expected status 1 and lines $expected, got status $status and lines $found"
     printf '%s\n' "$output"

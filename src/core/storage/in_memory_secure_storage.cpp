@@ -32,10 +32,13 @@ QCoro::Task<> InMemorySecureStorage::enter(QString operation, QString key)
     if (m_locked)
         throw SecureStorageError(QStringLiteral("Secure storage is locked (%1 %2).").arg(operation, key));
     const bool stalled = m_stalled || (m_stallRule && m_stallRule(entry));
-    if (stalled)
-        co_await Gate{this};
-    else if (m_deferred)
-        co_await NextTurn{this};
+    if (stalled) {
+        Gate gate{this};
+        co_await gate;
+    } else if (m_deferred) {
+        NextTurn turn{this};
+        co_await turn;
+    }
     if (m_locked)
         throw SecureStorageError(QStringLiteral("Secure storage is locked (%1 %2).").arg(operation, key));
 }
