@@ -11,6 +11,8 @@ Rectangle {
     property bool busy: false
     property bool internalNote: false
     property bool sendEnabled: true
+    // The actions menu is showing.
+    property bool actionsOpen: false
     property string text: ""
     default property alias children_: rows.data
     signal attachRequested()
@@ -48,7 +50,8 @@ Rectangle {
                 enabled: !composer.busy
                 Accessible.name: "Thêm nội dung"
                 ToolTip.text: "Thêm nội dung"
-                ToolTip.visible: hovered
+                // Not under the menu it opens.
+                ToolTip.visible: hovered && !composer.actionsOpen
                 onClicked: composer.attachRequested()
             }
             ScrollView {

@@ -69,7 +69,7 @@ Page {
                 text: "⋮"
                 Accessible.name: "Tùy chọn hội thoại"
                 ToolTip.text: Accessible.name
-                ToolTip.visible: hovered
+                ToolTip.visible: hovered && !optionsMenu.visible
                 onClicked: optionsMenu.popup()
                 Menu {
                     id: optionsMenu
@@ -214,6 +214,7 @@ Page {
             Layout.fillWidth: true
             visible: chat.canCompose
             busy: chat.sending
+            actionsOpen: actions.visible
             internalNote: chat.internalNote
             sendEnabled: chat.sendEnabled
             text: chat.composerText
