@@ -61,7 +61,7 @@ QCoro::Task<QStringList> pickFilesWithDialog(QObject *context, QStringList exten
         throw std::runtime_error("no view to open the file dialog over");
     QQmlComponent component(engine);
     component.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Dialogs\n"
-                                        "FileDialog { fileMode: FileDialog.OpenFiles }"),
+                                        "FileDialog { fileMode: FileDialog.OpenFiles; acceptLabel: \"Mở\"; rejectLabel: \"Hủy\" }"),
                       QUrl());
     QPointer<QObject> dialog = component.create(engine->rootContext());
     if (!dialog)

@@ -36,6 +36,8 @@ private slots:
         QObject *dialog = view->findChild<QObject *>(QStringLiteral("chatFileDialog"));
         QVERIFY2(dialog, "the file dialog did not open");
         QCOMPARE(dialog->property("nameFilters").toStringList(), QStringList{QStringLiteral("(*.pdf *.docx)")});
+        QCOMPARE(dialog->property("acceptLabel").toString(), QStringLiteral("Mở"));
+        QCOMPARE(dialog->property("rejectLabel").toString(), QStringLiteral("Hủy"));
         QVERIFY(QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }));
         QMetaObject::invokeMethod(dialog, "reject");
         QVERIFY(QTest::qWaitFor([&] { return done; }));
