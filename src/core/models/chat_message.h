@@ -109,6 +109,8 @@ struct ChatMessageData {
     QList<ChatAttachment> mediaItems() const;
     // The reply-window state that refused this message, if any.
     std::optional<MessengerWindowState> messengerWindowFailure() const;
+    // The copy stored on this device before the server confirmed it ("local:" and its local id).
+    bool isLocalCopy() const { return id.startsWith(u"local:"); }
 };
 
 // One message of a conversation; shared and immutable (SharedRecord).

@@ -252,6 +252,7 @@ private:
     static Row messageRow(const ChatMessage &message);
     static void insertOutboxRow(SqliteConnection &connection, const QString &conversationId, const QString &kind,
                                 const QString &localId, std::string_view payload, const QString &now);
+    static void deleteOutboxRow(SqliteConnection &connection, const QString &localId);
     static QCoro::Task<QList<QByteArray>> pendingPayloads(std::shared_ptr<Core> core, QString conversationId);
     static QCoro::Task<QList<ChatMessage>> readPending(std::shared_ptr<Core> core, QString conversationId);
     QCoro::Task<> markWindowBlocked(QString localId, QString errorCode);

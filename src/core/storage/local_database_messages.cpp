@@ -148,7 +148,7 @@ QCoro::Task<> LocalDatabase::confirmSend(ChatMessage confirmed)
     return runJob(m_core, [rows = std::move(rows), localId = confirmed->localId.value_or(QString())](SqliteConnection &connection) {
         SqliteTransaction transaction(connection);
         writeRows(connection, upsertMessageSql, true, rows);
-        connection.statement("DELETE FROM outbox WHERE local_id = ?").bindText(1, localId).run();
+        deleteOutboxRow(connection, localId);
         transaction.commit();
     }, false);
 }

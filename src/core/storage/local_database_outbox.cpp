@@ -35,6 +35,11 @@ QList<OutboxEntry> readOutboxRows(SqliteStatement &select)
 
 } // namespace
 
+void LocalDatabase::deleteOutboxRow(SqliteConnection &connection, const QString &localId)
+{
+    connection.statement("DELETE FROM outbox WHERE local_id = ?").bindText(1, localId).run();
+}
+
 void LocalDatabase::insertOutboxRow(SqliteConnection &connection, const QString &conversationId, const QString &kind,
                                     const QString &localId, std::string_view payload, const QString &now)
 {
@@ -106,9 +111,7 @@ QCoro::Task<> LocalDatabase::markOutboxPermanent(QString localId)
 
 QCoro::Task<> LocalDatabase::removeOutbox(QString localId)
 {
-    return runJob(m_core, [localId = std::move(localId)](SqliteConnection &connection) {
-        connection.statement("DELETE FROM outbox WHERE local_id = ?").bindText(1, localId).run();
-    });
+    return runJob(m_core, [localId = std::move(localId)](SqliteConnection &connection) { deleteOutboxRow(connection, localId); });
 }
 
 QCoro::Task<> LocalDatabase::markNoteRetrySafe(QString localId)

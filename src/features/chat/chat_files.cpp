@@ -107,7 +107,7 @@ QCoro::Task<> ChatScreenState::runAttach(QPointer<ChatScreenState> self, QString
     const InboxRepository repository = *self->m_repository;
     const FilePicker picker = self->m_container->container().read(chatFilePickerProvider);
     self->m_sending = true;
-    self->rebuildTimeline();
+    self->refreshRowActions();
     emit self->stateChanged();
     try {
         const QStringList picked = co_await picker(self.data(), extensionsFor(kind));
@@ -168,7 +168,7 @@ QCoro::Task<> ChatScreenState::runAttach(QPointer<ChatScreenState> self, QString
         co_return;
     self->m_sending = false;
     self->m_progress.reset();
-    self->rebuildTimeline();
+    self->refreshRowActions();
     emit self->stateChanged();
 }
 

@@ -23,7 +23,7 @@ QString directionName(MessageDirection direction)
 QVariantList attachmentsOf(const ChatMessage &message)
 {
     QVariantList list;
-    const bool staged = message->id.startsWith(QStringLiteral("local:"));
+    const bool staged = message->isLocalCopy();
     int index = 0;
     for (const ChatAttachment &attachment : message->mediaItems()) {
         const MessageMedia media = attachment.media();
@@ -77,7 +77,7 @@ QVariant ChatMessagesModel::value(const ChatRow &row, int role) const
     case AttachmentsRole:
         return attachmentsOf(m);
     case LocalRole:
-        return m->id.startsWith(QStringLiteral("local:"));
+        return m->isLocalCopy();
     default:
         return {};
     }
@@ -103,7 +103,7 @@ int ChatMessagesModel::matchingRow(const ChatMessage &message, int from) const
     const int own = m_rows.value(message->id, -1);
     if (own >= from)
         return own;
-    if (message->localId && !message->id.startsWith(QStringLiteral("local:"))) {
+    if (message->localId && !message->isLocalCopy()) {
         const int optimistic = m_rows.value(QStringLiteral("local:") + *message->localId, -1);
         if (optimistic >= from)
             return optimistic;

@@ -10,11 +10,6 @@ namespace vudar::chat {
 
 namespace {
 
-bool isLocal(const ChatMessage &message)
-{
-    return message->id.startsWith(QStringLiteral("local:"));
-}
-
 // The same send: the same id, or the same local id.
 bool sameSend(const ChatMessage &a, const ChatMessage &b)
 {
@@ -129,7 +124,7 @@ void ChatScreenState::keepOwnSends(ChatMessagesPage &page)
         const qsizetype listed = copyOf(page.items, own);
         // A confirmed send replaces a pending copy that the page read before the confirmation;
         // any other copy in the page is at least as new as ours.
-        if (listed >= 0 && (isLocal(own) || !isLocal(page.items.at(listed))))
+        if (listed >= 0 && (own->isLocalCopy() || !page.items.at(listed)->isLocalCopy()))
             continue;
         // Behind a full page of newer messages it belongs to the older pages.
         if (listed < 0 && page.nextCursor && !page.items.isEmpty() && own->createdAt < page.items.first()->createdAt)

@@ -124,7 +124,7 @@ QCoro::Task<> ChatScreenState::runSend(QPointer<ChatScreenState> self)
     const auto seen = [self, started](const ChatMessage &message) {
         if (!self || !self->sameOwner(started))
             return;
-        if (message->id.startsWith(u"local:"))
+        if (message->isLocalCopy())
             self->showOwnSend(message);
         else
             self->adoptConfirmed(message);
