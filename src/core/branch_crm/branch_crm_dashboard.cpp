@@ -8,11 +8,6 @@
 
 namespace vudar {
 
-QCoro::Task<boost::json::object> build::branchCrmDashboard(rt::Ref, BranchCrmDashboardKey)
-{
-    co_return boost::json::object();
-}
-
 QUrl branchCrmConversationPage()
 {
     return QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchCrmConversationDetail.qml"));
