@@ -78,6 +78,16 @@ QCoro::Task<ConversationPage> build::branchInboxPage(rt::Ref ref, BranchInboxPag
     co_return page;
 }
 
+QCoro::Task<ConversationPage> build::branchInboxFirstPage(rt::Ref ref, ConversationQuery query)
+{
+    const std::optional<BranchCrmScope> scope = ref.watch(branchCrmScopeProvider);
+    if (!scope)
+        throw BranchCrmApi::scopeFailure();
+    const std::shared_ptr<const BranchCrmApi> api = ref.watch(branchCrmApiProvider);
+    ConversationPage page = co_await api->inboxPage(*scope, std::move(query));
+    co_return page;
+}
+
 QCoro::Task<LeadPage> build::branchLeadPage(rt::Ref ref, BranchLeadPageKey key)
 {
     const std::shared_ptr<const BranchCrmApi> api = scopedClient(ref, key.scope);
