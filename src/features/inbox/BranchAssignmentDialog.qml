@@ -78,6 +78,7 @@ AppDialog {
         Layout.alignment: Qt.AlignRight
         spacing: 8
         Button {
+            Accessible.name: text
             objectName: "branchAssignmentClose"
             flat: true
             font.capitalization: Font.MixedCase

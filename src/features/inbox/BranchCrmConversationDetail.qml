@@ -125,6 +125,7 @@ Page {
                 }
                 Item { implicitHeight: 12; visible: !detail.isLead }
                 Button {
+                    Accessible.name: text
                     objectName: "branchDetailOlder"
                     Layout.alignment: Qt.AlignHCenter
                     visible: !detail.isLead && detail.hasOlder
@@ -177,6 +178,16 @@ Page {
                     wrapMode: Text.Wrap
                     color: AppTheme.error
                 }
+                Button {
+                    Accessible.name: text
+                    objectName: "branchTemplatesButton"
+                    visible: detail.quickReplies
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: "Mẫu trả lời"
+                    enabled: !detail.sending && !detail.picking
+                    onClicked: detail.openTemplates()
+                }
                 RowLayout {
                     visible: detail.replyFileName !== ""
                     Layout.leftMargin: 8
@@ -220,6 +231,7 @@ Page {
                     color: AppTheme.onSurface
                 }
                 Button {
+                    Accessible.name: text
                     objectName: "branchLeadCall"
                     text: "Gọi"
                     enabled: !detail.contacting
@@ -227,6 +239,7 @@ Page {
                     onClicked: detail.contact("tel")
                 }
                 Button {
+                    Accessible.name: text
                     objectName: "branchLeadZalo"
                     text: "Zalo"
                     enabled: !detail.contacting
@@ -237,6 +250,7 @@ Page {
             RowLayout {
                 spacing: 8
                 Button {
+                    Accessible.name: text
                     objectName: "branchLeadStageButton"
                     visible: detail.stageShown
                     enabled: !detail.savingStage && !detail.assigning
@@ -254,6 +268,7 @@ Page {
                     onClicked: detail.chooseAssignment()
                 }
                 Button {
+                    Accessible.name: text
                     objectName: "branchLeadConversation"
                     visible: detail.conversationShown
                     flat: true

@@ -214,6 +214,7 @@ Page {
                             Label { text: "Chỉ xem quyền"; color: AppTheme.onSurfaceVariant }
                         }
                         Button {
+                            Accessible.name: text
                             objectName: "pageStaffGrant_" + memberRow.index
                             visible: memberRow.canManage
                             flat: true
@@ -231,6 +232,7 @@ Page {
             Layout.fillWidth: true
             visible: staff.pagerShown
             Button {
+                Accessible.name: text
                 objectName: "pageStaffPrevious"
                 flat: true
                 font.capitalization: Font.MixedCase
@@ -245,6 +247,7 @@ Page {
                 color: AppTheme.onSurface
             }
             Button {
+                Accessible.name: text
                 objectName: "pageStaffNext"
                 flat: true
                 font.capitalization: Font.MixedCase

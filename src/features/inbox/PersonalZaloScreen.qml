@@ -131,6 +131,7 @@ Page {
                 width: list.width
                 height: zalo.hasMore ? 52 : 0
                 Button {
+                    Accessible.name: text
                     objectName: "personalZaloMore"
                     anchors.centerIn: parent
                     visible: zalo.hasMore

@@ -14,6 +14,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 #include <QUuid>
 
 namespace vudar::inbox {
@@ -40,6 +41,7 @@ QString newClientId()
 BranchCrmDetailState::BranchCrmDetailState(QObject *parent) : QObject(parent)
 {
     m_photos.setItemRoleNames({{Qt::UserRole + 1, "path"}, {Qt::UserRole + 2, "mimeType"}});
+    m_templates.setItemRoleNames({{Qt::UserRole + 1, "title"}, {Qt::UserRole + 2, "body"}});
 }
 
 BranchCrmDetailState::~BranchCrmDetailState()
@@ -141,10 +143,49 @@ bool BranchCrmDetailState::allowsReply(const QDateTime &now) const
 
 void BranchCrmDetailState::setDraft(const QString &draft)
 {
-    if (draft == m_draft)
+    // The field takes at most 4,000 characters, as a person counts them.
+    QString kept = draft;
+    if (draft.size() > maxDraftCharacters && perceivedLength(draft) > maxDraftCharacters) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, draft);
+        qsizetype end = 0;
+        for (int count = 0; count < maxDraftCharacters; ++count)
+            end = finder.toNextBoundary();
+        kept = draft.left(end);
+    }
+    if (kept == m_draft) {
+        if (kept != draft)
+            emit draftChanged();
         return;
-    m_draft = draft;
+    }
+    m_draft = kept;
     emit draftChanged();
+}
+
+qsizetype BranchCrmDetailState::perceivedLength(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+bool BranchCrmDetailState::insertTemplateText(const QString &text)
+{
+    if (!current() || text.trimmed().isEmpty())
+        return false;
+    QString base = m_draft;
+    while (!base.isEmpty() && base.back().isSpace())
+        base.chop(1);
+    const QString next = base.isEmpty() ? text : base + QStringLiteral("\n\n") + text;
+    if (perceivedLength(next) > maxDraftCharacters) {
+        m_replyError = QStringLiteral("Bản nháp cùng mẫu trả lời vượt quá 4.000 ký tự.");
+        emit changed();
+        return false;
+    }
+    m_draft = next;
+    emit draftChanged();
+    return true;
 }
 
 QDateTime BranchCrmDetailState::clockNow() const
@@ -637,6 +678,80 @@ QCoro::Task<> BranchCrmDetailState::openAttachmentNow(QPointer<BranchCrmDetailSt
         self->m_download.reset();
         emit self->changed();
     }
+}
+
+bool BranchCrmDetailState::templatesAllowed() const
+{
+    return current() && quickReplies() && allowsReply(clockNow());
+}
+
+void BranchCrmDetailState::openTemplates()
+{
+    if (!templatesAllowed() || m_sending || m_picking)
+        return;
+    if (rt::Navigator *navigator = rt::Navigator::of(this))
+        navigator->showDialog(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchTemplateDialog.qml")),
+                                              {{QStringLiteral("detail"), QVariant::fromValue(this)}}));
+}
+
+void BranchCrmDetailState::loadTemplates(const QString &search)
+{
+    templatesNow(QPointer<BranchCrmDetailState>(this), search);
+}
+
+void BranchCrmDetailState::useTemplate(int row)
+{
+    if (row >= 0 && row < m_templateList.size())
+        useTemplateNow(QPointer<BranchCrmDetailState>(this), m_templateList.at(row));
+}
+
+QCoro::Task<> BranchCrmDetailState::templatesNow(QPointer<BranchCrmDetailState> self, QString search)
+{
+    if (!self->templatesAllowed())
+        co_return;
+    const int generation = ++self->m_templatesGeneration;
+    self->m_templatesStatus = QStringLiteral("loading");
+    emit self->changed();
+    const std::shared_ptr<const BranchCrmApi> api = self->api();
+    QList<QuickReply> replies;
+    bool failed = false;
+    try {
+        replies = co_await api->replyTemplates(*self->m_scope, self->m_recordId, search);
+    } catch (const rt::Exception &) {
+        failed = true;
+    }
+    if (!self || generation != self->m_templatesGeneration || !self->current())
+        co_return;
+    self->m_templateList = failed ? QList<QuickReply>() : replies;
+    self->m_templates.clear();
+    for (const QuickReply &reply : self->m_templateList) {
+        auto *item = new QStandardItem;
+        item->setData(reply.title.isEmpty() ? reply.shortcut : reply.title, Qt::UserRole + 1);
+        item->setData(reply.body, Qt::UserRole + 2);
+        self->m_templates.appendRow(item);
+    }
+    self->m_templatesStatus = failed ? QStringLiteral("error") : QStringLiteral("ready");
+    emit self->changed();
+}
+
+QCoro::Task<> BranchCrmDetailState::useTemplateNow(QPointer<BranchCrmDetailState> self, QuickReply reply)
+{
+    if (!self->templatesAllowed())
+        co_return;
+    const std::shared_ptr<const BranchCrmApi> api = self->api();
+    QString text;
+    try {
+        text = co_await api->useReplyTemplate(*self->m_scope, self->m_recordId, reply);
+    } catch (const rt::Exception &error) {
+        if (self && self->current()) {
+            self->m_replyError = error.message();
+            emit self->changed();
+        }
+        co_return;
+    }
+    // The reply window may have closed while the template was being filled.
+    if (self && self->templatesAllowed() && self->insertTemplateText(text))
+        emit self->templateInserted();
 }
 
 void BranchCrmDetailState::contact(const QString &kind)

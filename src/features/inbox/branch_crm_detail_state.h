@@ -59,6 +59,10 @@ class BranchCrmDetailState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString replyError READ replyError NOTIFY changed)
     Q_PROPERTY(QString replyFileName READ replyFileName NOTIFY changed)
 
+    Q_PROPERTY(bool quickReplies READ quickReplies NOTIFY changed)
+    Q_PROPERTY(QStandardItemModel *templates READ templates CONSTANT)
+    // "loading", "error" or "ready".
+    Q_PROPERTY(QString templatesStatus READ templatesStatus NOTIFY changed)
     Q_PROPERTY(bool stageShown READ stageShown NOTIFY changed)
     Q_PROPERTY(bool assignShown READ assignShown NOTIFY changed)
     Q_PROPERTY(bool conversationShown READ conversationShown NOTIFY changed)
@@ -117,6 +121,9 @@ public:
     const std::optional<PendingSend> &pendingSend() const { return m_pending; }
     const std::optional<BranchCrmDetail> &detail() const { return m_detail; }
 
+    bool quickReplies() const { return m_detail && m_detail->quickReplies; }
+    QStandardItemModel *templates() { return &m_templates; }
+    QString templatesStatus() const { return m_templatesStatus; }
     bool stageShown() const { return m_detail && m_detail->stage && stageScopeHeld(); }
     bool assignShown() const { return isLead() && assignmentScopeHeld(); }
     bool conversationShown() const;
@@ -152,6 +159,16 @@ public:
     // The photos of the loaded messages, in message order, each path once.
     QStandardItemModel *photos() { return &m_photos; }
 
+    // A template's text after the draft (its trailing blanks removed) and a blank line; refused
+    // when the whole would pass 4,000 user-perceived characters.
+    Q_INVOKABLE bool insertTemplateText(const QString &text);
+    static qsizetype perceivedLength(const QString &text);
+    // The reply templates of the conversation for a search, and one of them used: its text as the
+    // server fills it for this conversation goes into the draft (`templateInserted` then).
+    Q_INVOKABLE void openTemplates();
+    Q_INVOKABLE void loadTemplates(const QString &search);
+    Q_INVOKABLE void useTemplate(int row);
+
     // Sets the reply file directly (what the picker's choice goes through).
     bool chooseReplyFile(const QString &path);
 
@@ -164,6 +181,7 @@ signals:
     void draftChanged();
     // After this screen changed the record, so that the opener may refresh its list.
     void recordChanged();
+    void templateInserted();
 
 private:
     void watch(rt::ProviderWatcher &w);
@@ -181,6 +199,9 @@ private:
     static QCoro::Task<> stageNow(QPointer<BranchCrmDetailState> self, BranchStageEdit edit);
     static QCoro::Task<> assignmentNow(QPointer<BranchCrmDetailState> self);
     static QCoro::Task<> openAttachmentNow(QPointer<BranchCrmDetailState> self, ChatAttachment attachment);
+    static QCoro::Task<> templatesNow(QPointer<BranchCrmDetailState> self, QString search);
+    static QCoro::Task<> useTemplateNow(QPointer<BranchCrmDetailState> self, QuickReply reply);
+    bool templatesAllowed() const;
     static QCoro::Task<> contactNow(QPointer<BranchCrmDetailState> self, QString kind, QString phone);
 
     QPointer<rt::ContainerHandle> m_container;
@@ -190,6 +211,10 @@ private:
     std::optional<QString> m_expectedLeadId;
     BranchCrmMessagesModel m_messages;
     QStandardItemModel m_photos;
+    QStandardItemModel m_templates;
+    QList<QuickReply> m_templateList;
+    QString m_templatesStatus = QStringLiteral("loading");
+    int m_templatesGeneration = 0;
     std::unique_ptr<rt::ProviderWatcher> m_watcher;
     std::shared_ptr<rt::Clock> m_clock;
     FilePicker m_filePicker;

@@ -187,6 +187,55 @@ private slots:
         QCOMPARE(v.state()->replyFileName(), QStringLiteral("du.pdf"));
     }
 
+    // A template goes after the draft and a blank line; the draft with it counts user-perceived
+    // characters, 4,000 at most.
+    void templateInsertion()
+    {
+        DetailView v;
+        QVERIFY2(v.load(QStringLiteral("inbox")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        QVERIFY(v.state()->insertTemplateText(QStringLiteral("Mẫu A")));
+        QCOMPARE(v.state()->draft(), QStringLiteral("Mẫu A"));
+        v.state()->setDraft(QStringLiteral("Chào anh   "));
+        QVERIFY(v.state()->insertTemplateText(QStringLiteral("Mẫu B")));
+        QCOMPARE(v.state()->draft(), QStringLiteral("Chào anh\n\nMẫu B"));
+
+        // "é" written as a letter and its accent is one character: 3,996 of them, two line breaks
+        // and two more make 4,000.
+        const QString accented = QStringLiteral("e\u0301");
+        v.state()->setDraft(QString());
+        QVERIFY(v.state()->insertTemplateText(accented.repeated(3996)));
+        QVERIFY(v.state()->insertTemplateText(QStringLiteral("ab")));
+        QCOMPARE(inbox::BranchCrmDetailState::perceivedLength(v.state()->draft()), 4000);
+        v.state()->setDraft(QString());
+        QVERIFY(v.state()->insertTemplateText(accented.repeated(3996)));
+        QVERIFY(!v.state()->insertTemplateText(QStringLiteral("abc")));
+        QCOMPARE(v.state()->replyError(), QStringLiteral("Bản nháp cùng mẫu trả lời vượt quá 4.000 ký tự."));
+    }
+
+    // A template chosen in the dialog comes filled for this conversation.
+    void templateFromTheDialog()
+    {
+        DetailView v;
+        v.g.backend.on("GET", api(QStringLiteral("/conversations/501")),
+                       Response::json(branchAnswer(json::object{{"conversation", conversation()}, {"messages", json::array{}}},
+                                                   {{"can_reply_messenger", true}, {"can_use_quick_replies", true}})));
+        v.g.backend.on("GET", api(QStringLiteral("/quick-replies")),
+                       Response::json(branchAnswer(json::object{{"quick_replies", json::array{json::object{{"id", "5"}, {"title", "Chào"}, {"body", "Chào {name}"}}}}},
+                                                   {{"conversation_id", 501}})));
+        v.g.backend.on("POST", api(QStringLiteral("/quick-replies/5/use")),
+                       Response::json(branchAnswer(json::object{{"id", 5}, {"body", "Chào anh Tâm"}}, {{"conversation_id", 501}})));
+        QVERIFY2(v.load(QStringLiteral("inbox")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        QTRY_VERIFY(v.find(QStringLiteral("branchNoMessages")) || v.find(QStringLiteral("branchDetailNoMessages")));
+        v.state()->openTemplates();
+        QTRY_VERIFY(v.find(QStringLiteral("branchTemplate_0")));
+        v.click(v.find(QStringLiteral("branchTemplate_0")));
+        QTRY_COMPARE(v.state()->draft(), QStringLiteral("Chào anh Tâm"));
+        QTRY_VERIFY(!v.find(QStringLiteral("branchTemplateDialog")));
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
     // A conflict shows its fixed text, not the server's, and reloads the lead.
     void stageConflictReloads()
     {
