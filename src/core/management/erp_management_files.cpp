@@ -2,7 +2,10 @@
 
 #include "core/management/erp_management_api.h"
 
+#include "core/management/management_json.h"
 #include "core/management/management_scope.h"
+
+#include <QCryptographicHash>
 
 namespace vudar {
 
@@ -166,6 +169,180 @@ QCoro::Task<QByteArray> ErpManagementApi::attendanceEvidence(AuthSessionPtr sess
     read.attendance = true;
     const QStringList types{attachment.mimeType};
     QByteArray bytes = co_await readPrivateFile(session, path, cancel, types, attachment.previewLimit(), read);
+    co_return bytes;
+}
+
+} // namespace vudar
+
+namespace vudar {
+
+namespace {
+
+const QStringList imageTypes{QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/webp")};
+const QStringList libraryTypes{QStringLiteral("application/octet-stream")};
+
+QString lowerHexSha256(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> ErpManagementApi::attachment(AuthSessionPtr session, qint64 requestId, ManagementAttachment file,
+                                                      std::optional<rt::CancelToken> cancel, bool forExport)
+{
+    const bool allowed = requestId > 0 && file.fileSize && (forExport ? file.canExport() : file.canPreview());
+    if (!allowed)
+        throw ApiFailure(QStringLiteral("Không thể xem trước tệp này trong ứng dụng."));
+    const QString path = managementPrefix + QStringLiteral("/support/") + QString::number(requestId)
+        + QStringLiteral("/attachments/") + QString::number(file.id);
+    if (file.downloadPath != path)
+        throw ApiFailure(QStringLiteral("Đường dẫn tệp không hợp lệ."));
+    ManagementFileRead read;
+    read.expectedSize = file.fileSize;
+    read.forExport = forExport;
+    const QStringList types{file.mimeType};
+    QByteArray bytes = co_await readPrivateFile(session, path, cancel, types, forExport ? imageBytes : file.previewLimit(), read);
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> ErpManagementApi::recordDocument(AuthSessionPtr session, ManagementDocumentScope scope,
+                                                          qint64 recordId, ManagementAttachment file,
+                                                          std::optional<rt::CancelToken> cancel, bool forExport)
+{
+    const bool allowed = recordId > 0 && file.id > 0
+        && (forExport ? file.canExport(std::nullopt, scope)
+                      : file.canPreview() && documentScope::acceptsPreviewMime(scope, file.mimeType))
+        && documentScope::matchesDownloadPath(scope, recordId, file.id, file.downloadPath);
+    if (!allowed)
+        throw ApiFailure(QStringLiteral("Đường dẫn hoặc định dạng tài liệu chưa hợp lệ."));
+    ManagementFileRead read;
+    if (forExport) {
+        read.expectedSize = file.fileSize;
+        read.forExport = true;
+    }
+    const qint64 limit = !forExport ? file.previewLimit()
+        : scope == ManagementDocumentScope::officer ? officerExportBytes
+                                                    : exportBytes;
+    const QStringList types{file.mimeType};
+    QByteArray bytes = co_await readPrivateFile(session, file.downloadPath, cancel, types, limit, read);
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> ErpManagementApi::recordLogo(AuthSessionPtr session, ManagementModule module, ManagementItem record,
+                                                      std::optional<rt::CancelToken> cancel)
+{
+    const QString path = managementPrefix + u'/' + managementModuleSegment(module) + u'/' + QString::number(record.id)
+        + QStringLiteral("/logo");
+    if ((module != ManagementModule::legalEntities && module != ManagementModule::companies) || record.id <= 0
+        || record.logoDownloadPath != path)
+        throw ApiFailure(QStringLiteral("Đường dẫn logo không hợp lệ."));
+    QByteArray bytes = co_await readPrivateFile(session, path, cancel, imageTypes, logoBytes);
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> ErpManagementApi::officerIdentityImage(AuthSessionPtr session, ManagementOfficerIdentity identity,
+                                                                ManagementIdentitySide side,
+                                                                std::optional<rt::CancelToken> cancel)
+{
+    if (!identity.presentSides.contains(side))
+        throw ApiFailure(QStringLiteral("Ảnh giấy tờ không khả dụng."));
+    QByteArray bytes = co_await readPrivateFile(session, identitySide::pathFor(side, identity.id), cancel, imageTypes, imageBytes);
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> ErpManagementApi::workerIdentityImage(AuthSessionPtr session, qint64 workerId,
+                                                               ManagementIdentitySide side,
+                                                               std::optional<rt::CancelToken> cancel)
+{
+    if (workerId < 1)
+        throw ApiFailure(QStringLiteral("Hồ sơ lao động không hợp lệ."));
+    ManagementFileRead read;
+    read.workerIdentityPreview = true;
+    const QString path = QStringLiteral("/api/erp-mobile/v1/workers/") + QString::number(workerId) + QStringLiteral("/identity/")
+        + identitySide::name(side);
+    QByteArray bytes = co_await readPrivateFile(session, path, cancel, imageTypes, imageBytes, read);
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> ErpManagementApi::auditCsv(AuthSessionPtr session, QueryItems filters,
+                                                    std::optional<qint64> expectedBranchId,
+                                                    std::optional<rt::CancelToken> cancel)
+{
+    requireCurrentManagementBranch(session, expectedBranchId, QStringLiteral("nhật ký"));
+    ManagementFileRead read;
+    read.forExport = true;
+    read.query = filters;
+    const QStringList types{QStringLiteral("text/csv")};
+    QByteArray bytes = co_await readPrivateFile(session, managementPrefix + QStringLiteral("/audit-logs/export"), cancel, types,
+                                                imageBytes, read);
+    co_return bytes;
+}
+
+ManagementAttachment ErpManagementApi::documentLibraryAttachment(const ManagementDownloadGrant &grant)
+{
+    ManagementAttachment a;
+    a.id = grant.id;
+    a.name = grant.name;
+    a.mimeType = grant.mimeType;
+    a.fileSize = grant.size;
+    a.downloadPath = DocumentLibraryRecord::downloadPath(grant.id);
+    return a;
+}
+
+QCoro::Task<QByteArray> ErpManagementApi::documentLibraryDownload(AuthSessionPtr session, ManagementDownloadGrant grant,
+                                                                   std::optional<rt::CancelToken> cancel)
+{
+    const std::shared_ptr<ErpManagementApi> self = weak_from_this().lock();
+    if (!session || !canManageBranchKpi(*session) || !documentLibraryAttachment(grant).canExport(exportBytes))
+        throw ApiFailure(QStringLiteral("Bạn không có quyền tải tài liệu."), 403);
+    const std::optional<qint64> branch = selectedManagementBranch(session);
+    ManagementCall call;
+    call.cancel = cancel;
+    const boost::json::object catalogue = co_await request(session, QString(), call);
+    requireCurrentManagementBranch(session, branch);
+    if (!mjson::flag(mjson::map(catalogue, "capabilities"), "document_version_history"))
+        throw ApiFailure(QStringLiteral("Kho tài liệu chưa được cấp quyền."), 403);
+    const DocumentLibraryRecord detail = co_await documentLibraryDetail(session, grant.id, cancel);
+    requireCurrentManagementBranch(session, branch);
+    if (detail.downloadGrant != grant)
+        throw ApiFailure(QStringLiteral("Phiên bản hoặc quyền tải đã thay đổi. Hãy mở lại tài liệu."), 409);
+    ManagementFileRead read;
+    read.expectedSize = grant.size;
+    read.forExport = true;
+    QByteArray bytes = co_await readPrivateFile(session, DocumentLibraryRecord::downloadPath(grant.id), cancel, libraryTypes,
+                                                exportBytes, read);
+    requireCurrentManagementBranch(session, branch);
+    if (lowerHexSha256(bytes) != grant.sha256)
+        throw ApiFailure(QStringLiteral("Tệp tải về không khớp phiên bản ERP."), 409);
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> ErpManagementApi::documentTemplateArchiveDownload(AuthSessionPtr session, ManagementDownloadGrant grant,
+                                                                           std::optional<rt::CancelToken> cancel)
+{
+    const std::shared_ptr<ErpManagementApi> self = weak_from_this().lock();
+    const std::optional<qint64> branch = selectedManagementBranch(session);
+    ManagementCall call;
+    call.cancel = cancel;
+    const boost::json::object catalogue = co_await request(session, QString(), call);
+    requireCurrentManagementBranch(session, branch);
+    if (!mjson::flag(mjson::map(catalogue, "capabilities"), "document_template_archive"))
+        throw ApiFailure(QStringLiteral("Bạn không có quyền tải bản lưu."), 403);
+    const ManagementDownloadGrant fresh = co_await documentTemplateArchive(session, grant.id, cancel);
+    requireCurrentManagementBranch(session, branch);
+    if (fresh != grant)
+        throw ApiFailure(QStringLiteral("Bản lưu đã thay đổi. Hãy mở lại lịch sử."));
+    ManagementFileRead read;
+    read.expectedSize = grant.size;
+    read.forExport = true;
+    read.query = {{QStringLiteral("section"), QStringLiteral("archive")},
+                  {QStringLiteral("id"), QString::number(grant.id)},
+                  {QStringLiteral("download"), QStringLiteral("1")}};
+    QByteArray bytes = co_await readPrivateFile(session, QStringLiteral("/api/erp-mobile/v1/documents/manage"), cancel,
+                                                libraryTypes, exportBytes, read);
+    if (lowerHexSha256(bytes) != grant.sha256)
+        throw ApiFailure(QStringLiteral("Tệp tải xuống không khớp bản lưu ERP."));
     co_return bytes;
 }
 
