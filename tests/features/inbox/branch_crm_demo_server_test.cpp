@@ -7,7 +7,7 @@
 #include "core/providers/auth_controller.h"
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/graph_fixture.h"
-#include "core/providers/management_branch_selection.h"
+#include "core/management/management_branch_selection.h"
 #include "features/inbox/branch_crm_detail_state.h"
 #include "support/fake_server/demo_server.h"
 
@@ -113,7 +113,7 @@ private slots:
         const ConversationPage home = waitForTask(d.g.container->read(branchCrmApiProvider)->inboxPage(first, ConversationQuery()));
         QVERIFY(!home.items.isEmpty());
         const auto selection = d.g.container->read(managementBranchSelectionProvider.notifier());
-        selection->select(sessionOf(d.g.container->read(authControllerProvider)), ManagementBranch{4, QStringLiteral("Chi nhánh VSIP"), false});
+        selection->select(sessionOf(d.g.container->read(authControllerProvider)), ManagementBranchChoice{4, QStringLiteral("Chi nhánh VSIP"), false});
         QVERIFY(pumpUntil([&] { return d.scope().branchId == 4; }));
         const ConversationPage other = waitForTask(d.g.container->read(branchCrmApiProvider)->inboxPage(d.scope(), ConversationQuery()));
         QVERIFY(!other.items.isEmpty());

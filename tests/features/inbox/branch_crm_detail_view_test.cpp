@@ -4,7 +4,7 @@
 
 #include "core/branch_crm/branch_crm_fixture.h"
 #include "core/branch_crm/branch_crm_variant.h"
-#include "core/providers/management_branch_selection.h"
+#include "core/management/management_branch_selection.h"
 #include "features/inbox/branch_assignment_dialog_state.h"
 #include "features/inbox/branch_crm_detail_state.h"
 #include "support/qml_harness.h"
@@ -118,13 +118,13 @@ private slots:
         v.state()->setDraft(QStringLiteral("Chào anh"));
 
         const auto selection = v.g.container->read(managementBranchSelectionProvider.notifier());
-        selection->select(v.g.session, ManagementBranch{44, QStringLiteral("Chi nhánh Thủ Đức"), false});
+        selection->select(v.g.session, ManagementBranchChoice{44, QStringLiteral("Chi nhánh Thủ Đức"), false});
         QTRY_VERIFY(v.find(QStringLiteral("branchCrmClosed"))->isVisible());
         QCOMPARE(v.state()->status(), QStringLiteral("closed"));
         QCOMPARE(v.state()->draft(), QString());
         QTRY_VERIFY(!v.find(QStringLiteral("branchComposer")));
 
-        selection->select(v.g.session, ManagementBranch{12, QStringLiteral("Chi nhánh"), true});
+        selection->select(v.g.session, ManagementBranchChoice{12, QStringLiteral("Chi nhánh"), true});
         pumpEvents();
         QCOMPARE(v.g.container->read(branchCrmScopeProvider)->branchId, 12);
         QCOMPARE(v.state()->status(), QStringLiteral("closed"));
