@@ -485,6 +485,7 @@ Column {
             if (!lead && row.conversation->channel->id != u"12")
                 lead = &row;
         QVERIFY(lead);
+        QTRY_VERIFY(visible(QStringLiteral("appShell")));
         QObject *shell = visible(QStringLiteral("appShell"))->property("shellState").value<QObject *>();
         navigator()->pushPage(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchCrmConversationDetail.qml")),
                               {{QStringLiteral("container"), QVariant::fromValue(v().handle.get())},

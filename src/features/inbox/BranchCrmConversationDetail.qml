@@ -63,11 +63,14 @@ Page {
         icon: "lock"
         message: "Quyền xem đã thay đổi. Hãy mở lại Inbox."
     }
-    ErrorPanel {
+    // Made only for a failure: nothing of it stays around otherwise.
+    Loader {
         anchors.fill: parent
-        visible: detail.status === "error"
-        error: ({ message: detail.errorText, status: detail.errorStatus })
-        retry: () => detail.retry()
+        active: detail.status === "error"
+        sourceComponent: ErrorPanel {
+            error: ({ message: detail.errorText, status: detail.errorStatus })
+            retry: () => detail.retry()
+        }
     }
     BusyIndicator {
         anchors.centerIn: parent

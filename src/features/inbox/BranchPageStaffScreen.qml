@@ -70,11 +70,14 @@ Page {
         anchors.fill: parent
         visible: staff.active && !staff.pageSelected
         BusyIndicator { anchors.centerIn: parent; running: visible; visible: staff.pagesStatus === "loading" }
-        ErrorPanel {
+        // Made only for a failure: nothing of it stays around otherwise.
+        Loader {
             anchors.fill: parent
-            visible: staff.pagesStatus === "error"
-            error: ({ message: staff.errorText, status: staff.errorStatus })
-            retry: () => staff.refreshPages()
+            active: staff.pagesStatus === "error"
+            sourceComponent: ErrorPanel {
+                error: ({ message: staff.errorText, status: staff.errorStatus })
+                retry: () => staff.refreshPages()
+            }
         }
         ListView {
             id: pagesList
@@ -154,11 +157,14 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             BusyIndicator { anchors.centerIn: parent; running: visible; visible: staff.staffStatus === "loading" }
-            ErrorPanel {
+            // Made only for a failure: nothing of it stays around otherwise.
+            Loader {
                 anchors.fill: parent
-                visible: staff.staffStatus === "error"
-                error: ({ message: staff.errorText, status: staff.errorStatus })
-                retry: () => staff.showStaffPage(staff.pageNumber)
+                active: staff.staffStatus === "error"
+                sourceComponent: ErrorPanel {
+                    error: ({ message: staff.errorText, status: staff.errorStatus })
+                    retry: () => staff.showStaffPage(staff.pageNumber)
+                }
             }
             Label {
                 anchors.centerIn: parent

@@ -74,11 +74,14 @@ Page {
         running: visible
     }
 
-    ErrorPanel {
+    // Made only for a failure: nothing of it stays around otherwise.
+    Loader {
         anchors.fill: parent
-        visible: zalo.allowed && !zalo.loaded && zalo.failed
-        error: ({ message: zalo.errorText, status: zalo.errorStatus })
-        retry: () => zalo.sync()
+        active: zalo.allowed && !zalo.loaded && zalo.failed
+        sourceComponent: ErrorPanel {
+            error: ({ message: zalo.errorText, status: zalo.errorStatus })
+            retry: () => zalo.sync()
+        }
     }
 
     ColumnLayout {
