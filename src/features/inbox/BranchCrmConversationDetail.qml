@@ -217,13 +217,6 @@ Page {
         id: leadView
         ColumnLayout {
             spacing: 8
-            Label {
-                objectName: "branchLeadStage"
-                visible: detail.leadStage !== ""
-                text: detail.leadStage
-                textFormat: Text.PlainText
-                color: AppTheme.primary
-            }
             RowLayout {
                 visible: detail.leadPhone !== ""
                 spacing: 8
