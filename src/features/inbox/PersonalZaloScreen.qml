@@ -220,7 +220,8 @@ Page {
             }
             Rectangle {
                 x: 12
-                width: Math.min(message.width * 0.75, bubble.implicitWidth + 24)
+                // The text's own width, wrapped past three quarters of the row.
+                width: Math.min(message.width * 0.75, Math.max(body.implicitWidth, time.implicitWidth) + 24)
                 height: bubble.implicitHeight + 16
                 radius: 12
                 color: AppTheme.cardColor
@@ -230,6 +231,7 @@ Page {
                     y: 8
                     width: parent.width - 24
                     Label {
+                        id: body
                         width: parent.width
                         text: message.title
                         textFormat: Text.PlainText
@@ -237,6 +239,7 @@ Page {
                         color: AppTheme.onSurface
                     }
                     Label {
+                        id: time
                         visible: message.timeLabel !== ""
                         text: message.timeLabel
                         textFormat: Text.PlainText
