@@ -7,6 +7,7 @@
 
 #include "core/config/app_config.h"
 #include "core/documents/document_library_records.h"
+#include "core/organization/branch_kpi_plan.h"
 #include "core/management/management_attachment.h"
 #include "core/management/management_branch_selection.h"
 #include "core/management/management_module.h"
@@ -91,6 +92,30 @@ struct ManagementCreatedRecord {
     bool operator==(const ManagementCreatedRecord &) const = default;
 };
 
+struct RecruitmentRankingRow {
+    qint64 active = 0;
+    QString name;
+    QString position;
+    qint64 recruited = 0;
+    qint64 target = 0;
+};
+
+struct RecruitmentRanking {
+    std::optional<QString> branchName;
+    QList<RecruitmentRankingRow> rows;
+};
+
+struct RecruitmentFigures {
+    qint64 actual = 0;
+    qint64 target = 0;
+};
+
+struct RecruitmentOverview {
+    std::optional<QString> branchName;
+    RecruitmentFigures customers;
+    RecruitmentFigures recruitment;
+};
+
 // Field values of a form, sent as JSON text values.
 using ManagementFieldValues = QList<std::pair<QString, QString>>;
 
@@ -148,6 +173,17 @@ public:
                                       bool requester);
     QCoro::Task<ManagementItem> addSupportNote(AuthSessionPtr session, qint64 requestId, QString text,
                                                QString clientMessageId);
+
+    // ---- KPI ----
+    QCoro::Task<BranchKpiPlan> branchKpiTargets(AuthSessionPtr session, QString period, std::optional<qint64> branchId);
+    QCoro::Task<> saveBranchKpiTarget(AuthSessionPtr session, BranchKpiPlan plan, BranchKpiTarget target, QString type,
+                                      qint64 value);
+    // 1 to 400 distinct changes, each confirmed by its own item of the answer.
+    QCoro::Task<> saveBranchKpiChanges(AuthSessionPtr session, QList<BranchKpiChange> changes, BranchKpiPlan plan);
+    // A period of a month, or of a year for the ranking.
+    QCoro::Task<RecruitmentRanking> recruitmentRanking(AuthSessionPtr session, QString period, std::optional<qint64> branchId);
+    QCoro::Task<RecruitmentOverview> recruitmentKpiOverview(AuthSessionPtr session, QString period,
+                                                            std::optional<qint64> branchId);
 
     // A staff reply or note is confirmed by its receipt, or by the message it left.
     static bool confirmedSupportMessage(const boost::json::object &answer, qint64 requestId, const QString &text,
@@ -249,6 +285,13 @@ protected:
     QCoro::Task<boost::json::object> documentLibraryMutation(AuthSessionPtr session, boost::json::object fields,
                                                              std::optional<rt::CancelToken> cancel,
                                                              std::optional<MultipartPart> file = std::nullopt);
+
+    // The KPI role, the branch that holds, the month and the branch id, before anything is sent.
+    void requireBranchKpi(const AuthSessionPtr &session, const QString &period, std::optional<qint64> branchId) const;
+    // The branch a recruitment answer speaks for: named when one was asked or the user is a
+    // branch director, none for the company-wide view; the period echoed either way.
+    static std::optional<QString> recruitmentBranchName(const AuthSession &session, const boost::json::object &answer,
+                                                        const QString &period, std::optional<qint64> branchId);
 
     // The kept branch: the reader's choice when it is additional.
     std::optional<qint64> keptBranch(const AuthSessionPtr &session) const;
