@@ -174,6 +174,19 @@ public:
     QCoro::Task<ManagementItem> addSupportNote(AuthSessionPtr session, qint64 requestId, QString text,
                                                QString clientMessageId);
 
+    // ---- record writes ----
+    QCoro::Task<> changeRecordStatus(AuthSessionPtr session, ManagementModule module, ManagementItem item, QString status,
+                                     std::optional<QString> resignationDate = std::nullopt,
+                                     std::optional<QString> resignationReason = std::nullopt);
+    QCoro::Task<> setCustomerActive(AuthSessionPtr session, ManagementItem item, bool active);
+    QCoro::Task<> changeLegalStatus(AuthSessionPtr session, ManagementItem item, bool active);
+    QCoro::Task<> deleteRecord(AuthSessionPtr session, ManagementModule module, ManagementItem item);
+    QCoro::Task<> approveOfficerVendor(AuthSessionPtr session, ManagementItem item, QString password, QString reason);
+    // The choices of the create form, remembering the branch they were read under.
+    QCoro::Task<ManagementContractFormOptions> contractForm(AuthSessionPtr session, ManagementModule module);
+    // Empty for anyone but a branch director; exactly one primary branch.
+    QCoro::Task<QList<ManagementBranchChoice>> directorBranches(AuthSessionPtr session);
+
     // ---- KPI ----
     QCoro::Task<BranchKpiPlan> branchKpiTargets(AuthSessionPtr session, QString period, std::optional<qint64> branchId);
     QCoro::Task<> saveBranchKpiTarget(AuthSessionPtr session, BranchKpiPlan plan, BranchKpiTarget target, QString type,
@@ -285,6 +298,8 @@ protected:
     QCoro::Task<boost::json::object> documentLibraryMutation(AuthSessionPtr session, boost::json::object fields,
                                                              std::optional<rt::CancelToken> cancel,
                                                              std::optional<MultipartPart> file = std::nullopt);
+
+    QCoro::Task<> changeCustomerStatus(AuthSessionPtr session, ManagementItem item, QString key, boost::json::value value);
 
     // The KPI role, the branch that holds, the month and the branch id, before anything is sent.
     void requireBranchKpi(const AuthSessionPtr &session, const QString &period, std::optional<qint64> branchId) const;
