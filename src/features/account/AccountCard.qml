@@ -7,7 +7,7 @@ import Vudar.Widgets
 Pane {
     id: card
     default property alias content: column.data
-    property real spacing: 4
+    spacing: 4
 
     Layout.fillWidth: true
     padding: 12

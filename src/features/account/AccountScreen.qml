@@ -80,7 +80,7 @@ Page {
 
             ColumnLayout {
                 id: column
-                x: 16
+                x: (flick.width - width) / 2
                 y: 16
                 width: Math.min(flick.width - 32, 720)
                 spacing: 12
@@ -131,6 +131,7 @@ Page {
                             Label {
                                 objectName: "userEmail"
                                 Layout.fillWidth: true
+                                visible: text !== ""
                                 text: account.userEmail
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
@@ -165,8 +166,8 @@ Page {
                 }
 
                 PresenceCard {
-                    visible: account.presenceVisible
-                    account: account
+                    visible: page.state.presenceVisible
+                    account: page.state
                 }
 
                 AccountCard {
