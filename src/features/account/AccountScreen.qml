@@ -63,7 +63,11 @@ Page {
     background: Rectangle { color: AppTheme.pageBackground }
 
     Loader {
-        anchors.fill: parent
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        // The device list reads best at the width of the account page's cards.
+        width: page.devicesOnly ? Math.min(parent.width, 752) : parent.width
         sourceComponent: page.devicesOnly ? devicesForm : accountForm
     }
 
@@ -184,6 +188,7 @@ Page {
                                 flat: true
                                 text: "Xem tất cả"
                                 font.capitalization: Font.MixedCase
+                                Accessible.name: text
                                 onClicked: account.openDevices()
                             }
                         }
@@ -274,6 +279,7 @@ Page {
                             flat: true
                             text: "Thử lại"
                             font.capitalization: Font.MixedCase
+                            Accessible.name: text
                             onClicked: account.reloadSessions()
                         }
                     }

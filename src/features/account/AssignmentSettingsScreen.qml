@@ -56,6 +56,7 @@ Page {
                 icon.source: AppIcons.source("admin")
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
+                Accessible.name: text
                 ToolTip.visible: hovered
                 ToolTip.text: "Chưa có trong phiên bản này"
             }
@@ -79,12 +80,14 @@ Page {
         running: visible
     }
 
-    ErrorPanel {
-        objectName: "settingsError"
+    Loader {
         anchors.fill: parent
-        visible: settings.allowed && !settings.loading && settings.loadError !== undefined
-        error: settings.loadError
-        retry: () => settings.reload()
+        active: settings.allowed && !settings.loading && settings.loadError !== undefined
+        sourceComponent: ErrorPanel {
+            objectName: "settingsError"
+            error: settings.loadError
+            retry: () => settings.reload()
+        }
     }
 
     ListView {
@@ -93,6 +96,8 @@ Page {
         anchors.fill: parent
         visible: settings.allowed && !settings.loading && settings.loadError === undefined
         model: page.showSettings ? settings.staff : null
+        // No row is current: the list stays where the reader left it, with its header in view.
+        currentIndex: -1
         reuseItems: true
         clip: true
         spacing: 8
@@ -105,6 +110,8 @@ Page {
             x: 16
             width: list.width - 32
             spacing: 12
+            // The settings fill the header in once they arrive; the top stays in view.
+            onImplicitHeightChanged: if (!list.moving) Qt.callLater(list.positionViewAtBeginning)
 
             Item { Layout.preferredHeight: 4 }
 
@@ -263,6 +270,7 @@ Page {
                     text: "Chọn tất cả"
                     flat: true
                     font.capitalization: Font.MixedCase
+                    Accessible.name: text
                     enabled: !settings.saving && !settings.allSelected
                     onClicked: settings.selectAll()
                 }
@@ -271,6 +279,7 @@ Page {
                     text: "Bỏ chọn"
                     flat: true
                     font.capitalization: Font.MixedCase
+                    Accessible.name: text
                     enabled: !settings.saving && settings.selectedCount > 0
                     onClicked: settings.clearSelection()
                 }

@@ -29,13 +29,12 @@ Pane {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            RowLayout {
+            Row {
                 Layout.fillWidth: true
                 spacing: 8
                 Label {
                     objectName: "deviceName"
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    width: Math.min(implicitWidth, parent.width - (chip.visible ? chip.width + parent.spacing : 0))
                     text: row.deviceName
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -44,6 +43,7 @@ Pane {
                     color: AppTheme.onSurface
                 }
                 Label {
+                    id: chip
                     objectName: "thisDeviceChip"
                     visible: row.current
                     text: "Thiết bị này"
@@ -55,7 +55,6 @@ Pane {
                     color: AppTheme.onSecondaryContainer
                     background: Rectangle { radius: 8; color: AppTheme.secondaryContainer }
                 }
-                Item { Layout.fillWidth: true }
             }
             Label {
                 objectName: "deviceLastSeen"

@@ -404,6 +404,7 @@ QCoro::Task<> AccountScreenState::revokeNow(QPointer<AccountScreenState> self, Q
     }
     properties.insert(QStringLiteral("acceptText"), QStringLiteral("Đăng xuất"));
     properties.insert(QStringLiteral("rejectText"), QStringLiteral("Hủy"));
+    properties.insert(QStringLiteral("destructive"), true);
     rt::Route route = rt::Route::page(dialogPage, std::move(properties), QStringLiteral("revokeConfirmation"));
     const QVariant answer = co_await navigator->showDialog(std::move(route));
     if (!self || answer.typeId() != QMetaType::Bool || !answer.toBool())
