@@ -21,7 +21,8 @@ ItemDelegate {
     signal activated()
 
     objectName: "notification_" + notificationId
-    height: 76
+    // Grows with a title or subtitle of two lines.
+    implicitHeight: Math.max(76, texts.implicitHeight + 24)
     enabled: !opening
     padding: 0
     Accessible.name: subtitle === "" ? title : title + ", " + subtitle
@@ -78,29 +79,28 @@ ItemDelegate {
         }
 
         ColumnLayout {
+            id: texts
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             spacing: 2
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: tile.title
-                textFormat: Text.PlainText
                 font.pixelSize: 15
                 font.weight: tile.unread ? FontWeights.demiBold : Font.Normal
                 color: AppTheme.onSurface
                 wrapMode: Text.Wrap
-                maximumLineCount: tile.subtitle === "" ? 2 : 1
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 visible: tile.subtitle !== ""
                 text: tile.subtitle
-                textFormat: Text.PlainText
                 font.pixelSize: 13
                 color: AppTheme.onSurfaceVariant
                 wrapMode: Text.Wrap
-                maximumLineCount: 1
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
         }
@@ -109,7 +109,7 @@ ItemDelegate {
             Layout.rightMargin: 16
             Layout.preferredWidth: Math.max(time.implicitWidth, 24)
             Layout.preferredHeight: 24
-            Label {
+            PlainLabel {
                 id: time
                 objectName: "notificationTime"
                 anchors.right: parent.right

@@ -42,15 +42,15 @@ FocusScope {
                 ToolButton {
                     objectName: "placeholderBack"
                     visible: screen.canGoBack
-                    text: "‹"
-                    font.pixelSize: 24
+                    icon.source: AppIcons.source("arrow_back")
+                    icon.color: AppTheme.appBarForeground
                     Accessible.name: "Quay lại"
                     ToolTip.visible: hovered
                     ToolTip.text: "Quay lại"
                     onClicked: screen.goBack()
                 }
 
-                Label {
+                PlainLabel {
                     objectName: "placeholderTitle"
                     Layout.fillWidth: true
                     text: screen.title
