@@ -31,6 +31,8 @@ Page {
             ToolButton {
                 id: back
                 objectName: "viewerBack"
+                implicitWidth: 48
+                implicitHeight: 48
                 icon.source: AppIcons.source("arrow_back")
                 icon.color: "white"
                 Accessible.name: "Quay lại"

@@ -41,6 +41,8 @@ Page {
                 objectName: "chatBack"
                 // Only on a page of its own: embedded in the workspace there is nothing to go back to.
                 visible: page.Route.routeId !== page.HostLink.homeRoute
+                implicitWidth: 48
+                implicitHeight: 48
                 icon.source: AppIcons.source("arrow_back")
                 icon.color: AppTheme.appBarForeground
                 Accessible.name: "Quay lại"

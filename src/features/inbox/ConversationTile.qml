@@ -27,6 +27,8 @@ Rectangle {
     required property url thumbnailUrl
 
     property bool selected: false
+    // Room at the end for the list's scroll bar, so that it never covers the time or the count.
+    property real trailingInset: 0
     signal activated()
 
     // Grows when the badges wrap to a second line.
@@ -57,7 +59,7 @@ Rectangle {
         id: body
         x: avatar.x + avatar.width + 10
         y: 10
-        width: tile.width - x - 16
+        width: tile.width - x - 16 - tile.trailingInset
 
         PlainLabel {
             id: time

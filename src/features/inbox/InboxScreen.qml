@@ -243,7 +243,7 @@ Item {
                     cacheBuffer: 400
                     boundsBehavior: Flickable.DragOverBounds
                     model: inbox.model
-                    ScrollBar.vertical: ScrollBar {}
+                    ScrollBar.vertical: ScrollBar { id: listBar }
 
                     // Each query keeps its own scroll position.
                     property string scrollKey: inbox.queryKey
@@ -277,6 +277,7 @@ Item {
                     delegate: ConversationTile {
                         width: ListView.view.width
                         selected: screen.wide && conversationId === inbox.selectedId
+                        trailingInset: listBar.visible ? listBar.width : 0
                         onActivated: inbox.openConversation(conversationId, this)
                     }
 

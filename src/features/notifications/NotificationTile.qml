@@ -18,6 +18,9 @@ ItemDelegate {
     required property bool opening
     required property int index
 
+    // Room at the end for the list's scroll bar, so that it never covers the time.
+    property real trailingInset: 0
+
     signal activated()
 
     objectName: "notification_" + notificationId
@@ -106,7 +109,7 @@ ItemDelegate {
         }
 
         Item {
-            Layout.rightMargin: 16
+            Layout.rightMargin: 16 + tile.trailingInset
             Layout.preferredWidth: Math.max(time.implicitWidth, 24)
             Layout.preferredHeight: 24
             PlainLabel {

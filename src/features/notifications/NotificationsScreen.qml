@@ -247,9 +247,10 @@ Page {
                 }
                 delegate: NotificationTile {
                     width: ListView.view.width
+                    trailingInset: notificationsBar.visible ? notificationsBar.width : 0
                     onActivated: centre.open(notificationId)
                 }
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar { id: notificationsBar }
             }
         }
     }
