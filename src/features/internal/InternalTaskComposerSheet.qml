@@ -122,6 +122,7 @@ Item {
                 PlainLabel { text: "Mỗi mục trên một dòng"; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
                 PlainLabel { objectName: "taskComposerError"; visible: composer.errorText !== ""; Layout.fillWidth: true; text: composer.errorText; wrapMode: Text.Wrap; color: AppTheme.error }
                 Button {
+                    font.capitalization: Font.MixedCase
                     objectName: "taskCreate"
                     Layout.fillWidth: true
                     highlighted: true
