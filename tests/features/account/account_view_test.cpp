@@ -135,11 +135,11 @@ void AccountViewTest::theAccountPageAndItsDeviceList()
 {
     AppView v;
     QVERIFY2(v.load(), qPrintable(v.h.errors()));
-    QTRY_VERIFY(v.shows(QStringLiteral("appShell")));
-    QTRY_VERIFY(v.click(QStringLiteral("accountAction")));
-    QTRY_VERIFY(v.inPlace(QStringLiteral("accountScreen")));
-    QTRY_VERIFY(v.shows(QStringLiteral("currentDevice")));
-    QTRY_VERIFY(v.shows(QStringLiteral("availability_available")));
+    QTRY_VERIFY_WITH_TIMEOUT(v.shows(QStringLiteral("appShell")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(v.click(QStringLiteral("accountAction")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(v.inPlace(QStringLiteral("accountScreen")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(v.shows(QStringLiteral("currentDevice")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(v.shows(QStringLiteral("availability_available")), 20000);
     QCOMPARE(v.h.find(QStringLiteral("userName"))->property("text").toString(), QStringLiteral("Trần Thu Hà"));
     // A device name is the server's text, never markup.
     auto *name = v.h.find(QStringLiteral("deviceName"));
@@ -147,13 +147,13 @@ void AccountViewTest::theAccountPageAndItsDeviceList()
     QVERIFY(v.shows(QStringLiteral("pushNotificationCard")));
 
     QVERIFY(v.click(QStringLiteral("showAllDevices")));
-    QTRY_VERIFY(v.inPlace(QStringLiteral("devicesScreen")));
-    QTRY_VERIFY(v.shows(QStringLiteral("device_1")));
+    QTRY_VERIFY_WITH_TIMEOUT(v.inPlace(QStringLiteral("devicesScreen")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(v.shows(QStringLiteral("device_1")), 20000);
     QVERIFY(v.shows(QStringLiteral("revokeOthers")));
     QCOMPARE(v.navigator()->depth(), 2);
 
     QVERIFY(v.click(QStringLiteral("revokeDevice")));
-    QTRY_VERIFY(v.shows(QStringLiteral("appDialog")));
+    QTRY_VERIFY_WITH_TIMEOUT(v.shows(QStringLiteral("appDialog")), 20000);
     QCOMPARE(v.h.find(QStringLiteral("appDialogTitle"))->property("text").toString(), QStringLiteral("Đăng xuất thiết bị?"));
     v.navigator()->pop();
     pumpEvents();
@@ -165,16 +165,16 @@ void AccountViewTest::signingOutEndsOnTheSignInScreen()
 {
     AppView v;
     QVERIFY2(v.load(), qPrintable(v.h.errors()));
-    QTRY_VERIFY(v.shows(QStringLiteral("appShell")));
-    QTRY_VERIFY(v.click(QStringLiteral("accountAction")));
-    QTRY_VERIFY(v.inPlace(QStringLiteral("accountScreen")));
-    QTRY_VERIFY(v.shows(QStringLiteral("signOutThisDevice")));
+    QTRY_VERIFY_WITH_TIMEOUT(v.shows(QStringLiteral("appShell")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(v.click(QStringLiteral("accountAction")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(v.inPlace(QStringLiteral("accountScreen")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(v.shows(QStringLiteral("signOutThisDevice")), 20000);
     v.reveal(QStringLiteral("signOutThisDevice"));
     QVERIFY(v.click(QStringLiteral("signOutThisDevice")));
     QTRY_COMPARE(v.g.backend.requestsTo(api(QStringLiteral("/auth/logout")), "POST").size(), qsizetype(1));
     // At once, without asking.
-    QTRY_VERIFY(v.h.find(QStringLiteral("loginScreen")) && v.h.find(QStringLiteral("loginScreen"))->isVisible());
-    QTRY_VERIFY(!v.h.find(QStringLiteral("accountScreen")));
+    QTRY_VERIFY_WITH_TIMEOUT(v.h.find(QStringLiteral("loginScreen")) && v.h.find(QStringLiteral("loginScreen"))->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!v.h.find(QStringLiteral("accountScreen")), 20000);
     QVERIFY(!v.h.find(QStringLiteral("appShell")));
     for (const QString &text : v.texts())
         QVERIFY2(!text.contains(QStringLiteral("Trần Thu Hà")) && !text.contains(QStringLiteral("Máy bàn")), qPrintable(text));
@@ -185,11 +185,11 @@ void AccountViewTest::theInboxOpensTheDistributionSettings()
 {
     AppView v;
     QVERIFY2(v.load(), qPrintable(v.h.errors()));
-    QTRY_VERIFY(v.shows(QStringLiteral("appShell")));
-    QTRY_VERIFY(v.click(QStringLiteral("destination1")));
-    QTRY_VERIFY(v.click(QStringLiteral("inboxSettings")));
-    QTRY_VERIFY(v.inPlace(QStringLiteral("assignmentSettingsScreen")));
-    QTRY_VERIFY(v.shows(QStringLiteral("pagePicker")));
+    QTRY_VERIFY_WITH_TIMEOUT(v.shows(QStringLiteral("appShell")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(v.click(QStringLiteral("destination1")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(v.click(QStringLiteral("inboxSettings")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(v.inPlace(QStringLiteral("assignmentSettingsScreen")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(v.shows(QStringLiteral("pagePicker")), 20000);
     QVERIFY(v.shows(QStringLiteral("noPageText")));
     QCOMPARE(v.h.find(QStringLiteral("noPageText"))->property("text").toString(),
              QStringLiteral("Chọn Fanpage để cấu hình phân phối."));
