@@ -22,10 +22,10 @@ AuthSessionPtr SignedInClient::makeSession(const QString &userId, const QString 
     return AuthSession::fromJson(map);
 }
 
-SignedInClient::SignedInClient(const QString &userId)
+SignedInClient::SignedInClient(const QString &userId, AppConfig::TestErp erp)
     : store(storage, BackendProfile::company),
       config(AppConfig::forTesting(backend.url(QStringLiteral("/api/v1")), backend.wsUrl(QStringLiteral("/api/v1/realtime")),
-                                   BackendProfile::company)),
+                                   BackendProfile::company, erp)),
       session(makeSession(userId))
 {
     waitForTask(store.saveSession(session));

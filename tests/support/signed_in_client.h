@@ -15,7 +15,8 @@ namespace vudar::testing {
 class SignedInClient {
 public:
     // Signs `userId` of workspace "1" in and builds a client bound to that principal.
-    explicit SignedInClient(const QString &userId = QStringLiteral("7"));
+    explicit SignedInClient(const QString &userId = QStringLiteral("7"),
+                            AppConfig::TestErp erp = AppConfig::TestErp::companyOriginOnly);
 
     FakeBackend backend;
     std::shared_ptr<InMemorySecureStorage> storage = std::make_shared<InMemorySecureStorage>();

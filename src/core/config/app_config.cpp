@@ -176,9 +176,11 @@ AppConfig AppConfig::fromEnvironment(BackendProfile profile)
     return AppConfig(profile, api, socket);
 }
 
-AppConfig AppConfig::forTesting(const QUrl &apiBaseUri, const QUrl &realtimeUri, BackendProfile profile)
+AppConfig AppConfig::forTesting(const QUrl &apiBaseUri, const QUrl &realtimeUri, BackendProfile profile, TestErp erp)
 {
-    return AppConfig(profile, apiBaseUri, realtimeUri);
+    AppConfig config(profile, apiBaseUri, realtimeUri);
+    config.m_erpOnApiOrigin = erp == TestErp::onTestOrigin;
+    return config;
 }
 
 void AppConfig::validateBackendUris(const QUrl &api, const QUrl &socket, BackendProfile profile)
@@ -223,7 +225,8 @@ bool AppConfig::acceptsApiUri(const QUrl &address, const QString &method) const
 
     if (m_profile != BackendProfile::company)
         return false;
-    if (!BackendProfile::company.acceptsOrigin(address))
+    // The scheme, host and port are the API base's (checked above).
+    if (!m_erpOnApiOrigin && !BackendProfile::company.acceptsOrigin(address))
         return false;
 
     const ErpPatterns &p = patterns();

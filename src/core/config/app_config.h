@@ -16,9 +16,14 @@ public:
     // The profile's addresses, checked with validateBackendUris. Throws rt::StateError.
     static AppConfig fromEnvironment(BackendProfile profile = BackendProfile::zoviri);
 
+    // Where a test configuration lets the company ERP's paths through: nowhere but the company's
+    // own origin, or also on the test backend's origin.
+    enum class TestErp { companyOriginOnly, onTestOrigin };
+
     // Addresses taken as given, without validateBackendUris: for tests against a loopback backend.
     static AppConfig forTesting(const QUrl &apiBaseUri, const QUrl &realtimeUri,
-                                BackendProfile profile = BackendProfile::company);
+                                BackendProfile profile = BackendProfile::company,
+                                TestErp erp = TestErp::companyOriginOnly);
 
     // Throws rt::StateError "Invalid Zoviri backend configuration." when the addresses do not have
     // the expected shape, and "Production backend must match the selected profile." when they do not
@@ -48,6 +53,7 @@ private:
     BackendProfile m_profile;
     QUrl m_apiBaseUri;
     QUrl m_realtimeUri;
+    bool m_erpOnApiOrigin = false;
 };
 
 } // namespace vudar

@@ -75,8 +75,11 @@ inline QString api(const QString &path)
 }
 
 struct GraphFixture {
-    explicit GraphFixture(std::vector<rt::ProviderOverride> extra = {}, BackendProfile backendProfile = BackendProfile::company)
-        : profile(backendProfile)
+    explicit GraphFixture(std::vector<rt::ProviderOverride> extra = {}, BackendProfile backendProfile = BackendProfile::company,
+                          AppConfig::TestErp erp = AppConfig::TestErp::companyOriginOnly)
+        : profile(backendProfile),
+          config(AppConfig::forTesting(backend.url(QStringLiteral("/api/v1")),
+                                       backend.wsUrl(QStringLiteral("/api/v1/realtime")), profile, erp))
     {
         std::vector<rt::ProviderOverride> overrides{
             rt::overrideWithValue(appConfigProvider, config),
@@ -148,8 +151,7 @@ struct GraphFixture {
     vudar::testing::FakeBackend backend;
     std::shared_ptr<InMemorySecureStorage> storage = std::make_shared<InMemorySecureStorage>();
     SecureTokenStore store{storage, profile};
-    AppConfig config = AppConfig::forTesting(backend.url(QStringLiteral("/api/v1")),
-                                             backend.wsUrl(QStringLiteral("/api/v1/realtime")), profile);
+    AppConfig config;
     std::shared_ptr<TestConnectivity> connectivity = std::make_shared<TestConnectivity>();
     std::shared_ptr<rt::ManualClock> clock = std::make_shared<rt::ManualClock>();
     std::unique_ptr<rt::ProviderContainer> container;
