@@ -127,9 +127,8 @@ struct Gallery {
     // Where voice notes are recorded.
     QTemporaryDir temporary;
     GraphFixture g{{rt::overrideWithValue(appConfigProvider,
-                                          AppConfig::forTesting(server->backend().url(QStringLiteral("/api/v1")),
-                                                                server->backend().wsUrl(QStringLiteral("/api/v1/realtime")),
-                                                                BackendProfile::company, AppConfig::TestErp::onTestOrigin)),
+                                          AppConfig::forTestingErp(server->backend().url(QStringLiteral("/api/v1")),
+                                                                   server->backend().wsUrl(QStringLiteral("/api/v1/realtime")))),
                     rt::overrideWithValue(authControllerLimitsProvider,
                                           AuthControllerLimits{std::chrono::seconds(30), std::chrono::seconds(30)}),
                     rt::overrideWithValue(displayClockSourceProvider, rt::Clock::system()),

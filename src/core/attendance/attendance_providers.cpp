@@ -4,7 +4,7 @@
 #include "core/models/json_readers.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/connectivity.h"
-#include "core/providers/management_branch_selection.h"
+#include "core/management/management_branch_selection.h"
 #include "core/providers/session_providers.h"
 #include "core/providers/startup_providers.h"
 #include "core/utils/json_text.h"

@@ -6,7 +6,7 @@
 #include "core/network/api_failure.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/connectivity.h"
-#include "core/providers/management_branch_selection.h"
+#include "core/management/management_branch_selection.h"
 #include "core/providers/session_providers.h"
 #include "core/providers/startup_providers.h"
 #include "runtime/provider.h"

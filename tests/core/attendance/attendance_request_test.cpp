@@ -124,7 +124,7 @@ void AttendanceRequestTest::headersAndMethod()
     QFETCH(Branches, branches);
     QFETCH(QString, body);
     QFETCH(bool, updateSettings);
-    SignedInClient c(QStringLiteral("7"), AppConfig::TestErp::onTestOrigin);
+    SignedInClient c(QStringLiteral("7"), TestErp::onTestOrigin);
     json::object data{{"x", 1}};
     json::object answer{{"ok", true}, {"data", data}};
     if (branches.review || branches.settings)
@@ -202,7 +202,7 @@ void AttendanceRequestTest::answers()
     QFETCH(Branches, branches);
     QFETCH(QByteArray, answer);
     QFETCH(int, status);
-    SignedInClient c(QStringLiteral("7"), AppConfig::TestErp::onTestOrigin);
+    SignedInClient c(QStringLiteral("7"), TestErp::onTestOrigin);
     c.backend.on("*", base + path, Response::rawJson(answer, status));
     AttendanceCall call;
     call.reviewBranch = branches.review;
@@ -212,7 +212,7 @@ void AttendanceRequestTest::answers()
 
 void AttendanceRequestTest::personalProfileSendsNothing()
 {
-    SignedInClient c(QStringLiteral("7"), AppConfig::TestErp::onTestOrigin);
+    SignedInClient c(QStringLiteral("7"), TestErp::onTestOrigin);
     const AppConfig personal = AppConfig::forTesting(c.backend.url(QStringLiteral("/api/v1")),
                                                      c.backend.wsUrl(QStringLiteral("/api/v1/realtime")),
                                                      BackendProfile::zoviri);
@@ -224,7 +224,7 @@ void AttendanceRequestTest::personalProfileSendsNothing()
 
 void AttendanceRequestTest::leadingZeroDecisionIsNeverSent()
 {
-    SignedInClient c(QStringLiteral("7"), AppConfig::TestErp::onTestOrigin);
+    SignedInClient c(QStringLiteral("7"), TestErp::onTestOrigin);
     AttendanceCall call;
     call.reviewBranch = 7;
     call.body = json::object{{"status", "approved"}};
@@ -238,7 +238,7 @@ void AttendanceRequestTest::leadingZeroDecisionIsNeverSent()
 
 void AttendanceRequestTest::captureHookRunsBeforeTheSend()
 {
-    SignedInClient c(QStringLiteral("7"), AppConfig::TestErp::onTestOrigin);
+    SignedInClient c(QStringLiteral("7"), TestErp::onTestOrigin);
     c.backend.on("POST", base + QStringLiteral("/capture"),
                  Response::json(json::object{{"ok", true}, {"data", json::object{{"attendance_id", 5}}}}));
     int calls = 0;
@@ -263,7 +263,7 @@ void AttendanceRequestTest::captureHookRunsBeforeTheSend()
 
 void AttendanceRequestTest::changedAccountIsRefusedBeforeSending()
 {
-    SignedInClient c(QStringLiteral("7"), AppConfig::TestErp::onTestOrigin);
+    SignedInClient c(QStringLiteral("7"), TestErp::onTestOrigin);
     c.backend.on("GET", base, Response::json(json::object{{"ok", true}, {"data", json::object()}}));
     const AuthSessionPtr before = c.session;
     c.switchTo(QStringLiteral("7"), QStringLiteral("again"));

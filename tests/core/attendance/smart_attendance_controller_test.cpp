@@ -28,7 +28,7 @@ const char *enabledConfig = R"({"enabled":true,"timezone":"Asia/Ho_Chi_Minh","ph
 
 // The real gateway over the fake backend, and how often the controller told its listeners.
 struct Fixture {
-    SignedInClient c{QStringLiteral("7"), AppConfig::TestErp::onTestOrigin};
+    SignedInClient c{QStringLiteral("7"), TestErp::onTestOrigin};
     SmartAttendanceController controller{[this](AuthSessionPtr session, QString path) {
         return attendanceRequest(c.client, c.config, std::move(path), std::move(session));
     }};

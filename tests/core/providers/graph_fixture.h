@@ -15,6 +15,7 @@
 #include "runtime/provider.h"
 #include "support/fake_backend.h"
 #include "support/provider_test_support.h"
+#include "support/signed_in_client.h"
 #include "support/wait_for_task.h"
 
 #include <boost/json/object.hpp>
@@ -76,10 +77,13 @@ inline QString api(const QString &path)
 
 struct GraphFixture {
     explicit GraphFixture(std::vector<rt::ProviderOverride> extra = {}, BackendProfile backendProfile = BackendProfile::company,
-                          AppConfig::TestErp erp = AppConfig::TestErp::companyOriginOnly)
+                          TestErp erp = TestErp::companyOriginOnly)
         : profile(backendProfile),
-          config(AppConfig::forTesting(backend.url(QStringLiteral("/api/v1")),
-                                       backend.wsUrl(QStringLiteral("/api/v1/realtime")), profile, erp))
+          config(erp == TestErp::onTestOrigin
+                     ? AppConfig::forTestingErp(backend.url(QStringLiteral("/api/v1")),
+                                                backend.wsUrl(QStringLiteral("/api/v1/realtime")))
+                     : AppConfig::forTesting(backend.url(QStringLiteral("/api/v1")),
+                                             backend.wsUrl(QStringLiteral("/api/v1/realtime")), profile))
     {
         std::vector<rt::ProviderOverride> overrides{
             rt::overrideWithValue(appConfigProvider, config),

@@ -47,7 +47,7 @@ json::object config(const char *extra)
 }
 
 struct Controller {
-    SignedInClient c{QStringLiteral("7"), AppConfig::TestErp::onTestOrigin};
+    SignedInClient c{QStringLiteral("7"), TestErp::onTestOrigin};
 };
 
 } // namespace
@@ -177,7 +177,7 @@ void AttendanceHistoryWorkweekTest::workweekRules()
 
 void AttendanceHistoryWorkweekTest::workweekPage()
 {
-    GraphFixture g({}, BackendProfile::company, AppConfig::TestErp::onTestOrigin);
+    GraphFixture g({}, BackendProfile::company, TestErp::onTestOrigin);
     g.connectivity->set(true);
     g.answerCapabilities({});
     json::object data = config(R"({"days_off":["2025-03-09","2025-03-10","2025-03-17"]})");
@@ -204,7 +204,7 @@ void AttendanceHistoryWorkweekTest::workweekPage()
 
 void AttendanceHistoryWorkweekTest::workweekCountsOnlyTrueAsOnline()
 {
-    GraphFixture g({}, BackendProfile::company, AppConfig::TestErp::onTestOrigin);
+    GraphFixture g({}, BackendProfile::company, TestErp::onTestOrigin);
     g.answerCapabilities({});
     g.backend.on("GET", base + QStringLiteral("/smart/config"), Response::json(json::object{{"ok", true}, {"data", config("{}")}}));
     g.signIn(TestUser{});
@@ -224,7 +224,7 @@ void AttendanceHistoryWorkweekTest::workweekCountsOnlyTrueAsOnline()
 
 void AttendanceHistoryWorkweekTest::workweekKeptForItsSessionOnly()
 {
-    GraphFixture g({}, BackendProfile::company, AppConfig::TestErp::onTestOrigin);
+    GraphFixture g({}, BackendProfile::company, TestErp::onTestOrigin);
     g.connectivity->set(true);
     g.answerCapabilities({});
     g.backend.on("GET", base + QStringLiteral("/smart/config"), Response::json(json::object{{"ok", true}, {"data", config("{}")}}));

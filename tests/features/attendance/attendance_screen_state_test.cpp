@@ -44,7 +44,7 @@ const char *pending = R"([{"id": 41, "request_type": "leave", "work_date": "2025
                            "user_name": "Bình", "can_cancel": true, "can_decide": true}])";
 
 struct Page : GraphFixture {
-    Page() : GraphFixture({}, BackendProfile::company, AppConfig::TestErp::onTestOrigin)
+    Page() : GraphFixture({}, BackendProfile::company, TestErp::onTestOrigin)
     {
         connectivity->set(true);
         answerCapabilities({});
