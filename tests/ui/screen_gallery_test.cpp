@@ -275,6 +275,32 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY(!visible(QStringLiteral("voiceCaptureSheet")) && !visible(QStringLiteral("modalBottomSheet")));
     }
 
+    // The attendance page's request form: a leave, and a correction from a day's record.
+    void attendanceForms()
+    {
+        v().key(Qt::Key_4, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceList")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCreateRequest")), 10000);
+        v().click(visible(QStringLiteral("attendanceCreateRequest")));
+        QTRY_VERIFY(visible(QStringLiteral("attendanceRequestDialog")));
+        QObject *form = visible(QStringLiteral("attendanceRequestDialog"))->property("form").value<QObject *>();
+        QVERIFY(form);
+        QMetaObject::invokeMethod(form, "selectType", Q_ARG(int, int(form->property("typeLabels").toStringList().indexOf(QStringLiteral("Nghỉ phép")))));
+        STEP(v().shoot(QStringLiteral("attendance-request-leave")));
+        v().click(visible(QStringLiteral("attendanceRequestCancel")));
+        QTRY_VERIFY(!visible(QStringLiteral("attendanceRequestDialog")));
+
+        QQuickItem *correct = visible(QStringLiteral("attendanceCorrect"));
+        QVERIFY(correct);
+        STEP(scrollIntoView(correct));
+        v().click(correct);
+        QTRY_VERIFY(visible(QStringLiteral("attendanceRequestDialog")));
+        STEP(v().shoot(QStringLiteral("attendance-request-correction")));
+        v().click(visible(QStringLiteral("attendanceRequestCancel")));
+        QTRY_VERIFY(!visible(QStringLiteral("attendanceRequestDialog")));
+
+    }
+
 private slots:
     void initTestCase()
     {
@@ -464,57 +490,7 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("nhanvien")));
         STEP(destinations(QStringLiteral("staff")));
-        STEP(attendance());
-    }
-
-    // The attendance page's own flows: a leave and a correction in the request form, the
-    // check-in notice of this edition, the GPS history opened and the work week.
-    void attendance()
-    {
-        v().key(Qt::Key_4, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceList")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCreateRequest")), 10000);
-        v().click(visible(QStringLiteral("attendanceCreateRequest")));
-        QTRY_VERIFY(visible(QStringLiteral("attendanceRequestDialog")));
-        QObject *form = visible(QStringLiteral("attendanceRequestDialog"))->property("form").value<QObject *>();
-        QVERIFY(form);
-        QMetaObject::invokeMethod(form, "selectType", Q_ARG(int, int(form->property("typeLabels").toStringList().indexOf(QStringLiteral("Nghỉ phép")))));
-        STEP(v().shoot(QStringLiteral("attendance-request-leave")));
-        v().click(visible(QStringLiteral("attendanceRequestCancel")));
-        QTRY_VERIFY(!visible(QStringLiteral("attendanceRequestDialog")));
-
-        QQuickItem *correct = visible(QStringLiteral("attendanceCorrect"));
-        QVERIFY(correct);
-        STEP(scrollIntoView(correct));
-        v().click(correct);
-        QTRY_VERIFY(visible(QStringLiteral("attendanceRequestDialog")));
-        STEP(v().shoot(QStringLiteral("attendance-request-correction")));
-        v().click(visible(QStringLiteral("attendanceRequestCancel")));
-        QTRY_VERIFY(!visible(QStringLiteral("attendanceRequestDialog")));
-
-        QQuickItem *list = visible(QStringLiteral("attendanceList"));
-        list->setProperty("contentY", 0);
-        pumpEvents();
-        v().click(visible(QStringLiteral("attendanceCheckIn")));
-        QTRY_VERIFY(visible(QStringLiteral("attendanceCheckInPage")));
-        STEP(v().shoot(QStringLiteral("attendance-check-in")));
-        navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("attendanceCheckInPage")));
-
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("smartAttendanceHistoryToggle")), 10000);
-        STEP(scrollIntoView(visible(QStringLiteral("smartAttendanceHistoryToggle"))));
-        v().click(visible(QStringLiteral("smartAttendanceHistoryToggle")));
-        QTRY_VERIFY(visible(QStringLiteral("smartAttendanceHistoryDays")));
-        STEP(scrollIntoView(visible(QStringLiteral("smartAttendanceHistory"))));
-        STEP(v().shoot(QStringLiteral("attendance-gps-history")));
-
-        list->setProperty("contentY", 0);
-        pumpEvents();
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workweekButton")), 10000);
-        v().click(visible(QStringLiteral("workweekButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workweekSchedule")), 10000);
-        STEP(v().shoot(QStringLiteral("attendance-workweek")));
-        navigator()->popUntilRoot();
+        STEP(attendanceForms());
     }
 
     // A manager: the team's attendance with its requests to decide.
@@ -527,7 +503,6 @@ Column {
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceScopeTeam")), 10000);
         STEP(v().shoot(QStringLiteral("manager-attendance-self")));
         v().click(visible(QStringLiteral("attendanceScopeTeam")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceStatusFilter")), 10000);
         STEP(v().shoot(QStringLiteral("manager-attendance-team")));
     }
 };

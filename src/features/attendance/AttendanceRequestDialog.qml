@@ -108,7 +108,7 @@ Pane {
 
                 PickerRow {
                     objectName: "attendanceRequestDay"
-                    icon: "calendar"
+                    iconName: "calendar"
                     label: dialog.form.dayLabel
                     value: dialog.form.dayText
                     onActivated: dayPicker.openOn(dialog.form.dayWire)
@@ -116,7 +116,7 @@ Pane {
                 PickerRow {
                     objectName: "attendanceRequestEndDay"
                     visible: dialog.form.showEndDay
-                    icon: "calendar"
+                    iconName: "calendar"
                     label: "Ngày kết thúc"
                     value: dialog.form.endDayText
                     onActivated: endPicker.openOn(dialog.form.endDayWire)
@@ -130,7 +130,7 @@ Pane {
                 PickerRow {
                     objectName: "attendanceRequestStart"
                     visible: dialog.form.interval
-                    icon: "schedule"
+                    iconName: "schedule"
                     label: "Giờ bắt đầu"
                     value: dialog.form.startTime
                     onActivated: dialog.openTime("start")
@@ -138,7 +138,7 @@ Pane {
                 PickerRow {
                     objectName: "attendanceRequestEnd"
                     visible: dialog.form.interval
-                    icon: "schedule"
+                    iconName: "schedule"
                     label: "Giờ kết thúc"
                     value: dialog.form.endTime
                     onActivated: dialog.openTime("end")
@@ -146,7 +146,7 @@ Pane {
                 PickerRow {
                     objectName: "attendanceRequestProposed"
                     visible: dialog.form.correction
-                    icon: "schedule"
+                    iconName: "schedule"
                     label: "Chọn giờ thực tế"
                     value: dialog.form.proposedTime
                     onActivated: dialog.openTime("proposed")
@@ -218,7 +218,7 @@ Pane {
 
     component PickerRow: ItemDelegate {
         id: row
-        property string icon
+        property string iconName
         property string label
         property string value
         signal activated()
@@ -226,7 +226,7 @@ Pane {
         Accessible.name: label
         contentItem: RowLayout {
             spacing: 12
-            AppIcon { iconName: row.icon; size: 20; color: AppTheme.onSurfaceVariant }
+            AppIcon { iconName: row.iconName; size: 20; color: AppTheme.onSurfaceVariant }
             Label { Layout.fillWidth: true; text: row.label; color: AppTheme.onSurface }
             Label { objectName: row.objectName + "Value"; text: row.value; color: AppTheme.onSurface }
         }

@@ -626,7 +626,7 @@ QCoro::Task<> AttendanceScreenState::requestNow(QStringList types, std::optional
         co_return;
     m_formCheck = nullptr;
     m_form = nullptr;
-    form->deleteLater();
+    retire(form);
     const QString confirmation = result.toString();
     if (!confirmation.isEmpty() && isCurrentSession(owner)) {
         showSnackBar(confirmation);
@@ -681,6 +681,13 @@ QCoro::Task<QString> AttendanceScreenState::createAttendanceRequest(AuthSessionP
     const json::value *message = data.if_contains("message");
     const QString text = message && message->is_string() ? textOf(message) : QString();
     co_return text.isEmpty() ? QStringLiteral("ERP đã nhận yêu cầu chấm công.") : text;
+}
+
+void AttendanceScreenState::retire(QObject *object)
+{
+    // A closed dialog may still be drawn on its way out: what it shows goes with the next one.
+    delete m_retired.data();
+    m_retired = object;
 }
 
 void AttendanceScreenState::updateFlows()
@@ -749,7 +756,7 @@ QCoro::Task<> AttendanceScreenState::cancelNow(qint64 id)
     if (!self)
         co_return;
     std::erase_if(m_flows, [flow](const OpenFlow &f) { return f.flow == flow; });
-    flow->deleteLater();
+    retire(flow);
     if (answer.toBool() != true || !stillAllowed()) {
         m_cancelling = false;
         emit changed();
@@ -849,7 +856,7 @@ QCoro::Task<> AttendanceScreenState::decideNow(qint64 id, QString decision)
         co_return;
     std::erase_if(m_flows, [flow](const OpenFlow &f) { return f.flow == flow; });
     const QString note = flow->note().trimmed();
-    flow->deleteLater();
+    retire(flow);
     if (!answer.isValid() || answer.typeId() != QMetaType::QString || !stillAllowed()) {
         m_deciding = false;
         emit changed();

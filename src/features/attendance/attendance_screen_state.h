@@ -212,6 +212,7 @@ private:
     void showSnackBar(const QString &text, int seconds = 4) const;
     void setBusy(bool busy);
     void updateFlows();
+    void retire(QObject *object);
     static QCoro::Task<QString> submitRequest(QPointer<AttendanceScreenState> self, AuthSessionPtr session,
                                               AttendanceMonthKey key, boost::json::object payload,
                                               std::shared_ptr<bool> revoked);
@@ -255,6 +256,7 @@ private:
     std::vector<OpenFlow> m_flows;
     QPointer<AttendanceRequestFormState> m_form;
     std::function<void()> m_formCheck;
+    QPointer<QObject> m_retired;
 };
 
 } // namespace vudar

@@ -62,7 +62,6 @@ void AttendanceRequestTest::headersAndMethod_data()
     QTest::addColumn<QByteArray>("device");
     QTest::addColumn<QByteArray>("branchHeader");
 
-    // The client appends its own word only on the company's own host, not on this test backend.
 
     const QByteArray pages = "attendance-pages-v1";
     const QByteArray smart = "attendance-pages-v1,attendance-smart-v1";
@@ -148,7 +147,9 @@ void AttendanceRequestTest::headersAndMethod()
     QCOMPARE(sent.path, base + path);
     QTEST(sent.method, "method");
     QCOMPARE(sent.header("X-VUR-Client"), QByteArray("duv-idida"));
-    QTEST(sent.header("X-VUR-ERP-Features"), "features");
+    QFETCH(QByteArray, features);
+    // The client appends its own word to every company ERP request.
+    QCOMPARE(sent.header("X-VUR-ERP-Features"), features + ",branch-management-v1");
     QTEST(sent.header("X-VUR-Device"), "device");
     QTEST(sent.header("X-ZOZ-Management-Branch"), "branchHeader");
     // A body goes without the query.
