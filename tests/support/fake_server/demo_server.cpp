@@ -51,6 +51,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installChatSampleRoutes(*this);
     installAttendanceRoutes(*this);
     installInternalRoutes(*this);
+    installAccountRoutes(*this);
 
     if (m_options.eventIntervalSeconds > 0) {
         connect(&m_customerTimer, &QTimer::timeout, this, [this] { receiveCustomerMessage(*this, {}, {}); });
