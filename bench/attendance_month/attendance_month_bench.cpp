@@ -1,5 +1,5 @@
-// From the month view's answer (the fake server's team month: a month of days and a page of 30
-// requests) to the page's rows in its two models, beside the bare Boost.JSON parse of the same
+// From the month view's answer (the fake server's team view of last month: its days and a page of
+// 30 requests) to the page's rows in its two models, beside the bare Boost.JSON parse of the same
 // body. Prints the median per answer of several rounds and the ratio.
 
 #include "features/attendance/attendance_list_models.h"
@@ -40,7 +40,8 @@ int main(int argc, char **argv)
     }
     const auto &issued = server.sessions().issue(*manager, QStringLiteral("bench"), QStringLiteral("bench"), server.now());
     const QDate today = QDateTime::currentDateTimeUtc().addSecs(7 * 3600).date();
-    const QString month = today.toString(QStringLiteral("yyyy-MM"));
+    // Last month: a whole month of days.
+    const QString month = QDate(today.year(), today.month(), 1).addMonths(-1).toString(QStringLiteral("yyyy-MM"));
     QByteArray body;
     QNetworkAccessManager manager_;
     testing::bareGets(manager_,
