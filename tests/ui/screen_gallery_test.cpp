@@ -592,7 +592,11 @@ Column {
         v().click(visible(QStringLiteral("sectionLeads")));
         STEP(v().shoot(QStringLiteral("director-inbox-leads")));
 
-        // The fanpage permissions of the branch.
+        STEP(accountPage(QStringLiteral("director")));
+        // The fanpage permissions of the branch, from the Lead section.
+        v().key(Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
+        v().click(visible(QStringLiteral("sectionLeads")));
         QTRY_VERIFY(visible(QStringLiteral("branchPageStaffButton")));
         v().click(visible(QStringLiteral("branchPageStaffButton")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffPage_0")), 10000);
@@ -634,7 +638,6 @@ Column {
         v().click(visible(QStringLiteral("branchAssignmentClose")));
         QTRY_VERIFY(!visible(QStringLiteral("branchAssignmentDialog")));
         navigator()->popUntilRoot();
-        STEP(accountPage(QStringLiteral("director")));
     }
 
     void staff()
