@@ -22,7 +22,7 @@ FocusScope {
     property Component teamSummaryEntry: null
     property Component sharingControls: null
     property Component settingsEntry: null
-    property Component queueEntry: null
+    property Component queueEntry: Component { BranchQueueEntry { container: screen.container } }
     readonly property alias pageState: page
 
     AttendanceScreenState {

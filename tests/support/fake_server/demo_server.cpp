@@ -51,6 +51,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installChatSampleRoutes(*this);
     installBranchCrmRoutes(*this);
     installAttendanceRoutes(*this);
+    installBranchQueueRoutes(*this);
     installInternalRoutes(*this);
     installAccountRoutes(*this);
 
