@@ -48,9 +48,10 @@ struct Queue : GraphFixture {
                 snacks << snackBars.text();
         });
         // Pages by status and number; anything else is an empty first page.
-        backend.on("GET", queuePath, [this](const RecordedRequest &r) {
+        // The pages outlive the fixture's members: the backend may still answer while it is torn down.
+        backend.on("GET", queuePath, [pages = pages](const RecordedRequest &r) {
             const QString key = r.queryValue(QStringLiteral("status")) + u'/' + r.queryValue(QStringLiteral("page"));
-            json::object data = pages.value(key, page({}, r.queryValue(QStringLiteral("page")).toInt()));
+            json::object data = pages->value(key, page({}, r.queryValue(QStringLiteral("page")).toInt()));
             json::object body{{"ok", true}, {"data", data}};
             const QByteArray branch = r.header("X-ZOZ-Management-Branch");
             if (!branch.isEmpty())
@@ -94,7 +95,7 @@ struct Queue : GraphFixture {
 
     QList<RecordedRequest> gets() const { return backend.requestsTo(queuePath, "GET"); }
 
-    QHash<QString, json::object> pages;
+    std::shared_ptr<QHash<QString, json::object>> pages = std::make_shared<QHash<QString, json::object>>();
     AuthSessionPtr session;
     QObject host;
     rt::HostLink *hostLink = nullptr;
@@ -151,7 +152,7 @@ void BranchQueueStateTest::entryOnlyForBranchDirectors()
     QFETCH(QString, role);
     QFETCH(QString, roleCode);
     Queue q;
-    q.pages.insert(QStringLiteral("pending/1"), page({request(11)}));
+    q.pages->insert(QStringLiteral("pending/1"), page({request(11)}));
     q.signIn(TestUser{.id = QStringLiteral("21"), .role = role, .roleCode = roleCode});
     rt::ContainerHandle handle(*q.container);
     BranchQueueEntryState entry(&q.host);
@@ -175,7 +176,7 @@ void BranchQueueStateTest::entryOffersARecheckAfterAFailure()
     q.backend.queue("GET", queuePath, [](const RecordedRequest &) {
         return Response::json(json::object{{"ok", false}, {"message", "Lỗi máy chủ."}}, 500);
     });
-    q.pages.insert(QStringLiteral("pending/1"), page({request(11)}));
+    q.pages->insert(QStringLiteral("pending/1"), page({request(11)}));
     q.signIn(director);
     rt::ContainerHandle handle(*q.container);
     BranchQueueEntryState entry(&q.host);
@@ -229,7 +230,7 @@ void BranchQueueStateTest::decidingAtBothLevels()
     QFETCH(QString, reply);
     QFETCH(QString, note);
     Queue q;
-    q.pages.insert(status + QStringLiteral("/1"), page({request(11, status.toUtf8().constData(), finalApproval)}));
+    q.pages->insert(status + QStringLiteral("/1"), page({request(11, status.toUtf8().constData(), finalApproval)}));
     q.answerDecision(11, reply.toUtf8().constData());
     q.open();
     if (status != u"pending") {
@@ -266,7 +267,7 @@ void BranchQueueStateTest::decidingAtBothLevels()
 void BranchQueueStateTest::ownRequestOffersNoDecision()
 {
     Queue q;
-    q.pages.insert(QStringLiteral("pending/1"), page({request(11, "pending", false, 21), request(12)}));
+    q.pages->insert(QStringLiteral("pending/1"), page({request(11, "pending", false, 21), request(12)}));
     q.open();
     const QModelIndex own = q.state->requests()->index(0);
     QCOMPARE(own.data(BranchQueueModel::CanDecideRole).toBool(), false);
@@ -280,7 +281,7 @@ void BranchQueueStateTest::changeOfBranchOrAccountClosesTheQueue()
 {
     {
         Queue q;
-        q.pages.insert(QStringLiteral("pending/1"), page({request(11)}));
+        q.pages->insert(QStringLiteral("pending/1"), page({request(11)}));
         q.open();
         QCOMPARE(q.state->body(), BranchQueueState::Body::List);
         q.selectBranch(5);
@@ -293,7 +294,7 @@ void BranchQueueStateTest::changeOfBranchOrAccountClosesTheQueue()
     }
     {
         Queue q;
-        q.pages.insert(QStringLiteral("pending/1"), page({request(11)}));
+        q.pages->insert(QStringLiteral("pending/1"), page({request(11)}));
         q.open();
         q.signIn(otherDirector, QStringLiteral("t2"));
         pumpEvents(5);
@@ -305,8 +306,8 @@ void BranchQueueStateTest::changeOfBranchOrAccountClosesTheQueue()
 void BranchQueueStateTest::offlineClearsAndTheReturnReloads()
 {
     Queue q;
-    q.pages.insert(QStringLiteral("rejected/1"), page({request(11, "rejected")}, 1, true));
-    q.pages.insert(QStringLiteral("rejected/2"), page({request(12, "rejected")}, 2));
+    q.pages->insert(QStringLiteral("rejected/1"), page({request(11, "rejected")}, 1, true));
+    q.pages->insert(QStringLiteral("rejected/2"), page({request(12, "rejected")}, 2));
     q.open();
     q.state->selectStatus(3);
     QVERIFY(q.settle());
@@ -327,9 +328,9 @@ void BranchQueueStateTest::offlineClearsAndTheReturnReloads()
 void BranchQueueStateTest::emptyLaterPageStepsBack()
 {
     Queue q;
-    q.pages.insert(QStringLiteral("pending/1"), page({request(11)}, 1, true));
-    q.pages.insert(QStringLiteral("pending/2"), page({request(12)}, 2, true));
-    q.pages.insert(QStringLiteral("pending/3"), page({request(13)}, 3));
+    q.pages->insert(QStringLiteral("pending/1"), page({request(11)}, 1, true));
+    q.pages->insert(QStringLiteral("pending/2"), page({request(12)}, 2, true));
+    q.pages->insert(QStringLiteral("pending/3"), page({request(13)}, 3));
     q.answerDecision(13, "regional_approved");
     q.open();
     q.state->nextPage();
@@ -338,7 +339,7 @@ void BranchQueueStateTest::emptyLaterPageStepsBack()
     QVERIFY(q.settle());
     QCOMPARE(q.state->pageNumber(), 3);
     // The only request of page 3 is decided; the page comes back empty and page 2 is shown.
-    q.pages.insert(QStringLiteral("pending/3"), page({}, 3));
+    q.pages->insert(QStringLiteral("pending/3"), page({}, 3));
     q.state->decide(13, true);
     BranchDecisionFlow *flow = openFlow(q);
     QVERIFY(flow);
@@ -352,7 +353,7 @@ void BranchQueueStateTest::emptyLaterPageStepsBack()
 void BranchQueueStateTest::lostConnectionKeepsTheDialogClosed()
 {
     Queue q;
-    q.pages.insert(QStringLiteral("pending/1"), page({request(11)}));
+    q.pages->insert(QStringLiteral("pending/1"), page({request(11)}));
     q.answerDecision(11, "regional_approved");
     q.open();
     q.state->decide(11, true);

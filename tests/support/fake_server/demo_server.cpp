@@ -52,6 +52,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installBranchCrmRoutes(*this);
     installAttendanceRoutes(*this);
     installBranchQueueRoutes(*this);
+    installTeamDetailRoutes(*this);
     installInternalRoutes(*this);
     installAccountRoutes(*this);
 
