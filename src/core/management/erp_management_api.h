@@ -215,6 +215,28 @@ public:
     QCoro::Task<> uploadSupportAttachment(AuthSessionPtr session, qint64 supportId, QByteArray bytes, QString clientMessageId,
                                           QString fileName, ProgressCallback onProgress = {});
 
+    // ---- officer accounts ----
+    QCoro::Task<> createOfficerAccount(AuthSessionPtr session, ManagementOfficerAccountCreate block,
+                                       std::optional<rt::CancelToken> cancel, QString currentPassword, QString role,
+                                       QString temporaryPassword, QString username);
+    QCoro::Task<> changeOfficerAccountRole(AuthSessionPtr session, qint64 officerId, ManagementOfficerAccountRole block,
+                                           std::optional<rt::CancelToken> cancel, QString currentPassword, QString role);
+    QCoro::Task<> changeOfficerAccountStatus(AuthSessionPtr session, ManagementOfficerAccountStatus block, bool active,
+                                             std::optional<rt::CancelToken> cancel, QString currentPassword);
+    QCoro::Task<> resetOfficerAccountPassword(AuthSessionPtr session, ManagementOfficerAccountPassword block,
+                                              std::optional<rt::CancelToken> cancel, QString currentPassword,
+                                              QString temporaryPassword);
+    QCoro::Task<> revokeOfficerAccountSessions(AuthSessionPtr session, ManagementOfficerAccountSessions block,
+                                               std::optional<rt::CancelToken> cancel, QString currentPassword);
+    // Only already normalised values of "username", "email" and "phone".
+    QCoro::Task<> updateOfficerAccountIdentity(AuthSessionPtr session, ManagementOfficerAccountIdentity block,
+                                               std::optional<rt::CancelToken> cancel, QMap<QString, QString> changes,
+                                               QString currentPassword);
+    // The ids go sorted, and the body must stay within the ERP's 16 KiB.
+    QCoro::Task<> changeOfficerCompanyAssignments(AuthSessionPtr session, ManagementOfficerCompanyAssignments block,
+                                                  std::optional<rt::CancelToken> cancel, QSet<qint64> companyIds,
+                                                  QString currentPassword);
+
     // ---- KPI ----
     QCoro::Task<BranchKpiPlan> branchKpiTargets(AuthSessionPtr session, QString period, std::optional<qint64> branchId);
     QCoro::Task<> saveBranchKpiTarget(AuthSessionPtr session, BranchKpiPlan plan, BranchKpiTarget target, QString type,
@@ -342,6 +364,10 @@ protected:
                                                              std::optional<MultipartPart> file = std::nullopt);
 
     QCoro::Task<> changeCustomerStatus(AuthSessionPtr session, ManagementItem item, QString key, boost::json::value value);
+
+    // A passive account change.
+    QCoro::Task<boost::json::object> accountRequest(AuthSessionPtr session, QString path, QByteArray method,
+                                                    boost::json::object body, std::optional<rt::CancelToken> cancel);
 
     // The KPI role, the branch that holds, the month and the branch id, before anything is sent.
     void requireBranchKpi(const AuthSessionPtr &session, const QString &period, std::optional<qint64> branchId) const;
