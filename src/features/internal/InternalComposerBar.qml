@@ -172,6 +172,8 @@ Rectangle {
                     placeholderText: "Nhắn tin Nội bộ"
                     Accessible.name: placeholderText
                     wrapMode: TextArea.Wrap
+                    leftPadding: 14
+                    rightPadding: 14
                     readOnly: bar.roomState.sending
                     background: Rectangle { radius: 18; color: "transparent"; border.color: AppTheme.outlineVariant }
                     onTextChanged: {

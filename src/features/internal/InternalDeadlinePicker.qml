@@ -83,6 +83,7 @@ Popup {
             Layout.alignment: Qt.AlignRight
             Button { text: "Hủy"; flat: true; Accessible.name: text; onClicked: picker.close() }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "deadlineChoose"
                 visible: picker.timeStep
                 text: "Chọn"

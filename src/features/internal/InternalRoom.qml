@@ -75,6 +75,7 @@ FocusScope {
                 color: AppTheme.onSurface
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "internalOpenTasks"
                 flat: true
                 enabled: roomState.online && roomState.pagePresent
@@ -121,6 +122,7 @@ FocusScope {
             }
         }
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "internalRetrySync"
             Layout.alignment: Qt.AlignHCenter
             visible: roomState.failureText !== "" && !roomState.timelineEmpty
@@ -150,6 +152,7 @@ FocusScope {
                     width: ListView.view ? ListView.view.width : 0
                     height: roomState.hasMore ? 52 : 0
                     Button {
+                        font.capitalization: Font.MixedCase
                         objectName: "internalLoadOlder"
                         anchors.centerIn: parent
                         visible: roomState.hasMore

@@ -173,6 +173,7 @@ Item {
                         model: row.recalled ? [] : row.files
                         delegate: Button {
                             required property var modelData
+                            font.capitalization: Font.MixedCase
                             objectName: "internalFile:" + row.messageId + ":" + modelData.index
                             flat: true
                             Layout.maximumWidth: row.maxBubbleWidth - 24
@@ -183,6 +184,7 @@ Item {
                         }
                     }
                     Button {
+                        font.capitalization: Font.MixedCase
                         objectName: "internalTaskCard"
                         visible: !row.recalled && row.taskLabel !== ""
                         Layout.maximumWidth: row.maxBubbleWidth - 24

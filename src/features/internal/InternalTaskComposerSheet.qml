@@ -122,6 +122,7 @@ Item {
                 Label { text: "Mỗi mục trên một dòng"; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
                 Label { objectName: "taskComposerError"; visible: composer.errorText !== ""; Layout.fillWidth: true; text: composer.errorText; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: AppTheme.error }
                 Button {
+                    font.capitalization: Font.MixedCase
                     objectName: "taskCreate"
                     Layout.fillWidth: true
                     highlighted: true

@@ -77,6 +77,7 @@ Item {
                     visible: detail.canUpdate
                     spacing: 8
                     Button {
+                        font.capitalization: Font.MixedCase
                         objectName: "taskSaveProgress"
                         text: "Lưu tiến độ"
                         Accessible.name: text
@@ -85,6 +86,7 @@ Item {
                         onClicked: detail.update("in_progress")
                     }
                     Button {
+                        font.capitalization: Font.MixedCase
                         objectName: "taskSubmit"
                         text: "Gửi duyệt"
                         Accessible.name: text
@@ -108,6 +110,7 @@ Item {
                     visible: detail.canDecide
                     spacing: 8
                     Button {
+                        font.capitalization: Font.MixedCase
                         objectName: "taskReturn"
                         text: "Yêu cầu bổ sung"
                         Accessible.name: text
@@ -116,6 +119,7 @@ Item {
                         onClicked: detail.update("returned")
                     }
                     Button {
+                        font.capitalization: Font.MixedCase
                         objectName: "taskApprove"
                         text: "Phê duyệt"
                         Accessible.name: text
