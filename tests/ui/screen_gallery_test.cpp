@@ -309,6 +309,52 @@ class ScreenGalleryTest : public QObject {
     }
 
 
+    // The account page, its availability choices, the device list and the confirmation before
+    // another device is signed out; back to the shell.
+    void accountPage(const QString &prefix)
+    {
+        v().click(visible(QStringLiteral("accountAction")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("currentDevice")), 10000);
+        QTRY_VERIFY(visible(QStringLiteral("accountScreen"))->mapToScene(QPointF(0, 0)).x() == 0);
+        STEP(v().shoot(prefix + QStringLiteral("-account")));
+        v().click(visible(QStringLiteral("showAllDevices")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("revokeOthers")), 10000);
+        QTRY_VERIFY(visible(QStringLiteral("devicesScreen"))->mapToScene(QPointF(0, 0)).x() == 0);
+        STEP(v().shoot(prefix + QStringLiteral("-devices")));
+        v().click(visible(QStringLiteral("revokeDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("appDialog")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-revoke-confirmation")));
+        navigator()->pop();
+        QTRY_VERIFY(!visible(QStringLiteral("appDialog")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("accountScreen")));
+    }
+
+    // The inbox's distribution settings of the first Fanpage, its staff and its history.
+    void distributionSettings()
+    {
+        v().key(Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("inboxSettings")), 10000);
+        v().click(visible(QStringLiteral("inboxSettings")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pagePicker")), 10000);
+        QObject *settings = visible(QStringLiteral("assignmentSettingsScreen"))->property("state").value<QObject *>();
+        QVERIFY(settings);
+        const QString page = QString::number(v().server->data().channels.front().id.toLongLong());
+        QMetaObject::invokeMethod(settings, "choosePage", Q_ARG(QString, page));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("agent_0")), 10000);
+        STEP(v().shoot(QStringLiteral("distribution-settings")));
+        QQuickItem *history = visible(QStringLiteral("historyHeading"));
+        QVERIFY(history);
+        STEP(scrollIntoView(history));
+        v().click(visible(QStringLiteral("historyHeading")));
+        QTRY_VERIFY(visible(QStringLiteral("historyList")));
+        QQuickItem *list = visible(QStringLiteral("settingsList"));
+        list->setProperty("contentY", std::max<qreal>(0, list->property("contentHeight").toReal() - list->height()));
+        STEP(v().shoot(QStringLiteral("distribution-settings-history")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("assignmentSettingsScreen")));
+    }
+
     void voiceSheet()
     {
         v().click(visible(QStringLiteral("composerPlus")));
@@ -327,6 +373,32 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY(visible(QStringLiteral("voiceRecordButton")));
         v().key(Qt::Key_Escape);
         QTRY_VERIFY(!visible(QStringLiteral("voiceCaptureSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+    }
+
+    // The attendance page's request form: a leave, and a correction from a day's record.
+    void attendanceForms()
+    {
+        v().key(Qt::Key_4, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceList")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCreateRequest")), 10000);
+        v().click(visible(QStringLiteral("attendanceCreateRequest")));
+        QTRY_VERIFY(visible(QStringLiteral("attendanceRequestDialog")));
+        QObject *form = visible(QStringLiteral("attendanceRequestDialog"))->property("form").value<QObject *>();
+        QVERIFY(form);
+        QMetaObject::invokeMethod(form, "selectType", Q_ARG(int, int(form->property("typeLabels").toStringList().indexOf(QStringLiteral("Nghỉ phép")))));
+        STEP(v().shoot(QStringLiteral("attendance-request-leave")));
+        v().click(visible(QStringLiteral("attendanceRequestCancel")));
+        QTRY_VERIFY(!visible(QStringLiteral("attendanceRequestDialog")));
+
+        QQuickItem *correct = visible(QStringLiteral("attendanceCorrect"));
+        QVERIFY(correct);
+        STEP(scrollIntoView(correct));
+        v().click(correct);
+        QTRY_VERIFY(visible(QStringLiteral("attendanceRequestDialog")));
+        STEP(v().shoot(QStringLiteral("attendance-request-correction")));
+        v().click(visible(QStringLiteral("attendanceRequestCancel")));
+        QTRY_VERIFY(!visible(QStringLiteral("attendanceRequestDialog")));
+
     }
 
 private slots:
@@ -497,6 +569,8 @@ Column {
         STEP(v().shoot(QStringLiteral("push-card")));
         navigator()->popUntilRoot();
         QTRY_VERIFY(!visible(QStringLiteral("pushCardPage")));
+        STEP(distributionSettings());
+        STEP(accountPage(QStringLiteral("admin")));
     }
 
     // The branch director: the branch CRM in place of the inbox, with its lead section.
@@ -507,9 +581,63 @@ Column {
         STEP(v().signIn(QStringLiteral("giamdoc")));
         STEP(destinations(QStringLiteral("director")));
         v().key(Qt::Key_2, Qt::ControlModifier);
+        // The branch's conversations, and one of them beside the list.
+        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("conversationTile_")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-crm-inbox")));
+        v().click(visibleNamed(QStringLiteral("conversationTile_")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchDetailTitle")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-crm-detail")));
+
         QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
         v().click(visible(QStringLiteral("sectionLeads")));
         STEP(v().shoot(QStringLiteral("director-inbox-leads")));
+
+        STEP(accountPage(QStringLiteral("director")));
+        // The fanpage permissions of the branch, from the Lead section.
+        v().key(Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
+        v().click(visible(QStringLiteral("sectionLeads")));
+        QTRY_VERIFY(visible(QStringLiteral("branchPageStaffButton")));
+        v().click(visible(QStringLiteral("branchPageStaffButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffPage_0")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-page-staff")));
+        v().click(visible(QStringLiteral("pageStaffPage_0")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffMember_0")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-page-staff-members")));
+        v().click(visible(QStringLiteral("pageStaffGrant_0")));
+        QTRY_VERIFY(visible(QStringLiteral("pageStaffConfirm")));
+        STEP(v().shoot(QStringLiteral("branch-page-staff-confirm")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        QTRY_VERIFY(!visible(QStringLiteral("pageStaffConfirm")));
+        navigator()->popUntilRoot();
+
+        // A lead of the branch with its stage change and reassignment.
+        const demo::LeadRow *lead = nullptr;
+        for (const demo::LeadRow &row : v().server->data().leads)
+            if (!lead && row.conversation->channel->id != u"12")
+                lead = &row;
+        QVERIFY(lead);
+        QTRY_VERIFY(visible(QStringLiteral("appShell")));
+        QObject *shell = visible(QStringLiteral("appShell"))->property("shellState").value<QObject *>();
+        navigator()->pushPage(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchCrmConversationDetail.qml")),
+                              {{QStringLiteral("container"), QVariant::fromValue(v().handle.get())},
+                               {QStringLiteral("scope"), shell->property("crmScope")},
+                               {QStringLiteral("conversationId"), lead->id},
+                               {QStringLiteral("section"), QStringLiteral("vudar")}});
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchLeadStageButton")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-crm-lead")));
+        v().click(visible(QStringLiteral("branchLeadStageButton")));
+        QTRY_VERIFY(visible(QStringLiteral("branchStageDialog")));
+        STEP(v().shoot(QStringLiteral("branch-crm-stage")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        QTRY_VERIFY(!visible(QStringLiteral("branchStageDialog")));
+        QTRY_VERIFY(visible(QStringLiteral("branchLeadAssign"))->isEnabled());
+        v().click(visible(QStringLiteral("branchLeadAssign")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchAssignmentDialog")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-crm-assignment")));
+        v().click(visible(QStringLiteral("branchAssignmentClose")));
+        QTRY_VERIFY(!visible(QStringLiteral("branchAssignmentDialog")));
+        navigator()->popUntilRoot();
     }
 
     void staff()
@@ -518,7 +646,32 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("nhanvien")));
         STEP(destinations(QStringLiteral("staff")));
+        // The personal Zalo threads, read only.
+        v().key(Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("inboxPersonalZalo")), 10000);
+        v().click(visible(QStringLiteral("inboxPersonalZalo")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("personalZaloThreadRow")), 10000);
+        STEP(v().shoot(QStringLiteral("personal-zalo-list")));
+        v().click(visible(QStringLiteral("personalZaloThreadRow")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("personalZaloMessageRow")), 10000);
+        STEP(v().shoot(QStringLiteral("personal-zalo-thread")));
+        navigator()->popUntilRoot();
+        STEP(attendanceForms());
         STEP(internalRoom());
+        STEP(accountPage(QStringLiteral("staff")));
+    }
+
+    // A manager: the team's attendance with its requests to decide.
+    void manager()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("quanly")));
+        v().key(Qt::Key_4, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceScopeTeam")), 10000);
+        STEP(v().shoot(QStringLiteral("manager-attendance-self")));
+        v().click(visible(QStringLiteral("attendanceScopeTeam")));
+        STEP(v().shoot(QStringLiteral("manager-attendance-team")));
     }
 };
 

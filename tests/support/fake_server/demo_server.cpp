@@ -49,7 +49,10 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installRealtimeRoutes(*this);
     installControlRoutes(*this);
     installChatSampleRoutes(*this);
+    installBranchCrmRoutes(*this);
+    installAttendanceRoutes(*this);
     installInternalRoutes(*this);
+    installAccountRoutes(*this);
 
     if (m_options.eventIntervalSeconds > 0) {
         connect(&m_customerTimer, &QTimer::timeout, this, [this] { receiveCustomerMessage(*this, {}, {}); });
