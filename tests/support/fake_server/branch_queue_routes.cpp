@@ -139,6 +139,13 @@ Response branchAnswer(const RecordedRequest &request, json::object data)
     return Response::json(body);
 }
 
+// The additional branch a director works in, else the home branch.
+qint64 askedBranch(const RecordedRequest &request)
+{
+    const qint64 branch = request.header("X-ZOZ-Management-Branch").toLongLong();
+    return branch > 0 ? branch : branchId;
+}
+
 } // namespace
 
 void installBranchQueueRoutes(DemoServer &server)
@@ -168,7 +175,7 @@ void installBranchQueueRoutes(DemoServer &server)
                               }
                               ++seen;
                           }
-                          return branchAnswer(r, json::object{{"branch_id", branchId},
+                          return branchAnswer(r, json::object{{"branch_id", askedBranch(r)},
                                                               {"items", std::move(items)},
                                                               {"page", page},
                                                               {"has_more", more},

@@ -46,10 +46,23 @@ const char *thumbnailFormat()
     return QImageWriter::supportedImageFormats().contains("webp") ? "webp" : "jpeg";
 }
 
-Response photoAnswer(QByteArray bytes, const QByteArray &type)
+// The additional branch a director works in, else the home branch.
+qint64 askedBranch(const RecordedRequest &request)
+{
+    const qint64 branch = request.header("X-ZOZ-Management-Branch").toLongLong();
+    return branch > 0 ? branch : branchId;
+}
+
+const char *branchName(qint64 branch)
+{
+    return branch == 4 ? "Chi nhánh Thủ Đức" : "Chi nhánh Bình Dương";
+}
+
+// A photo names the branch of the day it belongs to.
+Response photoAnswer(QByteArray bytes, const QByteArray &type, const RecordedRequest &request)
 {
     Response response = Response::bytes(std::move(bytes), type);
-    response.headers.set("X-ZOZ-Management-Branch", QByteArray::number(branchId));
+    response.headers.set("X-ZOZ-Management-Branch", request.queryValue(QStringLiteral("branch_id")).toUtf8());
     return response;
 }
 
@@ -83,7 +96,8 @@ void installTeamDetailRoutes(DemoServer &server)
             if (!user.isBranchDirector() && user.role != u"admin")
                 return DemoServer::failure(403, "forbidden", QStringLiteral("Không có quyền."));
             const QDate today = s->now().toUTC().addSecs(7 * 3600).date();
-            const json::array branches{json::object{{"id", branchId}, {"name", "Chi nhánh Hà Nội"}}};
+            const qint64 branch = askedBranch(r);
+            const json::array branches{json::object{{"id", branch}, {"name", branchName(branch)}}};
             const QString month = r.queryValue(QStringLiteral("month"));
             if (!month.isEmpty()) {
                 const QDate first = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
@@ -119,9 +133,9 @@ void installTeamDetailRoutes(DemoServer &server)
             int review = 0;
             for (int i = 0; i < staffNames.size(); ++i) {
                 json::object item{{"employee_id", i == 0 ? 7 : 41 + i},
-                                  {"branch_id", branchId},
+                                  {"branch_id", branch},
                                   {"display_name", text(staffNames.at(i))},
-                                  {"branch_name", "Chi nhánh Hà Nội"}};
+                                  {"branch_name", branchName(branch)}};
                 if (day.dayOfWeek() <= 5 && i != 5) {
                     ++arrived;
                     item["check_in_at"] = text(midnight.addSecs(3600 + (50 + i) * 60).toString(Qt::ISODate));
@@ -167,17 +181,17 @@ void installTeamDetailRoutes(DemoServer &server)
                 if (thumb) {
                     const char *format = thumbnailFormat();
                     return photoAnswer(picture(caption, tint, QSize(104, 104), format),
-                                       format == std::string_view("webp") ? "image/webp" : "image/jpeg");
+                                       format == std::string_view("webp") ? "image/webp" : "image/jpeg", r);
                 }
-                return checkIn ? photoAnswer(picture(caption, tint, QSize(960, 720), "jpeg"), "image/jpeg")
-                               : photoAnswer(picture(caption, tint, QSize(960, 720), "png"), "image/png");
+                return checkIn ? photoAnswer(picture(caption, tint, QSize(960, 720), "jpeg"), "image/jpeg", r)
+                               : photoAnswer(picture(caption, tint, QSize(960, 720), "png"), "image/png", r);
             }
             // Weekends have no data; every ninth day has no check-out and asks for a review.
             json::object data{{"employee_id", employee.toLongLong()},
                               {"work_date", text(day)},
-                              {"branch_id", branchId},
+                              {"branch_id", askedBranch(r)},
                               {"subject_display_name", text(employeeName(employee.toLongLong()))},
-                              {"branch_name", "Chi nhánh Hà Nội"}};
+                              {"branch_name", branchName(askedBranch(r))}};
             if (date.dayOfWeek() <= 5) {
                 const QDateTime midnight(date, QTime(0, 0), Qt::UTC);
                 const bool missing = date.day() % 9 == 4;
@@ -186,14 +200,14 @@ void installTeamDetailRoutes(DemoServer &server)
                 data["review_required"] = missing;
                 json::object camera{{"checkin", json::object{{"photo_available", true},
                                                              {"status", "Đã xác minh khuôn mặt"},
-                                                             {"location", "Văn phòng chính · 12 Lý Thái Tổ, Hoàn Kiếm, Hà Nội"},
-                                                             {"coordinates", json::object{{"latitude", 21.0285}, {"longitude", 105.8542}}}}}};
+                                                             {"location", "Văn phòng chính · Đại lộ Bình Dương, Thủ Dầu Một"},
+                                                             {"coordinates", json::object{{"latitude", 10.9804}, {"longitude", 106.6519}}}}}};
                 if (!missing) {
                     data["check_out_at"] = text(midnight.addSecs(10 * 3600 + 31 * 60).toString(Qt::ISODate));
                     camera["checkout"] = json::object{{"photo_available", true},
                                                       {"status", "Đã xác minh khuôn mặt"},
                                                       {"location", "Văn phòng chính"},
-                                                      {"coordinates", json::object{{"latitude", 21.0285}, {"longitude", 105.8542}}}};
+                                                      {"coordinates", json::object{{"latitude", 10.9804}, {"longitude", 106.6519}}}};
                 }
                 data["camera_events"] = std::move(camera);
             }
