@@ -60,23 +60,24 @@ Page {
         delegate: Flickable {
             id: zoom
             required property int index
-            property real scale: 1
-            width: pages.width
-            height: pages.height
-            contentWidth: width * scale
-            contentHeight: height * scale
-            interactive: scale > 1
+            // Not Item.scale: the picture grows inside the page, the page keeps its size.
+            property real zoomFactor: 1
+            width: ListView.view ? ListView.view.width : 0
+            height: ListView.view ? ListView.view.height : 0
+            contentWidth: width * zoomFactor
+            contentHeight: height * zoomFactor
+            interactive: zoomFactor > 1
             clip: true
             WheelHandler {
                 acceptedModifiers: Qt.ControlModifier
-                onWheel: event => zoom.scale = Math.max(1, Math.min(4, zoom.scale * (event.angleDelta.y > 0 ? 1.25 : 0.8)))
+                onWheel: event => zoom.zoomFactor = Math.max(1, Math.min(4, zoom.zoomFactor * (event.angleDelta.y > 0 ? 1.25 : 0.8)))
             }
             PinchHandler {
                 target: null
-                onActiveScaleChanged: zoom.scale = Math.max(1, Math.min(4, activeScale))
+                onActiveScaleChanged: zoom.zoomFactor = Math.max(1, Math.min(4, activeScale))
             }
             TapHandler {
-                onDoubleTapped: zoom.scale = zoom.scale > 1 ? 1 : 2
+                onDoubleTapped: zoom.zoomFactor = zoom.zoomFactor > 1 ? 1 : 2
             }
             AttendancePhotoView {
                 id: photo

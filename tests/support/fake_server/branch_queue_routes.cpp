@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
-#include <QPdfWriter>
 
 namespace vudar::testing::demo {
 
@@ -27,17 +26,16 @@ struct BranchRequest {
     QByteArray evidence;
 };
 
-QByteArray evidencePhoto(const QString &caption)
+// Shapes only: the fake server runs without a GUI application, so it has no fonts.
+QByteArray evidencePhoto(int seed)
 {
     QImage image(960, 720, QImage::Format_RGB32);
     image.fill(QColor(0xE8, 0xEE, 0xF6));
     QPainter painter(&image);
-    painter.fillRect(QRect(60, 60, 840, 600), QColor(0xFF, 0xFF, 0xFF));
-    painter.setPen(QColor(0x30, 0x40, 0x60));
-    QFont font = painter.font();
-    font.setPixelSize(40);
-    painter.setFont(font);
-    painter.drawText(QRect(60, 60, 840, 600), Qt::AlignCenter | Qt::TextWordWrap, caption);
+    painter.fillRect(QRect(60, 60, 840, 600), Qt::white);
+    painter.setBrush(QColor(0x30, 0x40 + 20 * (seed % 5), 0x60));
+    painter.drawEllipse(QPoint(480, 300), 140, 140);
+    painter.drawRect(QRect(300, 470, 360, 120));
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -46,20 +44,28 @@ QByteArray evidencePhoto(const QString &caption)
     return bytes;
 }
 
-QByteArray evidencePdf(const QString &caption)
+// A one-page PDF written out by hand, with its cross-reference table.
+QByteArray evidencePdf()
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter(&writer);
-    QFont font = painter.font();
-    font.setPointSize(18);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 0, writer.width(), writer.height() / 3), Qt::AlignCenter | Qt::TextWordWrap, caption);
-    painter.end();
-    return bytes;
+    const QByteArray content = "0.2 0.4 0.6 rg 100 500 395 200 re f";
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
 }
 
 struct Queue {
@@ -112,8 +118,7 @@ struct Queue {
             const QString mime = QString::fromLatin1(s.evidence);
             if (!mime.isEmpty()) {
                 request.item["evidence_mime"] = text(mime);
-                const QString caption = QStringLiteral("Minh chứng · ") + QString::fromUtf8(s.name);
-                request.evidence = mime == u"application/pdf" ? evidencePdf(caption) : evidencePhoto(caption);
+                request.evidence = mime == u"application/pdf" ? evidencePdf() : evidencePhoto(int(id));
             }
             requests.push_back(std::move(request));
             ++id;

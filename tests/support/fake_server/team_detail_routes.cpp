@@ -22,17 +22,16 @@ json::string text(const QString &value)
     return json::string(value.toStdString());
 }
 
-QByteArray picture(const QString &caption, QColor tint, const QSize &size, const char *format)
+// Shapes only: the fake server runs without a GUI application, so it has no fonts.
+QByteArray picture(QColor tint, const QSize &size, const char *format)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(tint);
     QPainter painter(&image);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(std::max(10, size.height() / 10));
-    painter.setFont(font);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 200));
     painter.drawEllipse(QPoint(size.width() / 2, size.height() * 2 / 5), size.width() / 7, size.width() / 7);
-    painter.drawText(QRect(0, size.height() * 3 / 5, size.width(), size.height() / 3), Qt::AlignCenter, caption);
+    painter.drawRect(QRect(size.width() / 3, size.height() * 3 / 5, size.width() / 3, size.height() / 4));
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -175,16 +174,14 @@ void installTeamDetailRoutes(DemoServer &server)
             if (!photo.isEmpty()) {
                 const bool thumb = r.queryValue(QStringLiteral("size")) == u"thumb";
                 const bool checkIn = photo == u"checkin";
-                const QString caption = (checkIn ? QStringLiteral("Check-in ") : QStringLiteral("Check-out "))
-                    + date.toString(QStringLiteral("dd/MM"));
                 const QColor tint = checkIn ? QColor(0x2E, 0x6B, 0x8F) : QColor(0x6B, 0x4E, 0x8F);
                 if (thumb) {
                     const char *format = thumbnailFormat();
-                    return photoAnswer(picture(caption, tint, QSize(104, 104), format),
+                    return photoAnswer(picture(tint, QSize(104, 104), format),
                                        format == std::string_view("webp") ? "image/webp" : "image/jpeg", r);
                 }
-                return checkIn ? photoAnswer(picture(caption, tint, QSize(960, 720), "jpeg"), "image/jpeg", r)
-                               : photoAnswer(picture(caption, tint, QSize(960, 720), "png"), "image/png", r);
+                return checkIn ? photoAnswer(picture(tint, QSize(960, 720), "jpeg"), "image/jpeg", r)
+                               : photoAnswer(picture(tint, QSize(960, 720), "png"), "image/png", r);
             }
             // Weekends have no data; every ninth day has no check-out and asks for a review.
             json::object data{{"employee_id", employee.toLongLong()},
