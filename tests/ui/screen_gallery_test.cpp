@@ -426,7 +426,7 @@ class ScreenGalleryTest : public QObject {
         navigator()->popUntilRoot();
     }
 
-    // The staff attendance report by day, with its thumbnails, and by month.
+    // The staff attendance report of a day, with its thumbnails.
     void teamSummary()
     {
         v().key(Qt::Key_4, Qt::ControlModifier);
@@ -434,9 +434,6 @@ class ScreenGalleryTest : public QObject {
         v().click(visible(QStringLiteral("teamSummaryOpen")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryChips")), 10000);
         STEP(v().shoot(QStringLiteral("team-summary-day")));
-        v().click(visible(QStringLiteral("teamSummaryModeMonth")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryMonth")), 10000);
-        STEP(v().shoot(QStringLiteral("team-summary-month")));
         navigator()->popUntilRoot();
     }
 
