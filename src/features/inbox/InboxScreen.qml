@@ -17,8 +17,8 @@ Item {
     // Placed first among the app-bar actions, and above the search row.
     property Component actions: null
     property Component header: null
-    // Whether the host shows this screen now.
-    property bool isVisible: true
+    // The host's callback telling whether it shows this screen now; null counts as shown.
+    property var isVisible: null
     property InboxFeedHandle feed: null
     property string drilldown: ""
     property string screenKey: ""
@@ -28,12 +28,15 @@ Item {
     readonly property bool wide: width >= 1050
     readonly property alias screenState: inbox
 
+    // A function is handed over as a value: a binding would call for its result instead.
+    onIsVisibleChanged: inbox.isActive = screen.isVisible
+    Component.onCompleted: inbox.isActive = screen.isVisible
+
     InboxScreenState {
         id: inbox
         container: screen.container
         feed: screen.feed
         drilldown: screen.drilldown
-        active: screen.isVisible
         screenKey: screen.screenKey
         wide: screen.wide
     }
