@@ -4,6 +4,8 @@
 #pragma once
 
 #include "core/platform/voice_clip.h"
+#include "features/chat/chat_file_picker.h"
+#include "features/internal/internal_media_sources.h"
 #include "core/providers/graph_fixture.h"
 #include "core/theme/system_brightness.h"
 #include "runtime/clock.h"
@@ -119,6 +121,17 @@ inline QString screensDir()
     return qEnvironmentVariable("VUDAR_SCREENS_DIR");
 }
 
+// What the file pickers answer in the gallery: none unless a screen's visit says.
+inline QStringList galleryPickedFiles;
+inline QCoro::Task<QStringList> galleryFilePicker(QObject *, QStringList)
+{
+    co_return galleryPickedFiles;
+}
+inline QCoro::Task<QStringList> galleryMediaSource(QObject *, QString)
+{
+    co_return galleryPickedFiles;
+}
+
 // One sample account's run: the server with its data, the graph the start-up host makes (the
 // company profile pointed at the server, in-memory secure storage, the network reported up,
 // the real clock as the sample data is dated from now), and the root view at 1280×720.
@@ -133,7 +146,9 @@ struct Gallery {
                                           AuthControllerLimits{std::chrono::seconds(30), std::chrono::seconds(30)}),
                     rt::overrideWithValue(displayClockSourceProvider, rt::Clock::system()),
                     rt::overrideWithValue(voiceTemporaryDirectoryProvider,
-                                          VoiceClip::TemporaryDirectory([path = temporary.path()] { return path; }))}};
+                                          VoiceClip::TemporaryDirectory([path = temporary.path()] { return path; })),
+                    rt::overrideWithValue(chat::chatFilePickerProvider, chat::FilePicker(galleryFilePicker)),
+                    rt::overrideWithValue(internal::internalMediaSourceProvider, internal::MediaSource(galleryMediaSource))}};
     std::unique_ptr<rt::ContainerHandle> handle = std::make_unique<rt::ContainerHandle>(*g.container);
     QmlHarness h{QSize(1280, 720)};
 

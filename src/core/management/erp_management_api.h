@@ -7,6 +7,7 @@
 
 #include "core/config/app_config.h"
 #include "core/documents/document_library_records.h"
+#include "core/organization/branch_kpi_plan.h"
 #include "core/management/management_attachment.h"
 #include "core/management/management_branch_selection.h"
 #include "core/management/management_module.h"
@@ -16,6 +17,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDate>
+#include <QDateTime>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
@@ -91,6 +93,48 @@ struct ManagementCreatedRecord {
     bool operator==(const ManagementCreatedRecord &) const = default;
 };
 
+struct RecruitmentRankingRow {
+    qint64 active = 0;
+    QString name;
+    QString position;
+    qint64 recruited = 0;
+    qint64 target = 0;
+};
+
+struct RecruitmentRanking {
+    std::optional<QString> branchName;
+    QList<RecruitmentRankingRow> rows;
+};
+
+struct RecruitmentFigures {
+    qint64 actual = 0;
+    qint64 target = 0;
+};
+
+struct RecruitmentOverview {
+    std::optional<QString> branchName;
+    RecruitmentFigures customers;
+    RecruitmentFigures recruitment;
+};
+
+struct ManagementOfficialAccount {
+    QString name;
+    QString status;
+    std::optional<QDateTime> verifiedAt;
+};
+
+struct ManagementPersonalLink {
+    bool connected = false;
+    QString status;
+};
+
+// The firm's messaging channel connections as the ERP last checked them.
+struct ManagementChannelConnections {
+    QDateTime checkedAt;
+    std::optional<ManagementOfficialAccount> oa;
+    std::optional<ManagementPersonalLink> personal;
+};
+
 // Field values of a form, sent as JSON text values.
 using ManagementFieldValues = QList<std::pair<QString, QString>>;
 
@@ -148,6 +192,39 @@ public:
                                       bool requester);
     QCoro::Task<ManagementItem> addSupportNote(AuthSessionPtr session, qint64 requestId, QString text,
                                                QString clientMessageId);
+
+    // ---- record writes ----
+    QCoro::Task<> changeRecordStatus(AuthSessionPtr session, ManagementModule module, ManagementItem item, QString status,
+                                     std::optional<QString> resignationDate = std::nullopt,
+                                     std::optional<QString> resignationReason = std::nullopt);
+    QCoro::Task<> setCustomerActive(AuthSessionPtr session, ManagementItem item, bool active);
+    QCoro::Task<> changeLegalStatus(AuthSessionPtr session, ManagementItem item, bool active);
+    QCoro::Task<> deleteRecord(AuthSessionPtr session, ManagementModule module, ManagementItem item);
+    QCoro::Task<> approveOfficerVendor(AuthSessionPtr session, ManagementItem item, QString password, QString reason);
+    // The choices of the create form, remembering the branch they were read under.
+    QCoro::Task<ManagementContractFormOptions> contractForm(AuthSessionPtr session, ManagementModule module);
+    // Empty for anyone but a branch director; exactly one primary branch.
+    QCoro::Task<QList<ManagementBranchChoice>> directorBranches(AuthSessionPtr session);
+
+    // ---- support requests ----
+    QCoro::Task<> markSupportRead(AuthSessionPtr session, ManagementItem item);
+    QCoro::Task<> assignSupport(AuthSessionPtr session, ManagementItem item, qint64 userId);
+    QCoro::Task<> changeSupportClassification(AuthSessionPtr session, ManagementItem item, QString categoryKey,
+                                              QString priority);
+    QCoro::Task<> changeSupportStatus(AuthSessionPtr session, ManagementItem item, QString status);
+    QCoro::Task<> uploadSupportAttachment(AuthSessionPtr session, qint64 supportId, QByteArray bytes, QString clientMessageId,
+                                          QString fileName, ProgressCallback onProgress = {});
+
+    // ---- KPI ----
+    QCoro::Task<BranchKpiPlan> branchKpiTargets(AuthSessionPtr session, QString period, std::optional<qint64> branchId);
+    QCoro::Task<> saveBranchKpiTarget(AuthSessionPtr session, BranchKpiPlan plan, BranchKpiTarget target, QString type,
+                                      qint64 value);
+    // 1 to 400 distinct changes, each confirmed by its own item of the answer.
+    QCoro::Task<> saveBranchKpiChanges(AuthSessionPtr session, QList<BranchKpiChange> changes, BranchKpiPlan plan);
+    // A period of a month, or of a year for the ranking.
+    QCoro::Task<RecruitmentRanking> recruitmentRanking(AuthSessionPtr session, QString period, std::optional<qint64> branchId);
+    QCoro::Task<RecruitmentOverview> recruitmentKpiOverview(AuthSessionPtr session, QString period,
+                                                            std::optional<qint64> branchId);
 
     // A staff reply or note is confirmed by its receipt, or by the message it left.
     static bool confirmedSupportMessage(const boost::json::object &answer, qint64 requestId, const QString &text,
@@ -216,6 +293,20 @@ public:
                                               std::optional<rt::CancelToken> cancel, std::optional<MultipartPart> file);
     QCoro::Task<ManagementDownloadGrant> documentTemplateArchive(AuthSessionPtr session, qint64 archiveId,
                                                                  std::optional<rt::CancelToken> cancel = std::nullopt);
+    QCoro::Task<ManagementChannelConnections> channelConnections(AuthSessionPtr session,
+                                                                 std::optional<rt::CancelToken> cancel = std::nullopt);
+    // Always with the search text, 12 a page.
+    QCoro::Task<DocumentLibraryPage> documentLibraryPage(AuthSessionPtr session, std::optional<rt::CancelToken> cancel,
+                                                         qint64 page, QString search);
+    QCoro::Task<DocumentVersionPage> documentLibraryVersions(AuthSessionPtr session, qint64 documentId,
+                                                             std::optional<qint64> beforeVersion,
+                                                             std::optional<rt::CancelToken> cancel = std::nullopt);
+    QCoro::Task<boost::json::object> documentTemplateData(AuthSessionPtr session, std::optional<qint64> branchId,
+                                                          std::optional<rt::CancelToken> cancel, std::optional<qint64> templateId,
+                                                          std::optional<QString> workerQuery = std::nullopt);
+    // The new document's id for "generate_document", else none.
+    QCoro::Task<std::optional<qint64>> documentTemplateWrite(AuthSessionPtr session, boost::json::object fields,
+                                                             std::optional<rt::CancelToken> cancel = std::nullopt);
     QCoro::Task<boost::json::object> auditLogs(AuthSessionPtr session, QueryItems filters, std::optional<qint64> expectedBranchId,
                                                std::optional<rt::CancelToken> cancel = std::nullopt);
     QCoro::Task<boost::json::object> auditLog(AuthSessionPtr session, qint64 entryId, std::optional<qint64> expectedBranchId,
@@ -249,6 +340,15 @@ protected:
     QCoro::Task<boost::json::object> documentLibraryMutation(AuthSessionPtr session, boost::json::object fields,
                                                              std::optional<rt::CancelToken> cancel,
                                                              std::optional<MultipartPart> file = std::nullopt);
+
+    QCoro::Task<> changeCustomerStatus(AuthSessionPtr session, ManagementItem item, QString key, boost::json::value value);
+
+    // The KPI role, the branch that holds, the month and the branch id, before anything is sent.
+    void requireBranchKpi(const AuthSessionPtr &session, const QString &period, std::optional<qint64> branchId) const;
+    // The branch a recruitment answer speaks for: named when one was asked or the user is a
+    // branch director, none for the company-wide view; the period echoed either way.
+    static std::optional<QString> recruitmentBranchName(const AuthSession &session, const boost::json::object &answer,
+                                                        const QString &period, std::optional<qint64> branchId);
 
     // The kept branch: the reader's choice when it is additional.
     std::optional<qint64> keptBranch(const AuthSessionPtr &session) const;

@@ -64,6 +64,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installChatSampleRoutes(*this);
     installAnalyticsRoutes(*this);
     installUpdateRoutes(*this);
+    installInternalRoutes(*this);
 
     if (m_options.eventIntervalSeconds > 0) {
         connect(&m_customerTimer, &QTimer::timeout, this, [this] { receiveCustomerMessage(*this, {}, {}); });

@@ -16,6 +16,7 @@ void installControlRoutes(DemoServer &server);      // pushing events and ending
 void installChatSampleRoutes(DemoServer &server);   // photos, files, voice notes and notes of the chat
 void installAnalyticsRoutes(DemoServer &server);    // the dashboard figures of the rail
 void installUpdateRoutes(DemoServer &server);       // the version record and the desktop installer manifest
+void installInternalRoutes(DemoServer &server);     // the company's internal room and tasks
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the
