@@ -284,8 +284,12 @@ private slots:
         rt::AppLifecycle::instance().reportWindowActive(active);
         const qsizetype before = v.g.requestsTo(QStringLiteral("/notifications"));
         v.g.clock->advance(std::chrono::seconds(20));
-        pumpEvents(10);
-        QCOMPARE(v.g.requestsTo(QStringLiteral("/notifications")) > before, !active);
+        if (!active) {
+            QVERIFY(pumpUntil([&] { return v.g.requestsTo(QStringLiteral("/notifications")) > before; }));
+        } else {
+            pumpEvents(10);
+            QCOMPARE(v.g.requestsTo(QStringLiteral("/notifications")), before);
+        }
     }
 
     void directorSeesTheBranchCrm()
