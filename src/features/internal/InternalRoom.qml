@@ -67,7 +67,7 @@ FocusScope {
             Layout.topMargin: 6
             Layout.bottomMargin: 6
             visible: !roomState.searchOpen
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: "Phòng chung"
                 font.pixelSize: 16
@@ -75,6 +75,7 @@ FocusScope {
                 color: AppTheme.onSurface
             }
             Button {
+                font.capitalization: Font.MixedCase
                 objectName: "internalOpenTasks"
                 flat: true
                 enabled: roomState.online && roomState.pagePresent
@@ -84,7 +85,7 @@ FocusScope {
                 onClicked: roomState.openTasks()
             }
         }
-        Label {
+        PlainLabel {
             objectName: "internalOffline"
             Layout.fillWidth: true
             Layout.margins: 8
@@ -110,10 +111,9 @@ FocusScope {
                 anchors.rightMargin: 16
                 spacing: 8
                 AppIcon { iconName: "push_pin"; size: 16; color: AppTheme.primary }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: roomState.pinnedText
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: AppTheme.onSurface
@@ -121,6 +121,7 @@ FocusScope {
             }
         }
         Button {
+            font.capitalization: Font.MixedCase
             objectName: "internalRetrySync"
             Layout.alignment: Qt.AlignHCenter
             visible: roomState.failureText !== "" && !roomState.timelineEmpty
@@ -150,6 +151,7 @@ FocusScope {
                     width: ListView.view ? ListView.view.width : 0
                     height: roomState.hasMore ? 52 : 0
                     Button {
+                        font.capitalization: Font.MixedCase
                         objectName: "internalLoadOlder"
                         anchors.centerIn: parent
                         visible: roomState.hasMore

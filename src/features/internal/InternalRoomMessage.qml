@@ -44,7 +44,7 @@ Item {
         width: parent.width
         y: 3
         spacing: 0
-        Label {
+        PlainLabel {
             visible: row.dayLabel !== ""
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 14
@@ -59,7 +59,7 @@ Item {
             Layout.fillWidth: true
             Layout.margins: 8
             Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.primary }
-            Label { text: "Tin chưa đọc"; color: AppTheme.primary; font.weight: FontWeights.bold; font.pixelSize: 12 }
+            PlainLabel { text: "Tin chưa đọc"; color: AppTheme.primary; font.weight: FontWeights.bold; font.pixelSize: 12 }
             Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.primary }
         }
         RowLayout {
@@ -101,40 +101,37 @@ Item {
                     y: 9
                     width: bubble.width - 24
                     spacing: 4
-                    Label {
+                    PlainLabel {
                         visible: !row.mine
                         text: row.authorName
-                        textFormat: Text.PlainText
                         font.weight: FontWeights.bold
                         font.pixelSize: 12
                         color: row.textColor
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "internalRecalled"
                         visible: row.recalled
                         text: "Tin nhắn đã được thu hồi"
                         font.italic: true
                         color: AppTheme.onSurfaceVariant
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "internalReplyQuote"
                         visible: !row.recalled && row.replyQuote !== ""
                         Layout.fillWidth: true
                         Layout.maximumWidth: row.maxBubbleWidth - 24
                         text: row.replyQuote
-                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pixelSize: 12
                         color: AppTheme.onSurfaceVariant
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "internalText"
                         visible: !row.recalled && row.text !== ""
                         Layout.fillWidth: true
                         Layout.maximumWidth: row.maxBubbleWidth - 24
                         text: row.text
-                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: row.textColor
                     }
@@ -173,6 +170,7 @@ Item {
                         model: row.recalled ? [] : row.files
                         delegate: Button {
                             required property var modelData
+                            font.capitalization: Font.MixedCase
                             objectName: "internalFile:" + row.messageId + ":" + modelData.index
                             flat: true
                             Layout.maximumWidth: row.maxBubbleWidth - 24
@@ -183,6 +181,7 @@ Item {
                         }
                     }
                     Button {
+                        font.capitalization: Font.MixedCase
                         objectName: "internalTaskCard"
                         visible: !row.recalled && row.taskLabel !== ""
                         Layout.maximumWidth: row.maxBubbleWidth - 24
@@ -197,7 +196,7 @@ Item {
                         spacing: 6
                         Repeater {
                             model: row.reactions
-                            delegate: Label {
+                            delegate: PlainLabel {
                                 required property var modelData
                                 text: modelData.label
                                 font.weight: modelData.mine ? FontWeights.bold : Font.Normal
@@ -207,7 +206,7 @@ Item {
                             }
                         }
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "internalFooter"
                         visible: row.footer !== ""
                         text: row.footer

@@ -419,7 +419,7 @@ QCoro::Task<> AppShellState::openConversation(QPointer<AppShellState> self, Auth
     if (!navigator)
         co_return;
     QVariantMap properties = self->pageProperties();
-    properties.insert(QStringLiteral("conversationId"), (*conversation)->id);
+    properties.insert(QStringLiteral("conversation"), QVariant::fromValue(*conversation));
     co_await navigator->push(rt::Route::page(QUrl(chatPage), std::move(properties),
                                              QStringLiteral("chat/") + (*conversation)->id));
 }

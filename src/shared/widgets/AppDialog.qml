@@ -45,7 +45,7 @@ Pane {
     contentItem: ColumnLayout {
         spacing: 16
 
-        Label {
+        PlainLabel {
             objectName: "appDialogTitle"
             visible: dialog.title !== ""
             text: dialog.title
@@ -55,7 +55,7 @@ Pane {
             Layout.fillWidth: true
         }
 
-        Label {
+        PlainLabel {
             objectName: "appDialogText"
             visible: dialog.text !== ""
             text: dialog.text

@@ -56,7 +56,7 @@ const QHash<QString, QByteArray> &shapes()
          "<circle cx=\"9\" cy=\"9.5\" r=\"1.6\"/><path d=\"M4 17l5-5 4 4 2.5-2.5L20 18\" " STROKE "/>"},
         {QStringLiteral("play_circle"), "<circle cx=\"12\" cy=\"12\" r=\"8.5\" " STROKE "/><path d=\"M10 8.5v7l5.5-3.5z\"/>"},
         {QStringLiteral("settings"), "<circle cx=\"12\" cy=\"12\" r=\"3\" " STROKE "/>"
-         "<path d=\"M12 2.5v3M12 18.5v3M2.5 12h3M18.5 12h3M5.3 5.3l2.1 2.1M16.6 16.6l2.1 2.1M5.3 18.7l2.1-2.1M16.6 7.4l2.1-2.1\" " STROKE "/>"},
+         "<path d=\"M18.92 10.00L21.46 10.35L21.46 13.65L18.92 14.00L18.30 15.48L19.85 17.52L17.52 19.85L15.48 18.30L14.00 18.92L13.65 21.46L10.35 21.46L10.00 18.92L8.52 18.30L6.48 19.85L4.15 17.52L5.70 15.48L5.08 14.00L2.54 13.65L2.54 10.35L5.08 10.00L5.70 8.52L4.15 6.48L6.48 4.15L8.52 5.70L10.00 5.08L10.35 2.54L13.65 2.54L14.00 5.08L15.48 5.70L17.52 4.15L19.85 6.48L18.30 8.52z\" " STROKE "/>"},
         {QStringLiteral("notifications"),
          "<path d=\"M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 1.5h-15z\" " STROKE "/>"
          "<path d=\"M10 20.5a2 2 0 0 0 4 0\" " STROKE "/>"},
@@ -85,6 +85,8 @@ const QHash<QString, QByteArray> &shapes()
          "<path d=\"M8 11.5l3.5 3.5L21 5.5\" " STROKE "/>"},
         {QStringLiteral("done_all"),
          "<path d=\"M2 12.5l5 5L17 7.5M12 17.5l10-10M7.5 12.5l0 0\" " STROKE "/>"},
+        {QStringLiteral("chevron_left"), "<path d=\"M14.5 5.5L8 12l6.5 6.5\" " STROKE "/>"},
+        {QStringLiteral("chevron_right"), "<path d=\"M9.5 5.5L16 12l-6.5 6.5\" " STROKE "/>"},
         {QStringLiteral("arrow_back"),
          "<path d=\"M20 12H4.5M10.5 5.5L4 12l6.5 6.5\" " STROKE "/>"},
         {QStringLiteral("more_vert"),
