@@ -741,8 +741,9 @@ void InboxScreenState::openSettings()
     if (!m_container || !m_container->container().read(assignmentSettingsAccessProvider))
         return;
     if (rt::Navigator *navigator = rt::Navigator::of(this)) {
-        navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/UnavailablePage.qml")),
-                                        {{QStringLiteral("title"), QStringLiteral("Cài đặt phân phối hội thoại")}}));
+        navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Account/AssignmentSettingsScreen.qml")),
+                                        {{QStringLiteral("container"), QVariant::fromValue(m_container.data())}},
+                                        QStringLiteral("assignmentSettings")));
     }
 }
 

@@ -83,6 +83,7 @@ Pane {
                 font.capitalization: Font.MixedCase
                 visible: dialog.rejectText !== ""
                 text: dialog.rejectText
+                Accessible.name: text
                 flat: true
                 Material.foreground: AppTheme.primary
                 onClicked: dialog.close(dialog.rejectValue)
@@ -93,6 +94,7 @@ Pane {
                 font.capitalization: Font.MixedCase
                 visible: dialog.acceptText !== ""
                 text: dialog.acceptText
+                Accessible.name: text
                 flat: true
                 Material.foreground: dialog.destructive ? AppTheme.error : AppTheme.primary
                 onClicked: dialog.close(dialog.acceptValue)

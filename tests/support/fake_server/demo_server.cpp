@@ -65,6 +65,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installAnalyticsRoutes(*this);
     installUpdateRoutes(*this);
     installInternalRoutes(*this);
+    installAccountRoutes(*this);
 
     if (m_options.eventIntervalSeconds > 0) {
         connect(&m_customerTimer, &QTimer::timeout, this, [this] { receiveCustomerMessage(*this, {}, {}); });

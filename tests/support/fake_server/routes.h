@@ -17,6 +17,7 @@ void installChatSampleRoutes(DemoServer &server);   // photos, files, voice note
 void installAnalyticsRoutes(DemoServer &server);    // the dashboard figures of the rail
 void installUpdateRoutes(DemoServer &server);       // the version record and the desktop installer manifest
 void installInternalRoutes(DemoServer &server);     // the company's internal room and tasks
+void installAccountRoutes(DemoServer &server);      // presence, other devices, the distribution and its websocket
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the
