@@ -64,6 +64,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installChatSampleRoutes(*this);
     installAnalyticsRoutes(*this);
     installUpdateRoutes(*this);
+    installBranchCrmRoutes(*this);
     installAttendanceRoutes(*this);
     installInternalRoutes(*this);
     installAccountRoutes(*this);

@@ -16,6 +16,7 @@ void installControlRoutes(DemoServer &server);      // pushing events and ending
 void installChatSampleRoutes(DemoServer &server);   // photos, files, voice notes and notes of the chat
 void installAnalyticsRoutes(DemoServer &server);    // the dashboard figures of the rail
 void installUpdateRoutes(DemoServer &server);       // the version record and the desktop installer manifest
+void installBranchCrmRoutes(DemoServer &server);    // the branch directors' branch CRM and fanpage permissions
 void installAttendanceRoutes(DemoServer &server);   // the ERP's attendance month, requests and smart state
 void installInternalRoutes(DemoServer &server);     // the company's internal room and tasks
 void installAccountRoutes(DemoServer &server);      // presence, other devices, the distribution and its websocket
