@@ -53,7 +53,7 @@ double numberOf(const json::value *value)
 // The hour and minute a time ends with, after a blank, a "T" or at the start.
 QString endingClock(const json::value *value)
 {
-    static const QRegularExpression pattern(QStringLiteral("(?:^|[ T])(\\d{2}:\\d{2})(?::\\d{2})?$"));
+    static const QRegularExpression pattern(QStringLiteral("(?:^|[ T])(\\d{2}:\\d{2})(?::\\d{2})?\\z"));
     const QString value_ = anyText(value);
     if (value_.isEmpty())
         return QString();
