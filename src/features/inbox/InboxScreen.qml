@@ -84,7 +84,7 @@ Item {
                         Accessible.name: text
                         onClicked: inbox.openPersonalZalo()
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "inboxSettings"
                         visible: inbox.settingsButtonShown
                         icon.source: AppIcons.source("settings")
@@ -94,7 +94,7 @@ Item {
                         ToolTip.visible: hovered
                         onClicked: inbox.openSettings()
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "inboxSync"
                         icon.source: AppIcons.source("refresh")
                         icon.color: AppTheme.appBarForeground
