@@ -309,6 +309,52 @@ class ScreenGalleryTest : public QObject {
     }
 
 
+    // The account page, its availability choices, the device list and the confirmation before
+    // another device is signed out; back to the shell.
+    void accountPage(const QString &prefix)
+    {
+        v().click(visible(QStringLiteral("accountAction")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("currentDevice")), 10000);
+        QTRY_VERIFY(visible(QStringLiteral("accountScreen"))->mapToScene(QPointF(0, 0)).x() == 0);
+        STEP(v().shoot(prefix + QStringLiteral("-account")));
+        v().click(visible(QStringLiteral("showAllDevices")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("revokeOthers")), 10000);
+        QTRY_VERIFY(visible(QStringLiteral("devicesScreen"))->mapToScene(QPointF(0, 0)).x() == 0);
+        STEP(v().shoot(prefix + QStringLiteral("-devices")));
+        v().click(visible(QStringLiteral("revokeDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("appDialog")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-revoke-confirmation")));
+        navigator()->pop();
+        QTRY_VERIFY(!visible(QStringLiteral("appDialog")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("accountScreen")));
+    }
+
+    // The inbox's distribution settings of the first Fanpage, its staff and its history.
+    void distributionSettings()
+    {
+        v().key(Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("inboxSettings")), 10000);
+        v().click(visible(QStringLiteral("inboxSettings")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pagePicker")), 10000);
+        QObject *settings = visible(QStringLiteral("assignmentSettingsScreen"))->property("state").value<QObject *>();
+        QVERIFY(settings);
+        const QString page = QString::number(v().server->data().channels.front().id.toLongLong());
+        QMetaObject::invokeMethod(settings, "choosePage", Q_ARG(QString, page));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("agent_0")), 10000);
+        STEP(v().shoot(QStringLiteral("distribution-settings")));
+        QQuickItem *history = visible(QStringLiteral("historyHeading"));
+        QVERIFY(history);
+        STEP(scrollIntoView(history));
+        v().click(visible(QStringLiteral("historyHeading")));
+        QTRY_VERIFY(visible(QStringLiteral("historyList")));
+        QQuickItem *list = visible(QStringLiteral("settingsList"));
+        list->setProperty("contentY", std::max<qreal>(0, list->property("contentHeight").toReal() - list->height()));
+        STEP(v().shoot(QStringLiteral("distribution-settings-history")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("assignmentSettingsScreen")));
+    }
+
     void voiceSheet()
     {
         v().click(visible(QStringLiteral("composerPlus")));
@@ -497,6 +543,8 @@ Column {
         STEP(v().shoot(QStringLiteral("push-card")));
         navigator()->popUntilRoot();
         QTRY_VERIFY(!visible(QStringLiteral("pushCardPage")));
+        STEP(distributionSettings());
+        STEP(accountPage(QStringLiteral("admin")));
     }
 
     // The branch director: the branch CRM in place of the inbox, with its lead section.
@@ -510,6 +558,7 @@ Column {
         QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
         v().click(visible(QStringLiteral("sectionLeads")));
         STEP(v().shoot(QStringLiteral("director-inbox-leads")));
+        STEP(accountPage(QStringLiteral("director")));
     }
 
     void staff()
@@ -519,6 +568,7 @@ Column {
         STEP(v().signIn(QStringLiteral("nhanvien")));
         STEP(destinations(QStringLiteral("staff")));
         STEP(internalRoom());
+        STEP(accountPage(QStringLiteral("staff")));
     }
 };
 

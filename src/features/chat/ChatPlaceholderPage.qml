@@ -4,18 +4,12 @@ import Vudar.Widgets
 
 // Where an entry leads that this version does not have yet.
 Page {
+    id: page
     objectName: "chatPlaceholderPage"
-    header: ToolBar {
-        ToolButton {
-            objectName: "placeholderBack"
-            text: "‹"
-            Accessible.name: "Quay lại"
-            onClicked: Route.pop()
-        }
-    }
-    EmptyPanel {
+    background: Rectangle { color: AppTheme.pageBackground }
+    PlaceholderScreen {
         anchors.fill: parent
-        icon: "inbox"
-        message: "Trang này chưa có trong phiên bản này."
+        title: page.title
+        canGoBack: true
     }
 }

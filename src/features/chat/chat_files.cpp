@@ -37,9 +37,9 @@ rt::Route viewerRoute(rt::ContainerHandle *container, const QVariantList &photos
                            QString::fromUtf8("chat_photos"));
 }
 
-rt::Route placeholderRoute()
+rt::Route placeholderRoute(const QString &title)
 {
-    return rt::Route::page(placeholderPage, {}, QString::fromUtf8("chat_placeholder"));
+    return rt::Route::page(placeholderPage, {{QString::fromUtf8("title"), title}}, QString::fromUtf8("chat_placeholder"));
 }
 
 } // namespace
@@ -345,16 +345,19 @@ void ChatScreenState::runComposerAction(const QString &action)
         recordVoice();
     else if (action == u"internalNote")
         setInternalNote(!m_internalNote);
-    else if (action == u"quickReply" || action == u"conversationAction")
-        pushPlaceholder(QPointer<ChatScreenState>(this));
+    else if (action == u"quickReply")
+        pushPlaceholder(QPointer<ChatScreenState>(this), QString::fromUtf8("Mẫu trả lời"));
+    else if (action == u"conversationAction")
+        pushPlaceholder(QPointer<ChatScreenState>(this), QString::fromUtf8("Thông tin khách hàng"));
 }
 
-QCoro::Task<> ChatScreenState::pushPlaceholder(QPointer<ChatScreenState> self)
+QCoro::Task<> ChatScreenState::pushPlaceholder(QPointer<ChatScreenState> self, QString title)
 {
     rt::Navigator *navigator = rt::Navigator::of(self.data());
     if (!navigator)
         co_return;
-    co_await navigator->push(placeholderRoute());
+    rt::Route route = placeholderRoute(title);
+    co_await navigator->push(std::move(route));
 }
 
 } // namespace vudar::chat

@@ -19,7 +19,7 @@ Rectangle {
         anchors.leftMargin: 16
         anchors.rightMargin: 8
         spacing: 4
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             visible: titleLoader.sourceComponent === null
             text: bar.title

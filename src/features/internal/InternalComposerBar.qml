@@ -29,12 +29,11 @@ Rectangle {
         anchors.margins: 7
         spacing: 4
 
-        Label {
+        PlainLabel {
             objectName: "internalSendError"
             visible: bar.roomState.sendError !== ""
             Layout.fillWidth: true
             text: bar.roomState.sendError
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: AppTheme.error
         }
@@ -47,11 +46,10 @@ Rectangle {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
-                Label { text: bar.roomState.replyTitle; textFormat: Text.PlainText; font.weight: FontWeights.bold; elide: Text.ElideRight; Layout.fillWidth: true }
-                Label {
+                PlainLabel { text: bar.roomState.replyTitle; font.weight: FontWeights.bold; elide: Text.ElideRight; Layout.fillWidth: true }
+                PlainLabel {
                     Layout.fillWidth: true
                     text: bar.roomState.replyText
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: AppTheme.onSurfaceVariant
@@ -120,7 +118,7 @@ Rectangle {
                         iconName: "image"
                         size: 20
                     }
-                    Label { Layout.fillWidth: true; text: chip.name; textFormat: Text.PlainText; elide: Text.ElideMiddle; maximumLineCount: 1 }
+                    PlainLabel { Layout.fillWidth: true; text: chip.name; elide: Text.ElideMiddle; maximumLineCount: 1 }
                     InternalIconButton {
                         objectName: "removePending:" + chip.name
                         enabled: !bar.roomState.sending
@@ -136,10 +134,9 @@ Rectangle {
             visible: bar.roomState.uploadingName !== ""
             Layout.fillWidth: true
             spacing: 2
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: "Đang tải " + bar.roomState.uploadingName
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -245,7 +242,7 @@ Rectangle {
             anchors.fill: parent
             RowLayout {
                 Layout.fillWidth: true
-                Label { Layout.fillWidth: true; Layout.margins: 12; text: previewDialog.title; textFormat: Text.PlainText; color: "white"; elide: Text.ElideRight }
+                PlainLabel { Layout.fillWidth: true; Layout.margins: 12; text: previewDialog.title; color: "white"; elide: Text.ElideRight }
                 InternalIconButton {
                     Accessible.name: "Đóng"
                     iconName: "close"; iconColor: "white"

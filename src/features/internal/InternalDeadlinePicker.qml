@@ -41,7 +41,7 @@ Popup {
                 Accessible.name: "Tháng trước"
                 onClicked: { if (picker.month === 0) { picker.month = 11; picker.year-- } else picker.month-- }
             }
-            Label { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "Tháng " + (picker.month + 1) + "/" + picker.year }
+            PlainLabel { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "Tháng " + (picker.month + 1) + "/" + picker.year }
             ToolButton {
                 text: "›"
                 Accessible.name: "Tháng sau"
@@ -55,7 +55,7 @@ Popup {
             month: picker.month
             year: picker.year
             locale: Qt.locale("vi_VN")
-            delegate: Label {
+            delegate: PlainLabel {
                 required property var model
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -74,9 +74,9 @@ Popup {
         RowLayout {
             visible: picker.timeStep
             spacing: 8
-            Label { text: "Giờ" }
+            PlainLabel { text: "Giờ" }
             SpinBox { id: hours; objectName: "deadlineHour"; from: 0; to: 23; editable: true; Accessible.name: "Giờ" }
-            Label { text: "Phút" }
+            PlainLabel { text: "Phút" }
             SpinBox { id: minutes; objectName: "deadlineMinute"; from: 0; to: 59; editable: true; Accessible.name: "Phút" }
         }
         RowLayout {

@@ -33,11 +33,10 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 BusyIndicator { anchors.centerIn: parent; running: picker.status === "loading"; visible: running }
-                Label {
+                PlainLabel {
                     anchors.centerIn: parent
                     visible: picker.status === "failed"
                     text: picker.errorText
-                    textFormat: Text.PlainText
                     color: AppTheme.error
                 }
                 EmptyPanel {
@@ -65,7 +64,7 @@ Item {
                         contentItem: RowLayout {
                             spacing: 12
                             RemoteAvatar { avatarUrl: memberRow.avatar; name: memberRow.title; radius: 17 }
-                            Label { Layout.fillWidth: true; text: memberRow.title; textFormat: Text.PlainText; elide: Text.ElideRight }
+                            PlainLabel { Layout.fillWidth: true; text: memberRow.title; elide: Text.ElideRight }
                         }
                         onClicked: Route.pop(picker.memberAt(index))
                     }

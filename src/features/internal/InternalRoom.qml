@@ -67,7 +67,7 @@ FocusScope {
             Layout.topMargin: 6
             Layout.bottomMargin: 6
             visible: !roomState.searchOpen
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: "Phòng chung"
                 font.pixelSize: 16
@@ -85,7 +85,7 @@ FocusScope {
                 onClicked: roomState.openTasks()
             }
         }
-        Label {
+        PlainLabel {
             objectName: "internalOffline"
             Layout.fillWidth: true
             Layout.margins: 8
@@ -111,10 +111,9 @@ FocusScope {
                 anchors.rightMargin: 16
                 spacing: 8
                 AppIcon { iconName: "push_pin"; size: 16; color: AppTheme.primary }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: roomState.pinnedText
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: AppTheme.onSurface

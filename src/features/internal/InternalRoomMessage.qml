@@ -52,7 +52,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 14
             Layout.bottomMargin: 6
-            sourceComponent: Label {
+            sourceComponent: PlainLabel {
                 text: row.dayLabel
                 color: AppTheme.onSurfaceVariant
                 font.pixelSize: 12
@@ -66,7 +66,7 @@ Item {
             sourceComponent: RowLayout {
                 objectName: "unreadDivider"
                 Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.primary }
-                Label { text: "Tin chưa đọc"; color: AppTheme.primary; font.weight: FontWeights.bold; font.pixelSize: 12 }
+                PlainLabel { text: "Tin chưa đọc"; color: AppTheme.primary; font.weight: FontWeights.bold; font.pixelSize: 12 }
                 Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.primary }
             }
         }
@@ -109,10 +109,9 @@ Item {
                     y: 9
                     width: bubble.width - 24
                     spacing: 4
-                    Label {
+                    PlainLabel {
                         visible: !row.mine
                         text: row.authorName
-                        textFormat: Text.PlainText
                         font.weight: FontWeights.bold
                         font.pixelSize: 12
                         color: row.textColor
@@ -120,7 +119,7 @@ Item {
                     Loader {
                         active: row.recalled
                         visible: active
-                        sourceComponent: Label {
+                        sourceComponent: PlainLabel {
                             objectName: "internalRecalled"
                             text: "Tin nhắn đã được thu hồi"
                             font.italic: true
@@ -132,23 +131,21 @@ Item {
                         visible: active
                         Layout.fillWidth: true
                         Layout.maximumWidth: row.maxBubbleWidth - 24
-                        sourceComponent: Label {
+                        sourceComponent: PlainLabel {
                             objectName: "internalReplyQuote"
                             text: row.replyQuote
-                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             font.pixelSize: 12
                             color: AppTheme.onSurfaceVariant
                         }
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "internalText"
                         visible: !row.recalled && row.text !== ""
                         Layout.fillWidth: true
                         Layout.maximumWidth: row.maxBubbleWidth - 24
                         text: row.text
-                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: row.textColor
                     }
@@ -228,7 +225,7 @@ Item {
                             spacing: 6
                             Repeater {
                                 model: row.reactions
-                                delegate: Label {
+                                delegate: PlainLabel {
                                     required property var modelData
                                     text: modelData.label
                                     font.weight: modelData.mine ? FontWeights.bold : Font.Normal
@@ -239,7 +236,7 @@ Item {
                             }
                         }
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "internalFooter"
                         visible: row.footer !== ""
                         text: row.footer

@@ -33,7 +33,7 @@ Item {
                 width: parent.width - 40
                 spacing: 10
                 enabled: !composer.busy
-                Label { text: "Giao việc"; font.pixelSize: 22; font.weight: FontWeights.bold }
+                PlainLabel { text: "Giao việc"; font.pixelSize: 22; font.weight: FontWeights.bold }
                 TextField {
                     objectName: "taskTitle"
                     Layout.fillWidth: true
@@ -42,7 +42,7 @@ Item {
                     maximumLength: 160
                     onTextChanged: composer.title = text
                 }
-                Label { visible: composer.titleError !== ""; text: composer.titleError; color: AppTheme.error; font.pixelSize: 12 }
+                PlainLabel { visible: composer.titleError !== ""; text: composer.titleError; color: AppTheme.error; font.pixelSize: 12 }
                 TextArea {
                     objectName: "taskDescription"
                     Layout.fillWidth: true
@@ -63,7 +63,7 @@ Item {
                     contentItem: RowLayout {
                         spacing: 12
                         AppIcon { iconName: "person"; size: 20 }
-                        Label { Layout.fillWidth: true; text: composer.assigneeName; textFormat: Text.PlainText; elide: Text.ElideRight }
+                        PlainLabel { Layout.fillWidth: true; text: composer.assigneeName; elide: Text.ElideRight }
                         AppIcon { iconName: "chevron_right"; size: 20 }
                     }
                     onClicked: composer.chooseAssignee()
@@ -78,8 +78,8 @@ Item {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 0
-                            Label { text: composer.deadlineLabel }
-                            Label { visible: composer.hasDeadline; text: "Giờ Việt Nam"; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
+                            PlainLabel { text: composer.deadlineLabel }
+                            PlainLabel { visible: composer.hasDeadline; text: "Giờ Việt Nam"; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
                         }
                         InternalIconButton {
                             objectName: "taskClearDeadline"
@@ -119,8 +119,8 @@ Item {
                     wrapMode: TextArea.Wrap
                     onTextChanged: composer.checklistText = text
                 }
-                Label { text: "Mỗi mục trên một dòng"; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
-                Label { objectName: "taskComposerError"; visible: composer.errorText !== ""; Layout.fillWidth: true; text: composer.errorText; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: AppTheme.error }
+                PlainLabel { text: "Mỗi mục trên một dòng"; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
+                PlainLabel { objectName: "taskComposerError"; visible: composer.errorText !== ""; Layout.fillWidth: true; text: composer.errorText; wrapMode: Text.Wrap; color: AppTheme.error }
                 Button {
                     font.capitalization: Font.MixedCase
                     objectName: "taskCreate"

@@ -33,10 +33,10 @@ Item {
                 x: 20
                 width: parent.width - 40
                 spacing: 10
-                Label { Layout.fillWidth: true; text: detail.title; textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 22; font.weight: FontWeights.bold }
-                Label { objectName: "taskSummary"; Layout.fillWidth: true; text: detail.summary; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: AppTheme.onSurfaceVariant }
-                Label { visible: detail.description !== ""; Layout.fillWidth: true; text: detail.description; textFormat: Text.PlainText; wrapMode: Text.Wrap }
-                Label { objectName: "taskProgress"; text: detail.progressLabel; font.weight: FontWeights.medium }
+                PlainLabel { Layout.fillWidth: true; text: detail.title; wrapMode: Text.Wrap; font.pixelSize: 22; font.weight: FontWeights.bold }
+                PlainLabel { objectName: "taskSummary"; Layout.fillWidth: true; text: detail.summary; wrapMode: Text.Wrap; color: AppTheme.onSurfaceVariant }
+                PlainLabel { visible: detail.description !== ""; Layout.fillWidth: true; text: detail.description; wrapMode: Text.Wrap }
+                PlainLabel { objectName: "taskProgress"; text: detail.progressLabel; font.weight: FontWeights.medium }
                 Slider {
                     objectName: "taskSlider"
                     visible: detail.canUpdate
@@ -95,8 +95,8 @@ Item {
                         onClicked: detail.update("submitted")
                     }
                 }
-                Label { visible: !detail.canUpdate && detail.taskReport !== ""; Layout.fillWidth: true; text: detail.taskReport; textFormat: Text.PlainText; wrapMode: Text.Wrap }
-                Label { visible: detail.reviewNote !== ""; Layout.fillWidth: true; text: detail.reviewNote; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: AppTheme.onSurfaceVariant }
+                PlainLabel { visible: !detail.canUpdate && detail.taskReport !== ""; Layout.fillWidth: true; text: detail.taskReport; wrapMode: Text.Wrap }
+                PlainLabel { visible: detail.reviewNote !== ""; Layout.fillWidth: true; text: detail.reviewNote; wrapMode: Text.Wrap; color: AppTheme.onSurfaceVariant }
                 TextField {
                     objectName: "taskComment"
                     visible: detail.canDecide
@@ -129,7 +129,7 @@ Item {
                     }
                 }
                 ProgressBar { visible: detail.busy; Layout.fillWidth: true; indeterminate: true }
-                Label { objectName: "taskError"; visible: detail.errorText !== ""; Layout.fillWidth: true; text: detail.errorText; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: AppTheme.error }
+                PlainLabel { objectName: "taskError"; visible: detail.errorText !== ""; Layout.fillWidth: true; text: detail.errorText; wrapMode: Text.Wrap; color: AppTheme.error }
                 Item { Layout.preferredHeight: 20 }
             }
         }

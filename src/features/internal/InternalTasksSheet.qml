@@ -23,7 +23,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 12
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: "Công việc của tôi"
                     font.pixelSize: 22
@@ -78,13 +78,13 @@ Item {
                                 implicitHeight: 44
                                 radius: 22
                                 color: AppTheme.primaryContainer
-                                Label { anchors.centerIn: parent; text: taskRow.badge; font.pixelSize: 12; color: AppTheme.onPrimaryContainer }
+                                PlainLabel { anchors.centerIn: parent; text: taskRow.badge; font.pixelSize: 12; color: AppTheme.onPrimaryContainer }
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 2
-                                Label { Layout.fillWidth: true; text: taskRow.title; textFormat: Text.PlainText; elide: Text.ElideRight; font.weight: FontWeights.medium }
-                                Label { Layout.fillWidth: true; text: taskRow.subtitle; textFormat: Text.PlainText; elide: Text.ElideRight; color: AppTheme.onSurfaceVariant; font.pixelSize: 12 }
+                                PlainLabel { Layout.fillWidth: true; text: taskRow.title; elide: Text.ElideRight; font.weight: FontWeights.medium }
+                                PlainLabel { Layout.fillWidth: true; text: taskRow.subtitle; elide: Text.ElideRight; color: AppTheme.onSurfaceVariant; font.pixelSize: 12 }
                             }
                             AppIcon { iconName: "chevron_right"; size: 20 }
                         }
