@@ -23,9 +23,14 @@ ListView {
     spacing: 0
     ScrollBar.vertical: ScrollBar {}
 
+    // Until the user scrolls, the page stays at its top while the cards above the records load.
+    property bool scrolledByUser: false
+    onMovementStarted: scrolledByUser = true
+
     header: ColumnLayout {
         width: list.width
         spacing: 12
+        onImplicitHeightChanged: if (!list.scrolledByUser) list.positionViewAtBeginning()
 
         Item { implicitHeight: 4 }
 
