@@ -49,6 +49,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installRealtimeRoutes(*this);
     installControlRoutes(*this);
     installChatSampleRoutes(*this);
+    installBranchCrmRoutes(*this);
     installAttendanceRoutes(*this);
     installInternalRoutes(*this);
     installAccountRoutes(*this);

@@ -14,6 +14,7 @@ void installNotificationRoutes(DemoServer &server); // feeds, the branch bell, a
 void installRealtimeRoutes(DemoServer &server);     // tickets and the inbox websocket
 void installControlRoutes(DemoServer &server);      // pushing events and ending tokens on request
 void installChatSampleRoutes(DemoServer &server);   // photos, files, voice notes and notes of the chat
+void installBranchCrmRoutes(DemoServer &server);    // the branch directors' branch CRM and fanpage permissions
 void installAttendanceRoutes(DemoServer &server);   // the ERP's attendance month, requests and smart state
 void installInternalRoutes(DemoServer &server);     // the company's internal room and tasks
 void installAccountRoutes(DemoServer &server);      // presence, other devices, the distribution and its websocket
