@@ -52,7 +52,9 @@ public:
     RealtimeHub &realtime() { return *m_realtime; }
     const ServerOptions &options() const { return m_options; }
     QUrl baseUrl() const { return m_backend->baseUrl(); }
-    QDateTime now() const { return QDateTime::currentDateTimeUtc(); }
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
+    // A test's own clock, for what the server answers about "now" (today's attendance, its month).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     // A route whose caller must present a valid access token. `pattern` is the whole path (see api()).
     // With a condition, the route answers only the requests it holds for.
@@ -101,6 +103,7 @@ private:
     std::unique_ptr<RealtimeHub> m_realtime;
     std::vector<Route> m_routes;
     QTimer m_customerTimer;
+    std::function<QDateTime()> m_clock;
 };
 
 } // namespace vudar::testing::demo
