@@ -23,14 +23,15 @@ ListView {
     spacing: 0
     ScrollBar.vertical: ScrollBar {}
 
-    // Until the user scrolls, the page stays at its top while the cards above the records load.
-    property bool scrolledByUser: false
-    onMovementStarted: scrolledByUser = true
+    // While the page rests at its top, it stays there as the cards above the records load and grow;
+    // once it is scrolled, by the user or to show an item, it keeps its place.
+    property bool restsAtTop: true
+    onContentYChanged: restsAtTop = contentY - originY < 1
+    onOriginYChanged: if (restsAtTop) Qt.callLater(list.positionViewAtBeginning)
 
     header: ColumnLayout {
         width: list.width
         spacing: 12
-        onImplicitHeightChanged: if (!list.scrolledByUser) list.positionViewAtBeginning()
 
         Item { implicitHeight: 4 }
 
