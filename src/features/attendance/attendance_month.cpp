@@ -103,10 +103,13 @@ QString attendanceRequestTypeLabel(const QString &type)
 
 QString attendanceClock(const json::value *value)
 {
-    const QString t = anyText(value);
-    if (t.size() >= 5 && t[0].isDigit() && t[1].isDigit() && t[2] == u':' && t[3].isDigit() && t[4].isDigit()
-        && t[0].unicode() < 128 && t[1].unicode() < 128 && t[3].unicode() < 128 && t[4].unicode() < 128)
-        return t.left(5);
+    // Only a text can begin with "HH:mm"; the text form of any other value never does.
+    if (!value || !value->is_string())
+        return QStringLiteral("—");
+    const std::string_view t(value->get_string().data(), value->get_string().size());
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (t.size() >= 5 && digit(t[0]) && digit(t[1]) && t[2] == ':' && digit(t[3]) && digit(t[4]))
+        return QString::fromLatin1(t.data(), 5);
     return QStringLiteral("—");
 }
 
