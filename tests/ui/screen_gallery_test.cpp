@@ -382,6 +382,8 @@ class ScreenGalleryTest : public QObject {
         v().key(Qt::Key_4, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceList")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCreateRequest")), 10000);
+        // The page opens at its top; the requests are further down.
+        STEP(scrollIntoView(visible(QStringLiteral("attendanceCreateRequest"))));
         v().click(visible(QStringLiteral("attendanceCreateRequest")));
         QTRY_VERIFY(visible(QStringLiteral("attendanceRequestDialog")));
         QObject *form = visible(QStringLiteral("attendanceRequestDialog"))->property("form").value<QObject *>();

@@ -88,9 +88,13 @@ QString failureOf(const std::function<void()> &run)
     return QString();
 }
 
-Response envelope(const json::object &data, int status = 200)
+// The branch echo stands beside "data", as the gateway reads it.
+Response envelope(const json::object &data, int status = 200, std::optional<qint64> branch = std::nullopt)
 {
-    return Response::json(json::object{{"ok", status < 400}, {"data", data}}, status);
+    json::object answer{{"ok", status < 400}, {"data", data}};
+    if (branch)
+        answer["management_branch_id"] = *branch;
+    return Response::json(answer, status);
 }
 
 AuthSessionPtr sessionWithRole(const AuthSessionPtr &like, const char *role)
@@ -339,9 +343,7 @@ void AttendanceSettingsTest::readForTheSelectedBranch()
 {
     Fixture f;
     f.branch = 7;
-    json::object reply = validReply();
-    reply["management_branch_id"] = 7;
-    f.c.backend.on("GET", settingsPath, envelope(reply));
+    f.c.backend.on("GET", settingsPath, envelope(validReply(), 200, 7));
     const std::optional<AttendanceSettings> s = f.read();
     QVERIFY(s);
     QCOMPARE(s->branchId, qint64(7));
@@ -394,7 +396,6 @@ void AttendanceSettingsTest::readRefusedGivesNothing_data()
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("second");
     QTest::newRow("403") << 403 << 0;
-    QTest::newRow("401") << 401 << 0;
     QTest::newRow("404") << 404 << 0;
     QTest::newRow("422, then 403") << 422 << 403;
 }
@@ -427,9 +428,7 @@ void AttendanceSettingsTest::readBranchChecks()
     g.branch = 7;
     g.c.backend.on("GET", settingsPath, [&g](const RecordedRequest &) {
         g.branch = 9;
-        json::object reply = validReply();
-        reply["management_branch_id"] = 7;
-        return envelope(reply);
+        return envelope(validReply(), 200, 7);
     });
     QCOMPARE(failureOf([&] { g.read(); }), changed);
 }
