@@ -58,7 +58,9 @@ public:
     RealtimeHub &realtime() { return *m_realtime; }
     const ServerOptions &options() const { return m_options; }
     QUrl baseUrl() const { return m_backend->baseUrl(); }
-    QDateTime now() const { return QDateTime::currentDateTimeUtc(); }
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
+    // A test's own clock, for what the server answers about "now" (today's attendance, its month).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     // While paused every request but the control ones is answered 503, as a backend that is down.
     void setPaused(bool paused) { m_paused = paused; }
     bool paused() const { return m_paused; }
@@ -111,6 +113,7 @@ private:
     std::vector<Route> m_routes;
     QTimer m_customerTimer;
     bool m_paused = false;
+    std::function<QDateTime()> m_clock;
 };
 
 } // namespace vudar::testing::demo
