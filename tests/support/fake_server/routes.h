@@ -14,6 +14,8 @@ void installNotificationRoutes(DemoServer &server); // feeds, the branch bell, a
 void installRealtimeRoutes(DemoServer &server);     // tickets and the inbox websocket
 void installControlRoutes(DemoServer &server);      // pushing events and ending tokens on request
 void installChatSampleRoutes(DemoServer &server);   // photos, files, voice notes and notes of the chat
+void installAnalyticsRoutes(DemoServer &server);    // the dashboard figures of the rail
+void installUpdateRoutes(DemoServer &server);       // the version record and the desktop installer manifest
 void installBranchCrmRoutes(DemoServer &server);    // the branch directors' branch CRM and fanpage permissions
 void installAttendanceRoutes(DemoServer &server);   // the ERP's attendance month, requests and smart state
 void installBranchQueueRoutes(DemoServer &server);  // the branch director's approval queue and its evidence
