@@ -62,8 +62,9 @@ Page {
             required property int index
             // Not Item.scale: the picture grows inside the page, the page keeps its size.
             property real zoomFactor: 1
-            width: ListView.view ? ListView.view.width : 0
-            height: ListView.view ? ListView.view.height : 0
+            // The view is gone while a closing page resizes: no size then, rather than an error.
+            width: ListView.view?.width ?? 0
+            height: ListView.view?.height ?? 0
             contentWidth: width * zoomFactor
             contentHeight: height * zoomFactor
             interactive: zoomFactor > 1
