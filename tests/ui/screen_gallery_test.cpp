@@ -187,8 +187,28 @@ class ScreenGalleryTest : public QObject {
         for (int i = 0; i < kDestinations.size(); ++i) {
             v().key(Qt::Key_1 + i, Qt::ControlModifier);
             QTRY_COMPARE(visible(QStringLiteral("appShell"))->property("shellState").value<QObject *>()->property("selectedPage").toInt(), i);
+            if (i == 0)
+                STEP(dashboardSettled());
             STEP(v().shoot(prefix + u'-' + kDestinations[i]));
+            if (i == 0 && visible(QStringLiteral("dashboardFull"))) {
+                // Its lower cards: the funnel, the breakdowns and the response quality.
+                QQuickItem *scroll = visible(QStringLiteral("dashboardScroll"));
+                scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height()));
+                STEP(v().shoot(prefix + QStringLiteral("-dashboard-lower")));
+                scroll->setProperty("contentY", 0);
+            }
         }
+    }
+
+    // The overview has its answer and its funnel.
+    void dashboardSettled()
+    {
+        QObject *state = visible(QStringLiteral("dashboardScreen"))->property("screenState").value<QObject *>();
+        QVERIFY(state);
+        // Content 1 is loading and 3 the full view; funnel 0 is loading.
+        QTRY_VERIFY_WITH_TIMEOUT(state->property("content").toInt() != 1
+                                     && (state->property("content").toInt() != 3 || state->property("funnelState").toInt() != 0),
+                                 10000);
     }
 
     // A picture of the bell alone, with the room around it.
