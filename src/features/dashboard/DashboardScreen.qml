@@ -168,23 +168,28 @@ FocusScope {
                     }
                 }
 
-                GridView {
-                    id: tileGrid
-                    objectName: "dashboardTiles"
-                    readonly property int columns: dashboard.columnsFor(width)
-                    visible: dashboard.content === DashboardScreenState.Full
+                Item {
                     Layout.fillWidth: true
-                    Layout.preferredHeight: Math.ceil(count / columns) * cellHeight
-                    interactive: false
-                    reuseItems: true
-                    // The last column ends flush with the cards below.
-                    cellWidth: (width + 8) / columns
-                    cellHeight: dashboard.tileHeightFor(screen.textScale) + 8
-                    model: dashboard.tiles
-                    delegate: DashboardTile {
-                        width: GridView.view.cellWidth - 8
-                        height: GridView.view.cellHeight - 8
-                        onOpened: dashboard.openTile(index)
+                    Layout.preferredHeight: tileGrid.height
+                    visible: dashboard.content === DashboardScreenState.Full
+
+                    GridView {
+                        id: tileGrid
+                        objectName: "dashboardTiles"
+                        readonly property int columns: dashboard.columnsFor(parent.width)
+                        // One gap wider than the cards below, so the last column ends flush with them.
+                        width: parent.width + 8
+                        height: Math.ceil(count / columns) * cellHeight
+                        interactive: false
+                        reuseItems: true
+                        cellWidth: width / columns
+                        cellHeight: dashboard.tileHeightFor(screen.textScale) + 8
+                        model: dashboard.tiles
+                        delegate: DashboardTile {
+                            width: GridView.view.cellWidth - 8
+                            height: GridView.view.cellHeight - 8
+                            onOpened: dashboard.openTile(index)
+                        }
                     }
                 }
 
