@@ -20,6 +20,11 @@ Page {
     }
 
     Keys.onEscapePressed: event => { event.accepted = true; page.leave() }
+    // While a submission runs, the window's own Escape and Back meet this one and neither acts.
+    Shortcut {
+        sequences: ["Esc", StandardKey.Back]
+        enabled: !capture.canLeave
+    }
 
     NativeAttendanceCaptureScreen {
         id: capture
@@ -108,25 +113,29 @@ Page {
                 }
             }
 
-            ColumnLayout {
+            Item {
                 visible: capture.online && capture.showCamera
                 Layout.fillWidth: true
-                spacing: 8
+                implicitHeight: preview.height + 8 + hint.implicitHeight
                 Rectangle {
+                    id: preview
                     objectName: "attendanceCapturePreview"
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredWidth: Math.min(340, column.width)
-                    Layout.preferredHeight: 440
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(340, parent.width)
+                    height: 440
                     radius: 16
                     color: AppTheme.surfaceVariant
-                    clip: true
                     AttendanceCameraPreview {
                         anchors.fill: parent
+                        radius: parent.radius
                         Component.onCompleted: capture.setPreview(this)
                     }
                 }
                 Label {
-                    Layout.alignment: Qt.AlignHCenter
+                    id: hint
+                    anchors.top: preview.bottom
+                    anchors.topMargin: 8
+                    anchors.horizontalCenter: parent.horizontalCenter
                     text: "Nhìn thẳng và giữ mặt ở giữa khung hình"
                     color: AppTheme.onSurfaceVariant
                 }
