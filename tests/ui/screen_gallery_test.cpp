@@ -432,6 +432,16 @@ class ScreenGalleryTest : public QObject {
         STEP(v().shoot(QStringLiteral("attendance-workweek")));
         v().click(visible(QStringLiteral("workweekBack")));
         QTRY_VERIFY(!visible(QStringLiteral("workweekPage")));
+
+        // The sharing opt-in and what it asks before it turns on.
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("locationSharingSwitch")), 10000);
+        STEP(scrollIntoView(visible(QStringLiteral("locationSharingControls"))));
+        STEP(v().shoot(QStringLiteral("attendance-sharing")));
+        v().click(visible(QStringLiteral("locationSharingSwitch")));
+        QTRY_VERIFY(visible(QStringLiteral("appDialogReject")));
+        STEP(v().shoot(QStringLiteral("attendance-sharing-confirm")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        QTRY_VERIFY(!visible(QStringLiteral("appDialogReject")));
     }
 
     // The branch approval queue from the attendance page's tile, and its decision dialog.
@@ -467,6 +477,25 @@ class ScreenGalleryTest : public QObject {
         v().click(visible(QStringLiteral("teamSummaryOpen")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryChips")), 10000);
         STEP(v().shoot(QStringLiteral("team-summary-day")));
+        v().click(visible(QStringLiteral("teamSummaryModeMonth")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryMonth")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryChips")), 10000);
+        STEP(v().shoot(QStringLiteral("team-summary-month")));
+        navigator()->popUntilRoot();
+    }
+
+    // The workplace map from the sharing card's row.
+    void teamMap()
+    {
+        v().key(Qt::Key_4, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("locationSharingMap")), 10000);
+        STEP(scrollIntoView(visible(QStringLiteral("locationSharingMap"))));
+        v().click(visible(QStringLiteral("locationSharingMap")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamMapArea_2")), 10000);
+        STEP(v().shoot(QStringLiteral("team-map")));
+        v().click(visible(QStringLiteral("teamMapChip_1")));
+        QTRY_VERIFY(visible(QStringLiteral("teamMapArea_1")));
+        STEP(v().shoot(QStringLiteral("team-map-area")));
         navigator()->popUntilRoot();
     }
 
@@ -710,6 +739,7 @@ Column {
 
         STEP(branchQueue());
         STEP(teamSummary());
+        STEP(teamMap());
     }
 
     void staff()

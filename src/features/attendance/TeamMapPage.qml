@@ -42,7 +42,7 @@ Page {
                 color: AppTheme.appBarForeground
                 elide: Text.ElideRight
             }
-            IconButton {
+            ToolButton {
                 objectName: "teamMapRefresh"
                 visible: map.body !== TeamMapState.Locked
                 enabled: !map.loading
@@ -97,6 +97,10 @@ Page {
         visible: map.body === TeamMapState.Map
         model: map.people
         reuseItems: true
+        // The header grows as the report arrives: a list resting at its top stays there.
+        property bool restsAtTop: true
+        onContentYChanged: restsAtTop = contentY - originY < 1
+        onOriginYChanged: if (restsAtTop) Qt.callLater(list.positionViewAtBeginning)
         spacing: 8
         bottomMargin: 16
         onDragEnded: {

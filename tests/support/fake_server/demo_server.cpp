@@ -68,6 +68,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installAttendanceRoutes(*this);
     installBranchQueueRoutes(*this);
     installTeamDetailRoutes(*this);
+    installTeamMapRoutes(*this);
     installInternalRoutes(*this);
     installAccountRoutes(*this);
     installManagementRoutes(*this);
