@@ -4,6 +4,7 @@
 // visible control has a name for a screen reader. Any warning logged during the run fails it.
 // With VUDAR_SCREENS_DIR set, it writes a picture of each screen there.
 
+#include "plugins/management_pdf_channel.h"
 #include "features/chat/chat_screen_state.h"
 #include "features/internal/internal_room_state.h"
 #include "runtime/navigator.h"
@@ -458,6 +459,19 @@ class ScreenGalleryTest : public QObject {
         STEP(v().shoot(QStringLiteral("branch-queue-decision")));
         v().click(visible(QStringLiteral("appDialogReject")));
         QTRY_VERIFY(!visible(QStringLiteral("branchDecisionDialog")));
+        // A request's evidence: a photo, then a PDF drawn page by page.
+        v().click(visible(QStringLiteral("branchQueueEvidence")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attachmentViewImage")), 10000);
+        STEP(v().shoot(QStringLiteral("evidence-photo")));
+        v().click(visible(QStringLiteral("attachmentViewBack")));
+        QTRY_VERIFY(!visible(QStringLiteral("managementAttachmentView")));
+        QObject *queue = visible(QStringLiteral("branchQueuePage"))->property("pageState").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(queue, "openEvidence", Q_ARG(qint64, 902)));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attachmentViewPage")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("attachmentViewPageProgress")), 20000);
+        STEP(v().shoot(QStringLiteral("evidence-pdf")));
+        v().click(visible(QStringLiteral("attachmentViewBack")));
+        QTRY_VERIFY(!visible(QStringLiteral("managementAttachmentView")));
         // The day of a request, with its photos, and the photo full screen.
         v().click(visible(QStringLiteral("branchQueueDay")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceDetailName")), 10000);
@@ -503,6 +517,8 @@ private slots:
     void initTestCase()
     {
         LoggedWarnings::install();
+        // The program registers it with the native plugins; the evidence viewer draws PDF pages with it.
+        plugins::registerManagementPdfChannel();
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         if (!screensDir().isEmpty())
             QVERIFY(QDir().mkpath(screensDir()));
