@@ -167,6 +167,14 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY(room->composerText().startsWith(u'@'));
         STEP(v().shoot(QStringLiteral("internal-composer")));
 
+        room->pick(QStringLiteral("camera"));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("cameraView")) && visible(QStringLiteral("cameraView"))->property("showing").toBool(),
+                                 10000);
+        STEP(v().shoot(QStringLiteral("internal-camera")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("internalCamera")));
+        QTRY_VERIFY(!room->picking());
+
         room->openTasks();
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("tasksList")), 10000);
         STEP(v().shoot(QStringLiteral("internal-tasks")));
