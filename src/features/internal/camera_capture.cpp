@@ -179,7 +179,7 @@ void CameraView::paint(QPainter *painter)
     if (m_frame.isNull())
         return;
     // Contained and centred, as a viewfinder shows it.
-    const QSizeF size = m_frame.size().scaled(boundingRect().size(), Qt::KeepAspectRatio);
+    const QSizeF size = QSizeF(m_frame.size()).scaled(boundingRect().size(), Qt::KeepAspectRatio);
     const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawImage(target, m_frame);

@@ -8,6 +8,8 @@
 
 #include <QTest>
 #include <QWebSocket>
+#include <QWebSocketHandshakeOptions>
+#include <boost/json/parse.hpp>
 
 using namespace vudar;
 using namespace vudar::testing;
@@ -167,8 +169,8 @@ private slots:
         c.env.backend.on("POST", ticketPath, Response::json(json::object{{"message", "Lỗi"}}, 500));
         c.owner->start();
         for (const int delay : {5, 10, 20, 30, 30}) {
-            const int before = c.tickets();
             QVERIFY(pumpUntil([&] { return c.owner->pendingRetry().has_value(); }));
+            const int before = c.tickets();
             QCOMPARE(*c.owner->pendingRetry(), milliseconds(seconds(delay)));
             c.clock->advance(seconds(delay) - milliseconds(1));
             pumpEvents();

@@ -10,6 +10,7 @@
 #include "support/wait_for_task.h"
 
 #include <QTest>
+#include <boost/json/parse.hpp>
 
 using namespace vudar;
 using vudar::testing::Response;

@@ -37,14 +37,30 @@ Item {
     id: root
     required property var container
     required property bool live
+    property bool second: false
     Row {
         ChatPhotoViewer { objectName: "first"; width: 300; height: 300; container: root.container; live: root.live
                           photos: [{ path: "/attachments/12", staged: false }] }
-        ChatPhotoViewer { objectName: "second"; width: 300; height: 300; container: root.container; live: root.live
-                          photos: [{ path: "/attachments/12", staged: false }] }
+        Loader {
+            active: root.second
+            sourceComponent: ChatPhotoViewer { objectName: "second"; width: 300; height: 300; container: root.container
+                                               live: root.live; photos: [{ path: "/attachments/12", staged: false }] }
+        }
     }
 }
 )";
+
+// Delegates hang in the item tree, not below their view as QObject children.
+QQuickItem *itemNamed(QQuickItem *root, const QString &name)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -76,19 +92,25 @@ private slots:
         QVERIFY2(h.loadInline(twoViewers, {{QStringLiteral("container"), QVariant::fromValue(&handle)},
                                            {QStringLiteral("live"), live}}),
                  qPrintable(h.errors()));
-        const auto ready = [&](const char *viewer) {
-            QQuickItem *page = h.find(QString::fromLatin1(viewer))->findChild<QQuickItem *>(QStringLiteral("viewerPhoto:0"));
-            QQuickItem *image = page ? page->findChild<QQuickItem *>(QStringLiteral("chatPhoto")) : nullptr;
+        const auto ready = [&](const char *name) {
+            QQuickItem *viewer = h.find(QString::fromLatin1(name));
+            QQuickItem *image = viewer ? itemNamed(viewer, QStringLiteral("chatPhoto")) : nullptr;
             return image && image->property("status").toInt() == 1;
         };
+        QVERIFY(pumpUntil([&] { return ready("first"); }));
+        QCOMPARE(g.backend.requestsTo(photo, "GET").size(), 1);
+        // A second viewer of the same photo once the first has it.
+        h.root()->setProperty("second", true);
         QVERIFY(pumpUntil([&] { return ready("first") && ready("second"); }));
         QCOMPARE(g.backend.requestsTo(photo, "GET").size(), reads);
 
-        QVERIFY(events);
-        events->add(RealtimeEvent::fromJson(json::object{{"id", 1}, {"type", "internal.room.updated"}}));
-        events->add(RealtimeEvent::fromJson(json::object{{"id", 2}, {"type", "conversation.updated"}}));
-        if (live)
+        // Shared photos do not listen to realtime events at all.
+        QCOMPARE(events.has_value(), live);
+        if (live) {
+            events->add(RealtimeEvent::fromJson(json::object{{"id", 1}, {"type", "internal.room.updated"}}));
+            events->add(RealtimeEvent::fromJson(json::object{{"id", 2}, {"type", "conversation.updated"}}));
             QVERIFY(pumpUntil([&] { return g.backend.requestsTo(photo, "GET").size() == afterEvent; }));
+        }
         QVERIFY(pumpUntil([&] { return ready("first") && ready("second"); }));
         pumpEvents();
         QCOMPARE(g.backend.requestsTo(photo, "GET").size(), afterEvent);
