@@ -334,7 +334,8 @@ void build::branchRoomHints(rt::Ref &ref, BranchRoomHintsKey key, rt::StreamSink
     auto owner = std::make_shared<BranchRoomRealtime>(client, config, key.grant, std::move(isCurrent), dial, clock);
     sink.follow(owner->hints());
     ref.onDispose([owner] { owner->dispose(); });
-    owner->start();
+    // On the next turn: the grant it checks is read afresh, which a build in progress must not do.
+    QMetaObject::invokeMethod(owner.get(), &BranchRoomRealtime::start, Qt::QueuedConnection);
 }
 
 } // namespace vudar

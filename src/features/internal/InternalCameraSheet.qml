@@ -19,6 +19,7 @@ Item {
         spacing: 12
         PlainLabel {
             text: sheet.mode === "photo" ? "Chụp ảnh" : "Quay video"
+            color: AppTheme.onSurface
             font.pixelSize: 18
             font.bold: true
         }
@@ -61,6 +62,12 @@ Item {
                 text: "Hủy"
                 flat: true
                 Accessible.name: text
+                contentItem: PlainLabel {
+                    text: "Hủy"
+                    color: AppTheme.primary
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: Route.pop()
             }
             Button {

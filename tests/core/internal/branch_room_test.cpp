@@ -4,6 +4,7 @@
 #include "core/internal/branch_internal_services.h"
 #include "core/internal/branch_room.h"
 #include "core/internal/branch_room_reads.h"
+#include "core/internal/branch_room_realtime.h"
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/graph_fixture.h"
 #include "support/signed_in_client.h"
@@ -259,6 +260,35 @@ private slots:
         for (const BranchMessageKey &key : {BranchMessageKey{13, 55, session}, BranchMessageKey{12, 0, session}})
             QCOMPARE(rt::errorMessage(testing::waitForSettled(c, branchMessageProvider(key)).error()), refused);
         QCOMPARE(g.backend.requestsTo(path, "GET").size(), before);
+    }
+
+    // The grant of the hint channel follows the session, the scope, the realtime right and the
+    // network; a device id that is not a version-4 UUID never asks for a ticket.
+    void realtimeGrant()
+    {
+        testing::GraphFixture g;
+        g.answerCapabilities(json::parse(R"({"role":"employee","branch_internal_read":true,"branch_internal_branch_id":12,"branch_internal_realtime":true})")
+                                 .as_object());
+        const AuthSessionPtr session = g.signIn(testing::TestUser{});
+        testing::waitForSettled(*g.container, mobileCapabilitiesProvider);
+        rt::ProviderContainer &c = *g.container;
+        const std::optional<BranchRoomScope> scope = c.read(branchRoomScopeProvider(BranchScopeRequest{}));
+        QVERIFY(scope);
+        const std::optional<BranchRealtimeGrant> grant = c.read(branchRealtimeGrantProvider(*scope));
+        QVERIFY(grant);
+        QCOMPARE(*grant, (BranchRealtimeGrant{12, session->credentialGeneration(), QStringLiteral("device-1"), QStringLiteral("employee"),
+                                              session->principalNamespace(), QStringLiteral("employee"), QStringLiteral("7")}));
+        QList<qint64> hints;
+        auto listening = c.listen(branchRoomHintsProvider(BranchRoomHintsKey{*grant, *scope}), [&](const auto &next) {
+            if (next.hasData())
+                hints << next.value();
+        });
+        testing::pumpEvents(10);
+        QVERIFY(g.backend.requestsTo(testing::api(QStringLiteral("/internal/realtime/ticket")), "POST").isEmpty());
+        QVERIFY(hints.isEmpty());
+        g.connectivity->set(false);
+        testing::pumpEvents();
+        QVERIFY(!c.read(branchRealtimeGrantProvider(*scope)));
     }
 
     // A request made for an earlier sign-in never leaves.
