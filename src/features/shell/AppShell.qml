@@ -313,7 +313,7 @@ FocusScope {
                 header: inboxHeader
                 phoneFilter: "all"
                 createdToday: false
-                isVisible: function () { return shellCore.leadListVisible() }
+                isSelected: function () { return shellCore.leadListVisible() }
             }
         }
     }
