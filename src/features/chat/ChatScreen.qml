@@ -64,6 +64,16 @@ Page {
                 }
             }
             ToolButton {
+                objectName: "chatCall"
+                visible: !chat.locked && chat.hasPhone
+                icon.source: AppIcons.source("phone")
+                icon.color: AppTheme.appBarForeground
+                Accessible.name: "Gọi điện"
+                ToolTip.text: Accessible.name
+                ToolTip.visible: hovered
+                onClicked: chat.call()
+            }
+            ToolButton {
                 objectName: "chatOptions"
                 visible: !chat.locked
                 text: "⋮"
@@ -74,10 +84,44 @@ Page {
                 Menu {
                     id: optionsMenu
                     MenuItem {
-                        objectName: "menuActions"
+                        objectName: "menuCustomer"
                         text: "Thông tin khách hàng"
                         Accessible.name: text
-                        onTriggered: chat.runComposerAction("conversationAction")
+                        onTriggered: chat.runChatAction("customer")
+                    }
+                    MenuItem {
+                        objectName: "menuLead360"
+                        text: "Hồ sơ Lead 360°"
+                        Accessible.name: text
+                        onTriggered: chat.runChatAction("lead")
+                    }
+                    MenuItem {
+                        objectName: "menuState"
+                        text: "Trạng thái hội thoại"
+                        Accessible.name: text + ": " + chat.stateLabel
+                        onTriggered: chat.runChatAction("state")
+                        contentItem: Column {
+                            Label { text: "Trạng thái hội thoại"; color: AppTheme.onSurface }
+                            Label { text: chat.stateLabel; textFormat: Text.PlainText; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
+                        }
+                    }
+                    MenuItem {
+                        objectName: "menuPriority"
+                        text: "Mức ưu tiên"
+                        Accessible.name: text + ": " + chat.priorityLabel
+                        onTriggered: chat.runChatAction("priority")
+                        contentItem: Column {
+                            Label { text: "Mức ưu tiên"; color: AppTheme.onSurface }
+                            Label { text: chat.priorityLabel; textFormat: Text.PlainText; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
+                        }
+                    }
+                    MenuItem {
+                        objectName: "menuConvert"
+                        visible: chat.convertShown
+                        height: visible ? implicitHeight : 0
+                        text: "Tạo Lead"
+                        Accessible.name: text
+                        onTriggered: chat.runChatAction("convert")
                     }
                     MenuSeparator {}
                     MenuItem {
@@ -114,15 +158,32 @@ Page {
             visible: chat.snapshot
             savedAt: chat.snapshotAt
         }
-        Label {
+        RowLayout {
             objectName: "contextRow"
             Layout.fillWidth: true
             Layout.margins: 8
-            visible: text !== ""
-            text: [chat.stageName, chat.assignmentLabel].filter(t => t !== "").join(" · ")
-            font.pixelSize: 12
-            color: AppTheme.onSurfaceVariant
-            elide: Text.ElideRight
+            spacing: 8
+            ConversationContextChip {
+                objectName: "contextStage"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 5
+                label: "Giai đoạn Lead"
+                value: chat.stageName.trim() !== "" ? chat.stageName.trim() : "Chưa có giai đoạn"
+                icon: "flag"
+                emphasised: true
+                tappable: chat.canChangeStage
+                onTapped: chat.changeStage()
+            }
+            ConversationContextChip {
+                objectName: "contextAssignee"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 6
+                label: "Người phụ trách"
+                value: chat.assignmentLabel
+                icon: "person"
+                tappable: chat.canAssign
+                onTapped: chat.assignConversation()
+            }
         }
         MessengerWindowNotice {
             Layout.fillWidth: true

@@ -15,7 +15,6 @@ namespace vudar::chat {
 namespace {
 
 const QUrl photoViewerPage(QString::fromUtf8("qrc:/qt/qml/Vudar/Chat/ChatPhotoViewer.qml"));
-const QUrl placeholderPage(QString::fromUtf8("qrc:/qt/qml/Vudar/Chat/ChatPlaceholderPage.qml"));
 
 bool isImage(const ChatAttachment &attachment)
 {
@@ -37,10 +36,6 @@ rt::Route viewerRoute(rt::ContainerHandle *container, const QVariantList &photos
                            QString::fromUtf8("chat_photos"));
 }
 
-rt::Route placeholderRoute()
-{
-    return rt::Route::page(placeholderPage, {}, QString::fromUtf8("chat_placeholder"));
-}
 
 } // namespace
 
@@ -345,16 +340,10 @@ void ChatScreenState::runComposerAction(const QString &action)
         recordVoice();
     else if (action == u"internalNote")
         setInternalNote(!m_internalNote);
-    else if (action == u"quickReply" || action == u"conversationAction")
-        pushPlaceholder(QPointer<ChatScreenState>(this));
-}
-
-QCoro::Task<> ChatScreenState::pushPlaceholder(QPointer<ChatScreenState> self)
-{
-    rt::Navigator *navigator = rt::Navigator::of(self.data());
-    if (!navigator)
-        co_return;
-    co_await navigator->push(placeholderRoute());
+    else if (action == u"quickReply")
+        showQuickReplies(QPointer<ChatScreenState>(this), std::nullopt, QString());
+    else if (action == u"conversationAction")
+        runChatAction(QStringLiteral("customer"));
 }
 
 } // namespace vudar::chat

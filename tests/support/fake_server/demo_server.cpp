@@ -49,6 +49,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installRealtimeRoutes(*this);
     installControlRoutes(*this);
     installChatSampleRoutes(*this);
+    installConversationToolRoutes(*this);
 
     if (m_options.eventIntervalSeconds > 0) {
         connect(&m_customerTimer, &QTimer::timeout, this, [this] { receiveCustomerMessage(*this, {}, {}); });

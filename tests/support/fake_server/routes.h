@@ -14,6 +14,7 @@ void installNotificationRoutes(DemoServer &server); // feeds, the branch bell, a
 void installRealtimeRoutes(DemoServer &server);     // tickets and the inbox websocket
 void installControlRoutes(DemoServer &server);      // pushing events and ending tokens on request
 void installChatSampleRoutes(DemoServer &server);   // photos, files, voice notes and notes of the chat
+void installConversationToolRoutes(DemoServer &server); // templates, assignments, lead profiles and conversions
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the
