@@ -169,7 +169,7 @@ Page {
                 Layout.preferredWidth: 5
                 label: "Giai đoạn Lead"
                 value: chat.stageName.trim() !== "" ? chat.stageName.trim() : "Chưa có giai đoạn"
-                icon: "flag"
+                iconName: "flag"
                 emphasised: true
                 tappable: chat.canChangeStage
                 onTapped: chat.changeStage()
@@ -180,7 +180,7 @@ Page {
                 Layout.preferredWidth: 6
                 label: "Người phụ trách"
                 value: chat.assignmentLabel
-                icon: "person"
+                iconName: "person"
                 tappable: chat.canAssign
                 onTapped: chat.assignConversation()
             }

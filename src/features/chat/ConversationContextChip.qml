@@ -8,7 +8,7 @@ AbstractButton {
     id: chip
     property string label
     property string value
-    property string icon
+    property string iconName
     property bool emphasised: false
     property bool tappable: false
     signal tapped()
@@ -31,7 +31,7 @@ AbstractButton {
         spacing: 6
         AppIcon {
             Layout.leftMargin: 12
-            iconName: chip.icon
+            iconName: chip.iconName
             size: 14
             color: chip.emphasised ? AppTheme.onPrimaryContainer : AppTheme.onSurfaceVariant
         }

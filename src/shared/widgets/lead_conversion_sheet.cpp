@@ -177,16 +177,32 @@ void LeadConversionSheetState::build(rt::ProviderWatcher &w)
 {
     w.watch(currentSessionProvider);
     const std::optional<MobileCapabilities> capabilities = w.watch(verifiedCapabilitiesProvider);
-    const LeadRepository repository = w.watch(leadRepositoryProvider);
+    w.watch(leadRepositoryProvider);
     if (m_request.branchScope)
         w.watch(branchCrmScopeProvider);
-    if (!m_revoked && (!owned() || !capabilities || !m_request.repository || !repository.isSameAs(*m_request.repository))) {
+    // Capabilities that are being read again leave the sheet unable to save, not locked: the
+    // right to save may come back with them.
+    const bool lost = !m_revoked && !owned() && (capabilities || !ownedWithoutCapabilities());
+    if (lost) {
         m_revoked = true;
         scheduleClearing();
     } else if (!maySave()) {
         scheduleClearing();
     }
     emit changed();
+}
+
+bool LeadConversionSheetState::ownedWithoutCapabilities() const
+{
+    if (!attached() || !m_active || m_revoked || !m_container)
+        return false;
+    const AuthSessionPtr session = m_container->read(currentSessionProvider);
+    if (!session || session->principalNamespace() != m_request.principal
+        || session->credentialGeneration() != m_request.generation)
+        return false;
+    if (m_request.branchScope && m_container->read(branchCrmScopeProvider) != m_request.branchScope)
+        return false;
+    return m_request.repository && m_container->read(leadRepositoryProvider).isSameAs(*m_request.repository);
 }
 
 void LeadConversionSheetState::scheduleClearing()

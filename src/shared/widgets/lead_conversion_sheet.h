@@ -124,6 +124,8 @@ signals:
 private:
     void build(rt::ProviderWatcher &w);
     bool attached() const;
+    // Owned as far as session, scope and repository go, whatever the capabilities say.
+    bool ownedWithoutCapabilities() const;
     bool matchesConversation(const LeadConversionContext &context) const;
     void adopt(const LeadConversionContext &context);
     void scheduleClearing();
