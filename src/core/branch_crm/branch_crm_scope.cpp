@@ -3,7 +3,7 @@
 #include "core/providers/auth_controller.h"
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/connectivity.h"
-#include "core/providers/management_branch_selection.h"
+#include "core/management/management_branch_selection.h"
 
 namespace vudar {
 
@@ -17,7 +17,7 @@ std::optional<BranchCrmScope> build::branchCrmScope(rt::Ref &ref)
         return std::nullopt;
     const std::optional<MobileCapabilities> capabilities = ref.watch(verifiedCapabilitiesProvider);
     ref.watch(managementBranchSelectionProvider);
-    const std::optional<ManagementBranch> selected =
+    const std::optional<ManagementBranchChoice> selected =
         ref.read(managementBranchSelectionProvider.notifier())->forOwner(session);
     if (!capabilities || capabilities->roleCode != QStringLiteral("branch_director") || !capabilities->branchCrmBranchId)
         return std::nullopt;

@@ -76,7 +76,7 @@ struct ErpPatterns {
     QRegularExpression management = anchored(QStringLiteral(
         "^/api/erp-mobile/v1/management(?:/(?:officers|companies|legal-entities|support)(?:/[1-9][0-9]*)?|/(?:officers|companies|legal-entities)/[1-9][0-9]*/status|/officers/attendance-schedule/batch|/officers/[1-9][0-9]*/(?:account-(?:role|status|password|create|sessions|identity)|attendance-schedule|company-assignments|financial-profile|identity/(?:front|back|metadata)|documents(?:/[1-9][0-9]*/download)?|contracts)|/companies/[1-9][0-9]*/(?:sites|recruitment-needs)(?:/[1-9][0-9]*)?|/(?:companies|legal-entities)/[1-9][0-9]*/documents(?:/contracts|/[1-9][0-9]*/download)?|/(?:legal-entities|companies)/[1-9][0-9]*/logo|/support/[1-9][0-9]*/(?:status|assignee|classification|messages|notes|read|attachments(?:/[1-9][0-9]*)?))?$"));
     QRegularExpression workers = anchored(QStringLiteral(
-        "^/api/erp-mobile/v1/workers(?:/(?:form-options|cccd/prepare)|/[1-9][0-9]*(?:/(?:edit-form|status|attendance|identity(?:/(?:front|back))?|360/(?:information|profile|documents|employment|contracts|timeline|activity|income)|detail/(?:profile|documents|recruitment|coordination|activity|timeline|income|salary|insurance|rewards)))?)?$"));
+        "^/api/erp-mobile/v1/workers(?:/(?:form-options|cccd/prepare)|/[1-9][0-9]*(?:/(?:edit-form|status|attendance|change-requests|identity(?:/(?:front|back))?|360/(?:information|profile|documents|employment|contracts|timeline|activity|income)|detail/(?:profile|documents|recruitment|coordination|activity|timeline|income|salary|insurance|rewards|changes)))?)?$"));
 
     QRegularExpression contractRegisterRecord = anchored(QStringLiteral(
         "^/api/erp-mobile/v1/management/(?:contracts|contract-appendices)/[1-9][0-9]{0,9}$"));
@@ -181,6 +181,21 @@ AppConfig AppConfig::forTesting(const QUrl &apiBaseUri, const QUrl &realtimeUri,
     return AppConfig(profile, apiBaseUri, realtimeUri);
 }
 
+AppConfig AppConfig::forTestingErp(const QUrl &apiBaseUri, const QUrl &realtimeUri)
+{
+    AppConfig config(BackendProfile::company, apiBaseUri, realtimeUri);
+    config.m_erpOnApiOrigin = true;
+    return config;
+}
+
+bool AppConfig::isErpOrigin(const QUrl &address) const
+{
+    if (!m_erpOnApiOrigin)
+        return BackendProfile::company.acceptsOrigin(address);
+    return address.userInfo().isEmpty() && address.scheme() == m_apiBaseUri.scheme()
+        && address.host() == m_apiBaseUri.host() && effectivePort(address) == effectivePort(m_apiBaseUri);
+}
+
 void AppConfig::validateBackendUris(const QUrl &api, const QUrl &socket, BackendProfile profile)
 {
     const auto plain = [](const QUrl &url) {
@@ -223,7 +238,7 @@ bool AppConfig::acceptsApiUri(const QUrl &address, const QString &method) const
 
     if (m_profile != BackendProfile::company)
         return false;
-    if (!BackendProfile::company.acceptsOrigin(address))
+    if (!isErpOrigin(address))
         return false;
 
     const ErpPatterns &p = patterns();
@@ -265,6 +280,10 @@ bool AppConfig::acceptsApiUri(const QUrl &address, const QString &method) const
                 || path == erpPath(u"/management/contracts") || path == erpPath(u"/management/contract-appendices")))
             return true;
     }
+
+    // The document library's form, writes and template archives share one address.
+    if (path == erpPath(u"/documents/manage") && (isGet || isPost))
+        return true;
 
     return isGet && acceptsReadOnlyErpUri(address, path);
 }

@@ -19,6 +19,9 @@ public:
     // Addresses taken as given, without validateBackendUris: for tests against a loopback backend.
     static AppConfig forTesting(const QUrl &apiBaseUri, const QUrl &realtimeUri,
                                 BackendProfile profile = BackendProfile::company);
+    // A company test configuration whose ERP paths are served by the same loopback backend as its
+    // API, so the ERP interfaces can be exercised against a fake server.
+    static AppConfig forTestingErp(const QUrl &apiBaseUri, const QUrl &realtimeUri);
 
     // Throws rt::StateError "Invalid Zoviri backend configuration." when the addresses do not have
     // the expected shape, and "Production backend must match the selected profile." when they do not
@@ -34,6 +37,8 @@ public:
     // REST allow-list: the API under /api/v1 on this configuration's origin, and on the company
     // profile the known ERP paths for the methods they allow. `method` is upper case. Never throws.
     bool acceptsApiUri(const QUrl &address, const QString &method = QStringLiteral("GET")) const;
+    // Whether `address` lies on the company ERP's origin.
+    bool isErpOrigin(const QUrl &address) const;
     // Realtime allow-list: the realtime address itself or /inbox-ws on its host and port.
     bool acceptsRealtimeUri(const QUrl &address) const;
 
@@ -48,6 +53,7 @@ private:
     BackendProfile m_profile;
     QUrl m_apiBaseUri;
     QUrl m_realtimeUri;
+    bool m_erpOnApiOrigin = false;
 };
 
 } // namespace vudar

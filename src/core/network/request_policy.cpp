@@ -87,7 +87,7 @@ bool RequestPolicy::applies(Rule rule, QStringView method, const QString &path)
 
 bool RequestPolicy::branchManagementAt(const AppConfig &config, const QUrl &address, const QString &method)
 {
-    return config.profile() == BackendProfile::company && BackendProfile::company.acceptsOrigin(address)
+    return config.profile() == BackendProfile::company && config.isErpOrigin(address)
         && config.acceptsApiUri(address, method);
 }
 

@@ -1,7 +1,7 @@
 #include "features/management/management_branch_selector_state.h"
 
 #include "core/providers/auth_controller.h"
-#include "core/providers/management_branch_selection.h"
+#include "core/management/management_branch_selection.h"
 
 namespace vudar {
 

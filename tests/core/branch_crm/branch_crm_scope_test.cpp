@@ -3,7 +3,7 @@
 
 #include "core/branch_crm/branch_crm_scope.h"
 #include "core/providers/capabilities_providers.h"
-#include "core/providers/management_branch_selection.h"
+#include "core/management/management_branch_selection.h"
 #include "core/repositories/kpi_reward_providers.h"
 #include "core/providers/graph_fixture.h"
 
@@ -67,7 +67,7 @@ private slots:
     void aSelectedManagementBranchWins()
     {
         DirectorGraph g;
-        g.selection()->select(g.session, ManagementBranch{44, QStringLiteral("Chi nhánh Thủ Đức"), false});
+        g.selection()->select(g.session, ManagementBranchChoice{44, QStringLiteral("Chi nhánh Thủ Đức"), false});
         pumpEvents();
         QCOMPARE(g.scope()->branchId, 44);
     }
@@ -77,7 +77,7 @@ private slots:
         json::object capabilities = directorCapabilities();
         capabilities.erase("branch_crm_branch_id");
         DirectorGraph g(capabilities);
-        g.selection()->select(g.session, ManagementBranch{44, QStringLiteral("Chi nhánh Thủ Đức"), false});
+        g.selection()->select(g.session, ManagementBranchChoice{44, QStringLiteral("Chi nhánh Thủ Đức"), false});
         pumpEvents();
         QCOMPARE(g.scope(), std::nullopt);
     }
@@ -131,9 +131,9 @@ private slots:
     void selectionBelongsToOneSignIn()
     {
         DirectorGraph g;
-        const ManagementBranch branch{44, QStringLiteral("Chi nhánh Thủ Đức"), false};
+        const ManagementBranchChoice branch{44, QStringLiteral("Chi nhánh Thủ Đức"), false};
         g.selection()->select(g.session, branch);
-        QCOMPARE(g.selection()->forOwner(g.session), std::optional<ManagementBranch>(branch));
+        QCOMPARE(g.selection()->forOwner(g.session), std::optional<ManagementBranchChoice>(branch));
 
         // The same account signed in again: a new credential generation clears the selection.
         const AuthSessionPtr again = g.signIn(director, QStringLiteral("t2"));
@@ -150,7 +150,7 @@ private slots:
     void onlyADirectorSelects()
     {
         DirectorGraph g(directorCapabilities(), TestUser{.id = QStringLiteral("7"), .roleCode = QStringLiteral("employee")});
-        g.selection()->select(g.session, ManagementBranch{44, QStringLiteral("Chi nhánh"), false});
+        g.selection()->select(g.session, ManagementBranchChoice{44, QStringLiteral("Chi nhánh"), false});
         QCOMPARE(g.container->read(managementBranchSelectionProvider), std::nullopt);
     }
 
@@ -162,9 +162,9 @@ private slots:
         QCOMPARE(g.container->read(managementAccessRevisionProvider), 0);
 
         // A change of the additional branch invalidates; choosing the primary one after none does not.
-        g.selection()->select(g.session, ManagementBranch{1, QStringLiteral("Trụ sở"), true});
+        g.selection()->select(g.session, ManagementBranchChoice{1, QStringLiteral("Trụ sở"), true});
         QCOMPARE(revision->invalidations(), 0);
-        g.selection()->select(g.session, ManagementBranch{44, QStringLiteral("Chi nhánh"), false});
+        g.selection()->select(g.session, ManagementBranchChoice{44, QStringLiteral("Chi nhánh"), false});
         QCOMPARE(revision->invalidations(), 1);
         QCOMPARE(g.container->read(managementAccessRevisionProvider), 1);
 
@@ -231,7 +231,7 @@ private slots:
     void directorSummaryIsScopedToTheSelectedBranch()
     {
         DirectorGraph g;
-        g.selection()->select(g.session, ManagementBranch{44, QStringLiteral("Chi nhánh"), false});
+        g.selection()->select(g.session, ManagementBranchChoice{44, QStringLiteral("Chi nhánh"), false});
         pumpEvents();
         g.backend.on("GET", api(QStringLiteral("/kpi/rewards")),
                      Response::json(json::object{{"ok", true}, {"data", json::object{{"total", 2}}},

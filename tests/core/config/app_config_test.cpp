@@ -108,6 +108,16 @@ private slots:
         QTest::newRow("families on zoviri") << z << "GET" << "https://api.zoviri.vn/api/erp-mobile/v1/workers" << false;
         QTest::newRow("company host on zoviri") << z << "GET" << erp + "/workers" << false;
 
+        // The document library's form and writes, a worker's change requests and its changes section.
+        QTest::newRow("library manage GET") << c << "GET" << erp + "/documents/manage?section=archive&id=3" << true;
+        QTest::newRow("library manage POST") << c << "POST" << erp + "/documents/manage" << true;
+        QTest::newRow("library manage DELETE") << c << "DELETE" << erp + "/documents/manage" << false;
+        QTest::newRow("library manage below") << c << "GET" << erp + "/documents/manage/x" << false;
+        QTest::newRow("worker change requests") << c << "POST" << erp + "/workers/12/change-requests" << true;
+        QTest::newRow("worker change requests no id") << c << "GET" << erp + "/workers/change-requests" << false;
+        QTest::newRow("worker detail changes") << c << "GET" << erp + "/workers/12/detail/changes" << true;
+        QTest::newRow("worker detail unknown") << c << "GET" << erp + "/workers/12/detail/changed" << false;
+
         // Branch KPI paths.
         QTest::newRow("kpi PUT") << c << "PUT" << erp + "/management/kpi-targets" << true;
         QTest::newRow("kpi PUT with query") << c << "PUT" << erp + "/management/kpi-targets?branch_id=1" << false;

@@ -12,12 +12,12 @@
 
 namespace vudar {
 
-struct ManagementBranch {
+struct ManagementBranchChoice {
     qint64 id = 0;
     QString name;
     // An additional branch is one that is not primary.
     bool primary = false;
-    bool operator==(const ManagementBranch &) const = default;
+    bool operator==(const ManagementBranchChoice &) const = default;
 };
 
 // Whose selection it is: a sign-in (its credential generation) of one principal.
@@ -29,28 +29,28 @@ struct ManagementOwnerKey {
 
 // The selected branch, or none. It starts empty for each owner key: a sign-out, another account or
 // a new credential generation clears it, a token refresh that keeps the generation does not.
-class ManagementBranchSelection : public rt::ProviderNotifier<std::optional<ManagementBranch>> {
+class ManagementBranchSelection : public rt::ProviderNotifier<std::optional<ManagementBranchChoice>> {
 public:
     // None for no session, or one without a stable principal.
     static std::optional<ManagementOwnerKey> key(const AuthSessionPtr &session);
 
     // The selection when it belongs to this session's owner, else none.
-    std::optional<ManagementBranch> forOwner(const AuthSessionPtr &session) const;
+    std::optional<ManagementBranchChoice> forOwner(const AuthSessionPtr &session) const;
     // Only for the owner's session, and only a branch director's; a change of the additional
     // branch moves the access revision.
-    void select(const AuthSessionPtr &session, std::optional<ManagementBranch> branch);
+    void select(const AuthSessionPtr &session, std::optional<ManagementBranchChoice> branch);
 
     const std::optional<ManagementOwnerKey> &ownerKey() const { return m_owner; }
 
 protected:
-    std::optional<ManagementBranch> build(rt::Ref &ref) override;
+    std::optional<ManagementBranchChoice> build(rt::Ref &ref) override;
 
 private:
     std::optional<ManagementOwnerKey> m_owner;
 };
 
 // The selection's id when it is an additional (not primary) branch.
-std::optional<qint64> additionalManagementBranchId(const std::optional<ManagementBranch> &selection);
+std::optional<qint64> additionalManagementBranchId(const std::optional<ManagementBranchChoice> &selection);
 
 inline const rt::NotifierProvider<ManagementBranchSelection> managementBranchSelectionProvider;
 

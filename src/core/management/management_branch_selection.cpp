@@ -1,4 +1,4 @@
-#include "core/providers/management_branch_selection.h"
+#include "core/management/management_branch_selection.h"
 
 #include "core/providers/auth_controller.h"
 #include "runtime/app_lifecycle.h"
@@ -16,7 +16,7 @@ std::optional<ManagementOwnerKey> ManagementBranchSelection::key(const AuthSessi
     }
 }
 
-std::optional<ManagementBranch> ManagementBranchSelection::build(rt::Ref &ref)
+std::optional<ManagementBranchChoice> ManagementBranchSelection::build(rt::Ref &ref)
 {
     // Only the owner key is watched, so the selection survives anything else about the session.
     m_owner = ref.watch(authControllerProvider.select(
@@ -24,7 +24,7 @@ std::optional<ManagementBranch> ManagementBranchSelection::build(rt::Ref &ref)
     return std::nullopt;
 }
 
-std::optional<ManagementBranch> ManagementBranchSelection::forOwner(const AuthSessionPtr &session) const
+std::optional<ManagementBranchChoice> ManagementBranchSelection::forOwner(const AuthSessionPtr &session) const
 {
     const std::optional<ManagementOwnerKey> owner = key(session);
     if (!owner || owner != m_owner)
@@ -32,7 +32,7 @@ std::optional<ManagementBranch> ManagementBranchSelection::forOwner(const AuthSe
     return state();
 }
 
-void ManagementBranchSelection::select(const AuthSessionPtr &session, std::optional<ManagementBranch> branch)
+void ManagementBranchSelection::select(const AuthSessionPtr &session, std::optional<ManagementBranchChoice> branch)
 {
     const std::optional<ManagementOwnerKey> owner = key(session);
     if (!owner || owner != m_owner || !session->user().isBranchDirector())
@@ -43,7 +43,7 @@ void ManagementBranchSelection::select(const AuthSessionPtr &session, std::optio
         ref().read(managementAccessRevisionProvider.notifier())->invalidate();
 }
 
-std::optional<qint64> additionalManagementBranchId(const std::optional<ManagementBranch> &selection)
+std::optional<qint64> additionalManagementBranchId(const std::optional<ManagementBranchChoice> &selection)
 {
     if (!selection || selection->primary)
         return std::nullopt;
