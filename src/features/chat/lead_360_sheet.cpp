@@ -1,4 +1,5 @@
 #include "features/chat/lead_360_sheet.h"
+#include "shared/widgets/route_lifetime.h"
 
 #include "features/chat/chat_screen_state.h"
 
@@ -115,6 +116,7 @@ void Lead360SheetState::setRoute(rt::RouteId route, QPointer<rt::Navigator> navi
 {
     m_route = route;
     m_navigator = std::move(navigator);
+    widgets::onRouteGone(this, m_navigator, route, [this] { m_watcher.reset(); });
 }
 
 QStringList Lead360SheetState::stageLabels() const

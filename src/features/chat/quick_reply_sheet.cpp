@@ -1,4 +1,5 @@
 #include "features/chat/quick_reply_sheet.h"
+#include "shared/widgets/route_lifetime.h"
 
 #include "core/network/api_failure.h"
 #include "core/providers/active_principal.h"
@@ -123,6 +124,10 @@ void QuickReplySheetState::setRoute(rt::RouteId route, QPointer<rt::Navigator> n
 {
     m_route = route;
     m_navigator = std::move(navigator);
+    widgets::onRouteGone(this, m_navigator, route, [this] {
+        m_debounce.cancel();
+        m_watcher.reset();
+    });
 }
 
 void QuickReplySheetState::build(rt::ProviderWatcher &w)

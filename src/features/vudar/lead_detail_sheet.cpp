@@ -14,6 +14,7 @@
 #include "runtime/snack_bars.h"
 #include "shared/widgets/assignee_picker.h"
 #include "shared/widgets/lead_conversion_sheet.h"
+#include "shared/widgets/route_lifetime.h"
 
 #include <QQmlEngine>
 
@@ -64,6 +65,12 @@ LeadDetailSheetState::LeadDetailSheetState(VudarScreenState *screen, Lead lead, 
         m_watcher = std::make_unique<rt::ProviderWatcher>(*c, [this](rt::ProviderWatcher &w) { build(w); });
         m_watcher->start();
     }
+}
+
+void LeadDetailSheetState::setRoute(rt::RouteId route)
+{
+    m_route = route;
+    widgets::onRouteGone(this, m_navigator, route, [this] { m_watcher.reset(); });
 }
 
 LeadDetailSheetState::~LeadDetailSheetState()

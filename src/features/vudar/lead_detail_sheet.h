@@ -84,7 +84,7 @@ public:
 
     const Lead &lead() const { return m_lead; }
     bool messengerBusy() const { return m_messengerBusy; }
-    void setRoute(rt::RouteId route) { m_route = route; }
+    void setRoute(rt::RouteId route);
     std::optional<rt::RouteId> route() const { return m_route; }
     // Every action's test: the sheet still belongs to what it was opened under.
     bool ownsDetail() const;

@@ -1,4 +1,5 @@
 #include "shared/widgets/assignee_picker.h"
+#include "shared/widgets/route_lifetime.h"
 
 #include "core/providers/active_principal.h"
 #include "core/providers/auth_controller.h"
@@ -149,6 +150,7 @@ void AssigneePickerState::setRoute(rt::RouteId route, QPointer<rt::Navigator> na
 {
     m_route = route;
     m_navigator = std::move(navigator);
+    onRouteGone(this, m_navigator, route, [this] { m_watcher.reset(); });
 }
 
 void AssigneePickerState::choose(const QString &id)

@@ -1,4 +1,5 @@
 #include "shared/widgets/lead_conversion_sheet.h"
+#include "shared/widgets/route_lifetime.h"
 
 #include "core/network/api_failure.h"
 #include "core/providers/auth_controller.h"
@@ -124,6 +125,11 @@ void LeadConversionSheetState::setRoute(rt::RouteId route, QPointer<rt::Navigato
 {
     m_route = route;
     m_navigator = std::move(navigator);
+    onRouteGone(this, m_navigator, route, [this] {
+        m_watcher.reset();
+        m_cccd->clear();
+        m_reason->clear();
+    });
 }
 
 void LeadConversionSheetState::setActive(bool active)
