@@ -477,7 +477,9 @@ Column {
         for (const demo::LeadRow &lead : v().server->data().leads) {
             if (!success && lead.stageKey == u"success" && lead.conversation->phone)
                 success = &lead;
-            if (!phoned && lead.stageKey != u"success" && lead.conversation->phone)
+            // A Messenger lead, whose conversation the detail can verify for the assignment.
+            if (!phoned && lead.stageKey != u"success" && lead.conversation->phone
+                && lead.conversation->channel->connectorKey == u"facebook" && lead.conversation->assignee)
                 phoned = &lead;
         }
         QVERIFY(success && phoned);
@@ -492,7 +494,7 @@ Column {
         v().click(visible(QStringLiteral("leadDetailAssign")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("assigneePicker")), 10000);
         STEP(v().shoot(QStringLiteral("assignment-picker")));
-        v().key(Qt::Key_Escape);
+        navigator()->pop();
         QTRY_VERIFY(!visible(QStringLiteral("assigneePicker")));
         v().click(visible(QStringLiteral("leadDetailClose")));
         QTRY_VERIFY(!visible(QStringLiteral("leadDetailSheet")) && !visible(QStringLiteral("modalBottomSheet")));

@@ -380,7 +380,10 @@ QCoro::Task<> ChatScreenState::assignNow(QPointer<ChatScreenState> self)
     std::vector<json::object> employees;
     try {
         const bool workspace = self->m_capabilities && self->m_capabilities->viewWorkspace;
-        employees = co_await repository.employees(workspace ? std::nullopt : std::optional<QString>(id));
+        std::optional<QString> forConversation;
+        if (!workspace)
+            forConversation = id;
+        employees = co_await repository.employees(forConversation);
     } catch (...) {
         if (sameOwner())
             self->showUpdateError(failureText(std::current_exception()));

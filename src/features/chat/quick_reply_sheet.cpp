@@ -223,8 +223,10 @@ QCoro::Task<> QuickReplySheetState::loadNow(quint64 generation, std::optional<QS
             replies = co_await m_scope->load(text);
         } else {
             const InboxRepository repository = m_container->read(inboxRepositoryProvider);
-            const QString channel = (*m_conversation)->channelId.value_or(QString());
-            replies = co_await repository.quickReplies(channel.isEmpty() ? std::nullopt : std::optional(channel), text);
+            std::optional<QString> channel = (*m_conversation)->channelId;
+            if (channel && channel->isEmpty())
+                channel.reset();
+            replies = co_await repository.quickReplies(channel, text);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -505,10 +507,12 @@ QCoro::Task<> QuickReplyEditorState::saveNow()
             QuickReplyDraft draft{body, group, m_reply, m_visibility, shortcut, title};
             co_await m_sheet->scope()->save(std::move(draft));
         } else {
-            const QString channel = (*m_sheet->conversation())->channelId.value_or(QString());
-            co_await m_repository->saveQuickReply(body, channel.isEmpty() ? std::nullopt : std::optional(channel), group,
-                                                  m_reply ? m_reply->id : QString(), m_visibility, shortcut, title,
-                                                  m_reply ? m_reply->version : 0);
+            std::optional<QString> channel = (*m_sheet->conversation())->channelId;
+            if (channel && channel->isEmpty())
+                channel.reset();
+            const QString id = m_reply ? m_reply->id : QString();
+            const qint64 version = m_reply ? m_reply->version : 0;
+            co_await m_repository->saveQuickReply(body, channel, group, id, m_visibility, shortcut, title, version);
         }
         if (self && available() && m_navigator && m_route) {
             m_saving = false;

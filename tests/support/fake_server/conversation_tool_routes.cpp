@@ -197,29 +197,43 @@ Response updateConversation(DemoServer &server, ConversationRow &row, const Reco
     return DemoServer::ok(json::object{{"conversation", server.data().conversationRecord(row, server.now())}});
 }
 
-json::object profileOf(ToolState &state, DemoServer &server, const ConversationRow &row)
+json::object profileOf(ToolState &state, DemoServer &, const ConversationRow &row)
 {
     auto found = state.profiles.find(row.id);
     if (found == state.profiles.end()) {
-        json::object profile{{"conversation_id", jsonText(row.id)},
-                             {"full_name", jsonText(row.customerName)},
-                             {"phone", row.phone ? json::value(jsonText(*row.phone)) : json::value(nullptr)},
-                             {"desired_position", jsonText(row.job)},
-                             {"desired_salary", "8 - 10 triệu"},
-                             {"province", "Bắc Ninh"},
-                             {"note", ""},
-                             {"version", 1}};
+        json::object profile{{"lead_stage", "consulted"},
+                             {"version", 1},
+                             {"job_need", jsonText(row.job)},
+                             {"preferred_location", "Bắc Ninh"},
+                             {"preferred_shift", "Ca ngày"},
+                             {"expected_salary", "8 - 10 triệu"},
+                             {"interested_company", ""}};
         found = state.profiles.insert(row.id, profile);
     }
-    json::object out = *found;
     json::array followups;
     for (const json::object &f : state.followups.value(row.id))
         followups.push_back(f);
-    out["followups"] = std::move(followups);
-    out["suggestions"] = json::array{json::object{{"field", "desired_position"}, {"value", "Công nhân lắp ráp"}},
-                                     json::object{{"field", "province"}, {"value", "Bắc Giang"}}};
-    (void)server;
-    return out;
+    const json::value phone = row.phone ? json::value(jsonText(*row.phone)) : json::value(nullptr);
+    return json::object{
+        {"contact", json::object{{"name", jsonText(row.customerName)}, {"phone", phone},
+                                 {"owner_name", row.assignee ? json::value(jsonText(row.assignee->name)) : json::value(nullptr)}}},
+        {"facts", json::object{{"phone_normalized", phone}, {"age_value", 24}, {"preferred_location", "Bắc Ninh"},
+                               {"preferred_shift", "Ca ngày"}}},
+        {"permissions", json::object{{"edit", true}}},
+        {"profile", *found},
+        {"sources", json::array{json::object{{"channel_name", jsonText(row.channel->name)}}}},
+        {"possible_duplicates", row.phone && row.id.toLongLong() % 3 == 0 ? json::array{json::object{{"id", 1}}} : json::array{}},
+        {"suggestions", json::array{json::object{{"title", "Giới thiệu việc làm"}, {"reason", "Khách hỏi về việc làm"},
+                                                 {"body", jsonText(QStringLiteral("Dạ chào ") + row.customerName
+                                                                   + QStringLiteral(", bên em đang tuyển công nhân lắp ráp ca ngày ạ."))}},
+                                    json::object{{"title", "Hẹn phỏng vấn"}, {"reason", "Khách đã có SĐT"},
+                                                 {"body", "Anh/chị có thể đến phỏng vấn lúc 8 giờ sáng mai được không ạ?"}}}},
+        {"job_matches", json::array{json::object{{"title", "Công nhân lắp ráp"}, {"company", "Nhà máy Điện tử An Phát"},
+                                                 {"location", "KCN Yên Phong"}, {"salary", "8 - 10 triệu"}}}},
+        {"followups", std::move(followups)},
+        {"quality_reviews", json::array{json::object{{"severity", "warning"}, {"summary", "Chưa hỏi ca làm mong muốn"},
+                                                     {"evidence_text", "Tư vấn viên chưa xác nhận ca làm."}}}},
+    };
 }
 
 json::object conversionOf(ToolState &state, DemoServer &server, const LeadRow &lead)
@@ -357,15 +371,16 @@ void installConversationToolRoutes(DemoServer &server)
                       }));
     server.authorized("PATCH", DemoServer::api(conversation + QStringLiteral("/lead-360")),
                       withConversation([s, state](ConversationRow &row, const RecordedRequest &r, const DemoUser &) {
-                          json::object profile = profileOf(*state, *s, row);
+                          profileOf(*state, *s, row);
+                          json::object stored = state->profiles.value(row.id);
                           const json::object body = DemoServer::body(r);
-                          if (DemoServer::text(body, "version") != DemoServer::text(profile, "version"))
+                          if (DemoServer::text(body, "version") != DemoServer::text(stored, "version"))
                               return DemoServer::failure(409, "profile_conflict",
                                                          QStringLiteral("Hồ sơ vừa được người khác cập nhật."));
-                          json::object stored = state->profiles.value(row.id);
-                          for (const auto &entry : body) {
-                              if (entry.key() != "version")
-                                  stored[entry.key()] = entry.value();
+                          for (const char *key : {"lead_stage", "job_need", "preferred_location", "preferred_shift",
+                                                  "expected_salary", "interested_company"}) {
+                              if (const json::value *v = body.if_contains(key))
+                                  stored[key] = *v;
                           }
                           stored["version"] = stored.at("version").as_int64() + 1;
                           state->profiles.insert(row.id, stored);
