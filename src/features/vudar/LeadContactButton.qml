@@ -5,9 +5,9 @@ import Vudar.Widgets
 // Call ("call") or Zalo ("zalo"), framed in a list row, bare in the detail header.
 AbstractButton {
     id: button
-    property string action: "call"
+    property string contactAction: "call"
     property bool framed: true
-    readonly property string label: action === "call" ? "Gọi điện" : "Mở Zalo"
+    readonly property string label: contactAction === "call" ? "Gọi điện" : "Mở Zalo"
 
     implicitWidth: 48
     implicitHeight: 48
@@ -26,7 +26,7 @@ AbstractButton {
             border.width: button.framed ? 1 : 0
             border.color: Qt.rgba(AppTheme.outlineVariant.r, AppTheme.outlineVariant.g, AppTheme.outlineVariant.b, 0.32)
             Label {
-                visible: button.action === "zalo"
+                visible: button.contactAction === "zalo"
                 anchors.centerIn: parent
                 text: "Zalo"
                 font.pixelSize: 11
@@ -34,7 +34,7 @@ AbstractButton {
                 color: AppTheme.onSurface
             }
             AppIcon {
-                visible: button.action === "call"
+                visible: button.contactAction === "call"
                 anchors.centerIn: parent
                 iconName: "phone"
                 size: 18

@@ -37,14 +37,14 @@ Flickable {
             LeadContactButton {
                 objectName: "leadDetailCall"
                 visible: content.detail.contactShown
-                action: "call"
+                contactAction: "call"
                 framed: false
                 onClicked: content.contactRequested("call")
             }
             LeadContactButton {
                 objectName: "leadDetailZalo"
                 visible: content.detail.contactShown
-                action: "zalo"
+                contactAction: "zalo"
                 framed: false
                 onClicked: content.contactRequested("zalo")
             }

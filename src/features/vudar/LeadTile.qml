@@ -75,13 +75,13 @@ ItemDelegate {
                 LeadContactButton {
                     objectName: "leadCall_" + tile.leadId
                     visible: tile.hasPhone && tile.contactShown
-                    action: "call"
+                    contactAction: "call"
                     onClicked: tile.contactRequested("call")
                 }
                 LeadContactButton {
                     objectName: "leadZalo_" + tile.leadId
                     visible: tile.hasPhone && tile.contactShown
-                    action: "zalo"
+                    contactAction: "zalo"
                     onClicked: tile.contactRequested("zalo")
                 }
             }
