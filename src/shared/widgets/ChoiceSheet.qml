@@ -39,7 +39,7 @@ Item {
                 id: row
                 required property string value
                 required property string label
-                required property bool checked
+                required property bool chosen
                 required property color dotColor
                 required property bool hasColor
                 objectName: "choice_" + value
@@ -61,7 +61,7 @@ Item {
                         elide: Text.ElideRight
                         color: AppTheme.onSurface
                     }
-                    AppIcon { visible: row.checked; iconName: "check"; size: 20; color: AppTheme.primary }
+                    AppIcon { visible: row.chosen; iconName: "check"; size: 20; color: AppTheme.primary }
                 }
             }
         }

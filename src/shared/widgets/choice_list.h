@@ -53,7 +53,7 @@ public:
     }
     QHash<int, QByteArray> roleNames() const override
     {
-        return {{ValueRole, "value"}, {LabelRole, "label"}, {CheckedRole, "checked"}, {ColorRole, "dotColor"}, {HasColorRole, "hasColor"}};
+        return {{ValueRole, "value"}, {LabelRole, "label"}, {CheckedRole, "chosen"}, {ColorRole, "dotColor"}, {HasColorRole, "hasColor"}};
     }
 
 private:
