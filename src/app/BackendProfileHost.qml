@@ -55,13 +55,12 @@ Item {
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 48, 560)
                 spacing: 16
-                Label {
+                PlainLabel {
                     objectName: "failedMessage"
                     Layout.fillWidth: true
                     text: "Chưa thể mở dữ liệu đăng nhập bảo mật. Hãy mở khóa thiết bị rồi thử lại."
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    textFormat: Text.PlainText
                 }
                 FilledButton {
                     objectName: "retryButton"

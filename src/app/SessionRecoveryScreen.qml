@@ -24,13 +24,12 @@ Page {
             size: 44
             color: AppTheme.onSurfaceVariant
         }
-        Label {
+        PlainLabel {
             objectName: "recoveryMessage"
             Layout.fillWidth: true
             text: "Chưa thể mở phiên bảo mật. Dữ liệu đăng nhập vẫn được giữ. Hãy mở khóa thiết bị và thử lại."
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            textFormat: Text.PlainText
             color: AppTheme.onSurface
         }
         FilledButton {

@@ -24,7 +24,7 @@ Page {
             fillMode: Image.PreserveAspectFit
             Accessible.ignored: true
         }
-        Label {
+        PlainLabel {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 20
             text: "DEZUR UVODE"

@@ -6,6 +6,7 @@
 #include "runtime/after_next_frame.h"
 #include "runtime/app_lifecycle.h"
 #include "runtime/clock.h"
+#include "runtime/navigator.h"
 #include "runtime/provider.h"
 
 #include <chrono>
@@ -111,6 +112,10 @@ void RootViewState::follow(const std::optional<rt::AsyncValue<AuthSessionPtr>> &
     const QString homeKey = QString::fromLatin1(names[int(screen)]) + (key.isEmpty() ? QString() : u'|' + key);
     if (screen == m_screen && homeKey == m_homeKey)
         return;
+    // Pages pushed for the previous home (another sign-in's account page, chat …) go with it.
+    if (!m_homeKey.isEmpty())
+        if (auto *navigator = qobject_cast<rt::Navigator *>(m_navigator.data()))
+            navigator->popUntilRoot();
     m_screen = screen;
     m_homeKey = homeKey;
     emit screenChanged();

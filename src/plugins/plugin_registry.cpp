@@ -2,6 +2,7 @@
 
 #include "plugins/app_links_plugin.h"
 #include "plugins/attachments_channel.h"
+#include "plugins/desktop_appearance.h"
 #include "plugins/desktop_notifications.h"
 #include "plugins/keychain_secure_storage.h"
 #include "plugins/notification_action_worker_channel.h"
@@ -37,6 +38,7 @@ const std::array kPlugins = {
     NativePlugin{"url_launcher", nothingToRegister},
     NativePlugin{"attachments", registerAttachmentsChannel},
     NativePlugin{"voice_recording", registerVoiceRecordingChannel},
+    NativePlugin{"desktop_appearance", registerDesktopAppearance},
     // Registered only by the program's headless mode, which carries out one notification action.
     NativePlugin{"notification_action_worker", registerNotificationActionWorkerChannel},
 };

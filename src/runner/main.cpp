@@ -51,7 +51,9 @@ int main(int argc, char **argv)
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     qtHandler = qInstallMessageHandler(failStartOnFatal);
+    const bool themeChosen = vudar::runner::choosePlatformTheme();
     QGuiApplication application(argc, argv);
+    vudar::runner::restoreEnvironment(themeChosen);
     qInstallMessageHandler(qtHandler);
     // The installed desktop entry's name: window and notifications belong to it.
     QGuiApplication::setDesktopFileName(QStringLiteral("vn.zoviri.desktop"));

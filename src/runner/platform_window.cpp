@@ -11,6 +11,25 @@
 
 namespace vudar::runner {
 
+bool choosePlatformTheme()
+{
+#if defined(Q_OS_LINUX)
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORMTHEME"))
+        return false;
+    qputenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+    return true;
+#else
+    return false;
+#endif
+}
+
+void restoreEnvironment(bool themeChosen)
+{
+    // Programs the user opens from here choose their own theme.
+    if (themeChosen)
+        qunsetenv("QT_QPA_PLATFORMTHEME");
+}
+
 void prepareProcess()
 {
 #ifdef Q_OS_WIN

@@ -4,6 +4,13 @@ class QQuickView;
 
 namespace vudar::runner {
 
+// Before the application object exists: on a Linux desktop, the platform theme that shows the
+// desktop's own file chooser through the desktop portal (it wraps the desktop's usual theme, and
+// Qt's own dialog stays where no portal answers), unless the user chose a platform theme. True
+// when it chose one, which restoreEnvironment() then leaves to this process alone.
+bool choosePlatformTheme();
+void restoreEnvironment(bool themeChosen);
+
 // Process set-up before the window exists. On Windows this is where the console is attached
 // and COM is initialised; elsewhere there is nothing to do.
 void prepareProcess();

@@ -3,7 +3,10 @@
 // picture passes (no unnamed control), and the warnings seen during the run.
 #pragma once
 
+#include "core/platform/app_links.h"
 #include "core/platform/voice_clip.h"
+#include "features/chat/chat_file_picker.h"
+#include "features/internal/internal_media_sources.h"
 #include "core/providers/graph_fixture.h"
 #include "core/theme/system_brightness.h"
 #include "runtime/clock.h"
@@ -119,6 +122,17 @@ inline QString screensDir()
     return qEnvironmentVariable("VUDAR_SCREENS_DIR");
 }
 
+// What the file pickers answer in the gallery: none unless a screen's visit says.
+inline QStringList galleryPickedFiles;
+inline QCoro::Task<QStringList> galleryFilePicker(QObject *, QStringList)
+{
+    co_return galleryPickedFiles;
+}
+inline QCoro::Task<QStringList> galleryMediaSource(QObject *, QString)
+{
+    co_return galleryPickedFiles;
+}
+
 // One sample account's run: the server with its data, the graph the start-up host makes (the
 // company profile pointed at the server, in-memory secure storage, the network reported up,
 // the real clock as the sample data is dated from now), and the root view at 1280×720.
@@ -126,14 +140,19 @@ struct Gallery {
     std::unique_ptr<demo::DemoServer> server = startServer();
     // Where voice notes are recorded.
     QTemporaryDir temporary;
+    // The links the program is handed while it runs.
+    std::shared_ptr<AppLinks> links = std::make_shared<AppLinks>();
     GraphFixture g{{rt::overrideWithValue(appConfigProvider,
                                           AppConfig::forTesting(server->backend().url(QStringLiteral("/api/v1")),
                                                                 server->backend().wsUrl(QStringLiteral("/api/v1/realtime")))),
                     rt::overrideWithValue(authControllerLimitsProvider,
                                           AuthControllerLimits{std::chrono::seconds(30), std::chrono::seconds(30)}),
                     rt::overrideWithValue(displayClockSourceProvider, rt::Clock::system()),
+                    rt::overrideWithValue(appLinksProvider, links),
                     rt::overrideWithValue(voiceTemporaryDirectoryProvider,
-                                          VoiceClip::TemporaryDirectory([path = temporary.path()] { return path; }))}};
+                                          VoiceClip::TemporaryDirectory([path = temporary.path()] { return path; })),
+                    rt::overrideWithValue(chat::chatFilePickerProvider, chat::FilePicker(galleryFilePicker)),
+                    rt::overrideWithValue(internal::internalMediaSourceProvider, internal::MediaSource(galleryMediaSource))}};
     std::unique_ptr<rt::ContainerHandle> handle = std::make_unique<rt::ContainerHandle>(*g.container);
     QmlHarness h{QSize(1280, 720)};
 
@@ -175,6 +194,9 @@ struct Gallery {
     void click(QQuickItem *i)
     {
         QVERIFY(i);
+        // Presses that arrive while a page slides in are not the new page's.
+        if (QQuickItem *stack = item(QStringLiteral("navigatorStack")))
+            QTRY_VERIFY(!stack->property("busy").toBool());
         const QPoint at = i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
         // The pointer comes to the control first, as a mouse does.
         QTest::mouseMove(h.window(), at);

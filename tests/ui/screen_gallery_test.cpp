@@ -5,6 +5,7 @@
 // With VUDAR_SCREENS_DIR set, it writes a picture of each screen there.
 
 #include "features/chat/chat_screen_state.h"
+#include "features/internal/internal_room_state.h"
 #include "runtime/navigator.h"
 #include "shared/widgets/voice_sheet_fixture.h"
 #include "ui/gallery.h"
@@ -127,6 +128,59 @@ class ScreenGalleryTest : public QObject {
     }
 
     rt::Navigator *navigator() const { return m_gallery->h.root()->property("navigator").value<rt::Navigator *>(); }
+
+    // The company room: its timeline, a message's actions, the composer with files and a
+    // mention, and the task list, detail and composer.
+    void internalRoom()
+    {
+        v().key(Qt::Key_3, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("internalRoom")), 10000);
+        auto *room = visible(QStringLiteral("internalRoom"))->property("state").value<internal::InternalRoomState *>();
+        QVERIFY(room);
+        QTRY_VERIFY_WITH_TIMEOUT(room->messages()->rowCount() >= 50 && !room->loading(), 10000);
+        STEP(v().shoot(QStringLiteral("internal-room")));
+
+        room->messageAction(room->messages()->at(1).message.id);
+        QTRY_VERIFY(visible(QStringLiteral("internalMessageActions")));
+        STEP(v().shoot(QStringLiteral("internal-actions")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("internalMessageActions")));
+
+        QImage photo(320, 200, QImage::Format_RGB32);
+        photo.fill(QColor(60, 140, 200));
+        const QString photoPath = QDir(v().temporary.path()).filePath(QStringLiteral("nha-may.png"));
+        QVERIFY(photo.save(photoPath));
+        const QString pdfPath = QDir(v().temporary.path()).filePath(QStringLiteral("bang-luong.pdf"));
+        QFile pdf(pdfPath);
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4\n");
+        pdf.close();
+        galleryPickedFiles = {photoPath, pdfPath};
+        room->pick(QStringLiteral("file"));
+        QTRY_COMPARE(room->pendingFiles()->count(), 2);
+        galleryPickedFiles.clear();
+        room->mention(-1, -1);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("member:32")), 10000);
+        STEP(v().shoot(QStringLiteral("internal-member-picker")));
+        v().click(visible(QStringLiteral("member:32")));
+        QTRY_VERIFY(!visible(QStringLiteral("internalMemberPicker")));
+        QTRY_VERIFY(room->composerText().startsWith(u'@'));
+        STEP(v().shoot(QStringLiteral("internal-composer")));
+
+        room->openTasks();
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("tasksList")), 10000);
+        STEP(v().shoot(QStringLiteral("internal-tasks")));
+        v().click(visibleNamed(QStringLiteral("task:")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("internalTaskDetail")), 10000);
+        STEP(v().shoot(QStringLiteral("internal-task-detail")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("internalTasksSheet")));
+        room->createTask();
+        QTRY_VERIFY(visible(QStringLiteral("internalTaskComposer")));
+        STEP(v().shoot(QStringLiteral("internal-task-composer")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("internalTaskComposer")));
+    }
 
     void destinations(const QString &prefix)
     {
@@ -254,6 +308,52 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("retry:")), 15000);
     }
 
+
+    // The account page, its availability choices, the device list and the confirmation before
+    // another device is signed out; back to the shell.
+    void accountPage(const QString &prefix)
+    {
+        v().click(visible(QStringLiteral("accountAction")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("currentDevice")), 10000);
+        QTRY_VERIFY(visible(QStringLiteral("accountScreen"))->mapToScene(QPointF(0, 0)).x() == 0);
+        STEP(v().shoot(prefix + QStringLiteral("-account")));
+        v().click(visible(QStringLiteral("showAllDevices")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("revokeOthers")), 10000);
+        QTRY_VERIFY(visible(QStringLiteral("devicesScreen"))->mapToScene(QPointF(0, 0)).x() == 0);
+        STEP(v().shoot(prefix + QStringLiteral("-devices")));
+        v().click(visible(QStringLiteral("revokeDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("appDialog")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-revoke-confirmation")));
+        navigator()->pop();
+        QTRY_VERIFY(!visible(QStringLiteral("appDialog")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("accountScreen")));
+    }
+
+    // The inbox's distribution settings of the first Fanpage, its staff and its history.
+    void distributionSettings()
+    {
+        v().key(Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("inboxSettings")), 10000);
+        v().click(visible(QStringLiteral("inboxSettings")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pagePicker")), 10000);
+        QObject *settings = visible(QStringLiteral("assignmentSettingsScreen"))->property("state").value<QObject *>();
+        QVERIFY(settings);
+        const QString page = QString::number(v().server->data().channels.front().id.toLongLong());
+        QMetaObject::invokeMethod(settings, "choosePage", Q_ARG(QString, page));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("agent_0")), 10000);
+        STEP(v().shoot(QStringLiteral("distribution-settings")));
+        QQuickItem *history = visible(QStringLiteral("historyHeading"));
+        QVERIFY(history);
+        STEP(scrollIntoView(history));
+        v().click(visible(QStringLiteral("historyHeading")));
+        QTRY_VERIFY(visible(QStringLiteral("historyList")));
+        QQuickItem *list = visible(QStringLiteral("settingsList"));
+        list->setProperty("contentY", std::max<qreal>(0, list->property("contentHeight").toReal() - list->height()));
+        STEP(v().shoot(QStringLiteral("distribution-settings-history")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("assignmentSettingsScreen")));
+    }
 
     void voiceSheet()
     {
@@ -443,6 +543,8 @@ Column {
         STEP(v().shoot(QStringLiteral("push-card")));
         navigator()->popUntilRoot();
         QTRY_VERIFY(!visible(QStringLiteral("pushCardPage")));
+        STEP(distributionSettings());
+        STEP(accountPage(QStringLiteral("admin")));
     }
 
     // The branch director: the branch CRM in place of the inbox, with its lead section.
@@ -456,6 +558,7 @@ Column {
         QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
         v().click(visible(QStringLiteral("sectionLeads")));
         STEP(v().shoot(QStringLiteral("director-inbox-leads")));
+        STEP(accountPage(QStringLiteral("director")));
     }
 
     // The administrator's leads: the list, a lead's detail masked and revealed, the assignment
@@ -538,6 +641,8 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("nhanvien")));
         STEP(destinations(QStringLiteral("staff")));
+        STEP(internalRoom());
+        STEP(accountPage(QStringLiteral("staff")));
     }
 };
 

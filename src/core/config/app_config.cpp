@@ -302,6 +302,21 @@ bool AppConfig::acceptsRealtimeUri(const QUrl &address) const
     return path == m_realtimeUri.path(QUrl::FullyEncoded) || path == u"/inbox-ws";
 }
 
+QUrl AppConfig::privacyPolicyUri()
+{
+    return QUrl(QStringLiteral("https://www.vxrp.vn/chinh-sach-bao-mat"));
+}
+
+QUrl AppConfig::accountDeletionUri()
+{
+    QUrl uri;
+    uri.setScheme(QStringLiteral("https"));
+    uri.setHost(BackendProfile::company.host());
+    uri.setPath(QStringLiteral("/lien-he"));
+    uri.setQuery(QStringLiteral("topic=account-deletion"));
+    return uri;
+}
+
 QUrl AppConfig::passwordRecoveryUri() const
 {
     QUrl uri = m_apiBaseUri;

@@ -44,6 +44,10 @@ public:
 
     // The password-recovery page on the API's host root.
     QUrl passwordRecoveryUri() const;
+    // The firm's public privacy policy; its host is a deployment setting, not a profile's.
+    static QUrl privacyPolicyUri();
+    // The company ERP's account-deletion request page, on the company profile's host.
+    static QUrl accountDeletionUri();
 
     bool operator==(const AppConfig &) const = default;
 

@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDate>
+#include <QDateTime>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
@@ -116,6 +117,24 @@ struct RecruitmentOverview {
     RecruitmentFigures recruitment;
 };
 
+struct ManagementOfficialAccount {
+    QString name;
+    QString status;
+    std::optional<QDateTime> verifiedAt;
+};
+
+struct ManagementPersonalLink {
+    bool connected = false;
+    QString status;
+};
+
+// The firm's messaging channel connections as the ERP last checked them.
+struct ManagementChannelConnections {
+    QDateTime checkedAt;
+    std::optional<ManagementOfficialAccount> oa;
+    std::optional<ManagementPersonalLink> personal;
+};
+
 // Field values of a form, sent as JSON text values.
 using ManagementFieldValues = QList<std::pair<QString, QString>>;
 
@@ -186,6 +205,15 @@ public:
     QCoro::Task<ManagementContractFormOptions> contractForm(AuthSessionPtr session, ManagementModule module);
     // Empty for anyone but a branch director; exactly one primary branch.
     QCoro::Task<QList<ManagementBranchChoice>> directorBranches(AuthSessionPtr session);
+
+    // ---- support requests ----
+    QCoro::Task<> markSupportRead(AuthSessionPtr session, ManagementItem item);
+    QCoro::Task<> assignSupport(AuthSessionPtr session, ManagementItem item, qint64 userId);
+    QCoro::Task<> changeSupportClassification(AuthSessionPtr session, ManagementItem item, QString categoryKey,
+                                              QString priority);
+    QCoro::Task<> changeSupportStatus(AuthSessionPtr session, ManagementItem item, QString status);
+    QCoro::Task<> uploadSupportAttachment(AuthSessionPtr session, qint64 supportId, QByteArray bytes, QString clientMessageId,
+                                          QString fileName, ProgressCallback onProgress = {});
 
     // ---- KPI ----
     QCoro::Task<BranchKpiPlan> branchKpiTargets(AuthSessionPtr session, QString period, std::optional<qint64> branchId);
@@ -265,6 +293,20 @@ public:
                                               std::optional<rt::CancelToken> cancel, std::optional<MultipartPart> file);
     QCoro::Task<ManagementDownloadGrant> documentTemplateArchive(AuthSessionPtr session, qint64 archiveId,
                                                                  std::optional<rt::CancelToken> cancel = std::nullopt);
+    QCoro::Task<ManagementChannelConnections> channelConnections(AuthSessionPtr session,
+                                                                 std::optional<rt::CancelToken> cancel = std::nullopt);
+    // Always with the search text, 12 a page.
+    QCoro::Task<DocumentLibraryPage> documentLibraryPage(AuthSessionPtr session, std::optional<rt::CancelToken> cancel,
+                                                         qint64 page, QString search);
+    QCoro::Task<DocumentVersionPage> documentLibraryVersions(AuthSessionPtr session, qint64 documentId,
+                                                             std::optional<qint64> beforeVersion,
+                                                             std::optional<rt::CancelToken> cancel = std::nullopt);
+    QCoro::Task<boost::json::object> documentTemplateData(AuthSessionPtr session, std::optional<qint64> branchId,
+                                                          std::optional<rt::CancelToken> cancel, std::optional<qint64> templateId,
+                                                          std::optional<QString> workerQuery = std::nullopt);
+    // The new document's id for "generate_document", else none.
+    QCoro::Task<std::optional<qint64>> documentTemplateWrite(AuthSessionPtr session, boost::json::object fields,
+                                                             std::optional<rt::CancelToken> cancel = std::nullopt);
     QCoro::Task<boost::json::object> auditLogs(AuthSessionPtr session, QueryItems filters, std::optional<qint64> expectedBranchId,
                                                std::optional<rt::CancelToken> cancel = std::nullopt);
     QCoro::Task<boost::json::object> auditLog(AuthSessionPtr session, qint64 entryId, std::optional<qint64> expectedBranchId,

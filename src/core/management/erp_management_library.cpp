@@ -5,6 +5,7 @@
 
 #include "core/management/management_json.h"
 #include "core/management/management_scope.h"
+#include "core/utils/vietnam_time.h"
 
 namespace vudar {
 
@@ -182,6 +183,130 @@ QCoro::Task<json::object> ErpManagementApi::auditLog(AuthSessionPtr session, qin
     call.cancel = cancel;
     json::object data = co_await request(session, QStringLiteral("/audit-logs/") + QString::number(entryId), call);
     co_return data;
+}
+
+} // namespace vudar
+
+namespace vudar {
+
+namespace {
+
+std::optional<QDateTime> timeOf(const boost::json::value *value)
+{
+    return value ? parseApiTime(*value) : std::nullopt;
+}
+
+bool isText(const boost::json::object &map, std::string_view key)
+{
+    const boost::json::value *value = mjson::member(map, key);
+    return value && value->is_string();
+}
+
+} // namespace
+
+QCoro::Task<ManagementChannelConnections> ErpManagementApi::channelConnections(AuthSessionPtr session,
+                                                                               std::optional<rt::CancelToken> cancel)
+{
+    if (!session || !isCompanyWorkspaceAdmin(*session))
+        throw ApiFailure(QStringLiteral("Bạn không có quyền xem kết nối kênh."), 403);
+    ManagementCall call;
+    call.cancel = cancel;
+    const boost::json::object data = co_await request(session, QStringLiteral("/channel-connections"), call);
+    const auto invalid = [] { return ApiFailure(QStringLiteral("ERP trả về trạng thái kết nối không hợp lệ.")); };
+    const std::optional<QDateTime> checked = timeOf(mjson::member(data, "checked_at"));
+    const boost::json::value *oa = mjson::member(data, "oa");
+    const boost::json::value *personal = mjson::member(data, "personal");
+    if (!checked || (oa && !(oa->is_object() && isText(oa->get_object(), "display_name") && isText(oa->get_object(), "status")))
+        || (personal
+            && !(personal->is_object() && mjson::member(personal->get_object(), "connected")
+                 && mjson::member(personal->get_object(), "connected")->is_bool() && isText(personal->get_object(), "status"))))
+        throw invalid();
+    ManagementChannelConnections out;
+    out.checkedAt = *checked;
+    if (oa)
+        out.oa = ManagementOfficialAccount{mjson::string(oa->get_object(), "display_name"),
+                                           text(mjson::member(oa->get_object(), "status")),
+                                           timeOf(mjson::member(oa->get_object(), "verified_at"))};
+    if (personal)
+        out.personal = ManagementPersonalLink{personal->get_object().at("connected").get_bool(),
+                                              text(mjson::member(personal->get_object(), "status"))};
+    co_return out;
+}
+
+QCoro::Task<DocumentLibraryPage> ErpManagementApi::documentLibraryPage(AuthSessionPtr session,
+                                                                       std::optional<rt::CancelToken> cancel, qint64 page,
+                                                                       QString search)
+{
+    const QueryItems query{{QStringLiteral("q"), search},
+                           {QStringLiteral("page"), QString::number(page)},
+                           {QStringLiteral("per_page"), QString::number(DocumentLibraryPage::perPage)}};
+    const boost::json::object data = co_await documentLibraryRequest(session, QString(), cancel, query);
+    co_return DocumentLibraryPage::parse(boost::json::value(data), page);
+}
+
+QCoro::Task<DocumentVersionPage> ErpManagementApi::documentLibraryVersions(AuthSessionPtr session, qint64 documentId,
+                                                                           std::optional<qint64> beforeVersion,
+                                                                           std::optional<rt::CancelToken> cancel)
+{
+    const auto inRange = [](qint64 id) { return id >= 1 && id <= DocumentLibraryRecord::maxId; };
+    if (!inRange(documentId) || (beforeVersion && !inRange(*beforeVersion)))
+        throw ApiFailure(QStringLiteral("Mã tài liệu hoặc phiên bản không hợp lệ."));
+    QueryItems query;
+    if (beforeVersion)
+        query.push_back({QStringLiteral("before_version"), QString::number(*beforeVersion)});
+    const boost::json::object data =
+        co_await documentLibraryRequest(session, u'/' + QString::number(documentId) + QStringLiteral("/versions"), cancel, query);
+    co_return DocumentVersionPage::parse(boost::json::value(data), beforeVersion, documentId);
+}
+
+QCoro::Task<boost::json::object> ErpManagementApi::documentTemplateData(AuthSessionPtr session, std::optional<qint64> branchId,
+                                                                        std::optional<rt::CancelToken> cancel,
+                                                                        std::optional<qint64> templateId,
+                                                                        std::optional<QString> workerQuery)
+{
+    ManagementCall call;
+    call.library = true;
+    call.cancel = cancel;
+    call.query = {{QStringLiteral("section"), QStringLiteral("templates")}};
+    if (templateId)
+        call.query.push_back({QStringLiteral("id"), QString::number(*templateId)});
+    if (branchId)
+        call.query.push_back({QStringLiteral("branch_id"), QString::number(*branchId)});
+    if (workerQuery)
+        call.query.push_back({QStringLiteral("worker_q"), *workerQuery});
+    boost::json::object data = co_await request(session, QStringLiteral("/manage"), call);
+    const auto isA = [&data](std::string_view key, boost::json::kind kind) {
+        const boost::json::value *value = mjson::member(data, key);
+        return value && value->kind() == kind;
+    };
+    bool valid = false;
+    if (workerQuery)
+        valid = templateId && mjson::integer(data, "template_id") == templateId && isA("workers", boost::json::kind::array);
+    else if (templateId)
+        valid = isA("categories", boost::json::kind::object)
+            && mjson::integer(mjson::map(data, "template"), "id") == templateId && isA("versions", boost::json::kind::array);
+    else
+        valid = isA("categories", boost::json::kind::object) && isA("templates", boost::json::kind::array)
+            && isA("branches", boost::json::kind::array) && isA("issuances", boost::json::kind::array);
+    const std::optional<qint64> branch = mjson::integer(data, "branch_id");
+    valid = valid && branch && *branch >= 0 && (!branchId || *branch == *branchId) && isA("requires_step_up", boost::json::kind::bool_)
+        && isA("can_issue", boost::json::kind::bool_);
+    if (!valid)
+        throw ApiFailure(QStringLiteral("ERP trả về dữ liệu mẫu biểu không hợp lệ."));
+    co_return data;
+}
+
+QCoro::Task<std::optional<qint64>> ErpManagementApi::documentTemplateWrite(AuthSessionPtr session, boost::json::object fields,
+                                                                           std::optional<rt::CancelToken> cancel)
+{
+    const bool generate = text(mjson::member(fields, "action")) == u"generate_document";
+    const boost::json::object data = co_await documentLibraryMutation(session, std::move(fields), cancel);
+    if (!generate)
+        co_return std::nullopt;
+    const std::optional<qint64> document = mjson::integer(data, "document_id");
+    if (!document || *document <= 0)
+        throw ApiFailure(QStringLiteral("ERP chưa xác nhận tài liệu đã tạo."));
+    co_return document;
 }
 
 } // namespace vudar

@@ -76,10 +76,25 @@ bool SystemBrightness::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+void SystemBrightness::setDesktopPreference(std::optional<Brightness> preference)
+{
+    m_desktop = preference;
+    refresh();
+}
+
+Brightness SystemBrightness::followed() const
+{
+    if (const auto env = brightnessFromEnvironment())
+        return *env;
+    if (m_desktop)
+        return *m_desktop;
+    return systemBrightness();
+}
+
 void SystemBrightness::refresh()
 {
     const Brightness before = value();
-    m_value = systemBrightness();
+    m_value = followed();
     if (value() != before)
         emit changed(value());
 }

@@ -42,7 +42,11 @@ Page {
             id: form
             width: Math.min(scroller.width - 48, 420)
             x: (scroller.width - width) / 2
-            y: Math.max(32, (scroller.height - implicitHeight) / 2)
+            // What a failure adds above the sign-in button grows upwards: the button and the links
+            // below it stay under the pointer.
+            readonly property real failureShare: (errorBox.visible ? errorBox.height + spacing : 0)
+                                                 + (erpPasswordButton.visible ? erpPasswordButton.height + spacing : 0)
+            y: Math.max(32, (scroller.height - implicitHeight + failureShare) / 2 - failureShare)
             spacing: 10
 
             Image {
@@ -55,7 +59,7 @@ Page {
                 fillMode: Image.PreserveAspectFit
                 Accessible.ignored: true
             }
-            Label {
+            PlainLabel {
                 Layout.alignment: Qt.AlignHCenter
                 text: "DEZUR UVODE"
                 font.pixelSize: 12
@@ -63,14 +67,14 @@ Page {
                 font.letterSpacing: 1.5
                 color: AppTheme.primary
             }
-            Label {
+            PlainLabel {
                 Layout.alignment: Qt.AlignHCenter
                 text: "DEZUR UVODE"
                 font.pixelSize: 26
                 font.weight: FontWeights.extraBold
                 color: AppTheme.onSurface
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: "Trực tin nhắn, chăm sóc Lead và phối hợp đội ngũ trên một ứng dụng bảo mật."
                 horizontalAlignment: Text.AlignHCenter
@@ -89,7 +93,7 @@ Page {
                     anchors.fill: parent
                     anchors.margins: 10
                     spacing: 2
-                    Label {
+                    PlainLabel {
                         objectName: "profileLabel"
                         Layout.fillWidth: true
                         text: state.profileLabel
@@ -97,7 +101,7 @@ Page {
                         elide: Text.ElideRight
                         color: AppTheme.onSurfaceVariant
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "profileOrigin"
                         Layout.fillWidth: true
                         text: state.profileOrigin
@@ -108,7 +112,7 @@ Page {
                 }
             }
 
-            Label { text: "Tài khoản / Email / Số điện thoại"; color: AppTheme.onSurface; Layout.topMargin: 4 }
+            PlainLabel { text: "Tài khoản / Email / Số điện thoại"; color: AppTheme.onSurface; Layout.topMargin: 4 }
             TextField {
                 id: accountField
                 objectName: "accountField"
@@ -123,7 +127,7 @@ Page {
                 onAccepted: passwordField.forceActiveFocus()
             }
 
-            Label { text: "Mật khẩu"; color: AppTheme.onSurface }
+            PlainLabel { text: "Mật khẩu"; color: AppTheme.onSurface }
             TextField {
                 id: passwordField
                 objectName: "passwordField"
@@ -159,7 +163,7 @@ Page {
                 }
             }
 
-            Label { text: "Mã xác thực hai lớp"; visible: state.twoFactorStep; color: AppTheme.onSurface }
+            PlainLabel { text: "Mã xác thực hai lớp"; visible: state.twoFactorStep; color: AppTheme.onSurface }
             TextField {
                 id: codeField
                 objectName: "codeField"
@@ -178,25 +182,26 @@ Page {
             }
 
             Rectangle {
+                id: errorBox
                 objectName: "errorBox"
                 Layout.fillWidth: true
                 visible: state.errorText !== ""
                 implicitHeight: errorLabel.implicitHeight + 20
                 radius: 10
                 color: AppTheme.errorContainer
-                Label {
+                PlainLabel {
                     id: errorLabel
                     objectName: "errorText"
                     anchors.fill: parent
                     anchors.margins: 10
                     text: state.errorText
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: AppTheme.onErrorContainer
                 }
             }
 
             LinkButton {
+                id: erpPasswordButton
                 objectName: "erpPasswordButton"
                 enabled: !state.disabled
                 Layout.alignment: Qt.AlignHCenter
@@ -231,7 +236,10 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 visible: state.twoFactorStep
                 text: "Dùng tài khoản khác"
-                onClicked: state.useAnotherAccount()
+                onClicked: {
+                    state.useAnotherAccount()
+                    accountField.forceActiveFocus()
+                }
             }
 
             RowLayout {
@@ -243,7 +251,7 @@ Page {
                     text: "Quên mật khẩu?"
                     onClicked: state.openPasswordRecovery()
                 }
-                Label { text: "•"; color: AppTheme.onSurfaceVariant }
+                PlainLabel { text: "•"; color: AppTheme.onSurfaceVariant }
                 LinkButton {
                     objectName: "browserSignInButton"
                     enabled: !state.disabled
@@ -258,7 +266,7 @@ Page {
                 text: "Chính sách bảo mật"
                 onClicked: state.openPrivacyPolicy()
             }
-            Label {
+            PlainLabel {
                 objectName: "loginFooter"
                 Layout.fillWidth: true
                 text: "HTTPS · Không lưu mật khẩu · Phiên được bảo vệ trong Secure Storage"

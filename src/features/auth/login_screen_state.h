@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/config/app_config.h"
 #include "runtime/broadcast.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider_watcher.h"
@@ -41,7 +42,7 @@ class LoginScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString profileOrigin READ profileOrigin NOTIFY profileChanged)
 
 public:
-    static inline const QString privacyPolicyAddress = QStringLiteral("https://www.vxrp.vn/chinh-sach-bao-mat");
+    static inline const QString privacyPolicyAddress = AppConfig::privacyPolicyUri().toString();
 
     explicit LoginScreenState(QObject *parent = nullptr);
     ~LoginScreenState() override;

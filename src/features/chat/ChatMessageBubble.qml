@@ -45,7 +45,7 @@ Item {
         width: parent.width
         y: 4
         spacing: 0
-        Label {
+        PlainLabel {
             visible: row.dayLabel !== ""
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 16
@@ -78,7 +78,7 @@ Item {
                     visible: row.note
                     spacing: 4
                     AppIcon { iconName: "lock"; size: 14; color: row.textColor }
-                    Label { text: "Ghi chú nội bộ"; color: row.textColor; font.pixelSize: 11; font.weight: FontWeights.extraBold }
+                    PlainLabel { text: "Ghi chú nội bộ"; color: row.textColor; font.pixelSize: 11; font.weight: FontWeights.extraBold }
                 }
                 Repeater {
                     // The few attachments of one message, not the list's data.
@@ -127,7 +127,7 @@ Item {
                                     radius: 4
                                     color: "transparent"
                                     border.color: row.textColor
-                                    Label {
+                                    PlainLabel {
                                         anchors.centerIn: parent
                                         text: modelData.kind === "pdf" ? "PDF" : modelData.kind === "image" ? "ẢNH" : "TỆP"
                                         color: row.textColor
@@ -135,7 +135,7 @@ Item {
                                         font.bold: true
                                     }
                                 }
-                                Label {
+                                PlainLabel {
                                     Layout.fillWidth: true
                                     text: modelData.title
                                     color: row.textColor
@@ -156,7 +156,7 @@ Item {
                         }
                     }
                 }
-                Label {
+                PlainLabel {
                     visible: row.providerLabel !== ""
                     Layout.bottomMargin: 4
                     text: row.providerLabel
@@ -165,7 +165,7 @@ Item {
                     font.pixelSize: 11
                     font.weight: FontWeights.demiBold
                 }
-                Label {
+                PlainLabel {
                     objectName: "bubbleText"
                     visible: row.text !== ""
                     Layout.fillWidth: true
@@ -174,9 +174,8 @@ Item {
                     color: row.textColor
                     wrapMode: Text.Wrap
                     lineHeight: 1.35
-                    textFormat: Text.PlainText
                 }
-                Label {
+                PlainLabel {
                     objectName: "bubbleFooter"
                     visible: row.footer !== ""
                     Layout.topMargin: 4
@@ -193,7 +192,7 @@ Item {
                     contentItem: RowLayout {
                         spacing: 4
                         AppIcon { iconName: "refresh"; size: 15; color: row.outbound ? row.textColor : AppTheme.error }
-                        Label { text: "Gửi lại"; font.pixelSize: 11; font.weight: FontWeights.extraBold; color: row.outbound ? row.textColor : AppTheme.error }
+                        PlainLabel { text: "Gửi lại"; font.pixelSize: 11; font.weight: FontWeights.extraBold; color: row.outbound ? row.textColor : AppTheme.error }
                     }
                     onClicked: row.retryRequested(row.messageId)
                 }

@@ -60,7 +60,7 @@ Item {
         visible: photo.thumbnail && photo.status === "failed"
         spacing: 4
         AppIcon { anchors.horizontalCenter: parent.horizontalCenter; iconName: "image"; size: 22; color: photo.textColor }
-        Label { text: "Ảnh chưa tải được"; color: photo.textColor; font.pixelSize: 11 }
+        PlainLabel { text: "Ảnh chưa tải được"; color: photo.textColor; font.pixelSize: 11 }
     }
     Button {
         objectName: "photoReload"

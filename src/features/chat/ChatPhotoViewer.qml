@@ -29,38 +29,24 @@ Page {
         RowLayout {
             anchors.fill: parent
             ToolButton {
+                id: back
                 objectName: "viewerBack"
-                text: "‹"
-                font.pixelSize: 22
-                Material.foreground: "white"
+                implicitWidth: 48
+                implicitHeight: 48
+                icon.source: AppIcons.source("arrow_back")
+                icon.color: "white"
                 Accessible.name: "Quay lại"
                 onClicked: Route.pop()
             }
-            Label {
+            PlainLabel {
                 objectName: "viewerTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 color: "white"
                 text: "Ảnh " + (viewer.selected + 1) + "/" + viewer.photos.length
             }
-            ToolButton {
-                objectName: "viewerPrevious"
-                visible: viewer.photos.length > 1
-                enabled: viewer.selected > 0
-                text: "‹"
-                Material.foreground: "white"
-                Accessible.name: "Ảnh trước"
-                onClicked: viewer.previous()
-            }
-            ToolButton {
-                objectName: "viewerNext"
-                visible: viewer.photos.length > 1
-                enabled: viewer.selected < viewer.photos.length - 1
-                text: "›"
-                Material.foreground: "white"
-                Accessible.name: "Ảnh tiếp theo"
-                onClicked: viewer.next()
-            }
+            // Keeps the title centred.
+            Item { implicitWidth: back.implicitWidth }
         }
     }
 
@@ -86,18 +72,30 @@ Page {
             required property int index
             readonly property bool selected: ListView.isCurrentItem
             property real scale_: 1
-            // A delegate still incubating when the viewer closes has no view any more.
-            width: ListView.view ? ListView.view.width : 0
-            height: ListView.view ? ListView.view.height : 0
+            property real pinchStart: 1
+            // The viewer's own size: the delegate may outlive its view while the viewer closes.
+            width: viewer.availableWidth
+            height: viewer.availableHeight
             contentWidth: width * scale_
             contentHeight: height * scale_
             interactive: scale_ > 1.01
             clip: true
             onSelectedChanged: if (!selected) { scale_ = 1; contentX = 0; contentY = 0 }
-            function setScale(s) {
-                scale_ = Math.max(1, Math.min(4, s))
+            // Scales to `s` keeping the photo's point under (x, y) of the view where it is.
+            function zoomAt(s, x, y) {
+                const before = scale_
+                const after = Math.max(1, Math.min(4, s))
+                const px = (contentX + x) / before
+                const py = (contentY + y) / before
+                scale_ = after
+                contentX = Math.max(0, Math.min(contentWidth - width, px * after - x))
+                contentY = Math.max(0, Math.min(contentHeight - height, py * after - y))
                 if (index === viewer.selected && (scale_ > 1.01) !== viewer.zoomed)
                     viewer.zoomed = scale_ > 1.01
+            }
+            function zoomAtPoint(s, handler, position) {
+                const at = zoom.mapFromItem(handler.parent, position.x, position.y)
+                zoomAt(s, at.x, at.y)
             }
             ChatPhotoImage {
                 objectName: "viewerPhoto:" + zoom.index
@@ -110,14 +108,51 @@ Page {
                 textColor: "white"
             }
             PinchHandler {
+                id: pinch
                 target: null
-                onActiveScaleChanged: zoom.setScale(activeScale)
+                onActiveChanged: if (active) zoom.pinchStart = zoom.scale_
+                onActiveScaleChanged: zoom.zoomAtPoint(zoom.pinchStart * activeScale, pinch, pinch.centroid.position)
             }
             WheelHandler {
+                id: wheel
                 acceptedModifiers: Qt.ControlModifier
-                onWheel: (event) => zoom.setScale(zoom.scale_ * (event.angleDelta.y > 0 ? 1.25 : 0.8))
+                onWheel: (event) => zoom.zoomAtPoint(zoom.scale_ * (event.angleDelta.y > 0 ? 1.25 : 0.8), wheel,
+                                                     wheel.point.position)
             }
-            TapHandler { onDoubleTapped: zoom.setScale(zoom.scale_ > 1.01 ? 1 : 2) }
+            TapHandler {
+                id: tap
+                onDoubleTapped: (point) => zoom.zoomAtPoint(zoom.scale_ > 1.01 ? 1 : 2, tap, point.position)
+            }
         }
+    }
+
+    // Large arrows over the photo's sides, as a photo viewer has them.
+    component PageArrow: RoundButton {
+        property string iconName
+        anchors.verticalCenter: pages.verticalCenter
+        width: 56
+        height: 56
+        flat: false
+        visible: viewer.photos.length > 1
+        opacity: enabled ? 1 : 0.35
+        Material.background: Qt.rgba(0, 0, 0, 0.55)
+        Material.elevation: 0
+        AppIcon { anchors.centerIn: parent; iconName: parent.iconName; size: 30; color: "white" }
+    }
+    PageArrow {
+        objectName: "viewerPrevious"
+        x: 16
+        iconName: "chevron_left"
+        enabled: viewer.selected > 0
+        Accessible.name: "Ảnh trước"
+        onClicked: viewer.previous()
+    }
+    PageArrow {
+        objectName: "viewerNext"
+        x: pages.width - width - 16
+        iconName: "chevron_right"
+        enabled: viewer.selected < viewer.photos.length - 1
+        Accessible.name: "Ảnh tiếp theo"
+        onClicked: viewer.next()
     }
 }

@@ -12,6 +12,8 @@ Page {
     required property ContainerHandle container
     required property var conversation
     readonly property alias state: chat
+    // The composer at the bottom, which snack bars stay above.
+    readonly property real snackBarInset: composer.visible ? composer.height : 0
 
     background: Rectangle { color: AppTheme.pageBackground }
 
@@ -37,8 +39,12 @@ Page {
             spacing: 8
             ToolButton {
                 objectName: "chatBack"
-                text: "‹"
-                font.pixelSize: 22
+                // Only on a page of its own: embedded in the workspace there is nothing to go back to.
+                visible: page.Route.routeId !== page.HostLink.homeRoute
+                implicitWidth: 48
+                implicitHeight: 48
+                icon.source: AppIcons.source("arrow_back")
+                icon.color: AppTheme.appBarForeground
                 Accessible.name: "Quay lại"
                 onClicked: Route.pop()
             }
@@ -46,7 +52,7 @@ Page {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
-                Label {
+                PlainLabel {
                     objectName: "chatTitle"
                     Layout.fillWidth: true
                     text: chat.locked ? "Hội thoại" : chat.title
@@ -54,7 +60,7 @@ Page {
                     font.weight: FontWeights.extraBold
                     elide: Text.ElideRight
                 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     visible: !chat.locked
                     text: chat.subtitle
@@ -83,6 +89,8 @@ Page {
                 onClicked: optionsMenu.popup()
                 Menu {
                     id: optionsMenu
+                    // Wide enough for its longest entry.
+                    width: 280
                     MenuItem {
                         objectName: "menuCustomer"
                         text: "Thông tin khách hàng"
@@ -211,7 +219,7 @@ Page {
             ErrorPanel {
                 anchors.fill: parent
                 visible: chat.pageStatus === "error"
-                error: ({ message: chat.errorText, status: chat.errorStatus })
+                error: chat.pageError
                 retry: () => chat.retryPage()
             }
             EmptyPanel {
@@ -265,7 +273,7 @@ Page {
             }
         }
 
-        Label {
+        PlainLabel {
             visible: !chat.canCompose
             Layout.margins: 12
             text: "Tài khoản này chưa có quyền gửi tin nhắn."
@@ -295,7 +303,7 @@ Page {
                 visible: chat.voicePending
                 Layout.fillWidth: true
                 AppIcon { iconName: "graphic_eq"; size: 18; color: AppTheme.primary }
-                Label { Layout.fillWidth: true; text: chat.voiceLabel }
+                PlainLabel { Layout.fillWidth: true; text: chat.voiceLabel }
                 ToolButton {
                     objectName: "discardVoice"
                     text: "✕"
@@ -318,7 +326,7 @@ Page {
                 objectName: "progressRow"
                 visible: chat.progressShown
                 Layout.fillWidth: true
-                Label { objectName: "progressText"; text: chat.progressText; font.pixelSize: 12 }
+                PlainLabel { objectName: "progressText"; text: chat.progressText; font.pixelSize: 12 }
                 ProgressBar {
                     Layout.fillWidth: true
                     indeterminate: chat.progressFraction < 0

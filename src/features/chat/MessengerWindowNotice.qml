@@ -25,13 +25,13 @@ Rectangle {
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         spacing: 8
-        Label {
+        PlainLabel {
             text: notice.state_ === "unknown" ? "ⓘ" : "⏱"
             color: notice.foreground
             font.pixelSize: 17
             font.strikeout: notice.state_ === "expired"
         }
-        Label {
+        PlainLabel {
             objectName: "messengerNoticeText"
             Layout.fillWidth: true
             text: notice.text

@@ -9,6 +9,7 @@
 #include "core/providers/session_providers.h"
 #include "core/repositories/repository_providers.h"
 #include "runtime/navigator.h"
+#include "shared/widgets/panels.h"
 
 #include <QQuickWindow>
 
@@ -83,6 +84,11 @@ void ChatScreenState::setSnackBars(rt::SnackBars *bars)
         return;
     m_snackBars = bars;
     emit snackBarsChanged();
+}
+
+QVariant ChatScreenState::pageError() const
+{
+    return m_pageError ? widgets::PanelError::from(*m_pageError).toVariant() : QVariant();
 }
 
 QString ChatScreenState::subtitle() const

@@ -68,6 +68,8 @@ class ChatScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString pageStatus READ pageStatus NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(int errorStatus READ errorStatus NOTIFY stateChanged)
+    // The page's failure as the error panel reads it; none while the page has none.
+    Q_PROPERTY(QVariant pageError READ pageError NOTIFY stateChanged)
     Q_PROPERTY(bool snapshot READ snapshot NOTIFY stateChanged)
     Q_PROPERTY(QDateTime snapshotAt READ snapshotAt NOTIFY stateChanged)
     Q_PROPERTY(bool timelineEmpty READ timelineEmpty NOTIFY stateChanged)
@@ -127,6 +129,7 @@ public:
     QString pageStatus() const;
     QString errorText() const { return m_pageError ? m_pageError->message() : QString(); }
     int errorStatus() const { return m_pageError ? m_pageError->statusCode().value_or(0) : 0; }
+    QVariant pageError() const;
     bool snapshot() const { return m_lastPage && m_lastPage->fromSnapshot; }
     QDateTime snapshotAt() const { return m_lastPage ? m_lastPage->snapshotAt.value_or(QDateTime()) : QDateTime(); }
     bool timelineEmpty() const { return m_timeline.isEmpty(); }

@@ -32,10 +32,9 @@ AbstractButton {
             color: chip.dotColor
         }
     }
-    contentItem: Text {
+    contentItem: PlainLabel {
         id: label
         text: chip.text
-        textFormat: Text.PlainText
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 13
         font.weight: chip.selected ? FontWeights.demiBold : Font.Normal

@@ -27,9 +27,12 @@ Rectangle {
     required property url thumbnailUrl
 
     property bool selected: false
+    // Room at the end for the list's scroll bar, so that it never covers the time or the count.
+    property real trailingInset: 0
     signal activated()
 
-    height: 100
+    // Grows when the badges wrap to a second line.
+    height: body.y + ownerRow.y + ownerRow.height + 8
     color: selected ? Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.14)
                     : unread ? Qt.tint(AppTheme.surface, Qt.rgba(AppTheme.primary.r, AppTheme.primary.g, AppTheme.primary.b, 0.06))
                              : AppTheme.surface
@@ -56,10 +59,9 @@ Rectangle {
         id: body
         x: avatar.x + avatar.width + 10
         y: 10
-        width: tile.width - x - 16
-        height: tile.height - 20
+        width: tile.width - x - 16 - tile.trailingInset
 
-        Text {
+        PlainLabel {
             id: time
             anchors.right: parent.right
             y: 1
@@ -67,11 +69,10 @@ Rectangle {
             font.pixelSize: 11
             color: AppTheme.onSurfaceVariant
         }
-        Text {
+        PlainLabel {
             id: name
             width: time.x - 8
             text: tile.customerName
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: 15
@@ -89,15 +90,16 @@ Rectangle {
                 id: thumb
                 objectName: "thumbnail"
                 visible: tile.thumbnailShown
-                width: visible ? 32 : 0
-                height: 32
-                y: -6
+                width: visible ? 24 : 0
+                height: 24
+                // Centred on the line, clear of the badges below.
+                y: -2
                 radius: 6
                 clip: true
                 color: AppTheme.surfaceVariant
                 AppIcon {
                     anchors.centerIn: parent
-                    size: 17
+                    size: 15
                     visible: picture.status !== Image.Ready
                     iconName: tile.thumbnailVideo ? "play_circle" : "image"
                     color: AppTheme.onSurfaceVariant
@@ -107,18 +109,17 @@ Rectangle {
                     anchors.fill: parent
                     source: tile.thumbnailUrl
                     visible: status === Image.Ready
-                    sourceSize.width: 32
+                    sourceSize.width: 24
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                     Accessible.ignored: true
                 }
             }
-            Text {
+            PlainLabel {
                 x: thumb.width + (thumb.visible ? 6 : 0)
                 width: badge.x - x - 6
                 anchors.verticalCenter: parent.verticalCenter
                 text: tile.previewText
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pixelSize: 13
@@ -134,7 +135,7 @@ Rectangle {
                 radius: 10
                 color: AppTheme.primary
                 Accessible.name: tile.unreadAccessible
-                Text {
+                PlainLabel {
                     id: count
                     anchors.centerIn: parent
                     text: tile.unreadText
@@ -146,10 +147,10 @@ Rectangle {
         }
 
         Flow {
-            y: 49
+            id: badges
+            objectName: "tileBadges"
+            y: 51
             width: parent.width
-            height: 18
-            clip: true
             spacing: 4
             MiniBadge { label: tile.stageLabel; badgeColor: tile.stageColor }
             MiniBadge { visible: tile.highPriority; label: "Ưu tiên"; badgeColor: "#D9272E" }
@@ -157,18 +158,17 @@ Rectangle {
             MiniBadge { visible: tile.unanswered; label: "Chưa trả lời"; badgeColor: "#B54708" }
         }
 
-        // Clear of the divider below.
         Row {
-            y: 70
+            id: ownerRow
+            y: badges.y + badges.height + 4
             width: parent.width
             spacing: 4
             Accessible.name: tile.ownerAccessible
             Accessible.role: Accessible.StaticText
             AppIcon { size: 13; iconName: "person"; color: AppTheme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
-            Text {
+            PlainLabel {
                 width: parent.width - 17
                 text: tile.ownerText
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pixelSize: 11

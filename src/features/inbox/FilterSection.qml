@@ -17,7 +17,7 @@ ColumnLayout {
     Layout.fillWidth: true
     spacing: 6
 
-    Label { text: section.title; font.weight: FontWeights.extraBold; color: AppTheme.onSurface }
+    PlainLabel { text: section.title; font.weight: FontWeights.extraBold; color: AppTheme.onSurface }
     Flow {
         Layout.fillWidth: true
         spacing: 6

@@ -31,7 +31,7 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 8
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: "Bộ lọc hội thoại"
                 font.pixelSize: 20
@@ -100,8 +100,8 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label { text: "Chỉ hội thoại quá SLA nội bộ"; font.bold: true; color: AppTheme.onSurface }
-                        Label { text: sheet.draft.slaCountText; color: AppTheme.onSurfaceVariant; font.pixelSize: 12 }
+                        PlainLabel { text: "Chỉ hội thoại quá SLA nội bộ"; font.bold: true; color: AppTheme.onSurface }
+                        PlainLabel { text: sheet.draft.slaCountText; color: AppTheme.onSurfaceVariant; font.pixelSize: 12 }
                     }
                     Switch {
                         objectName: "filterSla"

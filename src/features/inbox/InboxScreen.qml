@@ -27,6 +27,9 @@ Item {
 
     readonly property bool wide: width >= 1050
     readonly property alias screenState: inbox
+    // The chat's composer of the workspace, which snack bars stay above.
+    readonly property real snackBarInset: wide && detail.item && typeof detail.item.snackBarInset === "number"
+                                          ? detail.item.snackBarInset : 0
 
     InboxScreenState {
         id: inbox
@@ -59,7 +62,7 @@ Item {
                     anchors.leftMargin: 16
                     anchors.rightMargin: 4
                     spacing: 2
-                    Label {
+                    PlainLabel {
                         objectName: "inboxTitle"
                         Layout.fillWidth: true
                         text: inbox.title
@@ -148,7 +151,7 @@ Item {
                         anchors.margins: 4
                         width: 18; height: 18; radius: 9
                         color: AppTheme.error
-                        Text {
+                        PlainLabel {
                             anchors.centerIn: parent
                             text: inbox.advancedFilterCount
                             font.pixelSize: 10
@@ -159,24 +162,28 @@ Item {
                 }
             }
 
-            ListView {
-                id: chips
-                objectName: "inboxQuickFilters"
+            ChipScroller {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 48
-                orientation: ListView.Horizontal
-                spacing: 6
-                leftMargin: 12
-                rightMargin: 12
-                clip: true
-                model: inbox.chips
-                delegate: Chip {
-                    required property var modelData
-                    objectName: "quickFilter_" + modelData.key
-                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                    selected: inbox.filter === modelData.key
-                    text: modelData.label
-                    onClicked: inbox.chooseFilter(modelData.key)
+                view: chips
+                ListView {
+                    id: chips
+                    objectName: "inboxQuickFilters"
+                    anchors.fill: parent
+                    orientation: ListView.Horizontal
+                    spacing: 6
+                    leftMargin: 12
+                    rightMargin: 12
+                    clip: true
+                    model: inbox.chips
+                    delegate: Chip {
+                        required property var modelData
+                        objectName: "quickFilter_" + modelData.key
+                        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                        selected: inbox.filter === modelData.key
+                        text: modelData.label
+                        onClicked: inbox.chooseFilter(modelData.key)
+                    }
                 }
             }
 
@@ -187,7 +194,7 @@ Item {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 8
                 AppIcon { size: 16; iconName: "filter"; color: AppTheme.onSurfaceVariant }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: "Đang áp dụng " + inbox.advancedFilterCount + " điều kiện"
                     color: AppTheme.onSurfaceVariant
@@ -236,27 +243,32 @@ Item {
                     cacheBuffer: 400
                     boundsBehavior: Flickable.DragOverBounds
                     model: inbox.model
-                    ScrollBar.vertical: ScrollBar {}
+                    ScrollBar.vertical: ScrollBar { id: listBar }
 
                     // Each query keeps its own scroll position.
                     property string scrollKey: inbox.queryKey
                     property string shownKey: ""
                     onScrollKeyChanged: {
                         if (shownKey !== "")
-                            inbox.rememberScroll(shownKey, contentY)
+                            inbox.rememberScroll(shownKey, contentY - originY)
                         shownKey = scrollKey
                         restore.pending = true
+                        // The rows of a query still held come back without a change of count.
+                        Qt.callLater(restore.apply)
                     }
-                    onCountChanged: restore.apply()
+                    onCountChanged: if (restore.pending && count > 0) Qt.callLater(restore.apply)
                     QtObject {
                         id: restore
                         property bool pending: true
+                        // Once the rows are laid out: before that the content height is not
+                        // known and every position clamps to the top.
                         function apply() {
-                            if (!pending || list.count === 0)
+                            if (!restore.pending || list.count === 0)
                                 return
-                            pending = false
-                            list.contentY = Math.min(inbox.scrollFor(list.shownKey),
-                                                     Math.max(0, list.contentHeight - list.height))
+                            restore.pending = false
+                            list.forceLayout()
+                            list.contentY = list.originY + Math.min(inbox.scrollFor(list.shownKey),
+                                                                    Math.max(0, list.contentHeight - list.height))
                         }
                     }
 
@@ -265,6 +277,7 @@ Item {
                     delegate: ConversationTile {
                         width: ListView.view.width
                         selected: screen.wide && conversationId === inbox.selectedId
+                        trailingInset: listBar.visible ? listBar.width : 0
                         onActivated: inbox.openConversation(conversationId, this)
                     }
 
@@ -272,20 +285,20 @@ Item {
                         width: ListView.view.width
                         height: inbox.hasMore ? 64 : 0
                         visible: inbox.hasMore
-                        Button {
+                        OutlinedButton {
                             objectName: "inboxLoadMore"
                             anchors.centerIn: parent
                             enabled: !inbox.loadingMore
                             text: inbox.loadingMore ? "Đang tải..." : "Tải thêm"
                             icon.source: inbox.loadingMore ? "" : AppIcons.source("expand_more")
-                            Accessible.name: text
+                            leftPadding: inbox.loadingMore ? 34 : 16
                             onClicked: inbox.loadMore()
                             BusyIndicator {
                                 visible: inbox.loadingMore
                                 running: visible
                                 width: 18; height: 18
                                 anchors.verticalCenter: parent.verticalCenter
-                                x: 8
+                                x: 10
                             }
                         }
                     }
@@ -305,7 +318,7 @@ Item {
         width: Math.max(0, screen.width - 350 - 1 - 1 - 235)
         height: screen.height
 
-        Label {
+        PlainLabel {
             anchors.centerIn: parent
             visible: inbox.selectedId === ""
             text: "Chọn một hội thoại"
@@ -340,7 +353,7 @@ Item {
         width: 235
         height: screen.height
         color: AppTheme.surfaceContainerLow
-        Label {
+        PlainLabel {
             anchors.centerIn: parent
             visible: inbox.selectedId === ""
             text: "Thông tin Lead"

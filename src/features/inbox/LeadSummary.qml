@@ -22,20 +22,20 @@ Flickable {
         width: summary.width - 32
         spacing: 8
 
-        Label { text: "Thông tin Lead"; font.bold: true; font.pixelSize: 15; color: AppTheme.onSurface }
+        PlainLabel { text: "Thông tin Lead"; font.bold: true; font.pixelSize: 15; color: AppTheme.onSurface }
         RemoteAvatar {
             radius: 26
             avatarUrl: summary.conversation.avatarUrl
             name: summary.conversation.name
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: summary.conversation.name
             font.pixelSize: 20
             wrapMode: Text.Wrap
             color: AppTheme.onSurface
         }
-        Label {
+        PlainLabel {
             visible: summary.conversation.pageName !== ""
             Layout.fillWidth: true
             text: summary.conversation.pageName
@@ -46,6 +46,7 @@ Flickable {
             objectName: "summaryPhone"
             visible: summary.conversation.phone !== ""
             text: summary.conversation.phone
+            textFormat: TextEdit.PlainText
             readOnly: true
             selectByMouse: true
             color: AppTheme.onSurface

@@ -12,11 +12,10 @@ Rectangle {
     radius: height / 2
     color: Qt.rgba(badgeColor.r, badgeColor.g, badgeColor.b, AppTheme.dark ? 0.22 : 0.10)
 
-    Text {
+    PlainLabel {
         id: text
         anchors.centerIn: parent
         text: badge.label
-        textFormat: Text.PlainText
         font.pixelSize: 10
         font.bold: true
         color: Qt.hsla(badge.badgeColor.hslHue, badge.badgeColor.hslSaturation, AppTheme.dark ? 0.77 : 0.33, 1)

@@ -131,6 +131,11 @@ void InboxScreenState::setWide(bool wide)
     if (m_wide == wide)
         return;
     m_wide = wide;
+    // The conversation open as a page of its own moves into the workspace's middle pane.
+    if (wide && m_selected)
+        if (rt::Navigator *navigator = rt::Navigator::of(this))
+            if (const auto route = navigator->find(QStringLiteral("chat/") + (*m_selected)->id))
+                navigator->remove(*route);
     emit wideChanged();
 }
 
@@ -235,6 +240,8 @@ void InboxScreenState::build(rt::ProviderWatcher &w)
         m_model->setConversations({});
         setStatus(QStringLiteral("loading"));
     }
+    if (m_openDraft)
+        emit m_openDraft->changed();
     emit changed();
 }
 
@@ -631,6 +638,9 @@ QCoro::Task<> InboxScreenState::pushChat(Conversation conversation)
     rt::Navigator *navigator = rt::Navigator::of(this);
     if (!navigator || !m_container)
         co_return;
+    // Kept, so that a wider window shows it in the workspace.
+    m_selected = conversation;
+    emit selectionChanged();
     QVariantMap properties;
     properties.insert(QStringLiteral("container"), QVariant::fromValue(m_container.data()));
     properties.insert(QStringLiteral("conversation"), QVariant::fromValue(conversation));
@@ -688,6 +698,7 @@ QCoro::Task<> InboxScreenState::showFiltersNow()
     // The sheet's content may outlive this wait while it closes: the engine frees the copy once
     // nothing refers to it.
     QQmlEngine::setObjectOwnership(draft, QQmlEngine::JavaScriptOwnership);
+    m_openDraft = draft;
     draft->phone = m_phone;
     draft->readState = m_readState;
     draft->reply = m_reply;
@@ -712,8 +723,9 @@ void InboxScreenState::openSettings()
     if (!m_container || !m_container->container().read(assignmentSettingsAccessProvider))
         return;
     if (rt::Navigator *navigator = rt::Navigator::of(this)) {
-        navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/UnavailablePage.qml")),
-                                        {{QStringLiteral("title"), QStringLiteral("Cài đặt phân phối hội thoại")}}));
+        navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Account/AssignmentSettingsScreen.qml")),
+                                        {{QStringLiteral("container"), QVariant::fromValue(m_container.data())}},
+                                        QStringLiteral("assignmentSettings")));
     }
 }
 

@@ -168,6 +168,8 @@ private:
 
     QString m_drilldown;
     bool m_active = true;
+    // The filter sheet's working copy while it is open: it hears at once when the scope closes it.
+    QPointer<InboxFilterDraft> m_openDraft;
     QString m_screenKey;
     bool m_wide = false;
     bool m_started = false;

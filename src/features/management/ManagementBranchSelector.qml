@@ -15,7 +15,7 @@ Item {
 
     ManagementBranchSelectorState { id: selection; container: selector.container }
 
-    Label {
+    PlainLabel {
         id: label
         objectName: "managementBranchName"
         x: selector.padding

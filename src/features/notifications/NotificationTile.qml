@@ -18,10 +18,14 @@ ItemDelegate {
     required property bool opening
     required property int index
 
+    // Room at the end for the list's scroll bar, so that it never covers the time.
+    property real trailingInset: 0
+
     signal activated()
 
     objectName: "notification_" + notificationId
-    height: 76
+    // Grows with a title or subtitle of two lines.
+    implicitHeight: Math.max(76, texts.implicitHeight + 24)
     enabled: !opening
     padding: 0
     Accessible.name: subtitle === "" ? title : title + ", " + subtitle
@@ -78,38 +82,37 @@ ItemDelegate {
         }
 
         ColumnLayout {
+            id: texts
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             spacing: 2
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: tile.title
-                textFormat: Text.PlainText
                 font.pixelSize: 15
                 font.weight: tile.unread ? FontWeights.demiBold : Font.Normal
                 color: AppTheme.onSurface
                 wrapMode: Text.Wrap
-                maximumLineCount: tile.subtitle === "" ? 2 : 1
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 visible: tile.subtitle !== ""
                 text: tile.subtitle
-                textFormat: Text.PlainText
                 font.pixelSize: 13
                 color: AppTheme.onSurfaceVariant
                 wrapMode: Text.Wrap
-                maximumLineCount: 1
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
         }
 
         Item {
-            Layout.rightMargin: 16
+            Layout.rightMargin: 16 + tile.trailingInset
             Layout.preferredWidth: Math.max(time.implicitWidth, 24)
             Layout.preferredHeight: 24
-            Label {
+            PlainLabel {
                 id: time
                 objectName: "notificationTime"
                 anchors.right: parent.right

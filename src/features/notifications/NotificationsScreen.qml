@@ -54,7 +54,7 @@ Page {
                     ToolTip.text: "Quay lại"
                     onClicked: Route.pop()
                 }
-                Label {
+                PlainLabel {
                     objectName: "notificationsTitle"
                     text: "Thông báo"
                     font.pixelSize: 20
@@ -62,6 +62,18 @@ Page {
                     color: AppTheme.appBarForeground
                     elide: Text.ElideRight
                     Layout.fillWidth: true
+                }
+                // Refresh stands where the shell's bell was, so a second click on the bell
+                // reaches nothing that marks everything read.
+                ToolButton {
+                    objectName: "notificationsRefresh"
+                    visible: !centre.locked
+                    icon.source: AppIcons.source("refresh")
+                    icon.color: AppTheme.appBarForeground
+                    Accessible.name: "Làm mới"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Làm mới"
+                    onClicked: centre.reload()
                 }
                 Item {
                     visible: !centre.locked && centre.unreadTotal > 0
@@ -87,16 +99,6 @@ Page {
                         running: visible
                     }
                 }
-                ToolButton {
-                    objectName: "notificationsRefresh"
-                    visible: !centre.locked
-                    icon.source: AppIcons.source("refresh")
-                    icon.color: AppTheme.appBarForeground
-                    Accessible.name: "Làm mới"
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Làm mới"
-                    onClicked: centre.reload()
-                }
             }
             SnapshotBanner {
                 id: banner
@@ -121,61 +123,66 @@ Page {
         visible: !centre.locked
         spacing: 0
 
-        Flickable {
-            id: chips
+        ChipScroller {
+            objectName: "notificationFilters"
             Layout.fillWidth: true
             Layout.preferredHeight: 56
-            contentWidth: chipRow.implicitWidth + 32
-            flickableDirection: Flickable.HorizontalFlick
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
+            view: chips
+            Flickable {
+                id: chips
+                anchors.fill: parent
+                contentWidth: chipRow.implicitWidth + 32
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
 
-            Row {
-                id: chipRow
-                x: 16
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
+                Row {
+                    id: chipRow
+                    x: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
 
-                Repeater {
-                    model: centre.filters
-                    delegate: AbstractButton {
-                        id: chip
-                        required property var modelData
-                        readonly property bool selected: modelData.key === centre.selectedFilter
-                        objectName: "filter_" + modelData.key
-                        text: modelData.label
-                        implicitWidth: chipContent.implicitWidth + 26
-                        implicitHeight: 32
-                        focusPolicy: Qt.StrongFocus
-                        Accessible.name: modelData.label
-                        Accessible.role: Accessible.RadioButton
-                        Accessible.checked: selected
-                        onClicked: centre.selectFilter(modelData.key)
-                        Keys.onReturnPressed: centre.selectFilter(modelData.key)
+                    Repeater {
+                        model: centre.filters
+                        delegate: AbstractButton {
+                            id: chip
+                            required property var modelData
+                            readonly property bool selected: modelData.key === centre.selectedFilter
+                            objectName: "filter_" + modelData.key
+                            text: modelData.label
+                            implicitWidth: chipContent.implicitWidth + 26
+                            implicitHeight: 32
+                            focusPolicy: Qt.StrongFocus
+                            Accessible.name: modelData.label
+                            Accessible.role: Accessible.RadioButton
+                            Accessible.checked: selected
+                            onClicked: centre.selectFilter(modelData.key)
+                            Keys.onReturnPressed: centre.selectFilter(modelData.key)
 
-                        background: Rectangle {
-                            radius: 8
-                            color: chip.selected ? AppTheme.secondaryContainer : "transparent"
-                            border.width: chip.selected ? 0 : 1
-                            border.color: chip.visualFocus ? AppTheme.primary : AppTheme.outline
-                        }
-                        contentItem: Item {
-                            Row {
-                                id: chipContent
-                                anchors.centerIn: parent
-                                spacing: 6
-                                AppIcon {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    iconName: chip.selected ? "check" : chip.modelData.icon
-                                    size: 18
-                                    color: chip.selected ? AppTheme.onSecondaryContainer : AppTheme.onSurfaceVariant
-                                }
-                                Label {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: chip.text
-                                    font.pixelSize: 13
-                                    font.weight: chip.selected ? FontWeights.medium : Font.Normal
-                                    color: chip.selected ? AppTheme.onSecondaryContainer : AppTheme.onSurfaceVariant
+                            background: Rectangle {
+                                radius: 8
+                                color: chip.selected ? AppTheme.secondaryContainer : "transparent"
+                                border.width: chip.selected ? 0 : 1
+                                border.color: chip.visualFocus ? AppTheme.primary : AppTheme.outline
+                            }
+                            contentItem: Item {
+                                Row {
+                                    id: chipContent
+                                    anchors.centerIn: parent
+                                    spacing: 6
+                                    AppIcon {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        iconName: chip.selected ? "check" : chip.modelData.icon
+                                        size: 18
+                                        color: chip.selected ? AppTheme.onSecondaryContainer : AppTheme.onSurfaceVariant
+                                    }
+                                    PlainLabel {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: chip.text
+                                        font.pixelSize: 13
+                                        font.weight: chip.selected ? FontWeights.medium : Font.Normal
+                                        color: chip.selected ? AppTheme.onSecondaryContainer : AppTheme.onSurfaceVariant
+                                    }
                                 }
                             }
                         }
@@ -240,9 +247,10 @@ Page {
                 }
                 delegate: NotificationTile {
                     width: ListView.view.width
+                    trailingInset: notificationsBar.visible ? notificationsBar.width : 0
                     onActivated: centre.open(notificationId)
                 }
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar { id: notificationsBar }
             }
         }
     }

@@ -49,7 +49,7 @@ Pane {
                     color: push.connected ? AppTheme.onPrimaryContainer : AppTheme.onSurfaceVariant
                 }
             }
-            Label {
+            PlainLabel {
                 objectName: "pushCardTitle"
                 Layout.fillWidth: true
                 text: "Thông báo trên điện thoại"
@@ -63,7 +63,7 @@ Pane {
                 Layout.preferredWidth: chipText.implicitWidth + 20
                 radius: 14
                 color: push.connected ? AppTheme.primaryContainer : AppTheme.secondaryContainer
-                Label {
+                PlainLabel {
                     id: chipText
                     objectName: "pushCardChip"
                     anchors.centerIn: parent
@@ -75,12 +75,11 @@ Pane {
             }
         }
 
-        Label {
+        PlainLabel {
             objectName: "pushCardDescription"
             Layout.fillWidth: true
             visible: push.description !== ""
             text: push.description
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 14
             color: AppTheme.onSurfaceVariant

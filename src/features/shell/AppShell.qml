@@ -19,6 +19,10 @@ FocusScope {
     required property ContainerHandle container
     readonly property alias shellState: shellCore
     readonly property bool railExtended: shellCore.railIsExtended
+    // What the shown destination keeps at its bottom, and the bottom bar: snack bars stay above.
+    readonly property real snackBarInset: (bottomBar.visible ? bottomBar.height : 0)
+        + (shellCore.selectedPage === 1 && inboxLoader.item && typeof inboxLoader.item.snackBarInset === "number"
+           ? inboxLoader.item.snackBarInset : 0)
 
     focus: true
     Component.onCompleted: forceActiveFocus()
@@ -204,7 +208,7 @@ FocusScope {
                     x: 16
                     spacing: 8
                     AppIcon { iconName: "cloud_off"; size: 18; color: AppTheme.onErrorContainer; anchors.verticalCenter: parent.verticalCenter }
-                    Label {
+                    PlainLabel {
                         objectName: "offlineText"
                         text: shellCore.offlineText
                         color: AppTheme.onErrorContainer
@@ -230,6 +234,7 @@ FocusScope {
                 // Pages 1 and 2 are built from the start but not in the way of the first frame:
                 // they are made in the background while page 0 is shown.
                 Loader {
+                    id: inboxLoader
                     objectName: "inboxPage"
                     asynchronous: true
                     property string key: shellCore.crmKey
@@ -269,6 +274,7 @@ FocusScope {
             }
 
             TabBar {
+                id: bottomBar
                 objectName: "bottomBar"
                 visible: !shellCore.desktop
                 Layout.fillWidth: true
@@ -297,7 +303,9 @@ FocusScope {
     Component {
         id: inboxPage
         Item {
+            readonly property real snackBarInset: conversations.visible ? conversations.snackBarInset : 0
             InboxScreen {
+                id: conversations
                 anchors.fill: parent
                 visible: shellCore.inboxSection === 0
                 container: shell.container

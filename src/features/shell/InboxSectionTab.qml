@@ -32,7 +32,7 @@ AbstractButton {
             spacing: 6
             width: Math.min(implicitWidth, parent.width - 16)
 
-            Label {
+            PlainLabel {
                 id: text
                 text: tab.label
                 font.bold: tab.selected
@@ -52,7 +52,7 @@ AbstractButton {
                 width: Math.max(18, count.implicitWidth + 8)
                 radius: 9
                 color: AppTheme.error
-                Label {
+                PlainLabel {
                     id: count
                     anchors.centerIn: parent
                     text: tab.count > 99 ? "99+" : tab.count

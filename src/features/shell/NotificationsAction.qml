@@ -26,14 +26,15 @@ ToolButton {
     Rectangle {
         objectName: "notificationsBadge"
         visible: bell.count > 0
-        x: parent.width / 2 + 2
+        // Inside the button, so it stays inside the window where the bell is the last action.
+        x: Math.min(parent.width / 2 + 2, parent.width - width - 2)
         y: 6
         height: 16
         width: Math.max(16, badgeText.implicitWidth + 8)
         radius: 8
         color: AppTheme.error
 
-        Label {
+        PlainLabel {
             id: badgeText
             anchors.centerIn: parent
             text: bell.count > 99 ? "99+" : bell.count

@@ -50,7 +50,7 @@ AbstractButton {
                 width: Math.max(16, badgeText.implicitWidth + 8)
                 radius: 8
                 color: AppTheme.error
-                Label {
+                PlainLabel {
                     id: badgeText
                     anchors.centerIn: parent
                     text: item.badge > 99 ? "99+" : item.badge
@@ -60,7 +60,7 @@ AbstractButton {
                 }
             }
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             visible: item.extended
             text: item.label

@@ -16,7 +16,7 @@ Rectangle {
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 8
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: bar.title
             elide: Text.ElideRight

@@ -3,6 +3,7 @@
 
 #include "features/shell/app_shell_state.h"
 
+#include "core/account/account_presence.h"
 #include "core/attendance/attendance_providers.h"
 #include "core/internal/branch_internal_services.h"
 #include "core/notifications/branch_crm_bell.h"
@@ -140,6 +141,7 @@ void AppShellState::openAccount()
     if (!graph() || m_accountOpen)
         return;
     m_accountOpen = true;
+    graph()->invalidate(accountPresenceProvider);
     emit changed();
     pushAccount(QPointer(this));
 }
@@ -419,7 +421,7 @@ QCoro::Task<> AppShellState::openConversation(QPointer<AppShellState> self, Auth
     if (!navigator)
         co_return;
     QVariantMap properties = self->pageProperties();
-    properties.insert(QStringLiteral("conversationId"), (*conversation)->id);
+    properties.insert(QStringLiteral("conversation"), QVariant::fromValue(*conversation));
     co_await navigator->push(rt::Route::page(QUrl(chatPage), std::move(properties),
                                              QStringLiteral("chat/") + (*conversation)->id));
 }

@@ -45,7 +45,7 @@ Pane {
     contentItem: ColumnLayout {
         spacing: 16
 
-        Label {
+        PlainLabel {
             objectName: "appDialogTitle"
             visible: dialog.title !== ""
             text: dialog.title
@@ -55,7 +55,7 @@ Pane {
             Layout.fillWidth: true
         }
 
-        Label {
+        PlainLabel {
             objectName: "appDialogText"
             visible: dialog.text !== ""
             text: dialog.text
@@ -83,6 +83,7 @@ Pane {
                 font.capitalization: Font.MixedCase
                 visible: dialog.rejectText !== ""
                 text: dialog.rejectText
+                Accessible.name: text
                 flat: true
                 Material.foreground: AppTheme.primary
                 onClicked: dialog.close(dialog.rejectValue)
@@ -93,6 +94,7 @@ Pane {
                 font.capitalization: Font.MixedCase
                 visible: dialog.acceptText !== ""
                 text: dialog.acceptText
+                Accessible.name: text
                 flat: true
                 Material.foreground: dialog.destructive ? AppTheme.error : AppTheme.primary
                 onClicked: dialog.close(dialog.acceptValue)

@@ -37,6 +37,8 @@ Page {
     HostLink.snackBars: snackBars
 
     locale: Qt.locale("en_US")
+    // Every control below keeps its text's case; the style would upper-case buttons.
+    font.capitalization: Font.MixedCase
     padding: 0
     focus: true
 
@@ -81,6 +83,9 @@ Page {
         anchors.fill: parent
         z: 1
         snackBars: frame.snackBars
+        // A page with something at its bottom (a composer, a bottom bar) keeps the bar above it.
+        bottomInset: frame.currentPage && typeof frame.currentPage.snackBarInset === "number"
+                     ? frame.currentPage.snackBarInset : 0
     }
 
     Item {

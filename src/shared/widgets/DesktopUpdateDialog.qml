@@ -20,6 +20,7 @@ AppDialog {
     TextEdit {
         objectName: "desktopUpdateDetails"
         text: offer.details
+        textFormat: TextEdit.PlainText
         readOnly: true
         selectByMouse: true
         selectByKeyboard: true

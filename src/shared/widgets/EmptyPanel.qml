@@ -30,11 +30,10 @@ Item {
             color: AppTheme.outline
         }
 
-        Label {
+        PlainLabel {
             objectName: "emptyPanelMessage"
             Layout.fillWidth: true
             text: panel.message
-            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             font.pixelSize: 14

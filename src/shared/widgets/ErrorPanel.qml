@@ -38,11 +38,10 @@ Flickable {
             color: AppTheme.onSurfaceVariant
         }
 
-        Label {
+        PlainLabel {
             objectName: "errorPanelText"
             Layout.fillWidth: true
             text: Panels.errorText(panel.error)
-            textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             font.pixelSize: 14

@@ -125,6 +125,9 @@ Item {
                     delete overlays[id]
                 }
             }
+            // A tooltip of the control that opened or closed an overlay would stay over it.
+            if (count !== overlayCount && host.ToolTip.toolTip)
+                host.ToolTip.toolTip.close()
             overlayCount = count
             const wasOnTop = overlayOnTop
             overlayOnTop = entries.length > 0 && entries[entries.length - 1].kind !== Navigator.Page
@@ -179,6 +182,15 @@ Item {
         anchors.fill: parent
         initialItem: home
     }
+    // Presses that arrive while a page slides in belong to what was under the pointer before:
+    // the second click of a double click on the bell must not land on the page it opened.
+    MouseArea {
+        objectName: "navigatorTransitionGuard"
+        anchors.fill: stack
+        enabled: stack.busy
+        acceptedButtons: Qt.AllButtons
+        onWheel: (wheel) => wheel.accepted = true
+    }
 
     // The home page holder; it is the home route for Route.* and Navigator::routeOf.
     FocusScope {
@@ -222,6 +234,10 @@ Item {
                 if (page) {
                     page.anchors.fill = this
                     page.focus = true
+                } else {
+                    // A page that could not be made leaves no empty route behind.
+                    const id = entry.id
+                    Qt.callLater(() => { if (host.navigator) host.navigator.removeRoute(id) })
                 }
             }
         }

@@ -42,15 +42,18 @@ FocusScope {
                 ToolButton {
                     objectName: "placeholderBack"
                     visible: screen.canGoBack
-                    text: "‹"
-                    font.pixelSize: 24
+                    // A fixed size: the icon's own size arrives late and would feed back into the row.
+                    implicitWidth: 48
+                    implicitHeight: 48
+                    icon.source: AppIcons.source("arrow_back")
+                    icon.color: AppTheme.appBarForeground
                     Accessible.name: "Quay lại"
                     ToolTip.visible: hovered
                     ToolTip.text: "Quay lại"
                     onClicked: screen.goBack()
                 }
 
-                Label {
+                PlainLabel {
                     objectName: "placeholderTitle"
                     Layout.fillWidth: true
                     text: screen.title

@@ -25,12 +25,11 @@ Item {
         color: AppTheme.primaryContainer
     }
 
-    Text {
+    PlainLabel {
         objectName: "avatarInitials"
         anchors.centerIn: parent
         visible: !avatar.showingPicture
         text: Panels.initials(avatar.name)
-        textFormat: Text.PlainText
         font.weight: FontWeights.extraBold
         font.pixelSize: Math.max(8, avatar.radius * (text.length > 1 ? 0.72 : 0.9))
         color: AppTheme.onPrimaryContainer

@@ -58,7 +58,7 @@ Item {
             width: parent.width - 16 - 8
             spacing: 8
 
-            Label {
+            PlainLabel {
                 objectName: "snackBarText"
                 anchors.verticalCenter: parent.verticalCenter
                 width: row.width - (action.visible ? action.width + row.spacing : 8)

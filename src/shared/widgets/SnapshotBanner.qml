@@ -18,13 +18,12 @@ Rectangle {
     Layout.preferredHeight: 44
     color: AppTheme.tertiaryContainer
 
-    Label {
+    PlainLabel {
         objectName: "snapshotBannerText"
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         text: Panels.snapshotText(banner.savedAt)
-        textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.Wrap

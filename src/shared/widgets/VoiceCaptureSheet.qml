@@ -30,7 +30,7 @@ Item {
         width: sheet.width - 48
         spacing: 12
 
-        Label {
+        PlainLabel {
             objectName: "voiceTitle"
             text: "Ghi âm"
             font.pixelSize: 22
@@ -47,14 +47,14 @@ Item {
                     iconName: "mic"
                     color: AppTheme.error
                 }
-                Label {
+                PlainLabel {
                     objectName: "voiceElapsed"
                     text: voice.recordingText
                     font.pixelSize: 16
                     color: AppTheme.onSurface
                 }
             }
-            Label {
+            PlainLabel {
                 text: "Tối đa 2 phút"
                 font.pixelSize: 12
                 color: AppTheme.onSurfaceVariant
@@ -69,7 +69,7 @@ Item {
                 iconName: "graphic_eq"
                 color: AppTheme.primary
             }
-            Label {
+            PlainLabel {
                 objectName: "voiceClipText"
                 Layout.fillWidth: true
                 text: voice.clipText
@@ -98,7 +98,7 @@ Item {
             indeterminate: true
         }
 
-        Label {
+        PlainLabel {
             objectName: "voiceError"
             Layout.fillWidth: true
             visible: voice.errorText !== ""

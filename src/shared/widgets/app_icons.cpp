@@ -69,7 +69,7 @@ const QHash<QString, QByteArray> &shapes()
          "<circle cx=\"9\" cy=\"9.5\" r=\"1.6\"/><path d=\"M4 17l5-5 4 4 2.5-2.5L20 18\" " STROKE "/>"},
         {QStringLiteral("play_circle"), "<circle cx=\"12\" cy=\"12\" r=\"8.5\" " STROKE "/><path d=\"M10 8.5v7l5.5-3.5z\"/>"},
         {QStringLiteral("settings"), "<circle cx=\"12\" cy=\"12\" r=\"3\" " STROKE "/>"
-         "<path d=\"M12 2.5v3M12 18.5v3M2.5 12h3M18.5 12h3M5.3 5.3l2.1 2.1M16.6 16.6l2.1 2.1M5.3 18.7l2.1-2.1M16.6 7.4l2.1-2.1\" " STROKE "/>"},
+         "<path d=\"M18.92 10.00L21.46 10.35L21.46 13.65L18.92 14.00L18.30 15.48L19.85 17.52L17.52 19.85L15.48 18.30L14.00 18.92L13.65 21.46L10.35 21.46L10.00 18.92L8.52 18.30L6.48 19.85L4.15 17.52L5.70 15.48L5.08 14.00L2.54 13.65L2.54 10.35L5.08 10.00L5.70 8.52L4.15 6.48L6.48 4.15L8.52 5.70L10.00 5.08L10.35 2.54L13.65 2.54L14.00 5.08L15.48 5.70L17.52 4.15L19.85 6.48L18.30 8.52z\" " STROKE "/>"},
         {QStringLiteral("notifications"),
          "<path d=\"M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 1.5h-15z\" " STROKE "/>"
          "<path d=\"M10 20.5a2 2 0 0 0 4 0\" " STROKE "/>"},
@@ -98,6 +98,8 @@ const QHash<QString, QByteArray> &shapes()
          "<path d=\"M8 11.5l3.5 3.5L21 5.5\" " STROKE "/>"},
         {QStringLiteral("done_all"),
          "<path d=\"M2 12.5l5 5L17 7.5M12 17.5l10-10M7.5 12.5l0 0\" " STROKE "/>"},
+        {QStringLiteral("chevron_left"), "<path d=\"M14.5 5.5L8 12l6.5 6.5\" " STROKE "/>"},
+        {QStringLiteral("chevron_right"), "<path d=\"M9.5 5.5L16 12l-6.5 6.5\" " STROKE "/>"},
         {QStringLiteral("arrow_back"),
          "<path d=\"M20 12H4.5M10.5 5.5L4 12l6.5 6.5\" " STROKE "/>"},
         {QStringLiteral("more_vert"),
@@ -135,9 +137,79 @@ const QHash<QString, QByteArray> &shapes()
         {QStringLiteral("notifications"),
          "<path d=\"M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 2h-15z\" " STROKE "/><path d=\"M10 21h4\" " STROKE "/>"},
         {QStringLiteral("menu"), "<path d=\"M4 6.5h16M4 12h16M4 17.5h16\" " STROKE "/>"},
+        {QStringLiteral("add"), "<path d=\"M12 5v14M5 12h14\" " STROKE "/>"},
+        {QStringLiteral("alternate_email"),
+         "<circle cx=\"12\" cy=\"12\" r=\"3.5\" " STROKE "/>"
+         "<path d=\"M15.5 12v1.5a2.5 2.5 0 0 0 5 0V12a8.5 8.5 0 1 0-3.4 6.8\" " STROKE "/>"},
+        {QStringLiteral("send"), "<path d=\"M3.5 20.5l17-8.5-17-8.5 2.5 8.5zM6 12h7\" " STROKE "/>"},
+        {QStringLiteral("attach_file"),
+         "<path d=\"M16.5 7.5l-7.8 7.8a2 2 0 0 0 2.8 2.8l8-8a4 4 0 0 0-5.7-5.7l-8 8a6 6 0 0 0 8.5 8.5l6.2-6.2\" " STROKE "/>"},
+        {QStringLiteral("push_pin"), "<path d=\"M9 3.5h6M10 3.5v6L6.5 13h11L14 9.5v-6M12 13v7.5\" " STROKE "/>"},
+        {QStringLiteral("reply"), "<path d=\"M10 5.5L3.5 12l6.5 6.5M3.5 12H14a6.5 6.5 0 0 1 6.5 6.5\" " STROKE "/>"},
+        {QStringLiteral("undo"), "<path d=\"M8 5L3.5 9.5 8 14M3.5 9.5h10a6 6 0 0 1 0 12H9\" " STROKE "/>"},
+        {QStringLiteral("photo_camera"),
+         "<path d=\"M3.5 8.5a2 2 0 0 1 2-2h2.5l1.5-2.5h5l1.5 2.5h2.5a2 2 0 0 1 2 2v9a2 2 0 0 1-2 2h-13a2 2 0 0 1-2-2z\" " STROKE "/>"
+         "<circle cx=\"12\" cy=\"13\" r=\"3.5\" " STROKE "/>"},
+        {QStringLiteral("photo_library"),
+         "<rect x=\"6.5\" y=\"3.5\" width=\"14\" height=\"14\" rx=\"2\" " STROKE "/>"
+         "<path d=\"M3.5 7v11.5a2 2 0 0 0 2 2H17M9 15l3.5-4 2.5 3 1.5-2 2 3\" " STROKE "/>"},
+        {QStringLiteral("videocam"),
+         "<rect x=\"3\" y=\"6.5\" width=\"12.5\" height=\"11\" rx=\"2\" " STROKE "/><path d=\"M15.5 10.5l5-3v9l-5-3\" " STROKE "/>"},
+        {QStringLiteral("video_library"),
+         "<rect x=\"6.5\" y=\"3.5\" width=\"14\" height=\"14\" rx=\"2\" " STROKE "/>"
+         "<path d=\"M3.5 7v11.5a2 2 0 0 0 2 2H17\" " STROKE "/><path d=\"M11.5 7.5v6l4.5-3z\"/>"},
+        {QStringLiteral("volume_up"),
+         "<path d=\"M4 9.5h3.5L12 5.5v13l-4.5-4H4z\" " STROKE "/><path d=\"M15.5 9a4 4 0 0 1 0 6M18 6.5a7.5 7.5 0 0 1 0 11\" " STROKE "/>"},
+        {QStringLiteral("chevron_right"), "<path d=\"M9.5 5.5L16 12l-6.5 6.5\" " STROKE "/>"},
+        {QStringLiteral("event"),
+         "<rect x=\"3.5\" y=\"5\" width=\"17\" height=\"15.5\" rx=\"2\" " STROKE "/><path d=\"M3.5 10h17M8 3v4M16 3v4\" " STROKE "/>"},
+        {QStringLiteral("add_task"),
+         "<path d=\"M20 11.5V18a2.5 2.5 0 0 1-2.5 2.5h-11A2.5 2.5 0 0 1 4 18V7a2.5 2.5 0 0 1 2.5-2.5H13M8 12l3 3 4.5-5M19 3v5M16.5 5.5h5\" " STROKE "/>"},
         {QStringLiteral("menu_open"), "<path d=\"M4 6.5h11M4 12h8M4 17.5h11M20 8.5L16.5 12l3.5 3.5\" " STROKE "/>"},
         {QStringLiteral("system_update"),
          "<rect x=\"6\" y=\"2.5\" width=\"12\" height=\"19\" rx=\"2\" " STROKE "/><path d=\"M12 7v7M9 11l3 3 3-3\" " STROKE "/>"},
+        // The account page and the distribution settings.
+        {QStringLiteral("devices"),
+         "<rect x=\"2.5\" y=\"5\" width=\"13\" height=\"10\" rx=\"1.5\" " STROKE "/><path d=\"M6 19h6\" " STROKE "/>"
+         "<rect x=\"16.5\" y=\"8\" width=\"5\" height=\"11\" rx=\"1.2\" " STROKE "/>"},
+        {QStringLiteral("smartphone"),
+         "<rect x=\"7\" y=\"2.5\" width=\"10\" height=\"19\" rx=\"2\" " STROKE "/><path d=\"M11 18.5h2\" " STROKE "/>"},
+        {QStringLiteral("computer"),
+         "<rect x=\"3.5\" y=\"4.5\" width=\"17\" height=\"11\" rx=\"1.5\" " STROKE "/><path d=\"M2 19.5h20\" " STROKE "/>"},
+        {QStringLiteral("logout"),
+         "<path d=\"M14 4.5H6a1.5 1.5 0 0 0-1.5 1.5v12A1.5 1.5 0 0 0 6 19.5h8\" " STROKE "/>"
+         "<path d=\"M10 12h10M16.5 8.5L20 12l-3.5 3.5\" " STROKE "/>"},
+        {QStringLiteral("phonelink_erase"),
+         "<rect x=\"10\" y=\"2.5\" width=\"10\" height=\"19\" rx=\"2\" " STROKE "/><path d=\"M2.5 9l5 5M7.5 9l-5 5\" " STROKE "/>"},
+        {QStringLiteral("sensors"),
+         "<circle cx=\"12\" cy=\"12\" r=\"2\"/><path d=\"M8 8a5.7 5.7 0 0 0 0 8M16 8a5.7 5.7 0 0 1 0 8\" " STROKE "/>"
+         "<path d=\"M5 5a10 10 0 0 0 0 14M19 5a10 10 0 0 1 0 14\" " STROKE "/>"},
+        {QStringLiteral("sensors_off"),
+         "<circle cx=\"12\" cy=\"12\" r=\"2\"/><path d=\"M8 8a5.7 5.7 0 0 0 0 8M16 8a5.7 5.7 0 0 1 0 8\" " STROKE "/>"
+         "<path d=\"M3.5 3.5l17 17\" " STROKE "/>"},
+        {QStringLiteral("wifi"),
+         "<path d=\"M2.5 9a14 14 0 0 1 19 0M5.5 12.5a9.5 9.5 0 0 1 13 0M8.5 16a5 5 0 0 1 7 0\" " STROKE "/><circle cx=\"12\" cy=\"19.5\" r=\"1.3\"/>"},
+        {QStringLiteral("wifi_off"),
+         "<path d=\"M5.5 12.5a9.5 9.5 0 0 1 13 0M8.5 16a5 5 0 0 1 7 0\" " STROKE "/><circle cx=\"12\" cy=\"19.5\" r=\"1.3\"/>"
+         "<path d=\"M3.5 3.5l17 17\" " STROKE "/>"},
+        {QStringLiteral("privacy"),
+         "<path d=\"M12 2.5l7.5 3v6c0 4.6-3.2 8.6-7.5 10-4.3-1.4-7.5-5.4-7.5-10v-6z\" " STROKE "/>"
+         "<path d=\"M8.5 12l2.5 2.5 4.5-5\" " STROKE "/>"},
+        {QStringLiteral("person_remove"),
+         "<circle cx=\"10\" cy=\"8\" r=\"4\" " STROKE "/><path d=\"M2.5 20.5a7.5 7.5 0 0 1 13 -5\" " STROKE "/>"
+         "<path d=\"M16 18h6\" " STROKE "/>"},
+        {QStringLiteral("open_in_new"),
+         "<path d=\"M13.5 4.5h6v6M19.5 4.5l-8 8\" " STROKE "/>"
+         "<path d=\"M18 14v4.5a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 4 18.5v-11A1.5 1.5 0 0 1 5.5 6H10\" " STROKE "/>"},
+        {QStringLiteral("admin"),
+         "<path d=\"M12 2.5l7.5 3v6c0 4.6-3.2 8.6-7.5 10-4.3-1.4-7.5-5.4-7.5-10v-6z\" " STROKE "/>"
+         "<circle cx=\"12\" cy=\"10\" r=\"2.5\" " STROKE "/><path d=\"M8 16.5a4.5 4.5 0 0 1 8 0\" " STROKE "/>"},
+        {QStringLiteral("save"),
+         "<path d=\"M4.5 4.5h12l3 3v11a1.5 1.5 0 0 1-1.5 1.5H6a1.5 1.5 0 0 1-1.5-1.5z\" " STROKE "/>"
+         "<path d=\"M8 4.5v4.5h7V4.5M8 20v-6h8v6\" " STROKE "/>"},
+        {QStringLiteral("history"),
+         "<path d=\"M4 12a8 8 0 1 0 2.3-5.7\" " STROKE "/><path d=\"M3.5 3.5v4.5H8\" " STROKE "/>"
+         "<path d=\"M12 8v4.5l3 1.8\" " STROKE "/>"},
     };
     return table;
 }

@@ -203,6 +203,61 @@ private slots:
         QCOMPARE(outcomeOf(f.api->recordDocument(f.session, documentScope, 3, file, std::nullopt, true)), outcome);
     }
 
+    void libraryPagesAndVersions()
+    {
+        ManagementFixture f(admin());
+        f.backend.on("GET", f.documents(QString()),
+                     Response::json(f.envelope({{"items", json::array{libraryDetail(5, 3, fileBytes)}}, {"page", 2}, {"total_pages", 2}})));
+        QCOMPARE(waitForTask(f.api->documentLibraryPage(f.session, std::nullopt, 3, QString())).page, 2);
+        const RecordedRequest sent = f.backend.requests().constLast();
+        QVERIFY(sent.query.hasQueryItem(QStringLiteral("q")));
+        QCOMPARE(sent.queryValue(QStringLiteral("per_page")), QStringLiteral("12"));
+        QCOMPARE(outcomeOf(f.api->documentLibraryVersions(f.session, 10000000000LL, std::nullopt)),
+                 QStringLiteral("Mã tài liệu hoặc phiên bản không hợp lệ."));
+        QCOMPARE(f.backend.requestCount(), 1);
+    }
+
+    void channelConnections_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("outcome");
+        const QString invalid = QStringLiteral("ERP trả về trạng thái kết nối không hợp lệ.");
+        QTest::newRow("nothing connected") << R"({"checked_at":"2025-01-02T03:04:05Z"})" << "<ok>";
+        QTest::newRow("oa as text") << R"({"checked_at":"2025-01-02T03:04:05Z","oa":"x"})" << invalid;
+        QTest::newRow("unreadable verified_at") << R"({"checked_at":"2025-01-02T03:04:05Z","oa":{"display_name":" OA ","status":"ok","verified_at":"x"}})" << "<ok>";
+        QTest::newRow("connected as number") << R"({"checked_at":"2025-01-02T03:04:05Z","personal":{"connected":1,"status":"ok"}})" << invalid;
+        QTest::newRow("no check time") << R"({})" << invalid;
+    }
+
+    void channelConnections()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, outcome);
+        ManagementFixture f(admin());
+        f.backend.on("GET", f.management(QStringLiteral("/channel-connections")),
+                     Response::rawJson((QStringLiteral(R"({"ok":true,"data":)") + answer + u'}').toUtf8()));
+        QCOMPARE(outcomeOf(f.api->channelConnections(f.session)), outcome);
+    }
+
+    void templateData()
+    {
+        ManagementFixture f(admin());
+        f.backend.on("GET", f.documents(QStringLiteral("/manage")),
+                     Response::json(f.envelope({{"categories", json::object()}, {"template", json::object{{"id", 8}}},
+                                                {"versions", json::array()}, {"branch_id", 0}, {"requires_step_up", false},
+                                                {"can_issue", true}})));
+        QCOMPARE(outcomeOf(f.api->documentTemplateData(f.session, std::nullopt, std::nullopt, 8)), QStringLiteral("<ok>"));
+        QCOMPARE(outcomeOf(f.api->documentTemplateData(f.session, std::nullopt, std::nullopt, 9)),
+                 QStringLiteral("ERP trả về dữ liệu mẫu biểu không hợp lệ."));
+        QCOMPARE(outcomeOf(f.api->documentTemplateData(f.session, 4, std::nullopt, 8)),
+                 QStringLiteral("ERP trả về dữ liệu mẫu biểu không hợp lệ."));
+        f.backend.on("POST", f.documents(QStringLiteral("/manage")),
+                     Response::json(f.envelope({{"branch_id", nullptr}, {"message", "OK"}, {"document_id", 5}})));
+        QCOMPARE(waitForTask(f.api->documentTemplateWrite(f.session, json::object{{"action", "archive"}})), std::nullopt);
+        QCOMPARE(waitForTask(f.api->documentTemplateWrite(f.session, json::object{{"action", "generate_document"}})),
+                 std::optional<qint64>(5));
+    }
+
     void filePreconditions()
     {
         ManagementFixture f;

@@ -131,6 +131,7 @@ private slots:
         QCOMPARE(s.text(QStringLiteral("passwordField")), QString());
         QCOMPARE(s.state()->mfaCode(), QString());
         QVERIFY(s.item(QStringLiteral("accountField"))->isEnabled());
+        QVERIFY(s.item(QStringLiteral("accountField"))->hasActiveFocus());
 
         s.g.backend.queue("POST", loginPath, Response::json(json::object{{"mfa_required", true}}));
         s.type(QStringLiteral("passwordField"), QStringLiteral("Demo@2024"));

@@ -392,6 +392,48 @@ private slots:
 
     // The page as it looks in light and dark: text, a note, photos, files, a failed send and the
     // Messenger notice; and the photo viewer over the conversation's photos.
+    // A snack bar rises above the composer instead of lying over it.
+    void snackBarStaysAboveTheComposer()
+    {
+        Page p;
+        p.messages.push_back(message(801, QStringLiteral("Chào shop"), 1));
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready());
+        QMetaObject::invokeMethod(p.h.root(), "showSnackBar", Q_ARG(QVariant, QStringLiteral("Chưa gửi được tin nhắn.")),
+                                  Q_ARG(QVariant, 4000), Q_ARG(QVariant, QString()), Q_ARG(QVariant, QVariant()));
+        QQuickItem *bar = p.h.find(QStringLiteral("snackBar"));
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        QQuickItem *composer = p.h.find(QStringLiteral("chatComposer"));
+        QVERIFY(composer && composer->isVisible());
+        QTRY_VERIFY(bar->mapToScene(QPointF(0, bar->height())).y() <= composer->mapToScene(QPointF(0, 0)).y());
+    }
+
+    // A page that fails to load shows the failure's own text, with a padlock for a refusal.
+    void failedPageShowsTheFailure_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("refused") << 403 << QStringLiteral("lock");
+        QTest::newRow("server error") << 500 << QStringLiteral("cloud_off");
+    }
+    void failedPageShowsTheFailure()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, icon);
+        Page p;
+        p.g.backend.on("GET", messagesPath,
+                       Response::json(json::object{{"ok", false}, {"code", "forbidden"}, {"message", "Không có quyền"}}, status));
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(pumpUntil([&] { return p.state() && p.state()->pageStatus() == u"error"; }));
+        QQuickItem *text = p.h.find(QStringLiteral("errorPanelText"));
+        QVERIFY(text && text->isVisible());
+        QVERIFY(!p.state()->errorText().isEmpty());
+        QCOMPARE(text->property("text").toString(), p.state()->errorText());
+        QCOMPARE(p.h.find(QStringLiteral("errorPanelIcon"))->property("iconName").toString(), icon);
+        QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
+    }
+
     void looksOfThePage_data()
     {
         QTest::addColumn<bool>("dark");

@@ -122,6 +122,8 @@ private slots:
         v.click(v.find(QStringLiteral("conversationTile_1")));
         QTRY_VERIFY(v.find(QStringLiteral("chatTitle")));
         QCOMPARE(v.find(QStringLiteral("chatTitle"))->property("text").toString(), QStringLiteral("Nguyễn Thị Lan"));
+        // Embedded, the chat has nothing to go back to.
+        QVERIFY(!v.find(QStringLiteral("chatBack"))->isVisible());
         QTRY_VERIFY(v.find(QStringLiteral("callButton")));
         QVERIFY(v.find(QStringLiteral("callButton"))->isVisible());
         QCOMPARE(v.find(QStringLiteral("summaryPhone"))->property("text").toString(), QStringLiteral("0912345678"));
@@ -131,6 +133,87 @@ private slots:
         v.click(v.find(QStringLiteral("conversationTile_3")));
         QTRY_COMPARE(v.find(QStringLiteral("summaryPhone"))->property("text").toString(), QStringLiteral("12345"));
         QTRY_VERIFY(!v.find(QStringLiteral("callButton"))->isVisible());
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    // Four badges in the list pane wrap to a second line that the row makes room for.
+    void tileBadgesWrapInsideTheRow()
+    {
+        ViewFixture v({1280, 720});
+        v.f.g.backend.on("GET", conversationsPath(),
+                         listAnswer(json::array{conversationJson(
+                             1, "Nguyễn Thị Lan", 58,
+                             {{"inbox_stage_name", "Tư vấn tuyển dụng"}, {"inbox_stage_color", "#1D4ED8"}, {"priority", "high"},
+                              {"is_sla_overdue", true}, {"last_customer_inbound_at", "2026-01-01T08:58:00Z"},
+                              {"owner_name", "Trần Văn Bình"}})}));
+        QVERIFY2(v.load(), qPrintable(v.h->errors()));
+        QTRY_VERIFY(v.find(QStringLiteral("conversationTile_1")));
+        QQuickItem *tile = v.find(QStringLiteral("conversationTile_1"));
+        QCOMPARE(tile->width(), 350.0);
+        QQuickItem *badges = tile->findChild<QQuickItem *>(QStringLiteral("tileBadges"));
+        QVERIFY(badges);
+        QTRY_VERIFY(v.h->waitForFrame());
+        const QRectF row = tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()));
+        int shown = 0;
+        for (QQuickItem *badge : badges->childItems()) {
+            if (!badge->isVisible())
+                continue;
+            ++shown;
+            const QRectF at = badge->mapRectToScene(QRectF(0, 0, badge->width(), badge->height()));
+            QVERIFY2(row.contains(at), qPrintable(badge->property("label").toString()));
+        }
+        QCOMPARE(shown, 4);
+        // Two lines of them.
+        QVERIFY(badges->height() > 30);
+        v.shoot(QStringLiteral("inbox-tile-badges"));
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    // Each query keeps its scroll position: back on a query, the list is where it was left.
+    void eachQueryComesBackWhereItWasLeft()
+    {
+        ViewFixture v({420, 720});
+        json::array rows;
+        for (int i = 1; i <= 60; ++i)
+            rows.push_back(conversationJson(i, "Khách hàng", 59 - i % 60));
+        v.f.g.backend.on("GET", conversationsPath(), listAnswer(rows));
+        QVERIFY2(v.load(), qPrintable(v.h->errors()));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = v.find(QStringLiteral("conversationList"))) && list->property("count").toInt() == 60);
+        QVERIFY(v.h->waitForFrame());
+        const qreal left = 1800;
+        list->setProperty("contentY", left);
+        QTRY_COMPARE(list->property("contentY").toReal(), left);
+
+        QObject *inbox = v.find(QStringLiteral("inboxScreen"))->property("screenState").value<QObject *>();
+        QVERIFY(inbox);
+        QMetaObject::invokeMethod(inbox, "chooseFilter", Q_ARG(QString, QStringLiteral("unread")));
+        QTRY_COMPARE(inbox->property("status").toString(), QStringLiteral("data"));
+        QTRY_COMPARE(list->property("count").toInt(), 60);
+        QTRY_COMPARE(list->property("contentY").toReal(), 0.0);
+        QMetaObject::invokeMethod(inbox, "chooseFilter", Q_ARG(QString, QStringLiteral("mine")));
+        QTRY_COMPARE(inbox->property("status").toString(), QStringLiteral("data"));
+        QTRY_COMPARE(list->property("count").toInt(), 60);
+        QTRY_COMPARE(list->property("contentY").toReal(), left);
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    // A conversation opened as a page of its own moves into the middle pane when the window widens.
+    void wideningKeepsTheOpenConversation()
+    {
+        ViewFixture v({420, 720});
+        QVERIFY2(v.load(), qPrintable(v.h->errors()));
+        QTRY_VERIFY(v.find(QStringLiteral("conversationTile_1")));
+        const rt::Navigator *navigator = rt::Navigator::of(v.find(QStringLiteral("inboxScreen")));
+        QVERIFY(navigator);
+        v.click(v.find(QStringLiteral("conversationTile_1")));
+        QTRY_COMPARE(navigator->depth(), 1);
+        v.h->window()->resize(1280, 720);
+        QTRY_COMPARE(navigator->depth(), 0);
+        QObject *inbox = v.find(QStringLiteral("inboxScreen"))->property("screenState").value<QObject *>();
+        QCOMPARE(inbox->property("selectedId").toString(), QStringLiteral("1"));
+        QTRY_VERIFY(v.find(QStringLiteral("chatTitle")) && v.find(QStringLiteral("chatTitle"))->isVisible());
+        QCOMPARE(v.find(QStringLiteral("chatTitle"))->property("text").toString(), QStringLiteral("Nguyễn Thị Lan"));
         QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
     }
 

@@ -190,6 +190,36 @@ private slots:
         QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
     }
 
+    // The second click of a double click on the bell, landing on the centre it opened, reaches
+    // nothing that marks everything read.
+    void doubleClickOnTheBellMarksNothingRead()
+    {
+        ShellView v;
+        const json::array unread{json::object{{"id", 1}, {"type", "message_received"}, {"summary", "Khách hàng nhắn tin"},
+                                              {"created_at", "2026-12-31T08:00:00Z"}, {"read_at", nullptr}}};
+        v.g.backend.on("GET", api(QStringLiteral("/notifications")),
+                       Response::json(json::object{{"data", unread}, {"meta", {{"unread_count", 1}}}}));
+        QVERIFY2(v.load(), qPrintable(v.h.errors()));
+        QVERIFY(v.h.waitForFrame());
+        QVERIFY(pumpUntil([&] { return v.shellState()->property("bellCount").toInt() == 1; }));
+        QQuickItem *bell = v.h.find(QStringLiteral("notificationsAction"));
+        QVERIFY(bell);
+        const QPoint at = bell->mapToScene(QPointF(bell->width() / 2, bell->height() / 2)).toPoint();
+        QQuickItem *stack = v.h.find(QStringLiteral("navigatorStack"));
+        QVERIFY(stack);
+        QTest::mouseClick(v.h.window(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(v.h.find(QStringLiteral("notificationsScreen")));
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QTRY_VERIFY(v.shown(QStringLiteral("markAllRead")));
+        QTest::mouseClick(v.h.window(), Qt::LeftButton, {}, at);
+        pumpEvents();
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        v.h.waitForFrame();
+        QVERIFY(v.shown(QStringLiteral("notificationsScreen")));
+        QVERIFY(v.g.backend.requestsTo(api(QStringLiteral("/notifications/read-all")), "POST").isEmpty());
+        QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
+    }
+
     void directorSeesTheBranchCrm()
     {
         ShellView v(director, directorCapabilities(true));

@@ -124,7 +124,7 @@ void installAuthRoutes(DemoServer &server)
                                                           {"device_name", jsonText(session->deviceName)},
                                                           {"created_at", jsonText(apiTime(session->createdAt))},
                                                           {"last_seen_at", jsonText(apiTime(session->lastSeenAt))},
-                                                          {"current", session->accessToken == current}});
+                                                          {"is_current", session->accessToken == current}});
                           return DemoServer::ok(std::move(list));
                       });
     server.authorized("DELETE", DemoServer::api(QStringLiteral("/auth/sessions/([1-9][0-9]*)")),

@@ -50,6 +50,8 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installControlRoutes(*this);
     installChatSampleRoutes(*this);
     installConversationToolRoutes(*this);
+    installInternalRoutes(*this);
+    installAccountRoutes(*this);
 
     if (m_options.eventIntervalSeconds > 0) {
         connect(&m_customerTimer, &QTimer::timeout, this, [this] { receiveCustomerMessage(*this, {}, {}); });

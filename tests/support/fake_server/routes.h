@@ -15,6 +15,8 @@ void installRealtimeRoutes(DemoServer &server);     // tickets and the inbox web
 void installControlRoutes(DemoServer &server);      // pushing events and ending tokens on request
 void installChatSampleRoutes(DemoServer &server);   // photos, files, voice notes and notes of the chat
 void installConversationToolRoutes(DemoServer &server); // templates, assignments, lead profiles and conversions
+void installInternalRoutes(DemoServer &server);     // the company's internal room and tasks
+void installAccountRoutes(DemoServer &server);      // presence, other devices, the distribution and its websocket
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the

@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vudar.Widgets
+
+// A deadline's day within its bounds, then its hour and minute; closing it changes nothing.
+Popup {
+    id: picker
+    property date firstDate
+    property date lastDate
+    property date chosen
+    property int month: 0
+    property int year: 2026
+    signal picked(date date, int hour, int minute)
+
+    function openAt(base, hour, minute) {
+        chosen = base
+        month = base.getMonth()
+        year = base.getFullYear()
+        hours.value = hour
+        minutes.value = minute
+        timeStep = false
+        open()
+    }
+    property bool timeStep: false
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    padding: 16
+
+    function dayOf(d) { return new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime() }
+    function selectable(d) { return dayOf(d) >= dayOf(firstDate) && dayOf(d) <= dayOf(lastDate) }
+
+    ColumnLayout {
+        spacing: 8
+        RowLayout {
+            visible: !picker.timeStep
+            ToolButton {
+                text: "‹"
+                Accessible.name: "Tháng trước"
+                onClicked: { if (picker.month === 0) { picker.month = 11; picker.year-- } else picker.month-- }
+            }
+            PlainLabel { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: "Tháng " + (picker.month + 1) + "/" + picker.year }
+            ToolButton {
+                text: "›"
+                Accessible.name: "Tháng sau"
+                onClicked: { if (picker.month === 11) { picker.month = 0; picker.year++ } else picker.month++ }
+            }
+        }
+        MonthGrid {
+            id: grid
+            objectName: "deadlineGrid"
+            visible: !picker.timeStep
+            month: picker.month
+            year: picker.year
+            locale: Qt.locale("vi_VN")
+            delegate: PlainLabel {
+                required property var model
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: model.day
+                opacity: model.month === grid.month && picker.selectable(model.date) ? 1 : 0.3
+                font.bold: picker.dayOf(model.date) === picker.dayOf(picker.chosen)
+                color: font.bold ? AppTheme.primary : AppTheme.onSurface
+            }
+            onClicked: (date) => {
+                if (picker.selectable(date)) {
+                    picker.chosen = date
+                    picker.timeStep = true
+                }
+            }
+        }
+        RowLayout {
+            visible: picker.timeStep
+            spacing: 8
+            PlainLabel { text: "Giờ" }
+            SpinBox { id: hours; objectName: "deadlineHour"; from: 0; to: 23; editable: true; Accessible.name: "Giờ" }
+            PlainLabel { text: "Phút" }
+            SpinBox { id: minutes; objectName: "deadlineMinute"; from: 0; to: 59; editable: true; Accessible.name: "Phút" }
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            Button { text: "Hủy"; flat: true; Accessible.name: text; onClicked: picker.close() }
+            Button {
+                font.capitalization: Font.MixedCase
+                objectName: "deadlineChoose"
+                visible: picker.timeStep
+                text: "Chọn"
+                Accessible.name: text
+                highlighted: true
+                onClicked: {
+                    picker.picked(picker.chosen, hours.value, minutes.value)
+                    picker.close()
+                }
+            }
+        }
+    }
+}

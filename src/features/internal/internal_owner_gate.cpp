@@ -1,0 +1,56 @@
+#include "features/internal/internal_owner_gate.h"
+
+#include "core/internal/internal_access.h"
+#include "core/providers/auth_controller.h"
+#include "core/providers/capabilities_providers.h"
+
+namespace vudar::internal {
+
+void InternalOwnerGateState::setContainer(rt::ContainerHandle *container)
+{
+    if (m_container == container)
+        return;
+    m_container = container;
+    emit changed();
+}
+
+void InternalOwnerGateState::setSessionValue(const QVariant &value)
+{
+    if (m_watcher)
+        return;
+    m_session = value.value<AuthSessionPtr>();
+    emit changed();
+}
+
+void InternalOwnerGateState::componentComplete()
+{
+    if (!m_container)
+        return;
+    connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
+    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) { watch(w); });
+    m_watcher->start();
+}
+
+void InternalOwnerGateState::watch(rt::ProviderWatcher &w)
+{
+    const AuthSessionPtr current = sessionOf(w.watch(authControllerProvider));
+    const bool sameOwner = current && isSameInternalOwner(m_session, current);
+    const auto *state = w.read(authControllerProvider).valueOrNull();
+    // A value with another owner; none while the state has no data is no change yet.
+    if (state && !sameOwner)
+        m_locked = true;
+    bool right = false;
+    if (m_scope) {
+        right = w.watch(*m_scope);
+    } else {
+        const std::optional<MobileCapabilities> capabilities = w.watch(verifiedCapabilitiesProvider);
+        if (capabilities && !companyRoomAllowed(capabilities))
+            m_locked = true;
+        right = companyRoomAllowed(capabilities);
+    }
+    const bool shown = !m_locked && sameOwner && right;
+    m_shown = shown;
+    emit changed();
+}
+
+} // namespace vudar::internal

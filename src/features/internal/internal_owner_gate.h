@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/models/auth_session.h"
+#include "core/models/mobile_capabilities.h"
+#include "runtime/container_handle.h"
+#include "runtime/provider.h"
+#include "runtime/provider_watcher.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace vudar::internal {
+
+// Whether a task sheet (or a target's view) may still show its content: the session it was
+// opened for is still the signed-in owner and the right still holds. Once an owner change or a
+// lost company-room right has been seen, it stays locked for the sheet's life.
+class InternalOwnerGateState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed)
+    // The session the sheet was opened for (an AuthSessionPtr).
+    Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(bool locked READ locked NOTIFY changed)
+
+public:
+    explicit InternalOwnerGateState(QObject *parent = nullptr) : QObject(parent) {}
+
+    rt::ContainerHandle *container() const { return m_container; }
+    void setContainer(rt::ContainerHandle *container);
+    QVariant sessionValue() const { return QVariant::fromValue(m_session); }
+    void setSessionValue(const QVariant &value);
+    // A branch room's right; none for the company room.
+    void setScope(const rt::Provider<bool> *scope) { m_scope = scope; }
+
+    bool shown() const { return m_shown; }
+    bool locked() const { return m_locked; }
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void changed();
+
+private:
+    void watch(rt::ProviderWatcher &w);
+
+    QPointer<rt::ContainerHandle> m_container;
+    AuthSessionPtr m_session;
+    const rt::Provider<bool> *m_scope = nullptr;
+    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    bool m_locked = false;
+    bool m_shown = false;
+};
+
+} // namespace vudar::internal

@@ -1,0 +1,265 @@
+// The Internal tab in real QML, offscreen, over the provider graph and the fake backend: who enters
+// the company room, a pin and a recall through the message actions, the owner gate of an open
+// task sheet, and notification targets opened once (or refused before any request).
+
+#include "features/internal/internal_fixture.h"
+
+#include "core/providers/capabilities_providers.h"
+#include "features/internal/internal_room_state.h"
+#include "runtime/container_handle.h"
+#include "runtime/navigator.h"
+#include "support/qml_harness.h"
+
+#include <QQmlProperty>
+#include <QTest>
+
+using namespace vudar;
+using namespace vudar::testing;
+using vudar::internal::InternalRoomState;
+
+namespace {
+
+const QByteArray roomView = R"(
+import QtQuick
+import Vudar.Widgets
+import Vudar.Internal
+
+AppFrame {
+    id: root
+    required property ContainerHandle container
+    property var target: null
+    property int handledCount: 0
+    property var lastHandled: null
+    themeAnimationDuration: 0
+    homeProperties: ({ container: root.container })
+    homePage: Component {
+        InternalScreen {
+            active: true
+            target: root.target
+            onTargetHandled: (handled) => { root.lastHandled = handled; root.handledCount++; root.target = null }
+        }
+    }
+}
+)";
+
+struct Page {
+    RoomServer server;
+    GraphFixture g;
+    std::unique_ptr<rt::ContainerHandle> handle;
+    QmlHarness h{QSize(900, 700)};
+
+    explicit Page(json::object capabilities = roomCapabilities())
+    {
+        g.answerCapabilities(capabilities);
+        server.install(g);
+        g.signIn(TestUser{});
+        QVERIFY(pumpUntil([&] { return g.container->read(verifiedCapabilitiesProvider).has_value(); }));
+        handle = std::make_unique<rt::ContainerHandle>(*g.container);
+    }
+    bool load() { return h.loadInline(roomView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())}}); }
+    InternalRoomState *state() const
+    {
+        QQuickItem *room = h.find(QStringLiteral("internalRoom"));
+        return room ? room->property("state").value<InternalRoomState *>() : nullptr;
+    }
+    bool ready(int rows)
+    {
+        return pumpUntil([&] { return state() && state()->messages()->rowCount() == rows && !state()->loading(); });
+    }
+    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
+    bool click(const QString &name)
+    {
+        QObject *item = nullptr;
+        if (!pumpUntil([&] { return (item = h.findObject(name)) && item->property("visible").toBool(); }))
+            return false;
+        return QMetaObject::invokeMethod(item, "clicked");
+    }
+    QString snack() const
+    {
+        QObject *text = h.findObject(QStringLiteral("snackBarText"));
+        return text ? text->property("text").toString() : QString();
+    }
+};
+
+} // namespace
+
+class InternalRoomPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void entry_data()
+    {
+        QTest::addColumn<json::object>("capabilities");
+        QTest::addColumn<QString>("locked");
+        const auto caps = [](json::object extra) {
+            json::object data{{"view_inbox", false}};
+            for (auto &kv : extra)
+                data[kv.key()] = kv.value();
+            return json::object{{"ok", true}, {"data", data}};
+        };
+        const QString noRight = QStringLiteral("Tài khoản chưa được cấp quyền vào phòng Nội bộ.");
+        QTest::newRow("granted") << caps({{"view_internal_room", true}}) << QString();
+        QTest::newRow("key absent") << caps({}) << QString();
+        QTest::newRow("refused") << caps({{"view_internal_room", false}}) << noRight;
+        QTest::newRow("branch room required") << caps({{"branch_internal_required", true}}) << noRight;
+        QTest::newRow("branch chooser") << caps({{"branch_internal_admin_select", true}}) << noRight;
+        QTest::newRow("branch room member")
+            << caps({{"branch_internal_read", true}, {"branch_internal_branch_id", 3}}) << noRight;
+    }
+
+    void entry()
+    {
+        QFETCH(json::object, capabilities);
+        QFETCH(QString, locked);
+        Page p(capabilities);
+        p.server.fill(1001, 1003);
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        if (locked.isEmpty()) {
+            QVERIFY(p.ready(3));
+            return;
+        }
+        QQuickItem *panel = nullptr;
+        QVERIFY(pumpUntil([&] { return (panel = p.h.find(QStringLiteral("internalLocked"))) && panel->isVisible(); }));
+        QCOMPARE(panel->property("message").toString(), locked);
+        QVERIFY(p.g.backend.requestsTo(roomPath, "GET").isEmpty());
+    }
+
+    void pinAndRecall()
+    {
+        Page p;
+        p.server.fill(1001, 1005);
+        p.server.messages[1005]["author_id"] = "7";
+        json::object pinned = p.server.messages[1003];
+        pinned["pinned"] = true;
+        json::object recalled = p.server.messages[1005];
+        recalled["recalled_at"] = "2026-01-01T02:00:00Z";
+        p.g.backend.on("PUT", api(QStringLiteral("/internal/chat/1003/pin")),
+                       Response::json(json::object{{"ok", true}, {"data", pinned}}));
+        p.g.backend.on("DELETE", api(QStringLiteral("/internal/chat/1005")),
+                       Response::json(json::object{{"ok", true}, {"data", recalled}}));
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready(5));
+
+        p.state()->messageAction(QStringLiteral("1003"));
+        QVERIFY(p.click(QStringLiteral("actionPin")));
+        QVERIFY(pumpUntil([&] { return p.state()->pinnedText() == u"Tin 1003"; }));
+        QCOMPARE(p.g.backend.requestsTo(api(QStringLiteral("/internal/chat/1003/pin")), "PUT").constFirst().json()->at("pinned"),
+                 json::value(true));
+
+        // The first sheet is gone before the next one opens.
+        QVERIFY(pumpUntil([&] { return !p.h.findObject(QStringLiteral("internalMessageActions")); }));
+        p.state()->messageAction(QStringLiteral("1005"));
+        QVERIFY(p.click(QStringLiteral("actionRecall")));
+        QVERIFY(p.click(QStringLiteral("appDialogAccept")));
+        QVERIFY(pumpUntil([&] { return p.state()->messages()->at(0).message.recalled; }));
+        // A recalled message offers no actions.
+        const int depth = p.navigator()->depth();
+        p.state()->messageAction(QStringLiteral("1005"));
+        pumpEvents(5);
+        QCOMPARE(p.navigator()->depth(), depth);
+    }
+
+    // An action's answer for another message is ignored.
+    void answerForAnotherMessageIgnored()
+    {
+        Page p;
+        p.server.fill(1001, 1003);
+        json::object other = p.server.messages[1001];
+        other["pinned"] = true;
+        p.g.backend.on("PUT", api(QStringLiteral("/internal/chat/1002/pin")),
+                       Response::json(json::object{{"ok", true}, {"data", other}}));
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready(3));
+        p.state()->messageAction(QStringLiteral("1002"));
+        QVERIFY(p.click(QStringLiteral("actionPin")));
+        QVERIFY(pumpUntil([&] { return !p.g.backend.requestsTo(api(QStringLiteral("/internal/chat/1002/pin"))).isEmpty(); }));
+        pumpEvents(10);
+        QVERIFY(p.state()->pinnedText().isEmpty());
+    }
+
+    // Signing in as another user while the task list is open locks it, and it stays locked
+    // after switching back.
+    void ownerGateLocksOnChangeOfAccount()
+    {
+        Page p;
+        p.server.fill(1001, 1002);
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready(2));
+        p.state()->openTasks();
+        QQuickItem *empty = nullptr;
+        QVERIFY(pumpUntil([&] { return (empty = p.h.find(QStringLiteral("tasksEmpty"))) && empty->isVisible(); }));
+        QQuickItem *sheet = p.h.find(QStringLiteral("internalTasksSheet"));
+        QVERIFY(sheet);
+        const auto lockedShown = [&] {
+            QQuickItem *locked = sheet->findChild<QQuickItem *>(QStringLiteral("internalOwnerLocked"));
+            return locked && locked->isVisible();
+        };
+        QVERIFY(!lockedShown());
+        TestUser other;
+        other.id = QStringLiteral("8");
+        p.g.signIn(other, QStringLiteral("t2"));
+        QVERIFY(pumpUntil(lockedShown));
+        p.g.signIn(TestUser{}, QStringLiteral("t3"));
+        pumpEvents(10);
+        QVERIFY(lockedShown());
+    }
+
+    void taskTargetOpenedOnce()
+    {
+        Page p;
+        p.server.fill(1001, 1002);
+        json::object task{{"id", "701"}, {"title", "Gọi lại ứng viên"}, {"status", "todo"}, {"progress", 37}, {"can_edit", true}};
+        p.g.backend.on("GET", api(QStringLiteral("/internal/tasks/701")), Response::json(json::object{{"ok", true}, {"data", task}}));
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready(2));
+        p.h.root()->setProperty("target", QVariantMap{{QStringLiteral("taskId"), QStringLiteral("701")},
+                                                      {QStringLiteral("messageId"), QStringLiteral("1002")}});
+        QQuickItem *detail = nullptr;
+        QVERIFY(pumpUntil([&] { return (detail = p.h.find(QStringLiteral("internalTaskDetail"))) != nullptr; }));
+        QQuickItem *progress = p.h.find(QStringLiteral("taskProgress"));
+        QVERIFY(pumpUntil([&] { return progress->property("text").toString() == u"Tiến độ 37%"; }));
+        // The task wins over the message; the target is reported once the sheet closes.
+        QCOMPARE(p.h.root()->property("handledCount").toInt(), 0);
+        p.navigator()->pop();
+        QVERIFY(pumpUntil([&] { return p.h.root()->property("handledCount").toInt() == 1; }));
+        // Forgotten by its holder, it is not opened again.
+        p.g.clock->advance(std::chrono::seconds(20));
+        pumpEvents(20);
+        QCOMPARE(p.g.backend.requestsTo(api(QStringLiteral("/internal/tasks/701")), "GET").size(), 1);
+        QVERIFY(p.g.backend.requestsTo(api(QStringLiteral("/internal/chat/1002")), "GET").isEmpty());
+    }
+
+    void targetWithBadIdNeverReachesAPath_data()
+    {
+        QTest::addColumn<QVariantMap>("target");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("message climbs") << QVariantMap{{QStringLiteral("messageId"), QStringLiteral("../tasks/1")}}
+                                        << "Không tìm thấy tin nhắn này trong phòng Nội bộ.";
+        QTest::newRow("message of 20 digits") << QVariantMap{{QStringLiteral("messageId"), QStringLiteral("12345678901234567890")}}
+                                              << "Không tìm thấy tin nhắn này trong phòng Nội bộ.";
+        QTest::newRow("task of 19 digits") << QVariantMap{{QStringLiteral("taskId"), QStringLiteral("1234567890123456789")}}
+                                           << "Không mở được công việc này.";
+        QTest::newRow("task with a query") << QVariantMap{{QStringLiteral("taskId"), QStringLiteral("7?x=1")}}
+                                           << "Không mở được công việc này.";
+    }
+
+    void targetWithBadIdNeverReachesAPath()
+    {
+        QFETCH(QVariantMap, target);
+        QFETCH(QString, notice);
+        Page p;
+        p.server.fill(1001, 1002);
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready(2));
+        const qsizetype before = p.g.backend.requestCount();
+        p.h.root()->setProperty("target", target);
+        QVERIFY(pumpUntil([&] { return p.h.root()->property("handledCount").toInt() == 1; }));
+        QVERIFY(pumpUntil([&] { return p.snack() == notice; }));
+        for (const RecordedRequest &r : p.g.backend.requests().mid(before))
+            QVERIFY2(!r.path.contains(QStringLiteral("/internal/chat/")) && !r.path.contains(QStringLiteral("/internal/tasks/")),
+                     qPrintable(r.path));
+    }
+};
+
+QTEST_MAIN(InternalRoomPageTest)
+#include "internal_room_page_test.moc"
