@@ -22,10 +22,12 @@ AuthSessionPtr SignedInClient::makeSession(const QString &userId, const QString 
     return AuthSession::fromJson(map);
 }
 
-SignedInClient::SignedInClient(const QString &userId)
+SignedInClient::SignedInClient(const QString &userId, TestErp erp)
     : store(storage, BackendProfile::company),
-      config(AppConfig::forTesting(backend.url(QStringLiteral("/api/v1")), backend.wsUrl(QStringLiteral("/api/v1/realtime")),
-                                   BackendProfile::company)),
+      config(erp == TestErp::onTestOrigin
+                 ? AppConfig::forTestingErp(backend.url(QStringLiteral("/api/v1")), backend.wsUrl(QStringLiteral("/api/v1/realtime")))
+                 : AppConfig::forTesting(backend.url(QStringLiteral("/api/v1")), backend.wsUrl(QStringLiteral("/api/v1/realtime")),
+                                         BackendProfile::company)),
       session(makeSession(userId))
 {
     waitForTask(store.saveSession(session));

@@ -12,10 +12,14 @@
 
 namespace vudar::testing {
 
+// Whether a test configuration serves the ERP's paths from the test backend too.
+enum class TestErp { companyOriginOnly, onTestOrigin };
+
 class SignedInClient {
 public:
     // Signs `userId` of workspace "1" in and builds a client bound to that principal.
-    explicit SignedInClient(const QString &userId = QStringLiteral("7"));
+    explicit SignedInClient(const QString &userId = QStringLiteral("7"),
+                            TestErp erp = TestErp::companyOriginOnly);
 
     FakeBackend backend;
     std::shared_ptr<InMemorySecureStorage> storage = std::make_shared<InMemorySecureStorage>();

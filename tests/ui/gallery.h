@@ -143,8 +143,8 @@ struct Gallery {
     // The links the program is handed while it runs.
     std::shared_ptr<AppLinks> links = std::make_shared<AppLinks>();
     GraphFixture g{{rt::overrideWithValue(appConfigProvider,
-                                          AppConfig::forTesting(server->backend().url(QStringLiteral("/api/v1")),
-                                                                server->backend().wsUrl(QStringLiteral("/api/v1/realtime")))),
+                                          AppConfig::forTestingErp(server->backend().url(QStringLiteral("/api/v1")),
+                                                                   server->backend().wsUrl(QStringLiteral("/api/v1/realtime")))),
                     rt::overrideWithValue(authControllerLimitsProvider,
                                           AuthControllerLimits{std::chrono::seconds(30), std::chrono::seconds(30)}),
                     rt::overrideWithValue(displayClockSourceProvider, rt::Clock::system()),

@@ -375,6 +375,32 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY(!visible(QStringLiteral("voiceCaptureSheet")) && !visible(QStringLiteral("modalBottomSheet")));
     }
 
+    // The attendance page's request form: a leave, and a correction from a day's record.
+    void attendanceForms()
+    {
+        v().key(Qt::Key_4, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceList")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCreateRequest")), 10000);
+        v().click(visible(QStringLiteral("attendanceCreateRequest")));
+        QTRY_VERIFY(visible(QStringLiteral("attendanceRequestDialog")));
+        QObject *form = visible(QStringLiteral("attendanceRequestDialog"))->property("form").value<QObject *>();
+        QVERIFY(form);
+        QMetaObject::invokeMethod(form, "selectType", Q_ARG(int, int(form->property("typeLabels").toStringList().indexOf(QStringLiteral("Nghỉ phép")))));
+        STEP(v().shoot(QStringLiteral("attendance-request-leave")));
+        v().click(visible(QStringLiteral("attendanceRequestCancel")));
+        QTRY_VERIFY(!visible(QStringLiteral("attendanceRequestDialog")));
+
+        QQuickItem *correct = visible(QStringLiteral("attendanceCorrect"));
+        QVERIFY(correct);
+        STEP(scrollIntoView(correct));
+        v().click(correct);
+        QTRY_VERIFY(visible(QStringLiteral("attendanceRequestDialog")));
+        STEP(v().shoot(QStringLiteral("attendance-request-correction")));
+        v().click(visible(QStringLiteral("attendanceRequestCancel")));
+        QTRY_VERIFY(!visible(QStringLiteral("attendanceRequestDialog")));
+
+    }
+
 private slots:
     void initTestCase()
     {
@@ -567,8 +593,22 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("nhanvien")));
         STEP(destinations(QStringLiteral("staff")));
+        STEP(attendanceForms());
         STEP(internalRoom());
         STEP(accountPage(QStringLiteral("staff")));
+    }
+
+    // A manager: the team's attendance with its requests to decide.
+    void manager()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("quanly")));
+        v().key(Qt::Key_4, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceScopeTeam")), 10000);
+        STEP(v().shoot(QStringLiteral("manager-attendance-self")));
+        v().click(visible(QStringLiteral("attendanceScopeTeam")));
+        STEP(v().shoot(QStringLiteral("manager-attendance-team")));
     }
 };
 

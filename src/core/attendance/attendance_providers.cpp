@@ -4,6 +4,7 @@
 #include "core/models/json_readers.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/connectivity.h"
+#include "core/management/management_branch_selection.h"
 #include "core/providers/session_providers.h"
 #include "core/providers/startup_providers.h"
 #include "core/utils/json_text.h"
@@ -35,9 +36,22 @@ QString typeOf(const json::object &item)
 
 } // namespace
 
-QCoro::Task<json::object> build::attendanceMonth(rt::Ref, QString)
+QCoro::Task<json::object> build::attendanceMonth(rt::Ref ref, AttendanceMonthKey key)
 {
-    co_return json::object();
+    const AuthSessionPtr session = ref.watch(currentSessionProvider);
+    ref.watch(managementAccessRevisionProvider);
+    const std::shared_ptr<ApiClient> client = ref.watch(apiClientProvider);
+    const AppConfig config = ref.watch(appConfigProvider);
+    AttendanceCall call;
+    call.query.append({QStringLiteral("month"), key.month});
+    call.query.append({QStringLiteral("scope"), key.scope});
+    call.query.append({QStringLiteral("page"), QString::number(key.page)});
+    call.query.append({QStringLiteral("per_page"), QStringLiteral("30")});
+    if (key.requestStatus)
+        call.query.append({QStringLiteral("status"), *key.requestStatus});
+    const QString path;
+    json::object data = co_await attendanceRequest(client, config, path, session, std::move(call));
+    co_return data;
 }
 
 NotificationFeed smartAttendanceFeedOf(const json::object &data)

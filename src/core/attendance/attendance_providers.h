@@ -4,20 +4,39 @@
 #include "runtime/provider.h"
 
 #include <QCoroTask>
+#include <QHashFunctions>
 #include <QString>
 #include <boost/json/object.hpp>
 
+#include <optional>
+
 namespace vudar {
 
+// One month view: the month ("yyyy-MM"), the requests' page, the team's status filter and the
+// scope ("self" or "team").
+struct AttendanceMonthKey {
+    QString month;
+    int page = 1;
+    std::optional<QString> requestStatus;
+    QString scope = QStringLiteral("self");
+    bool operator==(const AttendanceMonthKey &) const = default;
+};
+
+inline size_t qHash(const AttendanceMonthKey &key, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, key.month, key.page, key.requestStatus.value_or(QString()), key.requestStatus.has_value(),
+                      key.scope);
+}
+
 namespace build {
-QCoro::Task<boost::json::object> attendanceMonth(rt::Ref ref, QString month);
+QCoro::Task<boost::json::object> attendanceMonth(rt::Ref ref, AttendanceMonthKey key);
 QCoro::Task<NotificationFeed> smartAttendanceFeed(rt::Ref ref);
 } // namespace build
 
-// The attendance month views, one per month ("yyyy-MM"). The attendance pages fill them in; until
-// they do, a month is an empty view. Reloaded by invalidating the whole family.
+// The attendance month views, 30 requests a page. Reloaded by invalidating the whole family, and
+// when the session or the management access changes.
 inline const auto attendanceProvider =
-    rt::FutureProvider<boost::json::object>::family<QString>(build::attendanceMonth).autoDispose();
+    rt::FutureProvider<boost::json::object>::family<AttendanceMonthKey>(build::attendanceMonth).autoDispose();
 
 // The verified check-in and check-out events of the smart attendance, as a notification feed. An
 // empty feed offline, signed out, outside the company profile and after any failure.

@@ -210,6 +210,18 @@ const QHash<QString, QByteArray> &shapes()
         {QStringLiteral("history"),
          "<path d=\"M4 12a8 8 0 1 0 2.3-5.7\" " STROKE "/><path d=\"M3.5 3.5v4.5H8\" " STROKE "/>"
          "<path d=\"M12 8v4.5l3 1.8\" " STROKE "/>"},
+        // Attendance.
+        {QStringLiteral("calendar"), "<rect x=\"3.5\" y=\"5\" width=\"17\" height=\"15.5\" rx=\"2\" " STROKE "/>"
+         "<path d=\"M3.5 10h17M8 3v4M16 3v4\" " STROKE "/>"},
+        {QStringLiteral("location"), "<path d=\"M12 21s-6.5-6.2-6.5-11a6.5 6.5 0 0 1 13 0c0 4.8-6.5 11-6.5 11z\" " STROKE "/>"
+         "<circle cx=\"12\" cy=\"10\" r=\"2.3\" " STROKE "/>"},
+        {QStringLiteral("info"), "<circle cx=\"12\" cy=\"12\" r=\"8.5\" " STROKE "/><path d=\"M12 11v5.5\" " STROKE "/>"
+         "<circle cx=\"12\" cy=\"7.8\" r=\"1.2\"/>"},
+        {QStringLiteral("camera"), "<path d=\"M4 8h3.5L9 5.5h6L16.5 8H20a1 1 0 0 1 1 1v9.5a1 1 0 0 1-1 1H4a1 1 0 0 1-1-1V9a1 1 0 0 1 1-1z\" " STROKE "/>"
+         "<circle cx=\"12\" cy=\"13.5\" r=\"3.5\" " STROKE "/>"},
+        {QStringLiteral("add"), "<path d=\"M12 5v14M5 12h14\" " STROKE "/>"},
+        {QStringLiteral("chevron_left"), "<path d=\"M14.5 6l-6 6 6 6\" " STROKE "/>"},
+        {QStringLiteral("chevron_right"), "<path d=\"M9.5 6l6 6-6 6\" " STROKE "/>"},
     };
     return table;
 }

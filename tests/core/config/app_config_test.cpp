@@ -196,6 +196,13 @@ private slots:
         QVERIFY(!config.acceptsApiUri(QUrl(QStringLiteral("http://127.0.0.1:4568/api/v1/me"))));
         QVERIFY(!config.acceptsApiUri(QUrl(QStringLiteral("http://127.0.0.1:4567/api/erp-mobile/v1/workers"))));
         QVERIFY(config.acceptsRealtimeUri(QUrl(QStringLiteral("ws://127.0.0.1:4567/inbox-ws"))));
+
+        const AppConfig erp = AppConfig::forTestingErp(QUrl(QStringLiteral("http://127.0.0.1:4567/api/v1")),
+                                                       QUrl(QStringLiteral("ws://127.0.0.1:4567/api/v1/realtime")));
+        QVERIFY(erp.acceptsApiUri(QUrl(QStringLiteral("http://127.0.0.1:4567/api/erp-mobile/v1/attendance/requests")),
+                                  QStringLiteral("POST")));
+        QVERIFY(!erp.acceptsApiUri(QUrl(QStringLiteral("http://127.0.0.1:4568/api/erp-mobile/v1/attendance"))));
+        QVERIFY(!erp.acceptsApiUri(QUrl(QStringLiteral("http://127.0.0.1:4567/api/erp-mobile/v1/attendance/elsewhere"))));
     }
 
     void acceptsRealtimeUri_data()

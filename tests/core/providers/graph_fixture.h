@@ -15,6 +15,7 @@
 #include "runtime/provider.h"
 #include "support/fake_backend.h"
 #include "support/provider_test_support.h"
+#include "support/signed_in_client.h"
 #include "support/wait_for_task.h"
 
 #include <boost/json/object.hpp>
@@ -75,8 +76,14 @@ inline QString api(const QString &path)
 }
 
 struct GraphFixture {
-    explicit GraphFixture(std::vector<rt::ProviderOverride> extra = {}, BackendProfile backendProfile = BackendProfile::company)
-        : profile(backendProfile)
+    explicit GraphFixture(std::vector<rt::ProviderOverride> extra = {}, BackendProfile backendProfile = BackendProfile::company,
+                          TestErp erp = TestErp::companyOriginOnly)
+        : profile(backendProfile),
+          config(erp == TestErp::onTestOrigin
+                     ? AppConfig::forTestingErp(backend.url(QStringLiteral("/api/v1")),
+                                                backend.wsUrl(QStringLiteral("/api/v1/realtime")))
+                     : AppConfig::forTesting(backend.url(QStringLiteral("/api/v1")),
+                                             backend.wsUrl(QStringLiteral("/api/v1/realtime")), profile))
     {
         std::vector<rt::ProviderOverride> overrides{
             rt::overrideWithValue(appConfigProvider, config),
@@ -148,8 +155,7 @@ struct GraphFixture {
     vudar::testing::FakeBackend backend;
     std::shared_ptr<InMemorySecureStorage> storage = std::make_shared<InMemorySecureStorage>();
     SecureTokenStore store{storage, profile};
-    AppConfig config = AppConfig::forTesting(backend.url(QStringLiteral("/api/v1")),
-                                             backend.wsUrl(QStringLiteral("/api/v1/realtime")), profile);
+    AppConfig config;
     std::shared_ptr<TestConnectivity> connectivity = std::make_shared<TestConnectivity>();
     std::shared_ptr<rt::ManualClock> clock = std::make_shared<rt::ManualClock>();
     std::unique_ptr<rt::ProviderContainer> container;

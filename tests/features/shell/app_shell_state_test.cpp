@@ -263,12 +263,12 @@ private slots:
     void attendanceBuiltOnceThenRefreshed()
     {
         auto builds = std::make_shared<int>(0);
-        ShellGraph g({rt::overrideWith(attendanceProvider, [builds](rt::Ref, QString) {
+        ShellGraph g({rt::overrideWith(attendanceProvider, [builds](rt::Ref, AttendanceMonthKey) {
             ++*builds;
             return emptyMonth();
         })});
         AppShellState &shell = g.start(staff, staffCapabilities());
-        auto month = g.container->listen(attendanceProvider(QStringLiteral("2026-01")), [](const auto &) {});
+        auto month = g.container->listen(attendanceProvider(AttendanceMonthKey{.month = QStringLiteral("2026-01")}), [](const auto &) {});
         pumpEvents();
         QCOMPARE(*builds, 1);
         QVERIFY(!shell.attendanceBuilt());

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vudar.Widgets
+import Vudar.Attendance
+
+// "Chấm vào / Chấm ra" on this edition: a notice that points to the phone, or why capture is not
+// open; it asks nothing of a camera, the location or the ERP, and closes without a result.
+Page {
+    id: page
+    objectName: "attendanceCheckInPage"
+
+    required property AttendanceScreenState screen
+
+    Keys.onEscapePressed: Route.pop()
+
+    header: ToolBar {
+        Material.background: AppTheme.appBarBackground
+        Material.foreground: AppTheme.appBarForeground
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                objectName: "attendanceCheckInBack"
+                icon.source: AppIcons.source("arrow_back")
+                icon.color: AppTheme.appBarForeground
+                Accessible.name: "Quay lại"
+                onClicked: Route.pop()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "Chấm công trực tiếp"
+                font.pixelSize: 20
+                font.weight: FontWeights.medium
+                color: AppTheme.appBarForeground
+            }
+        }
+    }
+
+    EmptyPanel {
+        objectName: "attendanceCheckInNotice"
+        anchors.fill: parent
+        icon: page.screen.capturePageMode === AttendanceScreenState.CaptureNotice ? "smartphone" : "lock"
+        message: page.screen.capturePageMode === AttendanceScreenState.CaptureNotice
+                 ? "Dùng ứng dụng DEZUR UVODE trên điện thoại để xác minh ảnh và GPS khi chấm công."
+                 : page.screen.capturePageMode === AttendanceScreenState.CaptureRefused
+                   ? "Chưa xác nhận được quyền chấm công. Hãy quay lại và tải lại."
+                   : "Tài khoản hoặc vai trò đã thay đổi. Hãy mở lại Chấm công."
+    }
+}

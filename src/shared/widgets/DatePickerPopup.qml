@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vudar.Widgets
+
+// A date picker over one month at a time, limited to [from, to]; days travel as "yyyy-MM-dd" texts
+// (no time zone can shift them). Emits picked(day) and closes. Open it with openOn(current).
+Popup {
+    id: picker
+    objectName: "datePicker"
+
+    property string from: "1000-01-01"
+    property string to: "9999-12-31"
+    property int shownYear: new Date().getFullYear()
+    property int shownMonth: new Date().getMonth()
+
+    signal picked(string day)
+
+    function openOn(current) {
+        const parts = (current || "").split("-")
+        const now = new Date()
+        shownYear = parts.length === 3 ? parseInt(parts[0], 10) : now.getFullYear()
+        shownMonth = parts.length === 3 ? parseInt(parts[1], 10) - 1 : now.getMonth()
+        open()
+    }
+    function monthIndex(y, m) { return y * 12 + m }
+    function two(n) { return (n < 10 ? "0" : "") + n }
+    function text(y, m, d) { return ("000" + y).slice(-4) + "-" + two(m + 1) + "-" + two(d) }
+    function yearOf(t) { return parseInt(t.slice(0, 4), 10) }
+    function monthOf(t) { return parseInt(t.slice(5, 7), 10) - 1 }
+    function step(delta) {
+        const i = monthIndex(shownYear, shownMonth) + delta
+        shownYear = Math.floor(i / 12)
+        shownMonth = i % 12
+    }
+
+    modal: true
+    focus: true
+    padding: 16
+    anchors.centerIn: Overlay.overlay
+    background: Rectangle { radius: 16; color: AppTheme.surface; border.color: AppTheme.outlineVariant }
+
+    contentItem: ColumnLayout {
+        spacing: 8
+        RowLayout {
+            Layout.fillWidth: true
+            ToolButton {
+                objectName: "datePickerPrevious"
+                enabled: picker.monthIndex(picker.shownYear, picker.shownMonth)
+                         > picker.monthIndex(picker.yearOf(picker.from), picker.monthOf(picker.from))
+                icon.source: AppIcons.source("chevron_left")
+                icon.color: AppTheme.onSurface
+                Accessible.name: "Tháng trước"
+                onClicked: picker.step(-1)
+            }
+            Label {
+                objectName: "datePickerMonth"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: "Tháng " + (picker.shownMonth + 1) + "/" + picker.shownYear
+                font.weight: FontWeights.medium
+                color: AppTheme.onSurface
+            }
+            ToolButton {
+                objectName: "datePickerNext"
+                enabled: picker.monthIndex(picker.shownYear, picker.shownMonth)
+                         < picker.monthIndex(picker.yearOf(picker.to), picker.monthOf(picker.to))
+                icon.source: AppIcons.source("chevron_right")
+                icon.color: AppTheme.onSurface
+                Accessible.name: "Tháng sau"
+                onClicked: picker.step(1)
+            }
+        }
+        DayOfWeekRow {
+            Layout.fillWidth: true
+            locale: grid.locale
+            delegate: Label {
+                required property string shortName
+                text: shortName
+                horizontalAlignment: Text.AlignHCenter
+                color: AppTheme.onSurfaceVariant
+            }
+        }
+        MonthGrid {
+            id: grid
+            objectName: "datePickerGrid"
+            Layout.preferredWidth: 300
+            Layout.preferredHeight: 240
+            year: picker.shownYear
+            month: picker.shownMonth
+            locale: Qt.locale("vi_VN")
+            delegate: Label {
+                required property var model
+                readonly property string day: picker.text(model.year, model.month, model.day)
+                readonly property bool selectable: model.month === grid.month && day >= picker.from && day <= picker.to
+                text: model.day
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                opacity: selectable ? 1 : 0.3
+                color: AppTheme.onSurface
+            }
+            onClicked: date => {
+                // The grid's dates are local midnights: their local fields are the day.
+                const day = picker.text(date.getFullYear(), date.getMonth(), date.getDate())
+                if (date.getMonth() !== grid.month || day < picker.from || day > picker.to)
+                    return
+                picker.picked(day)
+                picker.close()
+            }
+        }
+        Button {
+            Layout.alignment: Qt.AlignRight
+            flat: true
+            text: "Hủy"
+            font.capitalization: Font.MixedCase
+            Accessible.name: text
+            onClicked: picker.close()
+        }
+    }
+}
