@@ -581,10 +581,63 @@ Column {
         STEP(v().signIn(QStringLiteral("giamdoc")));
         STEP(destinations(QStringLiteral("director")));
         v().key(Qt::Key_2, Qt::ControlModifier);
+        // The branch's conversations, and one of them beside the list.
+        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("conversationTile_")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-crm-inbox")));
+        v().click(visibleNamed(QStringLiteral("conversationTile_")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchDetailTitle")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-crm-detail")));
+
         QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
         v().click(visible(QStringLiteral("sectionLeads")));
         STEP(v().shoot(QStringLiteral("director-inbox-leads")));
+
         STEP(accountPage(QStringLiteral("director")));
+        // The fanpage permissions of the branch, from the Lead section.
+        v().key(Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
+        v().click(visible(QStringLiteral("sectionLeads")));
+        QTRY_VERIFY(visible(QStringLiteral("branchPageStaffButton")));
+        v().click(visible(QStringLiteral("branchPageStaffButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffPage_0")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-page-staff")));
+        v().click(visible(QStringLiteral("pageStaffPage_0")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffMember_0")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-page-staff-members")));
+        v().click(visible(QStringLiteral("pageStaffGrant_0")));
+        QTRY_VERIFY(visible(QStringLiteral("pageStaffConfirm")));
+        STEP(v().shoot(QStringLiteral("branch-page-staff-confirm")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        QTRY_VERIFY(!visible(QStringLiteral("pageStaffConfirm")));
+        navigator()->popUntilRoot();
+
+        // A lead of the branch with its stage change and reassignment.
+        const demo::LeadRow *lead = nullptr;
+        for (const demo::LeadRow &row : v().server->data().leads)
+            if (!lead && row.conversation->channel->id != u"12")
+                lead = &row;
+        QVERIFY(lead);
+        QTRY_VERIFY(visible(QStringLiteral("appShell")));
+        QObject *shell = visible(QStringLiteral("appShell"))->property("shellState").value<QObject *>();
+        navigator()->pushPage(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchCrmConversationDetail.qml")),
+                              {{QStringLiteral("container"), QVariant::fromValue(v().handle.get())},
+                               {QStringLiteral("scope"), shell->property("crmScope")},
+                               {QStringLiteral("conversationId"), lead->id},
+                               {QStringLiteral("section"), QStringLiteral("vudar")}});
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchLeadStageButton")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-crm-lead")));
+        v().click(visible(QStringLiteral("branchLeadStageButton")));
+        QTRY_VERIFY(visible(QStringLiteral("branchStageDialog")));
+        STEP(v().shoot(QStringLiteral("branch-crm-stage")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        QTRY_VERIFY(!visible(QStringLiteral("branchStageDialog")));
+        QTRY_VERIFY(visible(QStringLiteral("branchLeadAssign"))->isEnabled());
+        v().click(visible(QStringLiteral("branchLeadAssign")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchAssignmentDialog")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-crm-assignment")));
+        v().click(visible(QStringLiteral("branchAssignmentClose")));
+        QTRY_VERIFY(!visible(QStringLiteral("branchAssignmentDialog")));
+        navigator()->popUntilRoot();
     }
 
     void staff()
@@ -593,6 +646,16 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("nhanvien")));
         STEP(destinations(QStringLiteral("staff")));
+        // The personal Zalo threads, read only.
+        v().key(Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("inboxPersonalZalo")), 10000);
+        v().click(visible(QStringLiteral("inboxPersonalZalo")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("personalZaloThreadRow")), 10000);
+        STEP(v().shoot(QStringLiteral("personal-zalo-list")));
+        v().click(visible(QStringLiteral("personalZaloThreadRow")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("personalZaloMessageRow")), 10000);
+        STEP(v().shoot(QStringLiteral("personal-zalo-thread")));
+        navigator()->popUntilRoot();
         STEP(attendanceForms());
         STEP(internalRoom());
         STEP(accountPage(QStringLiteral("staff")));

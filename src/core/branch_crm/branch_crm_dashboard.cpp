@@ -1,5 +1,6 @@
 #include "core/branch_crm/branch_crm_dashboard.h"
 
+#include "core/branch_crm/branch_crm_variant.h"
 #include "runtime/navigator.h"
 
 #include <QPointer>
@@ -7,11 +8,6 @@
 #include <QVariant>
 
 namespace vudar {
-
-QCoro::Task<boost::json::object> build::branchCrmDashboard(rt::Ref, BranchCrmDashboardKey)
-{
-    co_return boost::json::object();
-}
 
 QUrl branchCrmConversationPage()
 {
@@ -29,6 +25,7 @@ QCoro::Task<> openBranchCrmConversation(QObject *context, rt::ContainerHandle *c
         co_return;
     QVariantMap properties{
         {QStringLiteral("container"), QVariant::fromValue(container)},
+        {QStringLiteral("scope"), branchCrmScopeToVariant(scope)},
         {QStringLiteral("conversationId"), conversationId},
         {QStringLiteral("section"), QStringLiteral("inbox")},
         {QStringLiteral("expectedLeadId"), expectedLeadId.value_or(QString())},

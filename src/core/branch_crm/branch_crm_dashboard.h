@@ -28,8 +28,8 @@ namespace build {
 QCoro::Task<boost::json::object> branchCrmDashboard(rt::Ref ref, BranchCrmDashboardKey key);
 } // namespace build
 
-// The branch CRM dashboard of a scope over a number of days. Until the branch CRM client is there
-// it is an empty map, so its counts ("new_vudar") read 0.
+// The branch CRM dashboard of a scope over a number of days, which must say it is the branch's and
+// echo the period (built with the branch CRM providers).
 inline const auto branchCrmDashboardProvider =
     rt::FutureProvider<boost::json::object>::family<BranchCrmDashboardKey>(build::branchCrmDashboard).autoDispose();
 

@@ -1,14 +1,284 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Vudar.Widgets
+import Vudar.Chat
+import Vudar.Inbox
 
-// One conversation of the branch CRM.
-PlaceholderScreen {
+// One record of the branch CRM: a conversation with its messages and reply composer, or a lead.
+Page {
+    id: page
     objectName: "branchCrmConversationDetail"
     required property ContainerHandle container
-    property string conversationId
+    required property var scope
+    // The conversation's or the lead's id.
+    required property string conversationId
     property string section: "inbox"
-    property string expectedLeadId
-    title: "Hội thoại"
-    canGoBack: true
+    property string expectedLeadId: ""
+    // Pushed as a page it offers a way back; in the wide inbox it is the detail pane.
+    property bool canGoBack: true
+    readonly property alias detailState: detail
+
+    background: Rectangle { color: section === "vudar" ? "transparent" : AppTheme.pageBackground }
+
+    BranchCrmDetailState {
+        id: detail
+        container: page.container
+        scope: page.scope
+        section: page.section
+        recordId: page.conversationId
+        expectedLeadId: page.expectedLeadId
+        onDraftChanged: if (composerLoader.item && composerLoader.item.text !== draft) composerLoader.item.replaceText(draft)
+    }
+
+    header: Rectangle {
+        implicitHeight: 56
+        color: AppTheme.appBarBackground
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: page.canGoBack ? 4 : 16
+            anchors.rightMargin: 8
+            ToolButton {
+                visible: page.canGoBack
+                text: "‹"
+                font.pixelSize: 24
+                Accessible.name: "Quay lại"
+                onClicked: page.Route.pop()
+            }
+            Label {
+                objectName: "branchDetailHeading"
+                Layout.fillWidth: true
+                text: page.section === "vudar" ? "Chi tiết Lead" : "Hội thoại"
+                font.pixelSize: 20
+                font.weight: FontWeights.medium
+                color: AppTheme.appBarForeground
+            }
+        }
+    }
+
+    EmptyPanel {
+        objectName: "branchCrmClosed"
+        anchors.fill: parent
+        visible: detail.status === "closed"
+        icon: "lock"
+        message: "Quyền xem đã thay đổi. Hãy mở lại Inbox."
+    }
+    // Made only for a failure: nothing of it stays around otherwise.
+    Loader {
+        anchors.fill: parent
+        active: detail.status === "error"
+        sourceComponent: ErrorPanel {
+            error: ({ message: detail.errorText, status: detail.errorStatus })
+            retry: () => detail.retry()
+        }
+    }
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: detail.status === "loading"
+        running: visible
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        visible: detail.status === "ready"
+        spacing: 0
+
+        ListView {
+            id: timeline
+            objectName: "branchDetailMessages"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            reuseItems: true
+            spacing: 6
+            model: detail.isLead ? null : detail.messages
+            header: ColumnLayout {
+                width: timeline.width
+                spacing: 4
+                Item { implicitHeight: 12 }
+                Label {
+                    objectName: "branchDetailTitle"
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.fillWidth: true
+                    text: detail.title
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 22
+                    color: AppTheme.onSurface
+                }
+                Label {
+                    objectName: "branchDetailInformation"
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    text: detail.information.join("\n")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: AppTheme.onSurfaceVariant
+                }
+                Loader {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    active: detail.isLead
+                    visible: active
+                    sourceComponent: leadView
+                }
+                Item { implicitHeight: 12; visible: !detail.isLead }
+                Button {
+                    Accessible.name: text
+                    objectName: "branchDetailOlder"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: !detail.isLead && detail.hasOlder
+                    enabled: !detail.loading
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: "Xem tin nhắn cũ hơn"
+                    onClicked: detail.loadOlder()
+                }
+                Label {
+                    objectName: "branchDetailNoMessages"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: !detail.isLead && timeline.count === 0
+                    text: "Chưa có tin nhắn."
+                    color: AppTheme.onSurfaceVariant
+                }
+            }
+            delegate: BranchCrmMessage {
+                width: ListView.view.width
+                container: page.container
+                scope: page.scope
+                photoView: detail
+                onAttachmentOpened: (path, mimeType, name) => detail.openAttachment(path, mimeType, name)
+            }
+        }
+
+        Loader {
+            id: composerLoader
+            Layout.fillWidth: true
+            active: detail.composerShown
+            visible: active
+            sourceComponent: ChatComposer {
+                objectName: "branchComposer"
+                busy: detail.sending
+                sendEnabled: !detail.picking && (detail.replyFileName !== "" || detail.draft.trim() !== "")
+                text: detail.draft
+                onEdited: (value) => detail.draft = value
+                onSendRequested: detail.sendReply()
+                onAttachRequested: detail.pickReplyFile()
+                Component.onCompleted: replaceText(detail.draft)
+                Label {
+                    objectName: "branchReplyError"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 8
+                    Layout.rightMargin: 8
+                    Layout.bottomMargin: 6
+                    visible: detail.replyError !== ""
+                    text: detail.replyError
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: AppTheme.error
+                }
+                Button {
+                    Accessible.name: text
+                    objectName: "branchTemplatesButton"
+                    visible: detail.quickReplies
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: "Mẫu trả lời"
+                    enabled: !detail.sending && !detail.picking
+                    onClicked: detail.openTemplates()
+                }
+                RowLayout {
+                    visible: detail.replyFileName !== ""
+                    Layout.leftMargin: 8
+                    Label {
+                        objectName: "branchReplyFile"
+                        text: detail.replyFileName
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                        Layout.maximumWidth: 260
+                        color: AppTheme.onSurface
+                    }
+                    ToolButton {
+                        objectName: "branchReplyFileRemove"
+                        text: "×"
+                        Accessible.name: "Bỏ tệp"
+                        onClicked: detail.removeReplyFile()
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: leadView
+        ColumnLayout {
+            spacing: 8
+            RowLayout {
+                visible: detail.leadPhone !== ""
+                spacing: 8
+                Label {
+                    objectName: "branchLeadPhone"
+                    text: detail.leadPhone
+                    textFormat: Text.PlainText
+                    color: AppTheme.onSurface
+                }
+                Button {
+                    Accessible.name: text
+                    objectName: "branchLeadCall"
+                    text: "Gọi"
+                    enabled: !detail.contacting
+                    font.capitalization: Font.MixedCase
+                    onClicked: detail.contact("tel")
+                }
+                Button {
+                    Accessible.name: text
+                    objectName: "branchLeadZalo"
+                    text: "Zalo"
+                    enabled: !detail.contacting
+                    font.capitalization: Font.MixedCase
+                    onClicked: detail.contact("zalo")
+                }
+            }
+            RowLayout {
+                spacing: 8
+                Button {
+                    Accessible.name: text
+                    objectName: "branchLeadStageButton"
+                    visible: detail.stageShown
+                    enabled: !detail.savingStage && !detail.assigning
+                    font.capitalization: Font.MixedCase
+                    text: "⇄ Chuyển giai đoạn"
+                    onClicked: detail.chooseStage()
+                }
+                Button {
+                    objectName: "branchLeadAssign"
+                    visible: detail.assignShown
+                    enabled: !detail.savingStage && !detail.assigning
+                    font.capitalization: Font.MixedCase
+                    text: "Phân công Lead"
+                    Accessible.name: "Phân công Lead"
+                    onClicked: detail.chooseAssignment()
+                }
+                Button {
+                    Accessible.name: text
+                    objectName: "branchLeadConversation"
+                    visible: detail.conversationShown
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    text: "Mở hội thoại"
+                    onClicked: detail.openConversation()
+                }
+            }
+            ProgressBar {
+                objectName: "branchLeadSaving"
+                Layout.fillWidth: true
+                visible: detail.savingStage
+                indeterminate: true
+            }
+        }
+    }
 }

@@ -1,9 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Vudar.Widgets
+import Vudar.Inbox
 
-// The branch director's inbox and lead lists, until the branch CRM is in this version.
-PlaceholderScreen {
+// The branch director's inbox or leads of one branch scope, read through the branch CRM.
+Item {
+    id: screen
     objectName: "branchCrmScreen"
     required property ContainerHandle container
     // { branchId, generation, principal }
@@ -12,6 +15,81 @@ PlaceholderScreen {
     property string section: "inbox"
     property bool active: false
     property Component header
-    headerView: header
-    title: section === "vudar" ? "Lead" : "Inbox"
+    property Component actions
+    // "", "today", "unanswered", "overdue", "processing", "waiting" or "hasPhone".
+    property string drilldown: ""
+    // The inbox's own preset; "hasPhone" is the leads' only.
+    readonly property string inboxDrilldown: drilldown === "hasPhone" ? "" : drilldown
+
+    BranchCrmScreenState {
+        id: crm
+        container: screen.container
+        scope: screen.active ? screen.scope : ({})
+    }
+
+    EmptyPanel {
+        objectName: "branchCrmClosed"
+        anchors.fill: parent
+        visible: screen.active && !crm.current
+        icon: "lock"
+        message: "Quyền xem đã thay đổi. Hãy mở lại Inbox."
+    }
+
+    Loader {
+        id: list
+        anchors.fill: parent
+        active: screen.active && crm.current
+        // A fresh list for each return of the scope.
+        property int round: crm.round
+        onRoundChanged: if (active) { active = false; active = Qt.binding(() => screen.active && crm.current) }
+        sourceComponent: screen.section === "vudar" ? leadsSection : inboxSection
+    }
+
+    Component {
+        id: inboxSection
+        InboxScreen {
+            id: inbox
+            container: screen.container
+            feed: crm.feed
+            drilldown: screen.inboxDrilldown
+            screenKey: "branch-crm"
+            actions: screen.actions
+            header: screen.header
+            isVisible: screen.active
+            detailComponent: Component {
+                BranchCrmConversationDetail {
+                    container: screen.container
+                    scope: screen.scope
+                    conversationId: inbox.screenState.selectedId
+                    section: "inbox"
+                    canGoBack: false
+                }
+            }
+        }
+    }
+
+    // The leads list of the branch comes with the leads screen; until then its place and the
+    // fanpage permissions.
+    Component {
+        id: leadsSection
+        PlaceholderScreen {
+            objectName: "branchCrmLeads"
+            title: "Lead"
+            headerView: screen.drilldown === "" ? screen.header : null
+            actions: Component {
+                RowLayout {
+                    ToolButton {
+                        objectName: "branchPageStaffButton"
+                        visible: crm.pageStaffShown
+                        text: "👥"
+                        Accessible.name: "Quyền Fanpage"
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Quyền Fanpage"
+                        onClicked: crm.openPageStaff()
+                    }
+                    Loader { sourceComponent: screen.actions; active: screen.actions !== null }
+                }
+            }
+        }
+    }
 }

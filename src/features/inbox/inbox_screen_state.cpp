@@ -738,8 +738,9 @@ void InboxScreenState::openPersonalZalo()
     if (principal != m_personalZalo)
         return;
     if (rt::Navigator *navigator = rt::Navigator::of(this)) {
-        navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/UnavailablePage.qml")),
-                                        {{QStringLiteral("title"), QStringLiteral("Zalo cá nhân")}},
+        navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/PersonalZaloScreen.qml")),
+                                        {{QStringLiteral("container"), QVariant::fromValue(m_container.data())},
+                                         {QStringLiteral("principal"), *principal}},
                                         QStringLiteral("/inbox/zalo-personal")));
     }
 }

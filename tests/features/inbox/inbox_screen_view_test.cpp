@@ -4,6 +4,7 @@
 
 #include "features/inbox/inbox_fixture.h"
 
+#include "core/providers/personal_zalo_providers.h"
 #include "core/theme/system_brightness.h"
 #include "runtime/navigator.h"
 #include "support/qml_harness.h"
@@ -217,7 +218,7 @@ private slots:
         QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
     }
 
-    // With the personal Zalo scope granted, "Zalo cá nhân" opens the page named for it.
+    // With the personal Zalo scope granted, "Zalo cá nhân" opens the thread list for that principal.
     void personalZaloOpensItsPage()
     {
         ViewFixture v({420, 720}, json::object{{"view_inbox", true},
@@ -230,8 +231,10 @@ private slots:
         QTRY_VERIFY(button->isVisible());
         QCOMPARE(button->property("text").toString(), QStringLiteral("Zalo cá nhân"));
         v.click(button);
-        QTRY_VERIFY(v.find(QStringLiteral("unavailablePage")));
-        QCOMPARE(v.find(QStringLiteral("unavailablePage"))->property("title").toString(), QStringLiteral("Zalo cá nhân"));
+        QTRY_VERIFY(v.find(QStringLiteral("personalZaloList")));
+        QCOMPARE(v.find(QStringLiteral("personalZaloList"))->property("principal").toString(),
+                 v.f.g.container->read(personalZaloPrincipalProvider).value_or(QString()));
+        QTRY_COMPARE(v.find(QStringLiteral("personalZaloTitle"))->property("text").toString(), QStringLiteral("Zalo cá nhân"));
         const rt::Navigator *navigator = rt::Navigator::of(v.find(QStringLiteral("inboxScreen")));
         QVERIFY(navigator);
         QCOMPARE(navigator->find(QStringLiteral("/inbox/zalo-personal")), std::optional(navigator->currentRoute()));

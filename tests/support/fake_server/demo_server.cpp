@@ -50,6 +50,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installControlRoutes(*this);
     installChatSampleRoutes(*this);
     installConversationToolRoutes(*this);
+    installBranchCrmRoutes(*this);
     installAttendanceRoutes(*this);
     installInternalRoutes(*this);
     installAccountRoutes(*this);

@@ -1,0 +1,327 @@
+// The branch CRM detail offscreen over the fake backend: a conversation with its composer, a
+// director switching branch while it is open, a lead's stage change refused by a conflict, and the
+// reassignment dialog's retry and its recovery from a failure that is not the ERP's.
+
+#include "core/branch_crm/branch_crm_fixture.h"
+#include "core/branch_crm/branch_crm_variant.h"
+#include "core/management/management_branch_selection.h"
+#include "features/inbox/branch_assignment_dialog_state.h"
+#include "features/inbox/branch_crm_detail_state.h"
+#include "support/qml_harness.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace vudar;
+using namespace vudar::testing;
+namespace json = boost::json;
+
+namespace {
+
+const QByteArray kView = R"(
+import QtQuick
+import Vudar.Widgets
+import Vudar.Inbox
+
+AppFrame {
+    id: root
+    required property ContainerHandle container
+    required property var scope
+    required property string recordId
+    required property string section
+    themeAnimationDuration: 0
+    homeProperties: ({ container: root.container, scope: root.scope, conversationId: root.recordId, section: root.section })
+    homePage: Component { BranchCrmConversationDetail {} }
+}
+)";
+
+json::object conversation()
+{
+    return json::object{{"id", "501"},
+                        {"contact_name", "Nguyễn Văn Tâm"},
+                        {"page_name", "Việc làm Bình Dương"},
+                        {"connector_key", "facebook"},
+                        {"channel_type", "facebook_page"},
+                        {"conversation_type", "direct"},
+                        {"messenger_window", json::object{{"state", "open"}, {"expires_at", "2099-01-01T00:00:00Z"}}}};
+}
+
+json::object lead(int version = 3)
+{
+    return json::object{{"id", "77"},          {"display_name", "Trần Thị Hoa"}, {"stage_key", "new"},
+                        {"can_update_stage", true}, {"stage_conversation_id", 900}, {"stage_lock_version", version},
+                        {"phone_normalized", "0912345678"}};
+}
+
+json::object leadMeta()
+{
+    return json::object{{"stages", json::array{json::object{{"stage_key", "contacted"}, {"stage_name", "Đã liên hệ"}}}}};
+}
+
+struct DetailView {
+    BranchDirectorGraph g;
+    std::unique_ptr<rt::ContainerHandle> handle;
+    std::unique_ptr<QmlHarness> h;
+
+    DetailView()
+    {
+        g.backend.on("GET", api(QStringLiteral("/conversations/501")),
+                     Response::json(branchAnswer(
+                         json::object{{"conversation", conversation()},
+                                      {"messages", json::array{json::object{{"id", "1"}, {"body", "Em muốn hỏi việc ạ"},
+                                                                            {"sent_at", "2026-01-01T08:00:00Z"}}}}},
+                         {{"can_reply_messenger", true}})));
+        g.backend.on("GET", api(QStringLiteral("/vudar/77")), Response::json(branchAnswer(lead(), leadMeta())));
+        handle = std::make_unique<rt::ContainerHandle>(*g.container);
+        h = std::make_unique<QmlHarness>(QSize(420, 720));
+    }
+    bool load(const QString &section)
+    {
+        return h->loadInline(kView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())},
+                                     {QStringLiteral("scope"), branchCrmScopeToVariant(g.scope())},
+                                     {QStringLiteral("recordId"), section == u"inbox" ? QStringLiteral("501") : QStringLiteral("77")},
+                                     {QStringLiteral("section"), section}});
+    }
+    QQuickItem *find(const QString &name) const { return h->find<QQuickItem>(name); }
+    inbox::BranchCrmDetailState *state() const { return h->rootItem()->findChild<inbox::BranchCrmDetailState *>(); }
+    bool ready() { return pumpUntil([&] { return state() && state()->status() == u"ready"; }); }
+    void click(QQuickItem *item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(h->window(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    QString snack() const
+    {
+        QQuickItem *bar = find(QStringLiteral("snackBarText"));
+        return bar ? bar->property("text").toString() : QString();
+    }
+};
+
+} // namespace
+
+class BranchCrmDetailViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed); }
+
+    // A director switching branch while the detail is open: the body becomes the closed panel,
+    // the composer and its draft go, and switching back does not reopen it.
+    void branchSwitchClosesTheDetail()
+    {
+        DetailView v;
+        QVERIFY2(v.load(QStringLiteral("inbox")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        QTRY_COMPARE(v.find(QStringLiteral("branchDetailTitle"))->property("text").toString(), QStringLiteral("Nguyễn Văn Tâm"));
+        QTRY_VERIFY(v.find(QStringLiteral("branchComposer")));
+        v.state()->setDraft(QStringLiteral("Chào anh"));
+
+        const auto selection = v.g.container->read(managementBranchSelectionProvider.notifier());
+        selection->select(v.g.session, ManagementBranchChoice{44, QStringLiteral("Chi nhánh Thủ Đức"), false});
+        QTRY_VERIFY(v.find(QStringLiteral("branchCrmClosed"))->isVisible());
+        QCOMPARE(v.state()->status(), QStringLiteral("closed"));
+        QCOMPARE(v.state()->draft(), QString());
+        QTRY_VERIFY(!v.find(QStringLiteral("branchComposer")));
+
+        selection->select(v.g.session, ManagementBranchChoice{12, QStringLiteral("Chi nhánh"), true});
+        pumpEvents();
+        QCOMPARE(v.g.container->read(branchCrmScopeProvider)->branchId, 12);
+        QCOMPARE(v.state()->status(), QStringLiteral("closed"));
+        QVERIFY(v.find(QStringLiteral("branchCrmClosed"))->isVisible());
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    // A reply whose echo is imperfect is refused; the same reply sent again carries the same id,
+    // an edited one a new id.
+    void replyKeepsItsClientId()
+    {
+        DetailView v;
+        QList<QString> ids;
+        v.g.backend.on("POST", api(QStringLiteral("/conversations/501/messages")), [&ids](const RecordedRequest &r) {
+            const QString id = QString::fromStdString(std::string(r.json()->at("client_message_id").as_string()));
+            ids << id;
+            return Response::json(branchAnswer(json::object{{"message_id", 41}, {"messages", json::array{json::object{{"client_message_id", "other"}}}}},
+                                               {{"conversation_id", 501}}));
+        });
+        QVERIFY2(v.load(QStringLiteral("inbox")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        v.state()->setDraft(QStringLiteral("  Chào anh  "));
+        v.state()->sendReply();
+        QTRY_COMPARE(v.state()->replyError(), QStringLiteral("ERP chưa xác nhận phạm vi chi nhánh."));
+        QTRY_VERIFY(!v.state()->sending());
+        QCOMPARE(v.state()->draft(), QStringLiteral("  Chào anh  "));
+        v.state()->sendReply();
+        QTRY_COMPARE(ids.size(), 2);
+        QTRY_VERIFY(!v.state()->sending());
+        QCOMPARE(ids[0], ids[1]);
+        v.state()->setDraft(QStringLiteral("Chào anh ạ"));
+        v.state()->sendReply();
+        QTRY_COMPARE(ids.size(), 3);
+        QVERIFY(ids[2] != ids[1]);
+        // Spaces only send nothing.
+        QTRY_VERIFY(!v.state()->sending());
+        v.state()->setDraft(QStringLiteral("   "));
+        v.state()->sendReply();
+        pumpEvents();
+        QCOMPARE(ids.size(), 3);
+    }
+
+    // A reply file of exactly 25 MiB is taken; one byte more is refused.
+    void replyFileLimit()
+    {
+        DetailView v;
+        QVERIFY2(v.load(QStringLiteral("inbox")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        QTemporaryDir dir;
+        const auto file = [&dir](const QString &name, qint64 size) {
+            QFile f(dir.filePath(name));
+            f.open(QIODevice::WriteOnly);
+            f.resize(size);
+            return f.fileName();
+        };
+        QVERIFY(v.state()->chooseReplyFile(file(QStringLiteral("du.pdf"), 26'214'400)));
+        QCOMPARE(v.state()->replyFileName(), QStringLiteral("du.pdf"));
+        QVERIFY(!v.state()->chooseReplyFile(file(QStringLiteral("qua.pdf"), 26'214'401)));
+        QCOMPARE(v.state()->replyError(), QStringLiteral("Hãy chọn tệp hợp lệ, tối đa 25 MB."));
+        QCOMPARE(v.state()->replyFileName(), QStringLiteral("du.pdf"));
+    }
+
+    // A template goes after the draft and a blank line; the draft with it counts user-perceived
+    // characters, 4,000 at most.
+    void templateInsertion()
+    {
+        DetailView v;
+        QVERIFY2(v.load(QStringLiteral("inbox")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        QVERIFY(v.state()->insertTemplateText(QStringLiteral("Mẫu A")));
+        QCOMPARE(v.state()->draft(), QStringLiteral("Mẫu A"));
+        v.state()->setDraft(QStringLiteral("Chào anh   "));
+        QVERIFY(v.state()->insertTemplateText(QStringLiteral("Mẫu B")));
+        QCOMPARE(v.state()->draft(), QStringLiteral("Chào anh\n\nMẫu B"));
+
+        // "é" written as a letter and its accent is one character: 3,996 of them, two line breaks
+        // and two more make 4,000.
+        const QString accented = QStringLiteral("e\u0301");
+        v.state()->setDraft(QString());
+        QVERIFY(v.state()->insertTemplateText(accented.repeated(3996)));
+        QVERIFY(v.state()->insertTemplateText(QStringLiteral("ab")));
+        QCOMPARE(inbox::BranchCrmDetailState::perceivedLength(v.state()->draft()), 4000);
+        v.state()->setDraft(QString());
+        QVERIFY(v.state()->insertTemplateText(accented.repeated(3996)));
+        QVERIFY(!v.state()->insertTemplateText(QStringLiteral("abc")));
+        QCOMPARE(v.state()->replyError(), QStringLiteral("Bản nháp cùng mẫu trả lời vượt quá 4.000 ký tự."));
+    }
+
+    // A template chosen in the dialog comes filled for this conversation.
+    void templateFromTheDialog()
+    {
+        DetailView v;
+        v.g.backend.on("GET", api(QStringLiteral("/conversations/501")),
+                       Response::json(branchAnswer(json::object{{"conversation", conversation()}, {"messages", json::array{}}},
+                                                   {{"can_reply_messenger", true}, {"can_use_quick_replies", true}})));
+        v.g.backend.on("GET", api(QStringLiteral("/quick-replies")),
+                       Response::json(branchAnswer(json::object{{"quick_replies", json::array{json::object{{"id", "5"}, {"title", "Chào"}, {"body", "Chào {name}"}}}}},
+                                                   {{"conversation_id", 501}})));
+        v.g.backend.on("POST", api(QStringLiteral("/quick-replies/5/use")),
+                       Response::json(branchAnswer(json::object{{"id", 5}, {"body", "Chào anh Tâm"}}, {{"conversation_id", 501}})));
+        QVERIFY2(v.load(QStringLiteral("inbox")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        QTRY_VERIFY(v.find(QStringLiteral("branchNoMessages")) || v.find(QStringLiteral("branchDetailNoMessages")));
+        v.state()->openTemplates();
+        QTRY_VERIFY(v.find(QStringLiteral("branchTemplate_0")));
+        v.click(v.find(QStringLiteral("branchTemplate_0")));
+        QTRY_COMPARE(v.state()->draft(), QStringLiteral("Chào anh Tâm"));
+        QTRY_VERIFY(!v.find(QStringLiteral("branchTemplateDialog")));
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    // A conflict shows its fixed text, not the server's, and reloads the lead.
+    void stageConflictReloads()
+    {
+        DetailView v;
+        v.g.backend.on("PATCH", api(QStringLiteral("/vudar/77")),
+                       Response::json(json::object{{"message", "Phiên bản cũ"}}, 409));
+        QVERIFY2(v.load(QStringLiteral("vudar")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        QTRY_VERIFY(v.find(QStringLiteral("branchLeadStageButton")));
+        QTRY_VERIFY(v.find(QStringLiteral("branchLeadStageButton"))->isVisible());
+        const qsizetype reads = v.g.backend.requestsTo(api(QStringLiteral("/vudar/77")), "GET").size();
+        v.click(v.find(QStringLiteral("branchLeadStageButton")));
+        QTRY_VERIFY(v.find(QStringLiteral("branchStageDialog")));
+        // "Lưu giai đoạn" waits for a choice.
+        QVERIFY(!v.find(QStringLiteral("branchStageSave"))->isEnabled());
+        QMetaObject::invokeMethod(v.find(QStringLiteral("branchStageDialog")), "close", Q_ARG(QVariant, QStringLiteral("contacted")));
+        QTRY_COMPARE(v.snack(), QStringLiteral("Giai đoạn Lead đã thay đổi. Đang tải lại dữ liệu ERP."));
+        QTRY_COMPARE(v.g.backend.requestsTo(api(QStringLiteral("/vudar/77")), "GET").size(), reads + 1);
+        QVERIFY(v.ready());
+        const std::optional<json::value> sent = v.g.backend.requestsTo(api(QStringLiteral("/vudar/77")), "PATCH").last().json();
+        QCOMPARE(sent->at("stage_lock_version").as_int64(), 3);
+    }
+
+    // After a 503 the retry carries the same request id; a failure that is not the ERP's never
+    // leaves the dialog submitting.
+    void reassignment()
+    {
+        DetailView v;
+        v.g.backend.on("GET", api(QStringLiteral("/vudar/77/assignment")),
+                       Response::json(branchAnswer(json::object{{"lead_id", 77}, {"conversation_id", 900}, {"assignment_lock_version", 2},
+                                                                {"assigned_user_id", 21},
+                                                                {"candidates", json::array{json::object{{"id", 21}, {"name", "Lan"}},
+                                                                                           json::object{{"id", 22}, {"name", "Minh"}}}}})));
+        v.g.backend.queue("PATCH", api(QStringLiteral("/vudar/77/assignment")), Response::json(json::object{{"message", "Bận"}}, 503));
+        v.g.backend.on("PATCH", api(QStringLiteral("/vudar/77/assignment")), [](const RecordedRequest &r) {
+            const json::object body = r.json()->as_object();
+            return Response::json(branchAnswer(json::object{{"lead_id", 77}, {"conversation_id", 900}, {"assigned_user_id", nullptr},
+                                                            {"assignment_lock_version", 3}, {"client_request_id", body.at("client_request_id")},
+                                                            {"result", "replayed"}}));
+        });
+        QVERIFY2(v.load(QStringLiteral("vudar")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        QTRY_VERIFY(v.find(QStringLiteral("branchLeadAssign")));
+        v.click(v.find(QStringLiteral("branchLeadAssign")));
+        QTRY_VERIFY(v.find(QStringLiteral("branchAssignmentDialog")));
+        auto *form = v.find(QStringLiteral("branchAssignmentDialog"))->findChild<inbox::BranchAssignmentDialogState *>();
+        QVERIFY(form);
+        QTRY_VERIFY(form->editable());
+        // The current assignee is no choice; the queue is one.
+        QVERIFY(!form->choose(21));
+        QVERIFY(form->choose(0));
+        form->setReason(QStringLiteral("ab"));
+        form->submit();
+        QCOMPARE(form->reasonError(), QStringLiteral("Nhập lý do từ 3 đến 500 ký tự."));
+        form->setReason(QStringLiteral("  Khách đổi ca  "));
+        form->submit();
+        QTRY_VERIFY(form->retryable());
+        QVERIFY(!form->submitting());
+        QCOMPARE(form->error(), QStringLiteral("Bận"));
+        form->submit();
+        QTRY_VERIFY(!v.find(QStringLiteral("branchAssignmentDialog")));
+        const QList<RecordedRequest> sent = v.g.backend.requestsTo(api(QStringLiteral("/vudar/77/assignment")), "PATCH");
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].json()->at("client_request_id"), sent[1].json()->at("client_request_id"));
+        QVERIFY(sent[1].json()->at("assigned_user_id").is_null());
+        QCOMPARE(sent[1].json()->at("reason").as_string(), "Khách đổi ca");
+        QTRY_COMPARE(v.snack(), QStringLiteral("Đã cập nhật người phụ trách Lead."));
+        QTRY_VERIFY(!v.state()->assigning());
+
+        // A failure of another kind: the dialog stops submitting and offers nothing again.
+        v.click(v.find(QStringLiteral("branchLeadAssign")));
+        QTRY_VERIFY(v.find(QStringLiteral("branchAssignmentDialog")));
+        form = v.find(QStringLiteral("branchAssignmentDialog"))->findChild<inbox::BranchAssignmentDialogState *>();
+        QTRY_VERIFY(form->editable());
+        form->setSubmitAction([](std::optional<qint64>, QString, QString) -> QCoro::Task<> {
+            throw std::runtime_error("not the ERP's");
+        });
+        QVERIFY(form->choose(22));
+        form->setReason(QStringLiteral("Đổi người"));
+        form->submit();
+        QTRY_VERIFY(!form->error().isEmpty());
+        QVERIFY(!form->submitting());
+        QVERIFY(!form->canSubmit());
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+};
+
+QTEST_MAIN(BranchCrmDetailViewTest)
+#include "branch_crm_detail_view_test.moc"

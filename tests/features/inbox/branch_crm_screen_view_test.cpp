@@ -1,0 +1,136 @@
+// The branch CRM screen offscreen over the fake backend: the inbox fed by the branch client, the
+// closed panel while the scope is away and a fresh list when it returns, nothing asked while the
+// screen is not active, and the fanpage button of the Lead section only.
+
+#include "core/branch_crm/branch_crm_fixture.h"
+#include "core/branch_crm/branch_crm_variant.h"
+#include "support/qml_harness.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace vudar;
+using namespace vudar::testing;
+namespace json = boost::json;
+
+namespace {
+
+const QByteArray kView = R"(
+import QtQuick
+import Vudar.Widgets
+import Vudar.Inbox
+
+AppFrame {
+    id: root
+    required property ContainerHandle container
+    required property var scope
+    property string section: "inbox"
+    property bool active: true
+    themeAnimationDuration: 0
+    homeProperties: ({ container: root.container })
+    homePage: Component {
+        BranchCrmScreen {
+            scope: root.scope
+            section: root.section
+            active: root.active
+        }
+    }
+}
+)";
+
+struct ScreenView {
+    BranchDirectorGraph g;
+    std::unique_ptr<rt::ContainerHandle> handle;
+    std::unique_ptr<QmlHarness> h;
+
+    ScreenView()
+    {
+        g.backend.on("GET", api(QStringLiteral("/conversations")),
+                     Response::json(branchAnswer(json::array{json::object{{"id", "501"}, {"contact_name", "Nguyễn Văn Tâm"},
+                                                                          {"last_message_at", "2026-01-01T08:00:00Z"}}})));
+        handle = std::make_unique<rt::ContainerHandle>(*g.container);
+        h = std::make_unique<QmlHarness>(QSize(420, 720));
+    }
+    bool load(bool active = true, const QString &section = QStringLiteral("inbox"))
+    {
+        return h->loadInline(kView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())},
+                                     {QStringLiteral("scope"), branchCrmScopeToVariant(g.scope())},
+                                     {QStringLiteral("section"), section},
+                                     {QStringLiteral("active"), active}});
+    }
+    QQuickItem *find(const QString &name) const { return h->find<QQuickItem>(name); }
+    qsizetype listReads() const { return g.backend.requestsTo(api(QStringLiteral("/conversations")), "GET").size(); }
+};
+
+} // namespace
+
+class BranchCrmScreenViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed); }
+
+    void branchInboxClosesAndComesBack()
+    {
+        ScreenView v;
+        QVERIFY2(v.load(), qPrintable(v.h->errors()));
+        QTRY_VERIFY(v.find(QStringLiteral("conversationTile_501")));
+        const RecordedRequest sent = v.g.backend.requestsTo(api(QStringLiteral("/conversations"))).last();
+        QCOMPARE(sent.header("X-VUR-Branch-Crm-Scope"), QByteArray("12"));
+        QCOMPARE(sent.queryValue(QStringLiteral("scope")), QStringLiteral("assigned"));
+
+        v.g.connectivity->set(false);
+        QTRY_VERIFY(v.find(QStringLiteral("branchCrmClosed"))->isVisible());
+        QTRY_VERIFY(!v.find(QStringLiteral("conversationTile_501")));
+        const qsizetype reads = v.listReads();
+        v.g.connectivity->set(true);
+        QTRY_VERIFY(v.find(QStringLiteral("conversationTile_501")));
+        QVERIFY(!v.find(QStringLiteral("branchCrmClosed"))->isVisible());
+        QVERIFY(v.listReads() > reads);
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    void inactiveAsksNothing()
+    {
+        ScreenView v;
+        v.g.backend.clearRequests();
+        QVERIFY2(v.load(false), qPrintable(v.h->errors()));
+        pumpEvents();
+        QTest::qWait(0);
+        QCOMPARE(v.listReads(), 0);
+        QVERIFY(!v.find(QStringLiteral("inboxScreen")));
+    }
+
+    void fanpageButtonInTheLeadSectionOnly_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("lead section with the right") << "vudar" << true << true;
+        QTest::newRow("lead section without it") << "vudar" << false << false;
+        QTest::newRow("inbox section") << "inbox" << true << false;
+    }
+
+    void fanpageButtonInTheLeadSectionOnly()
+    {
+        QFETCH(QString, section);
+        QFETCH(bool, right);
+        QFETCH(bool, shown);
+        json::object capabilities = branchDirectorCapabilities();
+        capabilities["branch_crm_manage_page_staff"] = right;
+        ScreenView v;
+        v.g.answerCapabilities(capabilities);
+        v.g.container->invalidate(mobileCapabilitiesProvider);
+        waitForSettled(*v.g.container, mobileCapabilitiesProvider);
+        QTRY_VERIFY(v.g.container->read(branchCrmScopeProvider).has_value());
+        QVERIFY2(v.load(true, section), qPrintable(v.h->errors()));
+        QTest::qWait(0);
+        pumpEvents();
+        QQuickItem *button = v.find(QStringLiteral("branchPageStaffButton"));
+        QCOMPARE(button && button->isVisible(), shown);
+    }
+};
+
+QTEST_MAIN(BranchCrmScreenViewTest)
+#include "branch_crm_screen_view_test.moc"
