@@ -640,6 +640,80 @@ Column {
         navigator()->popUntilRoot();
     }
 
+    // The administrator's leads: the list, a lead's detail masked and revealed, the assignment
+    // picker, the conversion of a successful lead; then a chat's options menu, its quick replies
+    // with their editor, and Lead 360.
+    void leads()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("quantri"), QStringLiteral("sign-in-code")));
+        v().key(Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
+        v().click(visible(QStringLiteral("sectionLeads")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadList")), 10000);
+        STEP(v().shoot(QStringLiteral("leads-list")));
+
+        const demo::LeadRow *success = nullptr;
+        const demo::LeadRow *phoned = nullptr;
+        for (const demo::LeadRow &lead : v().server->data().leads) {
+            if (!success && lead.stageKey == u"success" && lead.conversation->phone)
+                success = &lead;
+            // A Messenger lead, whose conversation the detail can verify for the assignment.
+            if (!phoned && lead.stageKey != u"success" && lead.conversation->phone
+                && lead.conversation->channel->connectorKey == u"facebook" && lead.conversation->assignee)
+                phoned = &lead;
+        }
+        QVERIFY(success && phoned);
+        v().type(QStringLiteral("vudarSearch"), phoned->conversation->customerName);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(u"lead_"_qs + phoned->id), 10000);
+        v().click(visible(u"lead_"_qs + phoned->id));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadDetailSheet")), 10000);
+        QTRY_VERIFY(visible(QStringLiteral("leadDetailPhone")));
+        STEP(v().shoot(QStringLiteral("lead-detail-masked")));
+        v().click(visible(QStringLiteral("leadDetailPhone")));
+        STEP(v().shoot(QStringLiteral("lead-detail-revealed")));
+        v().click(visible(QStringLiteral("leadDetailAssign")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("assigneePicker")), 10000);
+        STEP(v().shoot(QStringLiteral("assignment-picker")));
+        navigator()->pop();
+        QTRY_VERIFY(!visible(QStringLiteral("assigneePicker")));
+        v().click(visible(QStringLiteral("leadDetailClose")));
+        QTRY_VERIFY(!visible(QStringLiteral("leadDetailSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+
+        visible(QStringLiteral("vudarSearch"))->setProperty("text", QString());
+        v().type(QStringLiteral("vudarSearch"), success->conversation->customerName);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(u"lead_"_qs + success->id), 10000);
+        v().click(visible(u"lead_"_qs + success->id));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadDetailConversion")), 10000);
+        v().click(visible(QStringLiteral("leadDetailConversion")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversionSave")), 10000);
+        STEP(v().shoot(QStringLiteral("lead-conversion")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("modalBottomSheet")));
+
+        // A chat's tools.
+        v().click(visible(QStringLiteral("sectionConversations")));
+        STEP(openConversation(phoned->conversation->id, phoned->conversation->customerName));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("chatOptions")), 10000);
+        v().click(visible(QStringLiteral("chatOptions")));
+        QTRY_VERIFY(visible(QStringLiteral("menuLead360")));
+        STEP(v().shoot(QStringLiteral("chat-options-menu")));
+        v().click(visible(QStringLiteral("menuLead360")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("lead360Save")), 10000);
+        STEP(v().shoot(QStringLiteral("lead-360")));
+        v().click(visible(QStringLiteral("lead360Close")));
+        QTRY_VERIFY(!visible(QStringLiteral("lead360Sheet")) && !visible(QStringLiteral("modalBottomSheet")));
+        v().type(QStringLiteral("composerField"), QStringLiteral("/"));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("quickReplyList")) && visible(QStringLiteral("quickReply_1")), 10000);
+        STEP(v().shoot(QStringLiteral("quick-reply-sheet")));
+        v().click(visible(QStringLiteral("quickReplyAdd")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("quickReplyEditor")), 10000);
+        STEP(v().shoot(QStringLiteral("quick-reply-editor")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("modalBottomSheet")));
+    }
+
     void staff()
     {
         m_gallery = new Gallery;

@@ -38,12 +38,11 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
-                Label { Layout.fillWidth: true; text: parent.parent.title; textFormat: Text.PlainText; elide: Text.ElideRight; color: AppTheme.onSurface }
-                Label {
+                PlainLabel { Layout.fillWidth: true; text: parent.parent.title; elide: Text.ElideRight; color: AppTheme.onSurface }
+                PlainLabel {
                     visible: text !== ""
                     Layout.fillWidth: true
                     text: parent.parent.detail
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: 12
                     color: AppTheme.onSurfaceVariant
@@ -58,8 +57,8 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
-                Label { Layout.fillWidth: true; text: root.name; textFormat: Text.PlainText; elide: Text.ElideRight; font.bold: true; color: AppTheme.onSurface }
-                Label { Layout.fillWidth: true; text: root.subtitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
+                PlainLabel { Layout.fillWidth: true; text: root.name; elide: Text.ElideRight; font.bold: true; color: AppTheme.onSurface }
+                PlainLabel { Layout.fillWidth: true; text: root.subtitle; elide: Text.ElideRight; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
             }
         }
         Row_ { icon: "person"; title: "Người phụ trách"; detail: root.assignment }

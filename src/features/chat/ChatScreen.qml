@@ -110,7 +110,7 @@ Page {
                         onTriggered: chat.runChatAction("state")
                         contentItem: Column {
                             Label { text: "Trạng thái hội thoại"; color: AppTheme.onSurface }
-                            Label { text: chat.stateLabel; textFormat: Text.PlainText; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
+                            PlainLabel { text: chat.stateLabel; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
                         }
                     }
                     MenuItem {
@@ -120,7 +120,7 @@ Page {
                         onTriggered: chat.runChatAction("priority")
                         contentItem: Column {
                             Label { text: "Mức ưu tiên"; color: AppTheme.onSurface }
-                            Label { text: chat.priorityLabel; textFormat: Text.PlainText; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
+                            PlainLabel { text: chat.priorityLabel; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
                         }
                     }
                     MenuItem {

@@ -35,11 +35,10 @@ AbstractButton {
             size: 14
             color: chip.emphasised ? AppTheme.onPrimaryContainer : AppTheme.onSurfaceVariant
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             Layout.rightMargin: chip.tappable ? 0 : 12
             text: chip.value
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
             color: chip.emphasised ? AppTheme.onPrimaryContainer : AppTheme.onSurfaceVariant

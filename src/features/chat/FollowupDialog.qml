@@ -16,6 +16,22 @@ Pane {
     Accessible.name: "Tạo lịch chăm sóc"
     background: Rectangle { radius: 28; color: AppTheme.surface }
 
+    // The day first, then the hour; the state takes both at once.
+    property string pickedDay: ""
+    DatePickerPopup {
+        id: dayPicker
+        from: root.dialog.firstDayText
+        to: root.dialog.lastDayText
+        onPicked: (day) => {
+            root.pickedDay = day
+            timePicker.openOn(root.dialog.dueHour, root.dialog.dueMinute)
+        }
+    }
+    TimePickerPopup {
+        id: timePicker
+        onPicked: (hour, minute) => root.dialog.pickDue(root.pickedDay, hour, minute)
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 10
@@ -26,22 +42,21 @@ Pane {
             Layout.fillWidth: true
             enabled: !root.dialog.saving
             Accessible.name: "Hạn: " + root.dialog.dueText
-            onClicked: root.dialog.pickDue()
+            onClicked: dayPicker.openOn(root.dialog.dueDay)
             contentItem: RowLayout {
                 spacing: 12
                 AppIcon { iconName: "calendar"; size: 20; color: AppTheme.onSurfaceVariant }
                 ColumnLayout {
                     spacing: 0
-                    Label { text: root.dialog.dueText; color: AppTheme.onSurface }
+                    PlainLabel { text: root.dialog.dueText; color: AppTheme.onSurface }
                     Label { text: "Giờ Việt Nam (UTC+7)"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
                 }
             }
         }
-        Label {
+        PlainLabel {
             visible: root.dialog.error !== ""
             Layout.fillWidth: true
             text: root.dialog.error
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: AppTheme.error
         }

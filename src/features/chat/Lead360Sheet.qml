@@ -26,7 +26,7 @@ Item {
             x: 12; y: 12
             width: parent.width - 24
             spacing: 4
-            Label { visible: text !== ""; text: parent.parent.heading; font.bold: true; color: AppTheme.onSurface }
+            PlainLabel { visible: text !== ""; text: parent.parent.heading; font.bold: true; color: AppTheme.onSurface }
         }
     }
 
@@ -89,8 +89,8 @@ Item {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 0
-                            Label { Layout.fillWidth: true; text: root.s.name; textFormat: Text.PlainText; font.bold: true; elide: Text.ElideRight; color: AppTheme.onSurface }
-                            Label { Layout.fillWidth: true; text: root.s.contactLine; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
+                            PlainLabel { Layout.fillWidth: true; text: root.s.name; font.bold: true; elide: Text.ElideRight; color: AppTheme.onSurface }
+                            PlainLabel { Layout.fillWidth: true; text: root.s.contactLine; elide: Text.ElideRight; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
                         }
                     }
                     Rectangle {
@@ -104,7 +104,7 @@ Item {
                             id: dup
                             x: 12; y: 10
                             width: parent.width - 24
-                            Label { text: root.s.duplicates; font.bold: true; color: AppTheme.onTertiaryContainer }
+                            PlainLabel { text: root.s.duplicates; font.bold: true; color: AppTheme.onTertiaryContainer }
                             Label { Layout.fillWidth: true; wrapMode: Text.Wrap; text: "Chỉ liên kết để đối chiếu, hệ thống không tự gộp khách hàng."; font.pixelSize: 12; color: AppTheme.onTertiaryContainer }
                         }
                     }
@@ -137,7 +137,7 @@ Item {
                             implicitHeight: contentHeight
                             interactive: false
                             model: root.s.facts
-                            delegate: Label { required property string title; width: ListView.view.width; text: title; textFormat: Text.PlainText; color: AppTheme.onSurface }
+                            delegate: PlainLabel { required property string title; width: ListView.view.width; text: title; color: AppTheme.onSurface }
                         }
                     }
                     Card {
@@ -162,8 +162,8 @@ Item {
                                     ColumnLayout {
                                         Layout.fillWidth: true
                                         spacing: 0
-                                        Label { Layout.fillWidth: true; text: parent.parent.parent.title; textFormat: Text.PlainText; elide: Text.ElideRight; color: AppTheme.onSurface }
-                                        Label { Layout.fillWidth: true; text: parent.parent.parent.subtitle; textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
+                                        PlainLabel { Layout.fillWidth: true; text: parent.parent.parent.title; elide: Text.ElideRight; color: AppTheme.onSurface }
+                                        PlainLabel { Layout.fillWidth: true; text: parent.parent.parent.subtitle; wrapMode: Text.Wrap; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
                                     }
                                 }
                             }
@@ -184,9 +184,9 @@ Item {
                                 required property string detail
                                 width: ListView.view.width
                                 spacing: 0
-                                Label { text: parent.title; textFormat: Text.PlainText; font.bold: true; color: AppTheme.onSurface }
-                                Label { text: parent.subtitle; textFormat: Text.PlainText; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
-                                Label { text: parent.detail; textFormat: Text.PlainText; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
+                                PlainLabel { text: parent.title; font.bold: true; color: AppTheme.onSurface }
+                                PlainLabel { text: parent.subtitle; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
+                                PlainLabel { text: parent.detail; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
                             }
                         }
                     }
@@ -224,8 +224,8 @@ Item {
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 0
-                                    Label { Layout.fillWidth: true; text: followup.title; textFormat: Text.PlainText; elide: Text.ElideRight; color: AppTheme.onSurface }
-                                    Label { Layout.fillWidth: true; text: followup.subtitle; textFormat: Text.PlainText; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
+                                    PlainLabel { Layout.fillWidth: true; text: followup.title; elide: Text.ElideRight; color: AppTheme.onSurface }
+                                    PlainLabel { Layout.fillWidth: true; text: followup.subtitle; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
                                 }
                                 ToolButton {
                                     visible: root.s.canEdit && followup.flag
@@ -262,8 +262,8 @@ Item {
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 0
-                                    Label { Layout.fillWidth: true; text: parent.parent.title; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: AppTheme.onSurface }
-                                    Label { Layout.fillWidth: true; text: parent.parent.subtitle; textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
+                                    PlainLabel { Layout.fillWidth: true; text: parent.parent.title; wrapMode: Text.Wrap; color: AppTheme.onSurface }
+                                    PlainLabel { Layout.fillWidth: true; text: parent.parent.subtitle; wrapMode: Text.Wrap; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
                                 }
                             }
                         }
@@ -277,7 +277,7 @@ Item {
                             implicitHeight: contentHeight
                             interactive: false
                             model: root.s.sources
-                            delegate: Label { required property string title; width: ListView.view.width; text: title; textFormat: Text.PlainText; color: AppTheme.onSurface }
+                            delegate: PlainLabel { required property string title; width: ListView.view.width; text: title; color: AppTheme.onSurface }
                         }
                     }
                 }

@@ -19,7 +19,7 @@ Pane {
     ColumnLayout {
         anchors.fill: parent
         spacing: 10
-        Label {
+        PlainLabel {
             text: root.editor.title
             font.pixelSize: 20
             font.weight: FontWeights.extraBold
@@ -101,22 +101,20 @@ Pane {
                             root.editor.bodyField.text = text
                     }
                 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: "Biến: {{ten_khach}}, {{sdt}}, {{cong_ty}}, {{vi_tri}}, {{luong}}, {{dia_chi}}, {{nhan_vien}}"
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 11
                     color: AppTheme.onSurfaceVariant
                 }
             }
         }
-        Label {
+        PlainLabel {
             objectName: "quickReplyEditorError"
             visible: root.editor.error !== ""
             Layout.fillWidth: true
             text: root.editor.error
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: AppTheme.error
         }

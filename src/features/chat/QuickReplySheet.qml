@@ -116,10 +116,9 @@ Item {
                             Layout.alignment: Qt.AlignTop
                             width: 36; height: 36; radius: 18
                             color: AppTheme.secondaryContainer
-                            Label {
+                            PlainLabel {
                                 anchors.centerIn: parent
                                 text: row.letter
-                                textFormat: Text.PlainText
                                 font.bold: true
                                 color: AppTheme.onSecondaryContainer
                             }
@@ -127,18 +126,16 @@ Item {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Label {
+                            PlainLabel {
                                 Layout.fillWidth: true
                                 text: row.title
-                                textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 font.bold: true
                                 color: AppTheme.onSurface
                             }
-                            Label {
+                            PlainLabel {
                                 Layout.fillWidth: true
                                 text: row.subtitle
-                                textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 maximumLineCount: 3
                                 elide: Text.ElideRight

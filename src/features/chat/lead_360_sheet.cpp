@@ -11,7 +11,6 @@
 #include "core/utils/json_text.h"
 #include "core/utils/vietnam_time.h"
 #include "runtime/snack_bars.h"
-#include "shared/widgets/date_time_pickers.h"
 #include "shared/widgets/panels.h"
 
 #include <QQmlEngine>
@@ -384,21 +383,12 @@ void FollowupDialogState::setDue(const QDate &day, const QTime &time)
     emit changed();
 }
 
-void FollowupDialogState::pickDue()
+void FollowupDialogState::pickDue(const QString &day, int hour, int minute)
 {
-    if (!m_saving)
-        pickNow();
-}
-
-QCoro::Task<> FollowupDialogState::pickNow()
-{
-    QPointer<FollowupDialogState> self(this);
-    const std::optional<QDate> day = co_await widgets::pickDate(m_navigator, m_due.date(), firstDay(), lastDay());
-    if (!self || !day || !m_navigator || !m_route || !m_navigator->contains(*m_route))
-        co_return;
-    const std::optional<QTime> time = co_await widgets::pickTime(m_navigator, m_due.time());
-    if (self && time)
-        setDue(*day, *time);
+    const QDate picked = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+    if (m_saving || !picked.isValid() || picked < firstDay() || picked > lastDay())
+        return;
+    setDue(picked, QTime(hour, minute));
 }
 
 void FollowupDialogState::cancel()

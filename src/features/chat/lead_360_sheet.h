@@ -165,6 +165,12 @@ class FollowupDialogState : public QObject {
     QML_UNCREATABLE("Made by the Lead 360 sheet")
     Q_PROPERTY(vudar::widgets::FormField *title READ title CONSTANT)
     Q_PROPERTY(QString dueText READ dueText NOTIFY changed)
+    // The pickers' bounds and opening values, days as "yyyy-MM-dd".
+    Q_PROPERTY(QString firstDayText READ firstDayText CONSTANT)
+    Q_PROPERTY(QString lastDayText READ lastDayText CONSTANT)
+    Q_PROPERTY(QString dueDay READ dueDay NOTIFY changed)
+    Q_PROPERTY(int dueHour READ dueHour NOTIFY changed)
+    Q_PROPERTY(int dueMinute READ dueMinute NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
 
@@ -179,11 +185,17 @@ public:
     bool saving() const { return m_saving; }
     QDate firstDay() const { return m_today; }
     QDate lastDay() const { return m_today.addDays(365); }
+    QString firstDayText() const { return firstDay().toString(QStringLiteral("yyyy-MM-dd")); }
+    QString lastDayText() const { return lastDay().toString(QStringLiteral("yyyy-MM-dd")); }
+    QString dueDay() const { return m_due.date().toString(QStringLiteral("yyyy-MM-dd")); }
+    int dueHour() const { return m_due.time().hour(); }
+    int dueMinute() const { return m_due.time().minute(); }
 
     void setRoute(rt::RouteId route, QPointer<rt::Navigator> navigator);
     // Both chosen, or the due time stays as it was.
     void setDue(const QDate &day, const QTime &time);
-    Q_INVOKABLE void pickDue();
+    // The pickers' day ("yyyy-MM-dd", within the bounds) and time; anything else is ignored.
+    Q_INVOKABLE void pickDue(const QString &day, int hour, int minute);
     Q_INVOKABLE void create();
     Q_INVOKABLE void cancel();
 
@@ -191,7 +203,6 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<> pickNow();
     QCoro::Task<> createNow();
 
     rt::ProviderContainer *m_container;

@@ -60,24 +60,22 @@ Flickable {
                 minimumPixelSize: 10
                 color: AppTheme.onSurfaceVariant
             }
-            Label {
+            PlainLabel {
                 objectName: "leadDetailOwner"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 6
                 horizontalAlignment: Text.AlignRight
                 text: content.detail.ownerText
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: AppTheme.onSurface
             }
             Loader { sourceComponent: content.assignAction; active: content.assignAction !== null }
         }
         Label { text: "Giai đoạn xử lý"; color: AppTheme.onSurfaceVariant }
-        Label {
+        PlainLabel {
             objectName: "leadDetailStage"
             visible: content.stageControl === null || content.showStageLabel
             text: content.detail.stageText
-            textFormat: Text.PlainText
             color: AppTheme.onSurface
         }
         Loader { Layout.fillWidth: true; sourceComponent: content.stageControl; active: content.stageControl !== null }
@@ -111,14 +109,13 @@ Flickable {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 0
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: parent.parent.title
-                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: AppTheme.onSurface
                     }
-                    Label {
+                    PlainLabel {
                         visible: text !== ""
                         text: parent.parent.subtitle
                         font.pixelSize: 12
@@ -133,11 +130,10 @@ Flickable {
             implicitHeight: contentHeight
             interactive: false
             model: content.detail.facts
-            delegate: Label {
+            delegate: PlainLabel {
                 required property string title
                 width: ListView.view.width
                 text: title
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: AppTheme.onSurface
             }

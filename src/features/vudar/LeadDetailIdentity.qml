@@ -31,11 +31,10 @@ RowLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 2
-        Label {
+        PlainLabel {
             objectName: "leadDetailName"
             Layout.fillWidth: true
             text: identity.detail.name
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: 17
@@ -46,7 +45,7 @@ RowLayout {
                 onTapped: identity.openConversation()
             }
         }
-        Label {
+        PlainLabel {
             objectName: "leadDetailPhone"
             Layout.fillWidth: true
             text: identity.detail.phoneText

@@ -14,12 +14,11 @@ Rectangle {
     radius: 20
     color: Qt.tint(AppTheme.surface, Qt.rgba(base.r, base.g, base.b, AppTheme.dark ? 0.21 : 0.12))
 
-    Label {
+    PlainLabel {
         id: text
         anchors.centerIn: parent
         width: Math.min(implicitWidth, pill.width - 14)
         text: pill.label
-        textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
         font.pixelSize: 11

@@ -39,11 +39,10 @@ ItemDelegate {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 6
                     text: tile.name
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.bold: true
@@ -65,10 +64,9 @@ ItemDelegate {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: tile.phoneText
-                    textFormat: Text.PlainText
                     font.pixelSize: tile.hasPhone ? 14 : 12
                     color: tile.hasPhone ? AppTheme.onSurface : AppTheme.onSurfaceVariant
                 }
@@ -87,15 +85,14 @@ ItemDelegate {
             }
             RowLayout {
                 Layout.fillWidth: true
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: tile.source
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: 12
                     color: AppTheme.onSurfaceVariant
                 }
-                Label {
+                PlainLabel {
                     visible: tile.timeText !== ""
                     text: tile.timeText
                     font.pixelSize: 12

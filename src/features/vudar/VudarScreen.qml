@@ -51,7 +51,7 @@ Item {
                 anchors.leftMargin: 16
                 anchors.rightMargin: 4
                 spacing: 2
-                Label {
+                PlainLabel {
                     objectName: "vudarTitle"
                     Layout.fillWidth: true
                     text: leads.title

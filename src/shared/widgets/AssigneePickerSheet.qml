@@ -61,7 +61,7 @@ Item {
             onClicked: sheet.picker.choose("0")
         }
 
-        Label {
+        PlainLabel {
             objectName: "assigneeEmpty"
             visible: !sheet.picker.closed && sheet.picker.emptyText !== ""
             Layout.fillWidth: true
@@ -93,18 +93,16 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label {
+                        PlainLabel {
                             Layout.fillWidth: true
                             text: row.name
-                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: AppTheme.onSurface
                         }
-                        Label {
+                        PlainLabel {
                             visible: row.subtitle !== ""
                             Layout.fillWidth: true
                             text: row.subtitle
-                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font.pixelSize: 12
                             color: AppTheme.onSurfaceVariant

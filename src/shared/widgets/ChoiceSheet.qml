@@ -19,7 +19,7 @@ Item {
         anchors.leftMargin: 12
         anchors.rightMargin: 12
         spacing: 4
-        Label {
+        PlainLabel {
             id: heading
             Layout.leftMargin: 8
             text: root.title
@@ -54,10 +54,9 @@ Item {
                         color: row.dotColor
                     }
                     AppIcon { visible: !row.hasColor && root.icon !== ""; iconName: root.icon; size: 20; color: AppTheme.onSurfaceVariant }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: row.label
-                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: AppTheme.onSurface
                     }

@@ -42,7 +42,7 @@ ColumnLayout {
                 input.text = root.field.text
         }
     }
-    Label {
+    PlainLabel {
         visible: root.field.error !== "" || root.hint !== ""
         Layout.fillWidth: true
         text: root.field.error !== "" ? root.field.error : root.hint

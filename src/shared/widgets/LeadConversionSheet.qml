@@ -23,6 +23,12 @@ Item {
         icon: "lock"
         message: "Mở lại hồ sơ để xác minh phiên và quyền truy cập."
     }
+    DatePickerPopup {
+        id: dayPicker
+        from: sheet.c.firstDay
+        to: sheet.c.lastDay
+        onPicked: (day) => sheet.c.pickDay(day)
+    }
     BusyIndicator {
         anchors.centerIn: parent
         running: sheet.c.status === "loading"
@@ -63,7 +69,7 @@ Item {
                 font.weight: FontWeights.extraBold
                 color: AppTheme.onSurface
             }
-            Label {
+            PlainLabel {
                 objectName: "conversionRecordStatus"
                 visible: sheet.c.hasRecord
                 text: sheet.c.recordStatus
@@ -97,22 +103,21 @@ Item {
                     required property string name
                     required property int index
                     width: ListView.view ? ListView.view.width : 200
-                    contentItem: Label { text: parent.name; textFormat: Text.PlainText; elide: Text.ElideRight }
+                    contentItem: PlainLabel { text: parent.name; elide: Text.ElideRight }
                     Accessible.name: name
                 }
             }
-            Label {
+            PlainLabel {
                 visible: sheet.c.companyChoice && sheet.c.companyError !== ""
                 text: sheet.c.companyError
                 color: AppTheme.error
                 font.pixelSize: 12
             }
-            Label {
+            PlainLabel {
                 objectName: "conversionCompanyLine"
                 visible: !sheet.c.companyChoice
                 Layout.fillWidth: true
                 text: sheet.c.companyLine
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: AppTheme.onSurface
             }
@@ -125,9 +130,9 @@ Item {
                 icon.source: AppIcons.source("calendar")
                 text: sheet.c.startDateText
                 Accessible.name: text
-                onClicked: sheet.c.pickStartDate()
+                onClicked: dayPicker.openOn(sheet.c.pickerDay)
             }
-            Label {
+            PlainLabel {
                 visible: !sheet.c.editable
                 text: sheet.c.startDateText
                 color: AppTheme.onSurface
@@ -141,7 +146,7 @@ Item {
                 label: "Lý do điều chỉnh"
                 maximumLength: 250
             }
-            Label {
+            PlainLabel {
                 objectName: "conversionErrorText"
                 visible: sheet.c.error !== ""
                 Layout.fillWidth: true

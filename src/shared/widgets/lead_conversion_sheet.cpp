@@ -11,7 +11,6 @@
 #include "core/utils/kpi_reason.h"
 #include "core/utils/vietnam_time.h"
 #include "runtime/after_next_frame.h"
-#include "shared/widgets/date_time_pickers.h"
 
 #include <QQmlEngine>
 #include <QRegularExpression>
@@ -379,25 +378,38 @@ void LeadConversionSheetState::chooseCompany(int index)
     emit changed();
 }
 
-void LeadConversionSheetState::pickStartDate()
+QDate LeadConversionSheetState::today() const
+{
+    return VietnamTime::wallClock(m_container->read(displayClockSourceProvider)->now().toUTC()).date();
+}
+
+QString LeadConversionSheetState::firstDay() const
+{
+    return firstSelectableDay().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString LeadConversionSheetState::lastDay() const
+{
+    return lastSelectableDay(today()).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString LeadConversionSheetState::pickerDay() const
+{
+    const QDate day = m_startDate ? QDate::fromString(*m_startDate, QStringLiteral("yyyy-MM-dd")) : QDate();
+    const QDate now = today();
+    if (!day.isValid() || day < firstSelectableDay() || day > lastSelectableDay(now))
+        return now.toString(QStringLiteral("yyyy-MM-dd"));
+    return *m_startDate;
+}
+
+void LeadConversionSheetState::pickDay(const QString &day)
 {
     if (m_saving || !editable())
         return;
-    pickNow();
-}
-
-QCoro::Task<> LeadConversionSheetState::pickNow()
-{
-    QPointer<LeadConversionSheetState> self(this);
-    const QDate today = VietnamTime::wallClock(m_container->read(displayClockSourceProvider)->now().toUTC()).date();
-    const QDate first = firstSelectableDay();
-    const QDate last = lastSelectableDay(today);
-    QDate initial = m_startDate ? QDate::fromString(*m_startDate, QStringLiteral("yyyy-MM-dd")) : QDate();
-    if (!initial.isValid() || initial < first || initial > last)
-        initial = today;
-    const std::optional<QDate> picked = co_await pickDate(m_navigator, initial, first, last);
-    if (self && picked)
-        setPickedDate(*picked);
+    const QDate picked = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+    if (!picked.isValid() || picked < firstSelectableDay() || picked > lastSelectableDay(today()))
+        return;
+    setPickedDate(picked);
 }
 
 void LeadConversionSheetState::setPickedDate(const QDate &day)

@@ -70,6 +70,10 @@ class LeadConversionSheetState : public QObject {
     Q_PROPERTY(QString companyLine READ companyLine NOTIFY changed)
     Q_PROPERTY(QString startDate READ startDate NOTIFY changed)
     Q_PROPERTY(QString startDateText READ startDateText NOTIFY changed)
+    // The day picker's bounds and the day it opens on, as "yyyy-MM-dd".
+    Q_PROPERTY(QString firstDay READ firstDay CONSTANT)
+    Q_PROPERTY(QString lastDay READ lastDay NOTIFY changed)
+    Q_PROPERTY(QString pickerDay READ pickerDay NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool noRight READ noRight NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
@@ -93,6 +97,9 @@ public:
     QString companyLine() const;
     QString startDate() const { return m_startDate.value_or(QString()); }
     QString startDateText() const;
+    QString firstDay() const;
+    QString lastDay() const;
+    QString pickerDay() const;
     QString error() const { return m_error; }
     bool noRight() const { return !editable() && !hasRecord(); }
     bool saving() const { return m_saving; }
@@ -107,7 +114,8 @@ public:
     bool revoked() const { return m_revoked; }
 
     Q_INVOKABLE void chooseCompany(int index);
-    Q_INVOKABLE void pickStartDate();
+    // The picker's "yyyy-MM-dd" day, taken only while the sheet is editable and the day in bounds.
+    Q_INVOKABLE void pickDay(const QString &day);
     // The picked day, taken only while the sheet is still owned.
     void setPickedDate(const QDate &day);
     Q_INVOKABLE void save();
@@ -133,7 +141,7 @@ private:
     void load();
     QCoro::Task<> loadNow(quint64 generation);
     QCoro::Task<> saveNow(LeadConversionContext shown);
-    QCoro::Task<> pickNow();
+    QDate today() const;
 
     rt::ProviderContainer *m_container;
     LeadConversionRequest m_request;
