@@ -58,6 +58,8 @@ AccountCard {
         id: reload
         ToolButton {
             objectName: "presenceReload"
+            implicitWidth: 48
+            implicitHeight: 48
             enabled: !card.account.updatingAvailability
             icon.source: AppIcons.source("refresh")
             icon.color: AppTheme.onSurfaceVariant

@@ -54,6 +54,8 @@ Loader {
                 }
                 ToolButton {
                     objectName: "smartAttendanceHistoryToggle"
+                    implicitWidth: 48
+                    implicitHeight: 48
                     visible: history.mode === SmartAttendanceHistoryCardState.Days
                     icon.source: AppIcons.source("expand_more")
                     icon.color: AppTheme.onSurface

@@ -48,6 +48,8 @@ Page {
             }
             ToolButton {
                 objectName: "personalZaloSync"
+                implicitWidth: 48
+                implicitHeight: 48
                 visible: zalo.allowed
                 enabled: !zalo.loading
                 Accessible.name: "Đồng bộ"

@@ -46,6 +46,8 @@ Popup {
             Layout.fillWidth: true
             ToolButton {
                 objectName: "datePickerPrevious"
+                implicitWidth: 48
+                implicitHeight: 48
                 enabled: picker.monthIndex(picker.shownYear, picker.shownMonth)
                          > picker.monthIndex(picker.yearOf(picker.from), picker.monthOf(picker.from))
                 icon.source: AppIcons.source("chevron_left")
@@ -63,6 +65,8 @@ Popup {
             }
             ToolButton {
                 objectName: "datePickerNext"
+                implicitWidth: 48
+                implicitHeight: 48
                 enabled: picker.monthIndex(picker.shownYear, picker.shownMonth)
                          < picker.monthIndex(picker.yearOf(picker.to), picker.monthOf(picker.to))
                 icon.source: AppIcons.source("chevron_right")
