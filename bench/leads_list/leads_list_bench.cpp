@@ -8,22 +8,17 @@
 
 #include "features/vudar/lead_list_model.h"
 #include "support/fake_server/demo_data.h"
-#include "support/median.h"
 #include "support/qml_harness.h"
+#include "support/scroll_bench.h"
 
 #include <QCommandLineParser>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QQuickWindow>
 #include <QStringListModel>
 
 #include <cstdio>
 #include <vector>
 
 using namespace vudar;
-using vudar::testing::median;
 using namespace vudar::testing::demo;
 
 namespace {
@@ -64,18 +59,6 @@ ListView {
 }
 )";
 
-qint64 peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
-
 // One run of one kind: "frames p50 p95 peak" on stdout.
 int runOnce(const QString &kind, int leads)
 {
@@ -109,31 +92,12 @@ int runOnce(const QString &kind, int leads)
         return 1;
     }
     h.waitForFrame();
-    std::vector<double> frames;
-    QElapsedTimer clock;
-    const QMetaObject::Connection counting = QObject::connect(h.window(), &QQuickWindow::frameSwapped, h.window(), [&] {
-        if (clock.isValid())
-            frames.push_back(double(clock.nsecsElapsed()) / 1e6);
-        clock.restart();
-    });
-    QMetaObject::invokeMethod(h.root(), "start");
-    QElapsedTimer total;
-    total.start();
-    while (total.elapsed() < kScrollMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QObject::disconnect(counting);
+    const std::vector<double> frames = vudar::testing::scrollFrames(h.window(), h.root(), kScrollMs);
     if (frames.empty())
         return 1;
-    const std::size_t shown = frames.size();
-    std::sort(frames.begin(), frames.end());
-    std::printf("%zu %.2f %.2f %lld\n", shown, frames[shown / 2], frames[std::min(shown - 1, shown * 95 / 100)],
-                peakKiB());
+    vudar::testing::printRun(frames);
     return 0;
 }
-
-struct Figures {
-    std::vector<double> frames, p50, p95, peak;
-};
 
 } // namespace
 
@@ -148,34 +112,7 @@ int main(int argc, char **argv)
     if (parser.isSet(QStringLiteral("run")))
         return runOnce(parser.value(QStringLiteral("run")), leads);
 
-    Figures figures[2];
-    const QString kinds[2] = {QStringLiteral("bare"), QStringLiteral("leads")};
-    for (int run = 0; run < kRuns; ++run) {
-        for (int k = 0; k < 2; ++k) {
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--run"), kinds[k], QStringLiteral("--leads"), QString::number(leads)});
-            child.waitForFinished(120000);
-            const QList<QByteArray> values = child.readAllStandardOutput().trimmed().split(' ');
-            if (child.exitCode() != 0 || values.size() != 4) {
-                std::fprintf(stderr, "run %s failed: %s\n", qPrintable(kinds[k]), child.readAllStandardError().constData());
-                return 1;
-            }
-            figures[k].frames.push_back(values[0].toDouble());
-            figures[k].p50.push_back(values[1].toDouble());
-            figures[k].p95.push_back(values[2].toDouble());
-            figures[k].peak.push_back(values[3].toDouble());
-        }
-    }
-    auto show = [](const char *name, const Figures &f) {
-        std::printf("%-6s frames %6.0f  p50 %6.2f ms  p95 %6.2f ms  peak %8.0f KiB\n", name, median(f.frames),
-                    median(f.p50), median(f.p95), median(f.peak));
-    };
     std::printf("%d leads, %d ms scroll, median of %d runs\n", leads, kScrollMs, kRuns);
-    show("bare", figures[0]);
-    show("leads", figures[1]);
-    std::printf("ratios: frames %.3f (target >= 0.95)  p95 %.3f (target <= 1.2)  peak %.3f (target <= 1.2)\n",
-                median(figures[1].frames) / median(figures[0].frames), median(figures[1].p95) / median(figures[0].p95),
-                median(figures[1].peak) / median(figures[0].peak));
-    return 0;
+    return vudar::testing::compareWithBare(QStringLiteral("leads"), {QStringLiteral("--leads"), QString::number(leads)},
+                                           kRuns, 120000);
 }

@@ -121,6 +121,15 @@ class ScreenGalleryTest : public QObject {
         return firstShown(m_gallery->h.window()->contentItem(),
                           [&](QQuickItem *item) { return item->objectName() == name && item->width() > 0; });
     }
+    // Shown inside the window: a list makes delegates ahead of its view, beyond the window's edge.
+    QQuickItem *onScreen(const QString &name) const
+    {
+        QQuickItem *item = visible(name);
+        if (!item)
+            return nullptr;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        return QRectF(QPointF(0, 0), m_gallery->h.window()->size()).contains(centre) ? item : nullptr;
+    }
     QQuickItem *visibleNamed(const QString &prefix) const
     {
         return firstShown(m_gallery->h.window()->contentItem(),
@@ -666,8 +675,8 @@ Column {
         }
         QVERIFY(success && phoned);
         v().type(QStringLiteral("vudarSearch"), phoned->conversation->customerName);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(u"lead_"_qs + phoned->id), 10000);
-        v().click(visible(u"lead_"_qs + phoned->id));
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen(u"lead_"_qs + phoned->id), 10000);
+        v().click(onScreen(u"lead_"_qs + phoned->id));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadDetailSheet")), 10000);
         QTRY_VERIFY(visible(QStringLiteral("leadDetailPhone")));
         STEP(v().shoot(QStringLiteral("lead-detail-masked")));
@@ -683,8 +692,8 @@ Column {
 
         visible(QStringLiteral("vudarSearch"))->setProperty("text", QString());
         v().type(QStringLiteral("vudarSearch"), success->conversation->customerName);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(u"lead_"_qs + success->id), 10000);
-        v().click(visible(u"lead_"_qs + success->id));
+        QTRY_VERIFY_WITH_TIMEOUT(onScreen(u"lead_"_qs + success->id), 10000);
+        v().click(onScreen(u"lead_"_qs + success->id));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadDetailConversion")), 10000);
         v().click(visible(QStringLiteral("leadDetailConversion")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversionSave")), 10000);
