@@ -7,12 +7,17 @@
 
 #include "core/config/app_config.h"
 #include "core/documents/document_library_records.h"
+#include "core/organization/branch_directory.h"
 #include "core/organization/branch_kpi_plan.h"
+#include "core/organization/branch_reward_rules.h"
+#include "core/organization/organization_departments.h"
+#include "core/organization/recruitment_needs.h"
 #include "core/management/management_attachment.h"
 #include "core/management/management_branch_selection.h"
 #include "core/management/management_module.h"
 #include "core/management/management_records.h"
 #include "core/network/api_client.h"
+#include "core/workers/worker_identity_reconciliation.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -135,6 +140,17 @@ struct ManagementChannelConnections {
     std::optional<ManagementPersonalLink> personal;
 };
 
+// A worker's status choices, offered only to a user who may change it.
+struct ManagementWorkerStatus {
+    QString currentStatus;
+    QString expectedVersion;
+    // Among "Đang làm", "Tạm nghỉ", "Nghỉ việc", in that order.
+    QStringList allowedStatuses;
+    // Only for a branch director: the work period the change belongs to.
+    std::optional<qint64> assignmentId;
+    bool operator==(const ManagementWorkerStatus &) const = default;
+};
+
 // Field values of a form, sent as JSON text values.
 using ManagementFieldValues = QList<std::pair<QString, QString>>;
 
@@ -215,12 +231,124 @@ public:
     QCoro::Task<> uploadSupportAttachment(AuthSessionPtr session, qint64 supportId, QByteArray bytes, QString clientMessageId,
                                           QString fileName, ProgressCallback onProgress = {});
 
+    // ---- officer accounts ----
+    QCoro::Task<> createOfficerAccount(AuthSessionPtr session, ManagementOfficerAccountCreate block,
+                                       std::optional<rt::CancelToken> cancel, QString currentPassword, QString role,
+                                       QString temporaryPassword, QString username);
+    QCoro::Task<> changeOfficerAccountRole(AuthSessionPtr session, qint64 officerId, ManagementOfficerAccountRole block,
+                                           std::optional<rt::CancelToken> cancel, QString currentPassword, QString role);
+    QCoro::Task<> changeOfficerAccountStatus(AuthSessionPtr session, ManagementOfficerAccountStatus block, bool active,
+                                             std::optional<rt::CancelToken> cancel, QString currentPassword);
+    QCoro::Task<> resetOfficerAccountPassword(AuthSessionPtr session, ManagementOfficerAccountPassword block,
+                                              std::optional<rt::CancelToken> cancel, QString currentPassword,
+                                              QString temporaryPassword);
+    QCoro::Task<> revokeOfficerAccountSessions(AuthSessionPtr session, ManagementOfficerAccountSessions block,
+                                               std::optional<rt::CancelToken> cancel, QString currentPassword);
+    // Only already normalised values of "username", "email" and "phone".
+    QCoro::Task<> updateOfficerAccountIdentity(AuthSessionPtr session, ManagementOfficerAccountIdentity block,
+                                               std::optional<rt::CancelToken> cancel, QMap<QString, QString> changes,
+                                               QString currentPassword);
+    // The ids go sorted, and the body must stay within the ERP's 16 KiB.
+    QCoro::Task<> changeOfficerCompanyAssignments(AuthSessionPtr session, ManagementOfficerCompanyAssignments block,
+                                                  std::optional<rt::CancelToken> cancel, QSet<qint64> companyIds,
+                                                  QString currentPassword);
+
+    // ---- officer records ----
+    QCoro::Task<> restoreOfficer(AuthSessionPtr session, ManagementItem record);
+    QCoro::Task<ManagementOfficerContract> officerContract(AuthSessionPtr session, qint64 officerId, qint64 contractId,
+                                                           std::optional<rt::CancelToken> cancel = std::nullopt);
+    QCoro::Task<> createOfficerContract(AuthSessionPtr session, ManagementOfficerContractAccess access,
+                                        std::optional<rt::CancelToken> cancel, QMap<QString, QString> fields,
+                                        QString submissionNonce);
+    // An empty masked number keeps the stored one; the answer must show the new number masked.
+    QCoro::Task<> updateOfficerFinancialProfile(AuthSessionPtr session, ManagementOfficerFinancialProfile profile,
+                                                std::optional<rt::CancelToken> cancel, QMap<QString, QString> changes);
+    QCoro::Task<> updateOfficerIdentityMetadata(AuthSessionPtr session, ManagementOfficerIdentity identity,
+                                                std::optional<rt::CancelToken> cancel, std::optional<QString> issueDate,
+                                                std::optional<QString> issuePlace, QString number);
+
+    // ---- uploads ----
+    // "jpg", "png" or "webp" by the image's first bytes; none for anything else.
+    static std::optional<QString> identityImageExtension(const QByteArray &bytes);
+    QCoro::Task<> uploadRecordLogo(AuthSessionPtr session, ManagementModule module, ManagementItem record, QByteArray bytes,
+                                   std::optional<rt::CancelToken> cancel, QString fileName, ProgressCallback onProgress = {});
+    QCoro::Task<> replaceOfficerIdentity(AuthSessionPtr session, ManagementOfficerIdentity identity, ManagementIdentitySide side,
+                                         QByteArray bytes, std::optional<rt::CancelToken> cancel,
+                                         ProgressCallback onProgress = {});
+    // Without the worker named in the answer, a second read of the worker confirms the new side.
+    QCoro::Task<> replaceWorkerIdentity(AuthSessionPtr session, qint64 workerId, ManagementIdentitySide side,
+                                        QString expectedTag, QByteArray bytes, std::optional<rt::CancelToken> cancel,
+                                        ProgressCallback onProgress, bool replaceExisting);
+    QCoro::Task<> uploadRecordDocument(AuthSessionPtr session, ManagementDocumentContract contract, QByteArray bytes,
+                                       std::optional<rt::CancelToken> cancel, qint64 maxBytes, QString fileName,
+                                       QString submissionNonce, ProgressCallback onProgress, QString title);
+    QCoro::Task<> uploadOfficerDocument(AuthSessionPtr session, ManagementOfficerDocumentUpload upload,
+                                        std::optional<qint64> branchId, QByteArray bytes,
+                                        std::optional<rt::CancelToken> cancel, QMap<QString, QString> fields,
+                                        QString fileName, QString submissionNonce, ProgressCallback onProgress = {});
+    QCoro::Task<> removeContractDocument(AuthSessionPtr session, ManagementDocumentScope scope, qint64 recordId,
+                                         ManagementProtectedDocument document, std::optional<qint64> branchId);
+
+    // ---- worker writes ----
+    // The create form without an id, the quick edit form with one.
+    QCoro::Task<boost::json::object> workerForm(AuthSessionPtr session, std::optional<qint64> workerId);
+    // The saved worker's id.
+    QCoro::Task<qint64> saveWorker(AuthSessionPtr session, std::optional<qint64> workerId, boost::json::object body);
+    // None when the user may not change the status.
+    QCoro::Task<std::optional<ManagementWorkerStatus>> workerStatus(AuthSessionPtr session, qint64 workerId);
+    QCoro::Task<> saveWorkerStatus(AuthSessionPtr session, qint64 workerId, QMap<QString, QString> fields);
+    QCoro::Task<boost::json::object> workerFilterOptions(AuthSessionPtr session);
+    QCoro::Task<boost::json::object> workerChangeOptions(AuthSessionPtr session, qint64 workerId,
+                                                         std::optional<rt::CancelToken> cancel = std::nullopt);
+    // Both card images go as a multipart form; otherwise the fields alone, as JSON.
+    QCoro::Task<> submitWorkerChange(AuthSessionPtr session, qint64 workerId, QMap<QString, QString> fields,
+                                     std::optional<rt::CancelToken> cancel, std::optional<QByteArray> back,
+                                     std::optional<QByteArray> front);
+    QCoro::Task<WorkerIdentityReconciliationPage> workerIdentityReconciliation(
+        AuthSessionPtr session, std::optional<qint64> beforeId, std::optional<rt::CancelToken> cancel,
+        std::optional<WorkerIdentityClassification> classification);
+    QCoro::Task<bool> workerIdentityReconciliationEnabled(AuthSessionPtr session,
+                                                          std::optional<rt::CancelToken> cancel = std::nullopt);
+
+    // ---- branch directory (the top administrator only) ----
+    QCoro::Task<BranchDirectoryPage> organizationBranches(AuthSessionPtr session, std::optional<rt::CancelToken> cancel,
+                                                          qint64 page, QString search);
+    // A new branch without `existing`.
+    QCoro::Task<> saveOrganizationBranch(AuthSessionPtr session, QString currentPassword, QString name,
+                                         std::optional<DirectoryBranch> existing, BranchDirectoryPage page);
+    QCoro::Task<> setOrganizationBranchActive(AuthSessionPtr session, bool active, DirectoryBranch branch,
+                                              QString currentPassword, BranchDirectoryPage page);
+    QCoro::Task<BranchDirectorPage> organizationBranchDirectors(AuthSessionPtr session, qint64 branchId,
+                                                                std::optional<rt::CancelToken> cancel, qint64 page,
+                                                                QString search);
+    // An account for every action but provisioning; a destination for a transfer.
+    QCoro::Task<> saveOrganizationBranchDirector(AuthSessionPtr session, BranchDirectorAction action, QString currentPassword,
+                                                 std::optional<DirectoryBranch> destination,
+                                                 std::optional<BranchDirectorAccount> account, QString name,
+                                                 BranchDirectorPage page, QString temporaryPassword, QString username);
+
+    // ---- departments ----
+    // One branch's departments, or with `workspace` those the whole company shares.
+    QCoro::Task<ManagementOrganizationPage> organizationDepartments(AuthSessionPtr session, std::optional<qint64> branchId,
+                                                                    std::optional<rt::CancelToken> cancel, qint64 page,
+                                                                    QString search, bool workspace);
+    // A new department without `department`; only the given values are sent.
+    QCoro::Task<ManagementDepartment> saveOrganizationDepartment(AuthSessionPtr session, std::optional<bool> active,
+                                                                 std::optional<qint64> companyId, std::optional<QString> name,
+                                                                 std::optional<qint64> displayOrder,
+                                                                 std::optional<ManagementDepartment> department,
+                                                                 ManagementOrganizationPage page);
+
     // ---- KPI ----
     QCoro::Task<BranchKpiPlan> branchKpiTargets(AuthSessionPtr session, QString period, std::optional<qint64> branchId);
     QCoro::Task<> saveBranchKpiTarget(AuthSessionPtr session, BranchKpiPlan plan, BranchKpiTarget target, QString type,
                                       qint64 value);
     // 1 to 400 distinct changes, each confirmed by its own item of the answer.
     QCoro::Task<> saveBranchKpiChanges(AuthSessionPtr session, QList<BranchKpiChange> changes, BranchKpiPlan plan);
+    QCoro::Task<BranchRewardRulesPage> branchRewardRules(AuthSessionPtr session, std::optional<qint64> branchId);
+    // The whole answer; a preview's rule is under "rule".
+    QCoro::Task<boost::json::object> saveBranchRewardRule(AuthSessionPtr session, qint64 branchId, boost::json::object rule,
+                                                          bool preview);
     // A period of a month, or of a year for the ranking.
     QCoro::Task<RecruitmentRanking> recruitmentRanking(AuthSessionPtr session, QString period, std::optional<qint64> branchId);
     QCoro::Task<RecruitmentOverview> recruitmentKpiOverview(AuthSessionPtr session, QString period,
@@ -252,6 +380,24 @@ public:
                                                        std::optional<rt::CancelToken> cancel = std::nullopt);
     QCoro::Task<ManagementCustomerSites> deleteCustomerSite(AuthSessionPtr session, qint64 companyId,
                                                             ManagementCustomerSite site);
+
+    // Only a customer listed on the archive page, in the scope that page was read for.
+    QCoro::Task<> restoreArchivedCustomer(AuthSessionPtr session, ManagementArchivedCustomer customer,
+                                          ManagementCustomerArchivePage page);
+    // The whole list of sites as the ERP holds it after the save.
+    QCoro::Task<ManagementCustomerSites> saveCustomerSite(AuthSessionPtr session, qint64 companyId, bool active,
+                                                          std::optional<ManagementCustomerSite> site, bool isDefault,
+                                                          QMap<QString, QString> fields);
+    QCoro::Task<ManagementRecruitmentNeeds> recruitmentNeeds(AuthSessionPtr session, qint64 companyId, qint64 page,
+                                                             std::optional<rt::CancelToken> cancel = std::nullopt);
+    QCoro::Task<ManagementRecruitmentNeed> recruitmentNeed(AuthSessionPtr session, qint64 companyId, qint64 needId,
+                                                           std::optional<rt::CancelToken> cancel = std::nullopt);
+    // A new need needs its client request id; an edit sends the need's fingerprint instead.
+    QCoro::Task<ManagementRecruitmentNeed> saveRecruitmentNeed(AuthSessionPtr session, qint64 companyId,
+                                                               std::optional<QString> clientRequestId,
+                                                               std::optional<ManagementRecruitmentNeed> need,
+                                                               QMap<QString, QString> fields);
+    QCoro::Task<> pauseRecruitmentNeed(AuthSessionPtr session, qint64 companyId, ManagementRecruitmentNeed need);
 
     // ---- files ----
     // The evidence of a branch attendance request, for a branch director only.
@@ -343,8 +489,14 @@ protected:
 
     QCoro::Task<> changeCustomerStatus(AuthSessionPtr session, ManagementItem item, QString key, boost::json::value value);
 
+    // A passive account change.
+    QCoro::Task<boost::json::object> accountRequest(AuthSessionPtr session, QString path, QByteArray method,
+                                                    boost::json::object body, std::optional<rt::CancelToken> cancel);
+
     // The KPI role, the branch that holds, the month and the branch id, before anything is sent.
     void requireBranchKpi(const AuthSessionPtr &session, const QString &period, std::optional<qint64> branchId) const;
+    // The reward role and the branch that holds, before anything is sent.
+    void requireRewardScope(const AuthSessionPtr &session, std::optional<qint64> branchId) const;
     // The branch a recruitment answer speaks for: named when one was asked or the user is a
     // branch director, none for the company-wide view; the period echoed either way.
     static std::optional<QString> recruitmentBranchName(const AuthSession &session, const boost::json::object &answer,

@@ -1,6 +1,7 @@
 #include "core/management/management_documents.h"
 
 #include "core/management/management_json.h"
+#include "core/models/json_readers.h"
 #include "core/network/api_failure.h"
 #include "core/utils/vietnam_time.h"
 
@@ -201,39 +202,33 @@ std::optional<ManagementOfficerIdentity> ManagementOfficerIdentity::parse(const 
 
 std::optional<ManagementOfficerIdentity> ManagementOfficerIdentity::parseWorker(const json::object &worker)
 {
+    // The worker's own id, read leniently; the card block only says what may be done with it.
+    const qint64 id = apiInt(member(worker, "id"));
     const json::object &documents = map(worker, "identity_documents");
-    const std::optional<qint64> id = integer(documents, "id");
-    if (!id || *id <= 0 || !flag(documents, "can_view"))
+    if (id <= 0 || !flag(documents, "can_view"))
         return std::nullopt;
     ManagementOfficerIdentity out;
-    out.id = *id;
+    out.id = id;
     QSet<ManagementIdentitySide> present;
     const json::value *documentReplace = member(documents, "can_replace");
     const bool documentUpload = flag(documents, "can_upload");
     for (const ManagementIdentitySide side : {ManagementIdentitySide::front, ManagementIdentitySide::back}) {
-        const json::value *value = member(documents, identitySide::name(side).toStdString());
-        if (!value || !value->is_object())
-            continue;
-        const json::object &entry = value->get_object();
+        const json::object &entry = map(documents, identitySide::name(side).toStdString());
         const json::value *isPresent = member(entry, "present");
-        if (isPresent && isPresent->is_bool() && isPresent->get_bool())
+        if (!isPresent || !isPresent->is_bool())
+            continue;
+        if (isPresent->get_bool())
             present.insert(side);
         const json::value *sideReplace = member(entry, "can_replace");
+        const bool replaceMode = isPresent->get_bool() && (documentReplace || sideReplace);
+        const bool writable = replaceMode ? flag(documentReplace) && flag(sideReplace)
+                                          : documentUpload && (!member(entry, "can_upload") || flag(entry, "can_upload"));
         const std::optional<QString> etag = hexToken(entry, "etag");
-        if (!etag)
+        if (!writable || !etag)
             continue;
-        if (documentReplace || sideReplace) {
-            // Replacing needs the side's right where given, and the document's.
-            const bool allowed = (sideReplace ? flag(sideReplace) : true) && (documentReplace ? flag(documentReplace) : true);
-            if (allowed) {
-                out.sideRevisions.insert(side, *etag);
-                out.replaceableSides.insert(side);
-            }
-        } else {
-            const json::value *sideUpload = member(entry, "can_upload");
-            if (documentUpload && (!sideUpload || flag(sideUpload)))
-                out.sideRevisions.insert(side, *etag);
-        }
+        out.sideRevisions.insert(side, *etag);
+        if (replaceMode)
+            out.replaceableSides.insert(side);
     }
     out.presentSides = inOrder(present);
     out.maxImageBytes = out.sideRevisions.isEmpty() ? 0 : maxImageLimit;

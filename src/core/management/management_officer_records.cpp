@@ -123,15 +123,15 @@ std::optional<QString> ManagementOfficerAccountIdentity::normalize(const QString
     if (kind == u"phone") {
         if (trimmed.isEmpty())
             return QString();
-        static const QRegularExpression allowed = anchored(QStringLiteral("[0-9+(). \\-]+"));
+        static const QRegularExpression allowed = anchored(QStringLiteral("[+0-9().\\s-]+"));
         if (!allowed.match(trimmed).hasMatch())
             return std::nullopt;
         QString number = trimmed;
-        number.remove(QRegularExpression(QStringLiteral("[(). \\-]")));
+        number.remove(QRegularExpression(QStringLiteral("[().\\s-]+")));
         if (number.startsWith(u"00"))
             number = u'+' + number.sliced(2);
         static const QRegularExpression national = anchored(QStringLiteral("0[1-9][0-9]{8,9}"));
-        static const QRegularExpression country = anchored(QStringLiteral("84[0-9]{9,10}"));
+        static const QRegularExpression country = anchored(QStringLiteral("84[1-9][0-9]{8,9}"));
         if (national.match(number).hasMatch())
             number = QStringLiteral("+84") + number.sliced(1);
         else if (country.match(number).hasMatch())

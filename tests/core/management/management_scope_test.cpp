@@ -51,6 +51,19 @@ private slots:
         QTest::newRow("record of 19 digits") << "GET" << "/officers/1234567890123456789" << false;
         QTest::newRow("channel connections") << "GET" << "/channel-connections" << false;
         QTest::newRow("put on item") << "PUT" << "/officers/3" << false;
+        QTest::newRow("officer financial profile") << "PATCH" << "/officers/3/financial-profile" << false;
+        QTest::newRow("officer identity data") << "PATCH" << "/officers/3/identity/metadata" << false;
+        QTest::newRow("officer identity image") << "POST" << "/officers/3/identity/front" << false;
+        QTest::newRow("officer schedule") << "PATCH" << "/officers/3/attendance-schedule" << false;
+        QTest::newRow("officer document upload") << "POST" << "/officers/3/documents" << true;
+        QTest::newRow("officer contract read") << "GET" << "/officers/3/contracts/4" << true;
+        QTest::newRow("legal entity logo") << "POST" << "/legal-entities/3/logo" << true;
+        QTest::newRow("customer document upload") << "POST" << "/companies/3/documents" << true;
+        QTest::newRow("contract document upload") << "POST" << "/contracts/9999999999/documents" << true;
+        QTest::newRow("branch directory") << "GET" << "/organization/branches" << false;
+        QTest::newRow("branch director change") << "PATCH" << "/organization/branches/3/directors/21" << false;
+        QTest::newRow("reward rule save") << "PUT" << "/reward-rules" << true;
+        QTest::newRow("need pause") << "DELETE" << "/companies/12/recruitment-needs/3" << true;
     }
 
     void managementRoot()
@@ -78,6 +91,12 @@ private slots:
         QTest::newRow("worker patch") << "PATCH" << "/55" << true;
         QTest::newRow("worker delete") << "DELETE" << "/55" << false;
         QTest::newRow("identity image") << "GET" << "/55/identity/front" << false;
+        QTest::newRow("identity image upload") << "POST" << "/55/identity" << false;
+        QTest::newRow("reconciliation") << "GET" << "/identity-reconciliation" << false;
+        QTest::newRow("create form") << "GET" << "/form-options" << true;
+        QTest::newRow("quick edit form") << "GET" << "/55/edit-form" << true;
+        QTest::newRow("status change") << "POST" << "/55/status" << true;
+        QTest::newRow("new worker") << "POST" << "" << true;
     }
 
     void workersRoot()

@@ -54,6 +54,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installAttendanceRoutes(*this);
     installInternalRoutes(*this);
     installAccountRoutes(*this);
+    installManagementRoutes(*this);
 
     if (m_options.eventIntervalSeconds > 0) {
         connect(&m_customerTimer, &QTimer::timeout, this, [this] { receiveCustomerMessage(*this, {}, {}); });

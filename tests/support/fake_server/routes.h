@@ -19,6 +19,7 @@ void installBranchCrmRoutes(DemoServer &server);    // the branch directors' bra
 void installAttendanceRoutes(DemoServer &server);   // the ERP's attendance month, requests and smart state
 void installInternalRoutes(DemoServer &server);     // the company's internal room and tasks
 void installAccountRoutes(DemoServer &server);      // presence, other devices, the distribution and its websocket
+void installManagementRoutes(DemoServer &server);   // the ERP's officers, customers, organisation, rewards and workers
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the

@@ -1,0 +1,816 @@
+// The company ERP's management area for the director and the administrator: the catalogue, the
+// director's two branches, officers with their login accounts and profiles, customers with their
+// sites and recruitment needs, the branch directory with its directors, departments, reward rules
+// and KPI targets, and workers with their status and change requests. Every answer names the
+// additional branch that the request carried in "X-ZOZ-Management-Branch"; every write moves the
+// record's version or fingerprint.
+//
+// POST /__control/management with {"break": RULE, "count": N} makes the next N management answers
+// break one rule, so that a person can watch the client refuse them: "branch" (another branch
+// echoed), "id" (a write echoes another record), "version" (a write keeps the old version or
+// fingerprint), "scope" (departments and reward rules answered for another branch), "" for none.
+
+#include "support/fake_server/routes.h"
+
+#include <QCryptographicHash>
+
+#include <map>
+#include <memory>
+
+namespace vudar::testing::demo {
+
+namespace json = boost::json;
+
+namespace {
+
+constexpr qint64 kHomeBranch = 3;
+constexpr qint64 kSecondBranch = 4;
+
+json::string text(const QString &value)
+{
+    return json::string(value.toStdString());
+}
+
+// A 64-hex stamp that changes with every version.
+std::string stamp(const QString &what, qint64 version)
+{
+    return QCryptographicHash::hash((what + u'#' + QString::number(version)).toUtf8(), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+struct Officer {
+    qint64 id = 0;
+    QString name;
+    QString position;
+    QString status = QStringLiteral("active");
+    qint64 version = 1;
+    qint64 accountId = 0;
+    QString role = QStringLiteral("recruitment_staff");
+    bool accountActive = true;
+    qint64 accountVersion = 1;
+    QString username;
+    QString bankName = QStringLiteral("Vietcombank");
+    QString bankAccountLast4 = QStringLiteral("6789");
+};
+
+struct Company {
+    qint64 id = 0;
+    QString name;
+    qint64 branchId = kHomeBranch;
+    bool archived = false;
+    qint64 version = 1;
+};
+
+struct Site {
+    qint64 id = 0;
+    qint64 companyId = 0;
+    QString name;
+    QString address;
+    bool active = true;
+    bool isDefault = false;
+    qint64 version = 1;
+};
+
+struct Need {
+    qint64 id = 0;
+    qint64 companyId = 0;
+    QString title;
+    QString location;
+    QString status = QStringLiteral("Đang tuyển");
+    qint64 quantity = 10;
+    qint64 version = 1;
+};
+
+struct Department {
+    qint64 id = 0;
+    std::optional<qint64> branchId;
+    std::optional<qint64> companyId;
+    QString name;
+    qint64 order = 0;
+    bool active = true;
+    qint64 version = 1;
+};
+
+struct Branch {
+    qint64 id = 0;
+    QString name;
+    bool active = true;
+    qint64 version = 1;
+};
+
+struct Worker {
+    qint64 id = 0;
+    QString name;
+    QString status = QStringLiteral("Đang làm");
+    qint64 version = 1;
+};
+
+struct State {
+    std::vector<Officer> officers;
+    std::vector<Company> companies;
+    std::vector<Site> sites;
+    std::vector<Need> needs;
+    std::vector<Department> departments;
+    std::vector<Branch> branches;
+    std::vector<Worker> workers;
+    json::array rewardRules;
+    qint64 nextId = 900;
+    qint64 nextChangeRequest = 70;
+    QString breakRule;
+    int breakCount = 0;
+
+    // The rule to break in this answer, used up as it is read.
+    bool breaks(const char *rule)
+    {
+        if (breakCount <= 0 || breakRule != QLatin1StringView(rule))
+            return false;
+        --breakCount;
+        return true;
+    }
+};
+
+std::shared_ptr<State> seed()
+{
+    auto s = std::make_shared<State>();
+    const QStringList officerNames{QStringLiteral("Trần Thị Mai"), QStringLiteral("Lê Văn Hùng"), QStringLiteral("Phạm Thu Trang"),
+                                   QStringLiteral("Đỗ Minh Quân"), QStringLiteral("Hoàng Gia Bảo"), QStringLiteral("Vũ Ngọc Ánh"),
+                                   QStringLiteral("Bùi Thanh Tâm"), QStringLiteral("Ngô Thị Hạnh")};
+    const QStringList positions{QStringLiteral("Chuyên viên tuyển dụng"), QStringLiteral("Trưởng nhóm tuyển dụng"),
+                                QStringLiteral("Kế toán"), QStringLiteral("Điều phối lao động")};
+    for (int i = 0; i < officerNames.size(); ++i) {
+        Officer o;
+        o.id = 101 + i;
+        o.name = officerNames.at(i);
+        o.position = positions.at(i % positions.size());
+        o.accountId = 501 + i;
+        o.username = QStringLiteral("nv%1").arg(101 + i);
+        o.accountActive = i % 5 != 4;
+        o.status = i == 7 ? QStringLiteral("archived") : QStringLiteral("active");
+        s->officers.push_back(o);
+    }
+    const QStringList companyNames{QStringLiteral("Công ty TNHH Điện tử Sao Mai"), QStringLiteral("Công ty CP May mặc Phú Thịnh"),
+                                   QStringLiteral("Công ty TNHH Thực phẩm An Khang"), QStringLiteral("Công ty CP Cơ khí Tân Tiến")};
+    for (int i = 0; i < companyNames.size(); ++i)
+        s->companies.push_back({201 + i, companyNames.at(i), i % 2 ? kSecondBranch : kHomeBranch, i == 3, 1});
+    s->sites = {{301, 201, QStringLiteral("Nhà máy KCN VSIP 1"), QStringLiteral("Số 8 Đại lộ Hữu Nghị, Thuận An"), true, true, 1},
+                {302, 201, QStringLiteral("Kho Sóng Thần"), QStringLiteral("KCN Sóng Thần, Dĩ An"), true, false, 1},
+                {303, 202, QStringLiteral("Xưởng may Tân Uyên"), QStringLiteral("KCN Nam Tân Uyên"), true, true, 1}};
+    s->needs = {{401, 201, QStringLiteral("Công nhân lắp ráp điện tử"), QStringLiteral("KCN VSIP 1"), QStringLiteral("Đang tuyển"), 40, 1},
+                {402, 201, QStringLiteral("Nhân viên kho"), QStringLiteral("Kho Sóng Thần"), QStringLiteral("Tạm dừng"), 5, 1},
+                {403, 202, QStringLiteral("Thợ may công nghiệp"), QStringLiteral("Tân Uyên"), QStringLiteral("Đang tuyển"), 25, 1}};
+    s->departments = {{601, kHomeBranch, 201, QStringLiteral("Tuyển dụng"), 1, true, 1},
+                      {602, kHomeBranch, 201, QStringLiteral("Điều phối"), 2, true, 1},
+                      {603, kSecondBranch, 202, QStringLiteral("Tuyển dụng Thủ Đức"), 1, true, 1},
+                      {604, std::nullopt, std::nullopt, QStringLiteral("Kế toán tổng hợp"), 1, true, 1},
+                      {605, std::nullopt, std::nullopt, QStringLiteral("Pháp chế"), 2, false, 1}};
+    s->branches = {{kHomeBranch, QStringLiteral("Chi nhánh Bình Dương"), true, 1},
+                   {kSecondBranch, QStringLiteral("Chi nhánh Thủ Đức"), true, 1},
+                   {5, QStringLiteral("Chi nhánh Đồng Nai"), false, 1}};
+    const QStringList workerNames{QStringLiteral("Nguyễn Văn Tú"), QStringLiteral("Lý Thị Hoa"), QStringLiteral("Trịnh Văn Nam"),
+                                  QStringLiteral("Đặng Thị Lan"), QStringLiteral("Phan Minh Đức")};
+    for (int i = 0; i < workerNames.size(); ++i)
+        s->workers.push_back({701 + i, workerNames.at(i), i == 3 ? QStringLiteral("Tạm nghỉ") : QStringLiteral("Đang làm"), 1});
+    s->rewardRules = {json::object{{"id", 801}, {"version", 2}, {"company_id", 201}, {"company_name", "Công ty TNHH Điện tử Sao Mai"},
+                                   {"site_id", nullptr}, {"department_id", nullptr}, {"starts_on", "2026-01-01"},
+                                   {"ends_on", "2026-12-31"}, {"mode", "tiered"}, {"enabled", true}, {"amount_vnd", nullptr},
+                                   {"tiers", json::array{json::object{{"min_count", 5}, {"amount_vnd", 200000}},
+                                                         json::object{{"min_count", 20}, {"amount_vnd", 350000}}}}}};
+    return s;
+}
+
+// The additional branch the request names, if any.
+std::optional<qint64> requestBranch(const RecordedRequest &r)
+{
+    const QByteArray header = r.header("X-ZOZ-Management-Branch");
+    bool ok = false;
+    const qint64 id = header.toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+// The branch whose records the request sees.
+qint64 workingBranch(const RecordedRequest &r)
+{
+    return requestBranch(r).value_or(kHomeBranch);
+}
+
+Response answer(const std::shared_ptr<State> &state, const RecordedRequest &r, json::object data, int status = 200)
+{
+    json::object body{{"ok", true}, {"data", std::move(data)}};
+    if (const std::optional<qint64> branch = requestBranch(r))
+        body["management_branch_id"] = state->breaks("branch") ? *branch + 1 : *branch;
+    Response out = Response::json(body);
+    out.status = status;
+    return out;
+}
+
+Response refused(const char *code, const QString &message, int status = 403)
+{
+    return DemoServer::failure(status, code, message);
+}
+
+bool companyAdmin(const DemoUser &user)
+{
+    return user.role == u"admin" && !user.isBranchDirector();
+}
+
+bool manages(const DemoUser &user)
+{
+    return companyAdmin(user) || user.isBranchDirector();
+}
+
+json::object officerRecord(const std::shared_ptr<State> &state, const Officer &o)
+{
+    const bool fresh = !state->breaks("version");
+    const qint64 version = fresh ? o.version : o.version - 1;
+    const qint64 accountVersion = fresh ? o.accountVersion : o.accountVersion - 1;
+    json::array roles{json::object{{"label", "Chuyên viên tuyển dụng"}, {"value", "recruitment_staff"}},
+                      json::object{{"label", "Điều phối"}, {"value", "coordinator"}}};
+    return json::object{
+        {"id", state->breaks("id") ? o.id + 1 : o.id},
+        {"title", text(o.name)},
+        {"subtitle", text(o.position)},
+        {"status", text(o.status)},
+        {"expected_fingerprint", stamp(QStringLiteral("officer%1").arg(o.id), version)},
+        {"expected_version", version},
+        {"fields", json::array{json::object{{"label", "Chức danh"}, {"value", text(o.position)}},
+                               json::object{{"label", "Tên đăng nhập"}, {"value", text(o.username)}}}},
+        {"permissions", json::object{{"can_edit", true}, {"can_change_status", true},
+                                     {"can_view_officer_financial_profile", true},
+                                     {"can_edit_officer_financial_profile", true},
+                                     {"can_edit_officer_account_identity", true},
+                                     {"can_change_officer_account_role", true},
+                                     {"can_change_officer_account_status", true}}},
+        {"officer_account_role", json::object{{"account_id", o.accountId}, {"role", text(o.role)},
+                                              {"expected_version", accountVersion}, {"roles", roles}}},
+        {"officer_account_status", json::object{{"account_id", o.accountId}, {"active", o.accountActive},
+                                                {"expected_version", accountVersion}}},
+        {"officer_account_identity", json::object{{"account_id", o.accountId}, {"expected_version", accountVersion},
+                                                  {"username", text(o.username)}, {"email", nullptr}, {"phone", nullptr}}},
+        {"financial_revision", stamp(QStringLiteral("finance%1").arg(o.id), version)},
+        {"officer_financial_profile", json::object{{"bank_name", text(o.bankName)},
+                                                   {"bank_account_number_masked", text(QString(8, u'*') + o.bankAccountLast4)},
+                                                   {"bank_account_holder", text(o.name.toUpper())},
+                                                   {"bank_branch", "Bình Dương"}}},
+    };
+}
+
+Officer *officerById(State &state, qint64 id)
+{
+    for (Officer &o : state.officers) {
+        if (o.id == id)
+            return &o;
+    }
+    return nullptr;
+}
+
+json::object branchRecord(const std::shared_ptr<State> &state, const Branch &b)
+{
+    const qint64 version = state->breaks("version") ? b.version - 1 : b.version;
+    return json::object{{"id", state->breaks("id") ? b.id + 1 : b.id}, {"name", text(b.name)},
+                        {"status", b.active ? "active" : "locked"}, {"revision", stamp(QStringLiteral("branch%1").arg(b.id), version)}};
+}
+
+json::object departmentRecord(const std::shared_ptr<State> &state, const Department &d)
+{
+    const qint64 version = state->breaks("version") ? d.version - 1 : d.version;
+    json::object out{{"id", d.id}, {"name", text(d.name)}, {"display_order", d.order}, {"active", d.active},
+                     {"revision", stamp(QStringLiteral("department%1").arg(d.id), version)}};
+    if (!d.branchId) {
+        out["scope"] = "workspace";
+        out["branch_id"] = nullptr;
+        out["company_id"] = nullptr;
+        out["company_name"] = nullptr;
+        return out;
+    }
+    out["scope"] = "branch";
+    out["branch_id"] = *d.branchId;
+    out["company_id"] = *d.companyId;
+    for (const Company &c : state->companies) {
+        if (c.id == *d.companyId)
+            out["company_name"] = text(c.name);
+    }
+    return out;
+}
+
+json::object needRecord(const std::shared_ptr<State> &state, const Need &n)
+{
+    const qint64 version = state->breaks("version") ? n.version - 1 : n.version;
+    return json::object{{"id", state->breaks("id") ? n.id + 1 : n.id},
+                        {"company_id", n.companyId},
+                        {"title", text(n.title)},
+                        {"location", text(n.location)},
+                        {"salary", "8.000.000 - 10.000.000 đ"},
+                        {"shift_time", "Ca ngày 8:00 - 17:00"},
+                        {"description", "Làm việc theo dây chuyền, được đào tạo khi nhận việc."},
+                        {"requirements", nullptr},
+                        {"benefits", "Cơm ca, xe đưa đón, thưởng chuyên cần."},
+                        {"status", text(n.status)},
+                        {"quantity", n.quantity},
+                        {"review_status", "draft"},
+                        {"is_visible", false},
+                        {"published_at", nullptr},
+                        {"expected_fingerprint", stamp(QStringLiteral("need%1").arg(n.id), version)},
+                        {"can_edit", true},
+                        {"can_change_status", true}};
+}
+
+json::object sitesAnswer(const std::shared_ptr<State> &state, qint64 companyId)
+{
+    json::array items;
+    for (const Site &site : state->sites) {
+        if (site.companyId != companyId)
+            continue;
+        items.push_back(json::object{{"id", site.id}, {"site_name", text(site.name)}, {"address", text(site.address)},
+                                     {"is_active", site.active}, {"is_default", site.isDefault},
+                                     {"expected_fingerprint", stamp(QStringLiteral("site%1").arg(site.id), site.version)}});
+    }
+    return json::object{{"items", std::move(items)}, {"can_edit", true}};
+}
+
+qint64 pageOf(const RecordedRequest &r)
+{
+    return std::max(1, r.queryValue(QStringLiteral("page")).toInt());
+}
+
+// One handler for several methods of a path.
+void forMethods(DemoServer &server, std::initializer_list<const char *> methods, const QString &pattern,
+                const DemoServer::Handler &handler, const DemoServer::Condition &condition = {})
+{
+    for (const char *method : methods)
+        server.authorized(method, pattern, handler, condition);
+}
+
+void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state)
+{
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/management")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
+                          if (!manages(user))
+                              return refused("management_forbidden", QStringLiteral("Không có quyền quản lý."));
+                          json::object capabilities{{"audit_logs", true}, {"branch_kpi_targets", true}, {"branch_reward_rules", true},
+                                                    {"organization_departments", true}};
+                          if (companyAdmin(user)) {
+                              for (const char *key : {"organization_branches", "organization_branch_directors",
+                                                      "organization_departments_workspace", "channel_connections",
+                                                      "worker_identity_reconciliation"})
+                                  capabilities[key] = true;
+                          }
+                          return answer(state, r, json::object{{"modules", json::array{"officers", "companies", "workers"}},
+                                                               {"capabilities", std::move(capabilities)}});
+                      });
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/branch-context")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
+                          json::array branches;
+                          if (user.isBranchDirector())
+                              branches = {json::object{{"id", kHomeBranch}, {"name", "Chi nhánh Bình Dương"}, {"primary", true}},
+                                          json::object{{"id", kSecondBranch}, {"name", "Chi nhánh Thủ Đức"}, {"primary", false}}};
+                          return answer(state, r, json::object{{"branches", std::move(branches)}});
+                      });
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/officers")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &) {
+                          json::array items;
+                          for (const Officer &o : state->officers) {
+                              if (o.status != u"archived")
+                                  items.push_back(officerRecord(state, o));
+                          }
+                          return answer(state, r, json::object{{"items", std::move(items)}, {"page", pageOf(r)}, {"total_pages", 1},
+                                                               {"can_create", true}});
+                      });
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/officers/([0-9]+)")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          const Officer *o = officerById(*state, m.captured(1).toLongLong());
+                          return o ? answer(state, r, officerRecord(state, *o))
+                                   : refused("not_found", QStringLiteral("Không tìm thấy hồ sơ."), 404);
+                      });
+    // Restoring an archived officer.
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/management/officers/([0-9]+)")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          Officer *o = officerById(*state, m.captured(1).toLongLong());
+                          if (!o || o->status != u"archived")
+                              return refused("not_archived", QStringLiteral("Hồ sơ không còn trong lưu trữ."), 409);
+                          o->status = QStringLiteral("active");
+                          ++o->version;
+                          return answer(state, r, json::object{{"id", state->breaks("id") ? o->id + 1 : o->id}, {"restored", true}});
+                      });
+    server.authorized("PATCH", DemoServer::erp(QStringLiteral("/management/officers/([0-9]+)/status")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          Officer *o = officerById(*state, m.captured(1).toLongLong());
+                          const json::object body = DemoServer::body(r);
+                          if (!o)
+                              return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ."), 404);
+                          if (DemoServer::text(body, "expected_fingerprint") != QString::fromStdString(stamp(QStringLiteral("officer%1").arg(o->id), o->version)))
+                              return refused("stale", QStringLiteral("Hồ sơ đã thay đổi. Hãy tải lại."), 409);
+                          o->status = DemoServer::text(body, "status");
+                          ++o->version;
+                          return answer(state, r, officerRecord(state, *o));
+                      });
+    // The account changes ask for the acting user's own password: the demo accepts "123456".
+    server.authorized("PATCH", DemoServer::erp(QStringLiteral("/management/officers/([0-9]+)/account-(role|status|identity)")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          Officer *o = officerById(*state, m.captured(1).toLongLong());
+                          const json::object body = DemoServer::body(r);
+                          if (!o)
+                              return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ."), 404);
+                          if (DemoServer::text(body, "current_password") != u"123456")
+                              return refused("officer_role_password_invalid", QStringLiteral("Mật khẩu không đúng."), 401);
+                          const json::value *version = body.if_contains("expected_version");
+                          if (!version || !version->is_int64() || version->get_int64() != o->accountVersion)
+                              return refused("stale", QStringLiteral("Tài khoản đã thay đổi."), 409);
+                          const QString what = m.captured(2);
+                          if (what == u"role")
+                              o->role = DemoServer::text(body, "role");
+                          else if (what == u"status")
+                              o->accountActive = body.contains("active") && body.at("active").is_bool() && body.at("active").as_bool();
+                          else if (body.contains("username"))
+                              o->username = DemoServer::text(body, "username");
+                          ++o->accountVersion;
+                          return answer(state, r, officerRecord(state, *o));
+                      });
+    server.authorized("PATCH", DemoServer::erp(QStringLiteral("/management/officers/([0-9]+)/financial-profile")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          Officer *o = officerById(*state, m.captured(1).toLongLong());
+                          const json::object body = DemoServer::body(r);
+                          if (!o)
+                              return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ."), 404);
+                          if (body.contains("bank_name"))
+                              o->bankName = DemoServer::text(body, "bank_name");
+                          if (body.contains("bank_account_number")) {
+                              QString digits;
+                              for (const QChar c : DemoServer::text(body, "bank_account_number")) {
+                                  if (c.isLetterOrNumber() && c.unicode() < 128)
+                                      digits.append(c);
+                              }
+                              o->bankAccountLast4 = digits.size() >= 5 ? digits.right(4) : QString();
+                          }
+                          ++o->version;
+                          json::object record = officerRecord(state, *o);
+                          json::object &profile = record["officer_financial_profile"].as_object();
+                          for (const char *key : {"bank_account_holder", "bank_branch", "social_insurance_status",
+                                                  "social_insurance_joined_at"}) {
+                              if (const json::value *sent = body.if_contains(key)) {
+                                  const bool empty = sent->is_string() && sent->as_string().empty();
+                                  profile[key] = empty ? json::value(nullptr) : *sent;
+                              }
+                          }
+                          return answer(state, r, std::move(record));
+                      });
+}
+
+void installCustomerRoutes(DemoServer &server, const std::shared_ptr<State> &state)
+{
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/companies/([0-9]+)/sites")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          return answer(state, r, sitesAnswer(state, m.captured(1).toLongLong()));
+                      });
+    forMethods(server, {"POST", "PATCH", "DELETE"}, DemoServer::erp(QStringLiteral("/management/companies/([0-9]+)/sites(?:/([0-9]+))?")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          const qint64 company = m.captured(1).toLongLong();
+                          const json::object body = DemoServer::body(r);
+                          const auto flagOf = [&body](const char *key) {
+                              return body.contains(key) && body.at(key).is_bool() && body.at(key).as_bool();
+                          };
+                          if (r.method == "POST") {
+                              state->sites.push_back({state->nextId++, company, DemoServer::text(body, "site_name"),
+                                                      DemoServer::text(body, "address"), flagOf("is_active"), flagOf("is_default"), 1});
+                              return answer(state, r, sitesAnswer(state, company));
+                          }
+                          const qint64 id = m.captured(2).toLongLong();
+                          for (auto it = state->sites.begin(); it != state->sites.end(); ++it) {
+                              if (it->id != id || it->companyId != company)
+                                  continue;
+                              if (r.method == "DELETE") {
+                                  state->sites.erase(it);
+                              } else {
+                                  it->name = DemoServer::text(body, "site_name");
+                                  it->address = DemoServer::text(body, "address");
+                                  it->active = flagOf("is_active");
+                                  it->isDefault = flagOf("is_default");
+                                  ++it->version;
+                              }
+                              return answer(state, r, sitesAnswer(state, company));
+                          }
+                          return refused("not_found", QStringLiteral("Không tìm thấy địa điểm."), 404);
+                      });
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/companies/([0-9]+)/recruitment-needs")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          const qint64 company = m.captured(1).toLongLong();
+                          json::array items;
+                          for (const Need &n : state->needs) {
+                              if (n.companyId == company)
+                                  items.push_back(needRecord(state, n));
+                          }
+                          const auto total = qint64(items.size());
+                          return answer(state, r, json::object{{"company_id", company}, {"items", std::move(items)},
+                                                               {"page", pageOf(r)}, {"limit", 20}, {"total", total},
+                                                               {"can_create", true}});
+                      });
+    forMethods(server, {"GET", "POST", "PATCH", "DELETE"},
+               DemoServer::erp(QStringLiteral("/management/companies/([0-9]+)/recruitment-needs(?:/([0-9]+))?")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          const qint64 company = m.captured(1).toLongLong();
+                          const json::object body = DemoServer::body(r);
+                          if (r.method == "POST") {
+                              Need n{state->nextId++, company, DemoServer::text(body, "title"), DemoServer::text(body, "location")};
+                              state->needs.push_back(n);
+                              return answer(state, r, needRecord(state, n), 201);
+                          }
+                          const qint64 id = m.captured(2).toLongLong();
+                          for (Need &n : state->needs) {
+                              if (n.id != id || n.companyId != company)
+                                  continue;
+                              if (r.method == "GET")
+                                  return answer(state, r, needRecord(state, n));
+                              if (DemoServer::text(body, "expected_fingerprint") != QString::fromStdString(stamp(QStringLiteral("need%1").arg(n.id), n.version)))
+                                  return refused("stale", QStringLiteral("Nhu cầu đã thay đổi."), 409);
+                              if (r.method == "DELETE")
+                                  n.status = QStringLiteral("Tạm dừng");
+                              else if (body.contains("title"))
+                                  n.title = DemoServer::text(body, "title");
+                              ++n.version;
+                              return answer(state, r, needRecord(state, n));
+                          }
+                          return refused("not_found", QStringLiteral("Không tìm thấy nhu cầu."), 404);
+                      },
+                      [](const RecordedRequest &r) { return !r.path.endsWith(u"/recruitment-needs") || r.method == "POST"; });
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/management/companies/([0-9]+)/restore")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
+                          for (Company &c : state->companies) {
+                              if (c.id != m.captured(1).toLongLong())
+                                  continue;
+                              if (!c.archived)
+                                  return refused("not_archived", QStringLiteral("Khách hàng không còn trong lưu trữ."), 409);
+                              c.archived = false;
+                              ++c.version;
+                              json::object data{{"id", c.id}, {"branch_id", c.branchId}};
+                              data["restore_branch_id"] = user.isBranchDirector() ? json::value(workingBranch(r)) : json::value(nullptr);
+                              return answer(state, r, std::move(data));
+                          }
+                          return refused("not_found", QStringLiteral("Không tìm thấy khách hàng."), 404);
+                      });
+}
+
+void installOrganizationRoutes(DemoServer &server, const std::shared_ptr<State> &state)
+{
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/organization/branches")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
+                          if (!companyAdmin(user))
+                              return refused("forbidden", QStringLiteral("Chỉ Admin tổng được quản lý chi nhánh."));
+                          const QString q = r.queryValue(QStringLiteral("q"));
+                          json::array items;
+                          for (const Branch &b : state->branches) {
+                              if (q.isEmpty() || b.name.contains(q, Qt::CaseInsensitive))
+                                  items.push_back(branchRecord(state, b));
+                          }
+                          return answer(state, r, json::object{{"items", std::move(items)}, {"page", pageOf(r)}, {"per_page", 20},
+                                                               {"total_pages", 1},
+                                                               {"permissions", json::object{{"can_create", true}, {"can_edit", true},
+                                                                                            {"can_change_status", true}}}});
+                      });
+    forMethods(server, {"POST", "PATCH"}, DemoServer::erp(QStringLiteral("/management/organization/branches(?:/([0-9]+))?")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
+                          if (!companyAdmin(user))
+                              return refused("forbidden", QStringLiteral("Chỉ Admin tổng được quản lý chi nhánh."));
+                          const json::object body = DemoServer::body(r);
+                          if (DemoServer::text(body, "current_password") != u"123456")
+                              return refused("password_invalid", QStringLiteral("Mật khẩu không đúng."), 401);
+                          if (r.method == "POST") {
+                              Branch b{state->nextId++, DemoServer::text(body, "name"), true, 1};
+                              state->branches.push_back(b);
+                              return answer(state, r, json::object{{"item", branchRecord(state, b)}}, 201);
+                          }
+                          for (Branch &b : state->branches) {
+                              if (b.id != m.captured(1).toLongLong())
+                                  continue;
+                              if (body.contains("name"))
+                                  b.name = DemoServer::text(body, "name");
+                              if (body.contains("status"))
+                                  b.active = DemoServer::text(body, "status") == u"active";
+                              ++b.version;
+                              return answer(state, r, json::object{{"item", branchRecord(state, b)}});
+                          }
+                          return refused("not_found", QStringLiteral("Không tìm thấy chi nhánh."), 404);
+                      });
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/organization/branches/([0-9]+)/directors")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
+                          if (!companyAdmin(user))
+                              return refused("forbidden", QStringLiteral("Chỉ Admin tổng được quản lý chi nhánh."));
+                          const qint64 branch = m.captured(1).toLongLong();
+                          json::array items;
+                          if (branch == kHomeBranch)
+                              items.push_back(json::object{{"id", 21}, {"branch_id", branch}, {"username", "giamdoc"},
+                                                           {"name", "Lê Quốc Hùng"}, {"status", "active"},
+                                                           {"force_password_change", false}, {"revision", stamp("director21", 1)},
+                                                           {"granted_branch_ids", json::array{kSecondBranch}}});
+                          const auto count = qint64(items.size());
+                          return answer(state, r, json::object{{"branch_id", branch}, {"branch_status", "active"},
+                                                               {"items", std::move(items)}, {"page", pageOf(r)}, {"per_page", 20},
+                                                               {"total", count}, {"total_pages", 1},
+                                                               {"permissions", json::object{{"can_provision", true}, {"can_rename", true},
+                                                                                            {"can_transfer", true}, {"can_lock", true},
+                                                                                            {"can_unlock", true}}}});
+                      });
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/organization/departments")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
+                          if (!manages(user))
+                              return refused("forbidden", QStringLiteral("Bạn không có quyền quản lý phòng ban."));
+                          const bool shared = r.queryValue(QStringLiteral("scope")) == u"workspace";
+                          const QString asked = r.queryValue(QStringLiteral("branch_id"));
+                          std::optional<qint64> branch;
+                          if (!shared)
+                              branch = user.isBranchDirector() ? workingBranch(r) : (asked.isEmpty() ? std::optional<qint64>() : asked.toLongLong());
+                          const std::optional<qint64> shown = branch && state->breaks("scope") ? std::optional<qint64>(*branch + 1) : branch;
+                          json::array items, branches, companies;
+                          for (const Department &d : state->departments) {
+                              if (d.branchId == branch && (shared || branch))
+                                  items.push_back(departmentRecord(state, d));
+                          }
+                          for (const Branch &b : state->branches) {
+                              if (!shared && (!user.isBranchDirector() || b.id == shown))
+                                  branches.push_back(json::object{{"id", b.id}, {"name", text(b.name)}});
+                          }
+                          for (const Company &c : state->companies) {
+                              if (branch && c.branchId == *branch)
+                                  companies.push_back(json::object{{"id", c.id}, {"name", text(c.name)}});
+                          }
+                          const bool writable = shared || branch.has_value();
+                          json::object data{{"scope", shared ? "workspace" : "branch"}, {"branches", std::move(branches)},
+                                            {"companies", std::move(companies)}, {"items", std::move(items)},
+                                            {"page", pageOf(r)}, {"per_page", 20}, {"total_pages", 1},
+                                            {"permissions", json::object{{"can_create", writable}, {"can_edit", writable}}}};
+                          data["branch_id"] = shown ? json::value(*shown) : json::value(nullptr);
+                          return answer(state, r, std::move(data));
+                      });
+    forMethods(server, {"POST", "PATCH"}, DemoServer::erp(QStringLiteral("/management/organization/departments(?:/([0-9]+))?")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          const json::object body = DemoServer::body(r);
+                          const auto number = [&body](const char *key) -> std::optional<qint64> {
+                              const json::value *v = body.if_contains(key);
+                              return v && v->is_int64() ? std::optional<qint64>(v->get_int64()) : std::nullopt;
+                          };
+                          if (r.method == "POST") {
+                              Department d{state->nextId++, number("branch_id"), number("company_id"), DemoServer::text(body, "name"),
+                                           number("display_order").value_or(0), true, 1};
+                              state->departments.push_back(d);
+                              return answer(state, r, departmentRecord(state, d), 201);
+                          }
+                          for (Department &d : state->departments) {
+                              if (d.id != m.captured(1).toLongLong())
+                                  continue;
+                              if (body.contains("name"))
+                                  d.name = DemoServer::text(body, "name");
+                              if (const std::optional<qint64> order = number("display_order"))
+                                  d.order = *order;
+                              if (body.contains("active") && body.at("active").is_bool())
+                                  d.active = body.at("active").as_bool();
+                              ++d.version;
+                              return answer(state, r, departmentRecord(state, d));
+                          }
+                          return refused("not_found", QStringLiteral("Không tìm thấy phòng ban."), 404);
+                      });
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/reward-rules")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
+                          const QString asked = r.queryValue(QStringLiteral("branch_id"));
+                          const qint64 branch = asked.isEmpty() ? kHomeBranch : asked.toLongLong();
+                          json::array branches;
+                          for (const Branch &b : state->branches) {
+                              if (b.active && (!user.isBranchDirector() || b.id == branch))
+                                  branches.push_back(json::object{{"id", b.id}, {"name", text(b.name)}});
+                          }
+                          json::array companies;
+                          for (const Company &c : state->companies)
+                              companies.push_back(json::object{{"id", c.id}, {"name", text(c.name)}});
+                          return answer(state, r, json::object{{"branch_id", state->breaks("scope") ? branch + 1 : branch},
+                                                               {"branches", std::move(branches)},
+                                                               {"items", state->rewardRules},
+                                                               {"options", json::object{{"companies", std::move(companies)},
+                                                                                        {"departments", json::array{}},
+                                                                                        {"sites", json::array{}}}}});
+                      });
+    server.authorized("PUT", DemoServer::erp(QStringLiteral("/management/reward-rules")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &) {
+                          json::object rule = DemoServer::body(r);
+                          const qint64 branch = rule.contains("branch_id") && rule.at("branch_id").is_int64() ? rule.at("branch_id").as_int64() : 0;
+                          const bool preview = rule.contains("preview") && rule.at("preview").is_bool() && rule.at("preview").as_bool();
+                          rule.erase("preview");
+                          const qint64 version = rule.contains("version") && rule.at("version").is_int64() ? rule.at("version").as_int64() : 0;
+                          rule["version"] = state->breaks("version") ? version : version + 1;
+                          if (json::value *tiers = rule.if_contains("tiers"); tiers && tiers->is_array()) {
+                              json::array &list = tiers->as_array();
+                              std::stable_sort(list.begin(), list.end(), [](const json::value &a, const json::value &b) {
+                                  const auto count = [](const json::value &v) {
+                                      const json::value *c = v.is_object() ? v.as_object().if_contains("min_count") : nullptr;
+                                      return c && c->is_int64() ? c->as_int64() : 0;
+                                  };
+                                  return count(a) < count(b);
+                              });
+                          }
+                          if (preview)
+                              return answer(state, r, json::object{{"branch_id", branch}, {"valid", true}, {"rule", rule}});
+                          if (!rule.contains("id"))
+                              rule["id"] = state->nextId++;
+                          state->rewardRules.push_back(rule);
+                          return answer(state, r, rule);
+                      });
+}
+
+void installWorkerRoutes(DemoServer &server, const std::shared_ptr<State> &state)
+{
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/workers/([0-9]+)/status")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
+                          for (const Worker &w : state->workers) {
+                              if (w.id != m.captured(1).toLongLong())
+                                  continue;
+                              json::object data{{"can_update", true}, {"status", text(w.status)},
+                                                {"expected_version", stamp(QStringLiteral("worker%1").arg(w.id), w.version)},
+                                                {"allowed_statuses", json::array{"Đang làm", "Tạm nghỉ", "Nghỉ việc"}}};
+                              if (user.isBranchDirector())
+                                  data["assignment_id"] = 9000 + w.id;
+                              return answer(state, r, std::move(data));
+                          }
+                          return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ lao động."), 404);
+                      });
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/workers/([0-9]+)/status")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          const json::object body = DemoServer::body(r);
+                          for (Worker &w : state->workers) {
+                              if (w.id != m.captured(1).toLongLong())
+                                  continue;
+                              w.status = DemoServer::text(body, "status");
+                              ++w.version;
+                              return answer(state, r, json::object{{"worker_id", state->breaks("id") ? w.id + 1 : w.id},
+                                                                   {"replayed", false}, {"status", text(w.status)}});
+                          }
+                          return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ lao động."), 404);
+                      });
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/workers/([0-9]+)/change-requests")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          return answer(state, r, json::object{{"worker_id", m.captured(1).toLongLong()}, {"branch_id", workingBranch(r)},
+                                                               {"types", json::array{"identity_update", "transfer", "recruiter_change"}}});
+                      });
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/workers/([0-9]+)/change-requests")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          // Both card images come as a form, the fields alone as JSON.
+                          json::object body = DemoServer::body(r);
+                          for (const MultipartPart &part : r.multipartParts()) {
+                              if (part.fileName.isEmpty())
+                                  body[part.name.toStdString()] = part.body.toStdString();
+                          }
+                          const qint64 worker = m.captured(1).toLongLong();
+                          return answer(state, r,
+                                        json::object{{"id", state->nextChangeRequest++},
+                                                     {"worker_id", state->breaks("id") ? worker + 1 : worker},
+                                                     {"branch_id", DemoServer::text(body, "branch_id").toLongLong()},
+                                                     {"type", text(DemoServer::text(body, "request_type"))},
+                                                     {"status", "pending_manager"}},
+                                        201);
+                      });
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/workers/identity-reconciliation")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
+                          if (!companyAdmin(user))
+                              return refused("forbidden", QStringLiteral("Bạn không có quyền đối soát chi nhánh lao động."));
+                          const QString kind = r.queryValue(QStringLiteral("classification"));
+                          const QList<std::pair<const char *, qint64>> cases{{"conflicting_owner", 9120}, {"missing_worker_owner", 9110},
+                                                                             {"conflicting_owner", 9102}, {"missing_both", 9090}};
+                          json::array items;
+                          for (const auto &[classification, document] : cases) {
+                              if (!kind.isEmpty() && kind != QLatin1StringView(classification))
+                                  continue;
+                              json::object item{{"document_id", document}, {"worker_id", document - 8400},
+                                                {"classification", classification}};
+                              item["worker_branch_id"] = QLatin1StringView(classification) == u"missing_worker_owner"
+                                      || QLatin1StringView(classification) == u"missing_both"
+                                  ? json::value(nullptr)
+                                  : json::value(kHomeBranch);
+                              item["document_branch_id"] = QLatin1StringView(classification) == u"missing_both"
+                                  ? json::value(nullptr)
+                                  : json::value(kSecondBranch);
+                              items.push_back(std::move(item));
+                          }
+                          return answer(state, r, json::object{{"items", std::move(items)},
+                                                               {"counts", json::object{{"missing_worker_owner", 1},
+                                                                                       {"missing_document_owner", 0},
+                                                                                       {"missing_both", 1},
+                                                                                       {"conflicting_owner", 2}}},
+                                                               {"total", 4}, {"next_before_id", nullptr}});
+                      });
+}
+
+} // namespace
+
+void installManagementRoutes(DemoServer &server)
+{
+    auto state = seed();
+    installRecordRoutes(server, state);
+    installCustomerRoutes(server, state);
+    installOrganizationRoutes(server, state);
+    installWorkerRoutes(server, state);
+    server.open("POST", QStringLiteral("/__control/management"), [state](const RecordedRequest &r, const QRegularExpressionMatch &) {
+        const json::object body = DemoServer::body(r);
+        state->breakRule = DemoServer::text(body, "break");
+        const json::value *count = body.if_contains("count");
+        state->breakCount = count && count->is_int64() ? int(count->get_int64()) : 1;
+        return DemoServer::ok(json::object{{"break", text(state->breakRule)}, {"count", state->breakCount}});
+    });
+}
+
+} // namespace vudar::testing::demo
