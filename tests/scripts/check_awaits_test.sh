@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The await check: it names every refused form (an awaited condition, a temporary that GCC 12
-# destroys twice), on one line or several, and lets the forms that name the value or the
+# destroys twice, a ?: beside an await), on one line or several, and lets the forms that name the value or the
 # temporary first, or await inside a call's arguments, pass.
 set -euo pipefail
 check="$(cd "$(dirname "$0")/../.." && pwd)/scripts/check_awaits"
@@ -32,7 +32,7 @@ QCoro::Task<int> allowed(Items &&items)
     if (value)
         co_return 1;
     auto &&held = co_await a();
-    co_await f(ready ? 1 : 2);
+    co_await f([&] { return ready ? 1 : 2; });
     co_await f(ready && other);
     for (auto &item : co_await list()) {
     }
@@ -77,13 +77,14 @@ QCoro::Task<> temporaries(QPointer<State> self)
         co_await a();
     } catch (...) {
     }
+    co_await mark(id, note ? QStringLiteral("unknown") : QStringLiteral("failed"));
 }
 CPP
 
 status=0
 output="$("$check" "$dir/temporaries.cpp" 2>/dev/null)" || status=$?
 found="$(printf '%s\n' "$output" | sed -E 's/^.*temporaries\.cpp:([0-9]+): .*$/\1/' | tr '\n' ' ')"
-expected="3 4 6 7 8 24 "
+expected="3 4 6 7 8 24 32 "
 if [ "$status" -ne 1 ] || [ "$found" != "$expected" ]; then
     echo "temporaries: expected status 1 and lines $expected, got status $status and lines $found"
     printf '%s\n' "$output"

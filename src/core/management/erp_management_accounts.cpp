@@ -140,9 +140,7 @@ ApiFailure unconfirmedAnswer()
 
 QString officerPath(qint64 id, const char *rest)
 {
-    if (id <= 0 || QString::number(id).size() > 18)
-        throw ApiFailure(QStringLiteral("Đường dẫn không thuộc tài khoản đang chọn."));
-    return QStringLiteral("/officers/") + QString::number(id) + QString::fromLatin1(rest);
+    return ManagementPaths::withId(QStringLiteral("/officers/"), id, QString::fromLatin1(rest));
 }
 
 bool offers(const QList<ManagementChoice> &choices, const QString &value)

@@ -4,6 +4,7 @@
 #include "core/management/erp_management_api.h"
 
 #include "core/management/management_json.h"
+#include "core/management/management_scope.h"
 #include "core/models/json_readers.h"
 
 #include <algorithm>
@@ -17,16 +18,12 @@ namespace {
 
 QString companyPath(qint64 companyId, const QString &rest = {})
 {
-    if (companyId <= 0 || QString::number(companyId).size() > 18)
-        throw ApiFailure(QStringLiteral("Đường dẫn không thuộc tài khoản đang chọn."));
-    return QStringLiteral("/companies/") + QString::number(companyId) + rest;
+    return ManagementPaths::withId(QStringLiteral("/companies/"), companyId, rest);
 }
 
 QString withId(const QString &path, qint64 id)
 {
-    if (id <= 0 || QString::number(id).size() > 18)
-        throw ApiFailure(QStringLiteral("Đường dẫn không thuộc tài khoản đang chọn."));
-    return path + u'/' + QString::number(id);
+    return ManagementPaths::withId(path + u'/', id);
 }
 
 json::object fieldsJson(const QMap<QString, QString> &fields)

@@ -202,7 +202,8 @@ QCoro::Task<QByteArray> ErpManagementApi::attachment(AuthSessionPtr session, qin
     read.expectedSize = file.fileSize;
     read.forExport = forExport;
     const QStringList types{file.mimeType};
-    QByteArray bytes = co_await readPrivateFile(session, path, cancel, types, forExport ? imageBytes : file.previewLimit(), read);
+    const qint64 limit = forExport ? imageBytes : file.previewLimit();
+    QByteArray bytes = co_await readPrivateFile(session, path, cancel, types, limit, read);
     co_return bytes;
 }
 

@@ -22,14 +22,6 @@ bool isBranchDirectorRole(const AuthSession &session)
     return session.user().companyRoleCode.value_or(QString()).trimmed().toLower() == u"branch_director";
 }
 
-std::optional<QString> rawText(const json::object &map, std::string_view key)
-{
-    const json::value *value = member(map, key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return QString::fromUtf8(value->get_string().data(), qsizetype(value->get_string().size()));
-}
-
 } // namespace
 
 void ErpManagementApi::requireBranchKpi(const AuthSessionPtr &session, const QString &period,
@@ -100,14 +92,14 @@ QCoro::Task<> ErpManagementApi::saveBranchKpiChanges(AuthSessionPtr session, QLi
         {"branch_id", plan.branchId}, {"period", plan.period.toStdString()}, {"changes", std::move(body)}});
     const json::object answer = co_await request(session, QStringLiteral("/kpi-targets"), call);
     const json::value *items = member(answer, "items");
-    if (integer(answer, "branch_id") != plan.branchId || rawText(answer, "period") != plan.period || !items
+    if (integer(answer, "branch_id") != plan.branchId || rawString(answer, "period") != plan.period || !items
         || !items->is_array() || qsizetype(items->get_array().size()) != changes.size())
         throw BranchKpiWriteUnverified();
     QList<BranchKpiChange> pending = changes;
     for (const json::value &value : items->get_array()) {
         const json::object &item = map(&value);
         const std::optional<qint64> id = integer(item, "id");
-        const std::optional<QString> type = rawText(item, "type");
+        const std::optional<QString> type = rawString(item, "type");
         const auto match = std::find_if(pending.begin(), pending.end(), [&](const BranchKpiChange &change) {
             return id && type && change.original.id == *id && change.type == *type;
         });
@@ -122,11 +114,11 @@ std::optional<QString> ErpManagementApi::recruitmentBranchName(const AuthSession
                                                                const QString &period, std::optional<qint64> branchId)
 {
     const auto outOfScope = [] { return ApiFailure(QStringLiteral("ERP trả về KPI ngoài phạm vi yêu cầu.")); };
-    if (rawText(answer, "period") != period)
+    if (rawString(answer, "period") != period)
         throw outOfScope();
     if (branchId || isBranchDirectorRole(session)) {
         const std::optional<qint64> branch = integer(answer, "branch_id");
-        const std::optional<QString> name = rawText(answer, "branch_name");
+        const std::optional<QString> name = rawString(answer, "branch_name");
         if (!branch || *branch <= 0 || (branchId && *branch != *branchId) || !name || name->trimmed().isEmpty())
             throw outOfScope();
         return name;
@@ -163,8 +155,8 @@ QCoro::Task<RecruitmentRanking> ErpManagementApi::recruitmentRanking(AuthSession
                 throw invalid();
         }
         const std::optional<qint64> id = integer(row, "id");
-        const std::optional<QString> name = rawText(row, "name");
-        const std::optional<QString> position = rawText(row, "position");
+        const std::optional<QString> name = rawString(row, "name");
+        const std::optional<QString> position = rawString(row, "position");
         const std::optional<qint64> recruited = integer(row, "recruited");
         const std::optional<qint64> active = integer(row, "active");
         const std::optional<qint64> target = integer(row, "target");

@@ -6,6 +6,7 @@
 #include "core/management/erp_management_api.h"
 
 #include "core/management/management_json.h"
+#include "core/management/management_scope.h"
 #include "core/models/json_readers.h"
 
 #include <QRegularExpression>
@@ -19,9 +20,7 @@ namespace {
 
 QString officerPath(qint64 id, const QString &rest = {})
 {
-    if (id <= 0 || QString::number(id).size() > 18)
-        throw ApiFailure(QStringLiteral("Đường dẫn không thuộc tài khoản đang chọn."));
-    return QStringLiteral("/officers/") + QString::number(id) + rest;
+    return ManagementPaths::withId(QStringLiteral("/officers/"), id, rest);
 }
 
 qsizetype codePoints(const QString &text)

@@ -39,9 +39,7 @@ bool passwordWithin(const QString &password)
 
 QString branchPath(qint64 id, const QString &rest = {})
 {
-    if (id <= 0 || QString::number(id).size() > 18)
-        throw ApiFailure(QStringLiteral("Đường dẫn không thuộc tài khoản đang chọn."));
-    return QStringLiteral("/organization/branches/") + QString::number(id) + rest;
+    return ManagementPaths::withId(QStringLiteral("/organization/branches/"), id, rest);
 }
 
 QueryItems pageQuery(qint64 page, const QString &search)

@@ -19,11 +19,15 @@ namespace {
 
 constexpr qint64 recordDocumentCeiling = 20 * 1024 * 1024;
 
-QString idPath(const QString &prefix, qint64 id, const QString &rest = {})
+// One multipart upload: sent once, its progress reported, cancelled with its token.
+ManagementCall uploadCall(MultipartForm form, std::optional<rt::CancelToken> cancel, ProgressCallback onProgress)
 {
-    if (id <= 0 || QString::number(id).size() > 18)
-        throw ApiFailure(QStringLiteral("Đường dẫn không thuộc tài khoản đang chọn."));
-    return prefix + QString::number(id) + rest;
+    ManagementCall call;
+    call.method = "POST";
+    call.body = std::move(form);
+    call.cancel = std::move(cancel);
+    call.onProgress = std::move(onProgress);
+    return call;
 }
 
 bool uncertain(const ApiFailure &failure)
@@ -100,15 +104,11 @@ QCoro::Task<> ErpManagementApi::uploadRecordLogo(AuthSessionPtr session, Managem
     if ((!company && module != ManagementModule::legalEntities) || record.id <= 0 || record.expectedFingerprint.isEmpty()
         || bytes.isEmpty() || bytes.size() > record.maxLogoBytes || !validUploadName(fileName))
         throw ApiFailure(QStringLiteral("Tệp logo hoặc quyền cập nhật chưa hợp lệ."));
-    const QString path = idPath(u'/' + managementModuleSegment(module) + u'/', record.id, QStringLiteral("/logo"));
+    const QString path = ManagementPaths::withId(u'/' + managementModuleSegment(module) + u'/', record.id, QStringLiteral("/logo"));
     MultipartForm form;
     form.addField(QStringLiteral("expected_fingerprint"), record.expectedFingerprint);
     form.addFile(company ? QStringLiteral("company_logo") : QStringLiteral("legal_entity_logo"), std::move(bytes), fileName);
-    ManagementCall call;
-    call.method = "POST";
-    call.body = std::move(form);
-    call.cancel = cancel;
-    call.onProgress = std::move(onProgress);
+    const ManagementCall call = uploadCall(std::move(form), cancel, std::move(onProgress));
     const json::object answer = co_await request(session, path, call);
     const ManagementItem saved = ManagementItem::fromJson(answer);
     if (saved.id != record.id || saved.expectedFingerprint.isEmpty() || saved.expectedFingerprint == record.expectedFingerprint
@@ -127,13 +127,9 @@ QCoro::Task<> ErpManagementApi::replaceOfficerIdentity(AuthSessionPtr session, M
     MultipartForm form;
     form.addField(QStringLiteral("expected_fingerprint"), identity.sideRevisions.value(side));
     form.addFile(QStringLiteral("file"), std::move(bytes), QStringLiteral("cccd-") + name + u'.' + *extension);
-    ManagementCall call;
-    call.method = "POST";
-    call.body = std::move(form);
-    call.cancel = cancel;
-    call.onProgress = std::move(onProgress);
+    const ManagementCall call = uploadCall(std::move(form), cancel, std::move(onProgress));
     const json::object answer =
-        co_await request(session, idPath(QStringLiteral("/officers/"), identity.id, QStringLiteral("/identity/") + name), call);
+        co_await request(session, ManagementPaths::withId(QStringLiteral("/officers/"), identity.id, QStringLiteral("/identity/") + name), call);
     const ManagementItem saved = ManagementItem::fromJson(answer);
     if (saved.id != identity.id || !saved.officerIdentity || !saved.officerIdentity->presentSides.contains(side))
         throw ApiFailure(QStringLiteral("ERP chưa xác nhận được ảnh CCCD đã lưu."));
@@ -149,19 +145,15 @@ QCoro::Task<> ErpManagementApi::replaceWorkerIdentity(AuthSessionPtr session, qi
         || (replaceExisting && (!session || !session->user().isBranchDirector())))
         throw ApiFailure(QStringLiteral("Ảnh CCCD hoặc phiên bản ảnh chưa hợp lệ."));
     const QString name = identitySide::name(side);
-    const QString path = idPath(QStringLiteral("/"), workerId, QStringLiteral("/identity"));
+    const QString path = ManagementPaths::withId(QStringLiteral("/"), workerId, QStringLiteral("/identity"));
     MultipartForm form;
     form.addField(QStringLiteral("side"), name);
     form.addField(QStringLiteral("expected_etag"), expectedTag);
     if (replaceExisting)
         form.addField(QStringLiteral("replace_existing"), QStringLiteral("1"));
     form.addFile(QStringLiteral("file"), std::move(bytes), QStringLiteral("cccd-") + name + u'.' + *extension);
-    ManagementCall call;
-    call.method = "POST";
+    ManagementCall call = uploadCall(std::move(form), cancel, std::move(onProgress));
     call.workers = true;
-    call.body = std::move(form);
-    call.cancel = cancel;
-    call.onProgress = std::move(onProgress);
     json::object answer;
     try {
         answer = co_await request(session, path, call);
@@ -217,11 +209,7 @@ QCoro::Task<> ErpManagementApi::uploadRecordDocument(AuthSessionPtr session, Man
         form.addField(QStringLiteral("document_title"), title);
     form.addField(QStringLiteral("submission_nonce"), submissionNonce);
     form.addFile(QStringLiteral("document_file"), std::move(bytes), fileName);
-    ManagementCall call;
-    call.method = "POST";
-    call.body = std::move(form);
-    call.cancel = cancel;
-    call.onProgress = std::move(onProgress);
+    const ManagementCall call = uploadCall(std::move(form), cancel, std::move(onProgress));
     const json::object answer = co_await request(session, documentScope::pathFor(contract.scope, contract.recordId), call);
     requireUploaded(answer);
 }
@@ -242,13 +230,9 @@ QCoro::Task<> ErpManagementApi::uploadOfficerDocument(AuthSessionPtr session, Ma
     for (auto it = fields.cbegin(); it != fields.cend(); ++it)
         form.addField(it.key(), it.value());
     form.addFile(QStringLiteral("document_file"), std::move(bytes), fileName);
-    ManagementCall call;
-    call.method = "POST";
-    call.body = std::move(form);
-    call.cancel = cancel;
-    call.onProgress = std::move(onProgress);
+    const ManagementCall call = uploadCall(std::move(form), cancel, std::move(onProgress));
     const json::object answer =
-        co_await request(session, idPath(QStringLiteral("/officers/"), upload.id, QStringLiteral("/documents")), call);
+        co_await request(session, ManagementPaths::withId(QStringLiteral("/officers/"), upload.id, QStringLiteral("/documents")), call);
     requireUploaded(answer);
 }
 

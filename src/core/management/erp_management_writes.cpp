@@ -38,9 +38,7 @@ QString text(const json::value *value)
 
 QString recordPath(ManagementModule module, qint64 id)
 {
-    if (id <= 0 || QString::number(id).size() > 18)
-        throw ApiFailure(QStringLiteral("Đường dẫn không thuộc tài khoản đang chọn."));
-    return u'/' + managementModuleSegment(module) + u'/' + QString::number(id);
+    return ManagementPaths::withId(u'/' + managementModuleSegment(module) + u'/', id);
 }
 
 } // namespace

@@ -13,6 +13,22 @@ const json::value *member(const json::object &map, std::string_view key)
     return value && !value->is_null() ? value : nullptr;
 }
 
+std::optional<QString> rawString(const json::object &map, std::string_view key)
+{
+    const json::value *value = member(map, key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return QString::fromUtf8(value->get_string().data(), qsizetype(value->get_string().size()));
+}
+
+std::optional<bool> boolean(const json::object &map, std::string_view key)
+{
+    const json::value *value = member(map, key);
+    if (!value || !value->is_bool())
+        return std::nullopt;
+    return value->get_bool();
+}
+
 const json::object &map(const json::value *value)
 {
     static const json::object empty;

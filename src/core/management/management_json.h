@@ -61,6 +61,11 @@ std::optional<QDate> managementCivilDate(const boost::json::value *value);
 // 1 to 240 UTF-16 units, no slash, backslash or control character.
 bool validUploadName(const QString &name);
 
+// The text as sent, untrimmed; none for anything that is not text.
+std::optional<QString> rawString(const boost::json::object &map, std::string_view key);
+// A JSON boolean; none for anything else.
+std::optional<bool> boolean(const boost::json::object &map, std::string_view key);
+
 // Exactly the JSON boolean true.
 bool flag(const boost::json::value *value);
 inline bool flag(const boost::json::object &parent, std::string_view key) { return flag(member(parent, key)); }

@@ -131,6 +131,13 @@ bool ManagementPaths::isCustomerSitePath(const QString &path, bool *withId)
 
 bool ManagementPaths::isSelectedLibraryFile(const QString &fullPath) { return matches(patterns().libraryFile, fullPath); }
 
+QString ManagementPaths::withId(const QString &prefix, qint64 id, const QString &rest)
+{
+    if (id <= 0 || QString::number(id).size() > 18)
+        throw ApiFailure(QStringLiteral("Đường dẫn không thuộc tài khoản đang chọn."));
+    return prefix + QString::number(id) + rest;
+}
+
 bool ManagementPaths::supportsSelectedBranch(const QString &method, const QString &path)
 {
     const Patterns &p = patterns();

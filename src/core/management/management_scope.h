@@ -29,6 +29,10 @@ struct ManagementPaths {
     static bool isSelectedLibraryFile(const QString &fullPath);
 
     // What a selected additional branch may do.
+    // `prefix`, the record id and `rest`; throws "Đường dẫn không thuộc tài khoản đang chọn." for an
+    // id that is not 1 to 18 digits.
+    static QString withId(const QString &prefix, qint64 id, const QString &rest = {});
+
     static bool supportsSelectedBranch(const QString &method, const QString &path);
     static bool supportsSelectedWorkerBranch(const QString &method, const QString &path);
     static bool supportsSelectedLibraryBranch(const QString &path);

@@ -24,26 +24,10 @@ ApiFailure invalidDirector()
     return ApiFailure(QStringLiteral("ERP trả về dữ liệu Giám đốc không hợp lệ."));
 }
 
-std::optional<QString> rawText(const json::object &map, std::string_view key)
-{
-    const json::value *value = member(map, key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return QString::fromUtf8(value->get_string().data(), qsizetype(value->get_string().size()));
-}
-
-std::optional<bool> boolean(const json::object &map, std::string_view key)
-{
-    const json::value *value = member(map, key);
-    if (!value || !value->is_bool())
-        return std::nullopt;
-    return value->get_bool();
-}
-
 // "active" or "locked"; none for anything else.
 std::optional<bool> activeStatus(const json::object &map)
 {
-    const std::optional<QString> status = rawText(map, "status");
+    const std::optional<QString> status = rawString(map, "status");
     if (status == u"active")
         return true;
     if (status == u"locked")
@@ -65,7 +49,7 @@ DirectoryBranch DirectoryBranch::parse(const json::value *value)
         throw invalidBranch();
     const json::object &map = value->get_object();
     const std::optional<qint64> id = integer(map, "id");
-    const std::optional<QString> name = rawText(map, "name");
+    const std::optional<QString> name = rawString(map, "name");
     const std::optional<bool> active = activeStatus(map);
     const std::optional<QString> revision = hexToken(map, "revision");
     if (!id || *id <= 0 || !name || !validName(*name) || !active || !revision)
@@ -150,8 +134,8 @@ BranchDirectorAccount BranchDirectorAccount::parse(const json::value *value, qin
         throw invalidDirector();
     const json::object &map = value->get_object();
     const std::optional<qint64> id = integer(map, "id");
-    const std::optional<QString> username = rawText(map, "username");
-    const std::optional<QString> name = rawText(map, "name");
+    const std::optional<QString> username = rawString(map, "username");
+    const std::optional<QString> name = rawString(map, "name");
     const std::optional<bool> active = activeStatus(map);
     const std::optional<bool> force = boolean(map, "force_password_change");
     const std::optional<QString> revision = hexToken(map, "revision");
@@ -183,7 +167,7 @@ BranchDirectorPage BranchDirectorPage::parse(const json::object &answer, qint64 
 {
     if (branchId <= 0 || integer(answer, "branch_id") != branchId)
         throw invalidDirector();
-    const std::optional<QString> status = rawText(answer, "branch_status");
+    const std::optional<QString> status = rawString(answer, "branch_status");
     if (status != u"active" && status != u"locked")
         throw invalidDirector();
     const json::value *items = member(answer, "items");

@@ -18,14 +18,6 @@ ApiFailure invalid()
     return ApiFailure(QStringLiteral("ERP trả về chỉ tiêu KPI chưa hợp lệ."));
 }
 
-std::optional<QString> rawText(const json::object &map, std::string_view key)
-{
-    const json::value *value = member(map, key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return QString::fromUtf8(value->get_string().data(), qsizetype(value->get_string().size()));
-}
-
 QList<BranchKpiTarget> targetsOf(const json::object &targets, std::string_view key)
 {
     const json::value *list = member(targets, key);
@@ -38,7 +30,7 @@ QList<BranchKpiTarget> targetsOf(const json::object &targets, std::string_view k
             throw invalid();
         const json::object &entry = value.get_object();
         const std::optional<qint64> id = integer(entry, "id");
-        const std::optional<QString> name = rawText(entry, "name");
+        const std::optional<QString> name = rawString(entry, "name");
         const std::optional<QString> revision = hexToken(entry, "revision");
         const std::optional<qint64> target = integer(entry, "target");
         if (!id || *id <= 0 || seen.contains(*id) || !name || name->trimmed().isEmpty() || !revision || !target || *target < 0)
@@ -62,7 +54,7 @@ BranchKpiPlan BranchKpiPlan::parse(const json::object &answer, std::optional<qin
 {
     BranchKpiPlan plan;
     const std::optional<qint64> branch = integer(answer, "branch_id");
-    if (!branch || *branch <= 0 || (expectedBranch && *branch != *expectedBranch) || rawText(answer, "period") != period)
+    if (!branch || *branch <= 0 || (expectedBranch && *branch != *expectedBranch) || rawString(answer, "period") != period)
         throw invalid();
     plan.branchId = *branch;
     plan.period = period;
@@ -73,7 +65,7 @@ BranchKpiPlan BranchKpiPlan::parse(const json::object &answer, std::optional<qin
     for (const json::value &value : branches->get_array()) {
         const json::object &entry = map(&value);
         const std::optional<qint64> id = integer(entry, "id");
-        const std::optional<QString> name = rawText(entry, "name");
+        const std::optional<QString> name = rawString(entry, "name");
         if (!value.is_object() || !id || *id <= 0 || ids.contains(*id) || !name || name->trimmed().isEmpty())
             throw invalid();
         ids.insert(*id);
@@ -93,8 +85,8 @@ BranchKpiPlan BranchKpiPlan::parse(const json::object &answer, std::optional<qin
 void BranchKpiPlan::verifySave(const json::object &item, qint64 branchId, qint64 targetId, const QString &period,
                                qint64 target, const QString &type)
 {
-    if (!hexToken(item, "revision") || integer(item, "branch_id") != branchId || rawText(item, "period") != period
-        || rawText(item, "type") != type || integer(item, "id") != targetId || integer(item, "target") != target)
+    if (!hexToken(item, "revision") || integer(item, "branch_id") != branchId || rawString(item, "period") != period
+        || rawString(item, "type") != type || integer(item, "id") != targetId || integer(item, "target") != target)
         throw BranchKpiWriteUnverified();
 }
 

@@ -23,26 +23,10 @@ ApiFailure invalid()
     return ApiFailure(QStringLiteral("ERP trả về dữ liệu phòng ban không hợp lệ."));
 }
 
-std::optional<QString> rawText(const json::object &map, std::string_view key)
-{
-    const json::value *value = member(map, key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return QString::fromUtf8(value->get_string().data(), qsizetype(value->get_string().size()));
-}
-
 bool presentNull(const json::object &map, std::string_view key)
 {
     const json::value *value = map.if_contains(key);
     return value && value->is_null();
-}
-
-std::optional<bool> boolean(const json::object &map, std::string_view key)
-{
-    const json::value *value = member(map, key);
-    if (!value || !value->is_bool())
-        return std::nullopt;
-    return value->get_bool();
 }
 
 QList<ManagementIdName> options(const json::object &answer, std::string_view key)
@@ -56,7 +40,7 @@ QList<ManagementIdName> options(const json::object &answer, std::string_view key
         if (!value.is_object())
             throw invalid();
         const std::optional<qint64> id = integer(value.get_object(), "id");
-        const std::optional<QString> name = rawText(value.get_object(), "name");
+        const std::optional<QString> name = rawString(value.get_object(), "name");
         if (!id || *id <= 0 || seen.contains(*id) || !name || name->trimmed().isEmpty())
             throw invalid();
         seen.insert(*id);
@@ -83,7 +67,7 @@ ManagementDepartment ManagementDepartment::parse(const json::value *value, bool 
     if (!value || !value->is_object())
         throw invalid();
     const json::object &map = value->get_object();
-    const std::optional<QString> scope = rawText(map, "scope");
+    const std::optional<QString> scope = rawString(map, "scope");
     ManagementDepartment out;
     out.shared = shared;
     if (shared) {
@@ -93,7 +77,7 @@ ManagementDepartment ManagementDepartment::parse(const json::value *value, bool 
     } else {
         const std::optional<qint64> branch = integer(map, "branch_id");
         const std::optional<qint64> company = integer(map, "company_id");
-        const std::optional<QString> companyName = rawText(map, "company_name");
+        const std::optional<QString> companyName = rawString(map, "company_name");
         if ((map.if_contains("scope") && scope != u"branch") || !branch || *branch < 1 || !company || *company < 1
             || !companyName || companyName->trimmed().isEmpty())
             throw scopeChanged();
@@ -102,7 +86,7 @@ ManagementDepartment ManagementDepartment::parse(const json::value *value, bool 
         out.companyName = companyName->trimmed();
     }
     const std::optional<qint64> id = integer(map, "id");
-    const std::optional<QString> name = rawText(map, "name");
+    const std::optional<QString> name = rawString(map, "name");
     const std::optional<qint64> order = integer(map, "display_order");
     const std::optional<bool> active = boolean(map, "active");
     const std::optional<QString> revision = hexToken(map, "revision");
@@ -120,7 +104,7 @@ ManagementOrganizationPage ManagementOrganizationPage::parse(const json::object 
                                                              std::optional<qint64> branchId, qint64 page, bool shared)
 {
     const json::value *branch = answer.if_contains("branch_id");
-    const std::optional<QString> scope = rawText(answer, "scope");
+    const std::optional<QString> scope = rawString(answer, "scope");
     if (!branch)
         throw scopeChanged();
     std::optional<qint64> pageBranch;

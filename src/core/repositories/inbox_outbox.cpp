@@ -248,8 +248,8 @@ QCoro::Task<int> retryRun(inbox::CorePtr core, QString principal, std::optional<
         }
 
         if (otherFailure) {
-            co_await core->database->updateMessageDeliveryStatus(entry.localId,
-                                                                 note ? QStringLiteral("unknown_delivery") : QStringLiteral("failed"));
+            const QString status = note ? QStringLiteral("unknown_delivery") : QStringLiteral("failed");
+            co_await core->database->updateMessageDeliveryStatus(entry.localId, status);
             co_await core->database->markOutboxPermanent(entry.localId);
             continue;
         }

@@ -494,7 +494,8 @@ QCoro::Task<> InboxScreenState::refreshFirstPage(InboxQuery q)
     const ConversationsFamily *family = feed && feed->firstPage ? feed->firstPage(q) : nullptr;
     rt::ProviderContainer &c = m_container->container();
     try {
-        co_await c.refresh((family ? *family : conversationsProvider)(q));
+        const auto provider = family ? (*family)(q) : conversationsProvider(q);
+        co_await c.refresh(provider);
     } catch (...) {
         // The list shows the provider's error.
     }

@@ -317,8 +317,8 @@ QCoro::Task<QByteArray> fetchMediaBytes(std::shared_ptr<ApiClient> client, QStri
     RequestOptions options;
     options.responseType = ResponseType::bytes;
     options.maxBodyBytes = maxBytes;
-    const ApiResponse response = co_await client->get(checked->left(question < 0 ? checked->size() : question), query,
-                                                      std::move(options));
+    const QString withoutQuery = checked->left(question < 0 ? checked->size() : question);
+    const ApiResponse response = co_await client->get(withoutQuery, query, std::move(options));
     co_return response.bytes;
 }
 

@@ -139,6 +139,22 @@ private slots:
         QCOMPARE(f.backend.requests().constLast().json()->as_object().at("status"), json::value("active"));
     }
 
+    void wrongPasswordNeverRefreshesTheSession()
+    {
+        ManagementFixture f(admin());
+        const BranchDirectoryPage page = BranchDirectoryPage::parse(directoryAnswer({branch(4)}), 1);
+        f.backend.on("PATCH", f.management(QStringLiteral("/organization/branches/4")),
+                     Response::rawJson(R"({"ok":false,"code":"password_invalid","message":"Mật khẩu không đúng."})", 401));
+        try {
+            waitForTask(f.api->setOrganizationBranchActive(f.session, false, page.items.at(0), password, page));
+            QFAIL("a refused write succeeded");
+        } catch (const ApiFailure &failure) {
+            QCOMPARE(failure.statusCode(), std::optional<int>(401));
+        }
+        // Passive: the refusal is the answer, no refresh is sent.
+        QCOMPARE(f.backend.requestCount(), 1);
+    }
+
     void onlyTheTopAdministrator()
     {
         ManagementFixture f;

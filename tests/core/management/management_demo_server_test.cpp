@@ -121,6 +121,31 @@ private slots:
                  QStringLiteral("<ok>"));
     }
 
+    void archivedOfficerAndAccountPassword()
+    {
+        Demo d;
+        const AuthSessionPtr session = d.signIn(QStringLiteral("giamdoc"));
+        QVERIFY(session);
+        const ErpManagementApiPtr api = d.api();
+        const ManagementPage archived = waitForTask(api->archivedOfficers(session, std::nullopt, 1));
+        QCOMPARE(archived.items.size(), 1);
+        QCOMPARE(outcome(api->restoreOfficer(session, archived.items.at(0))), QStringLiteral("<ok>"));
+
+        const ManagementItem officer = waitForTask(api->itemDetail(session, ManagementModule::officers, 103));
+        QVERIFY(officer.officerAccountStatus);
+        const ManagementOfficerAccountPassword block{103, 503, officer.officerAccountStatus->expectedVersion, false};
+        QCOMPARE(outcome(api->resetOfficerAccountPassword(session, block, std::nullopt, QStringLiteral("sai"), QStringLiteral("Tam-thoi-2026"))),
+                 QStringLiteral("Mật khẩu hiện tại chưa đúng."));
+        QCOMPARE(outcome(api->resetOfficerAccountPassword(session, block, std::nullopt, QStringLiteral("123456"), QStringLiteral("Tam-thoi-2026"))),
+                 QStringLiteral("<ok>"));
+        d.breakNext("version");
+        QCOMPARE(outcome(api->revokeOfficerAccountSessions(session, ManagementOfficerAccountSessions{103, 503, block.expectedVersion + 1},
+                                                           std::nullopt, QStringLiteral("123456"))),
+                 QStringLiteral("Chưa xác nhận được phiên đã thu hồi. Hãy mở lại hồ sơ."));
+        // The wrong password was the server's answer: the director is still signed in.
+        QVERIFY(sessionOf(d.g.container->read(authControllerProvider)));
+    }
+
     void brokenAnswersAreRefused()
     {
         Demo d;
@@ -157,6 +182,10 @@ private slots:
         const WorkerIdentityReconciliationPage page = waitForTask(
             api->workerIdentityReconciliation(session, std::nullopt, std::nullopt, WorkerIdentityClassification::conflictingOwner));
         QCOMPARE(page.cases.size(), 2);
+        const ManagementCustomerArchivePage archive =
+            waitForTask(api->archivedCustomers(session, std::nullopt, 1, CustomerArchiveScope{}, QString()));
+        QCOMPARE(archive.items.size(), 1);
+        QCOMPARE(outcome(api->restoreArchivedCustomer(session, archive.items.at(0), archive)), QStringLiteral("<ok>"));
         const ManagementOrganizationPage shared =
             waitForTask(api->organizationDepartments(session, std::nullopt, std::nullopt, 1, QString(), true));
         QCOMPARE(shared.items.size(), 2);

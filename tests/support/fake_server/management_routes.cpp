@@ -368,13 +368,14 @@ void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state
                       });
     server.authorized("GET", DemoServer::erp(QStringLiteral("/management/officers")),
                       [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &) {
+                          const bool archived = r.queryValue(QStringLiteral("officer_archived")) == u"1";
                           json::array items;
                           for (const Officer &o : state->officers) {
-                              if (o.status != u"archived")
+                              if ((o.status == u"archived") == archived)
                                   items.push_back(officerRecord(state, o));
                           }
                           return answer(state, r, json::object{{"items", std::move(items)}, {"page", pageOf(r)}, {"total_pages", 1},
-                                                               {"can_create", true}});
+                                                               {"can_create", !archived}, {"officer_archive_available", true}});
                       });
     server.authorized("GET", DemoServer::erp(QStringLiteral("/management/officers/([0-9]+)")),
                       [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
@@ -425,6 +426,24 @@ void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state
                               o->username = DemoServer::text(body, "username");
                           ++o->accountVersion;
                           return answer(state, r, officerRecord(state, *o));
+                      });
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/management/officers/([0-9]+)/account-(password|sessions)")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          Officer *o = officerById(*state, m.captured(1).toLongLong());
+                          const json::object body = DemoServer::body(r);
+                          if (!o)
+                              return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ."), 404);
+                          if (DemoServer::text(body, "current_password") != u"123456")
+                              return refused("officer_role_password_invalid", QStringLiteral("Mật khẩu không đúng."), 401);
+                          ++o->accountVersion;
+                          const qint64 version = state->breaks("version") ? o->accountVersion - 1 : o->accountVersion;
+                          json::object result{{"account_id", o->accountId}, {"expected_version", version}, {"sessions_revoked", true}};
+                          const bool password = m.captured(2) == u"password";
+                          if (password)
+                              result["force_password_change"] = true;
+                          return answer(state, r, json::object{{"id", state->breaks("id") ? o->id + 1 : o->id},
+                                                               {password ? "officer_account_password" : "officer_account_sessions",
+                                                                std::move(result)}});
                       });
     server.authorized("PATCH", DemoServer::erp(QStringLiteral("/management/officers/([0-9]+)/financial-profile")),
                       [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
@@ -532,6 +551,23 @@ void installCustomerRoutes(DemoServer &server, const std::shared_ptr<State> &sta
                           return refused("not_found", QStringLiteral("Không tìm thấy nhu cầu."), 404);
                       },
                       [](const RecordedRequest &r) { return !r.path.endsWith(u"/recruitment-needs") || r.method == "POST"; });
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/companies/archived")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
+                          // An administrator restores company-wide, a director into the branch being worked in.
+                          const std::optional<qint64> scope = user.isBranchDirector() ? std::optional<qint64>(workingBranch(r)) : std::nullopt;
+                          json::array items;
+                          for (const Company &c : state->companies) {
+                              if (!c.archived || (scope && c.branchId != *scope))
+                                  continue;
+                              items.push_back(json::object{{"id", c.id}, {"title", text(c.name)}, {"subtitle", "Lưu trữ do ngừng hợp tác"},
+                                                           {"archived_at", "2026-11-20T02:30:00Z"},
+                                                           {"expected_fingerprint", stamp(QStringLiteral("company%1").arg(c.id), c.version)},
+                                                           {"branch_id", c.branchId}});
+                          }
+                          json::object data{{"items", std::move(items)}, {"page", pageOf(r)}, {"total_pages", 1}};
+                          data["branch_id"] = scope ? json::value(*scope) : json::value(nullptr);
+                          return answer(state, r, std::move(data));
+                      });
     server.authorized("POST", DemoServer::erp(QStringLiteral("/management/companies/([0-9]+)/restore")),
                       [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
                           for (Company &c : state->companies) {
