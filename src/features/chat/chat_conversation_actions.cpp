@@ -193,10 +193,9 @@ QCoro::Task<> ChatScreenState::pickAndUpdate(QPointer<ChatScreenState> self, boo
     QList<widgets::Choice> choices;
     for (const Named &n : priority ? std::span<const Named>(kPriorities) : std::span<const Named>(kStates))
         choices.append({QString::fromLatin1(n.value), QString::fromUtf8(n.label), current == QLatin1String(n.value), {}});
-    const std::optional<QString> chosen =
-        co_await choose(rt::Navigator::of(self.data()),
-                        priority ? QStringLiteral("Mức độ ưu tiên") : QStringLiteral("Trạng thái hội thoại"),
-                        priority ? QStringLiteral("flag") : QStringLiteral("refresh"), choices);
+    const QString title = priority ? QStringLiteral("Mức độ ưu tiên") : QStringLiteral("Trạng thái hội thoại");
+    const QString icon = priority ? QStringLiteral("flag") : QStringLiteral("refresh");
+    const std::optional<QString> chosen = co_await choose(rt::Navigator::of(self.data()), title, icon, choices);
     if (!self || self->m_closed || !chosen || *chosen == current)
         co_return;
     if (priority)

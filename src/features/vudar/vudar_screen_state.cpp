@@ -352,8 +352,9 @@ QCoro::Task<> VudarScreenState::refreshFirstPage(LeadListQuery q)
     const LeadBranchSource *s = source();
     const LeadsFamily *family = s && s->firstPage ? s->firstPage(q) : nullptr;
     rt::ProviderContainer &c = m_container->container();
+    const LeadsFamily &chosen = family ? *family : vudarProvider;
     try {
-        co_await c.refresh((family ? *family : vudarProvider)(q));
+        co_await c.refresh(chosen(q));
     } catch (...) {
         // The content area shows the provider's failure.
     }
