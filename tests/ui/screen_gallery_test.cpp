@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QQmlComponent>
 
+#include <functional>
+
 using namespace vudar;
 using namespace vudar::testing;
 using namespace vudar::testing::gallery;
@@ -410,6 +412,37 @@ class ScreenGalleryTest : public QObject {
 
     }
 
+    // Presses the target until `done` holds: a press that lands while a sheet slides in, or on a row
+    // that the search's answer replaces at that moment, is lost as it would be under a finger.
+    template <typename Done>
+    void pressUntil(const std::function<QQuickItem *()> &target, Done done)
+    {
+        for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
+            QTRY_VERIFY_WITH_TIMEOUT(target(), 10000);
+            v().click(target());
+            if (QTest::qWaitFor(done, 3000))
+                break;
+        }
+        QVERIFY(done());
+    }
+    // Finds the lead through the search field and opens its detail.
+    void openLead(const QString &id, const QString &name)
+    {
+        QObject *leads = visible(QStringLiteral("vudarScreen"))->property("screenState").value<QObject *>();
+        QVERIFY(leads);
+        const QString before = leads->property("scrollKey").toString();
+        visible(QStringLiteral("vudarSearch"))->setProperty("text", QString());
+        v().type(QStringLiteral("vudarSearch"), name);
+        QTRY_VERIFY(leads->property("scrollKey").toString() != before);
+        const QString tile = u"lead_"_qs + id;
+        pressUntil([&]() -> QQuickItem * {
+            QQuickItem *list = visible(QStringLiteral("leadList"));
+            return list && !list->property("moving").toBool() && leads->property("status").toString() == u"data"
+                       ? onScreen(tile)
+                       : nullptr;
+        }, [&] { return visible(QStringLiteral("leadDetailSheet")) != nullptr; });
+    }
+
 private slots:
     void initTestCase()
     {
@@ -658,8 +691,8 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("quantri"), QStringLiteral("sign-in-code")));
         v().key(Qt::Key_2, Qt::ControlModifier);
-        QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
-        v().click(visible(QStringLiteral("sectionLeads")));
+        STEP(pressUntil([&] { return visible(QStringLiteral("sectionLeads")); },
+                        [&] { return visible(QStringLiteral("vudarScreen")) != nullptr; }));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadList")), 10000);
         STEP(v().shoot(QStringLiteral("leads-list")));
 
@@ -674,10 +707,7 @@ Column {
                 phoned = &lead;
         }
         QVERIFY(success && phoned);
-        v().type(QStringLiteral("vudarSearch"), phoned->conversation->customerName);
-        QTRY_VERIFY_WITH_TIMEOUT(onScreen(u"lead_"_qs + phoned->id), 10000);
-        v().click(onScreen(u"lead_"_qs + phoned->id));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadDetailSheet")), 10000);
+        STEP(openLead(phoned->id, phoned->conversation->customerName));
         QTRY_VERIFY(visible(QStringLiteral("leadDetailPhone")));
         STEP(v().shoot(QStringLiteral("lead-detail-masked")));
         v().click(visible(QStringLiteral("leadDetailPhone")));
@@ -690,12 +720,9 @@ Column {
         v().click(visible(QStringLiteral("leadDetailClose")));
         QTRY_VERIFY(!visible(QStringLiteral("leadDetailSheet")) && !visible(QStringLiteral("modalBottomSheet")));
 
-        visible(QStringLiteral("vudarSearch"))->setProperty("text", QString());
-        v().type(QStringLiteral("vudarSearch"), success->conversation->customerName);
-        QTRY_VERIFY_WITH_TIMEOUT(onScreen(u"lead_"_qs + success->id), 10000);
-        v().click(onScreen(u"lead_"_qs + success->id));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadDetailConversion")), 10000);
-        v().click(visible(QStringLiteral("leadDetailConversion")));
+        STEP(openLead(success->id, success->conversation->customerName));
+        STEP(pressUntil([&] { return visible(QStringLiteral("leadDetailConversion")); },
+                        [&] { return visible(QStringLiteral("leadConversionSheet")) != nullptr; }));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversionSave")), 10000);
         STEP(v().shoot(QStringLiteral("lead-conversion")));
         navigator()->popUntilRoot();

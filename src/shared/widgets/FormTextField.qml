@@ -19,6 +19,13 @@ ColumnLayout {
 
     spacing: 2
 
+    // Qt 6.4's text field has no floating label: the label stays above once something is typed.
+    Label {
+        visible: root.label !== "" && input.text !== ""
+        text: root.label
+        font.pixelSize: 12
+        color: AppTheme.onSurfaceVariant
+    }
     TextField {
         id: input
         objectName: root.objectName + "Input"
