@@ -239,9 +239,12 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("run"), QStringLiteral("One scroll of one kind (room or bare)."), QStringLiteral("kind")});
+    parser.addOption({QStringLiteral("sends"), QStringLiteral("Only the sends (as a profiler runs them).")});
     parser.process(app);
     if (parser.isSet(QStringLiteral("run")))
         return scrollOnce(parser.value(QStringLiteral("run")));
+    if (parser.isSet(QStringLiteral("sends")))
+        return sends();
 
     std::vector<double> frames[2], p50[2], p95[2];
     const QString kinds[2] = {QStringLiteral("bare"), QStringLiteral("room")};

@@ -17,10 +17,12 @@ void AppLifecycle::attach(QWindow *window) {
     m_windowConnections.clear();
     m_window = window;
     m_windowShown = false;
+    m_windowActive = true;
     if (!window)
         return;
     m_windowConnections << connect(window, &QWindow::visibleChanged, this, &AppLifecycle::followWindow)
                         << connect(window, &QWindow::windowStateChanged, this, &AppLifecycle::followWindow)
+                        << connect(window, &QWindow::activeChanged, this, &AppLifecycle::followWindow)
                         << connect(window, &QObject::destroyed, this, [this] { report(AppLifecycleState::paused); });
     if (!m_quitConnection) {
         if (auto *app = QCoreApplication::instance())
@@ -30,8 +32,11 @@ void AppLifecycle::attach(QWindow *window) {
 }
 
 void AppLifecycle::followWindow() {
-    if (m_window)
-        applyWindow(m_window->windowStates(), m_window->isVisible());
+    if (!m_window)
+        return;
+    applyWindow(m_window->windowStates(), m_window->isVisible());
+    if (m_windowShown)
+        m_windowActive = m_window->isActive();
 }
 
 void AppLifecycle::applyWindow(Qt::WindowStates windowStates, bool visible) {

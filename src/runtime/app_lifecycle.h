@@ -32,6 +32,10 @@ public:
     static AppLifecycle &instance();
 
     AppLifecycleState state() const noexcept { return m_state; }
+    // Whether the window is the active one (it has the keyboard focus). Not a lifecycle change:
+    // only what must know that the user looks elsewhere (a toast) asks. True until the window
+    // first shows, and without a window.
+    bool windowActive() const noexcept { return m_windowActive; }
 
     // Follows `window` from now on (nullptr: stops following). A window that has not been shown
     // yet leaves the state as it is until it appears.
@@ -41,6 +45,8 @@ public:
     void applyWindow(Qt::WindowStates windowStates, bool visible);
     // Sets the state directly (platform glue, tests); reports it when it differs.
     void report(AppLifecycleState state);
+    // Sets whether the window is the active one (attach() feeds it; tests may call it).
+    void reportWindowActive(bool active) { m_windowActive = active; }
 
     // Dropping the subscription, or destroying this object, ends it.
     [[nodiscard]] Subscription listen(std::function<void(AppLifecycleState)> listener) const;
@@ -56,6 +62,7 @@ private:
     QMetaObject::Connection m_quitConnection;
     AppLifecycleState m_state = AppLifecycleState::resumed;
     bool m_windowShown = false;
+    bool m_windowActive = true;
 };
 
 } // namespace vudar::rt

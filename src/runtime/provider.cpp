@@ -45,6 +45,33 @@ void BuildScope::hold(Subscription subscription)
     addDisposer([held] { held->cancel(); });
 }
 
+void BuildScope::addCancelHook(std::function<void()> callback)
+{
+    if (!m_disposed && callback)
+        m_cancelHooks.push_back(std::move(callback));
+}
+
+void BuildScope::addResumeHook(std::function<void()> callback)
+{
+    if (!m_disposed && callback)
+        m_resumeHooks.push_back(std::move(callback));
+}
+
+void BuildScope::observationChanged(bool observed)
+{
+    if (m_disposed)
+        return;
+    // A copy: a hook may register more or dispose the scope.
+    const auto hooks = observed ? m_resumeHooks : m_cancelHooks;
+    for (const auto &callback : hooks) {
+        try {
+            callback();
+        } catch (...) {
+            reportFailure(observed ? "A provider's resume callback" : "A provider's cancel callback", std::current_exception());
+        }
+    }
+}
+
 CancelToken BuildScope::cancelToken()
 {
     if (!m_cancelToken) {
@@ -63,6 +90,8 @@ void BuildScope::dispose()
     m_disposed = true;
     if (m_cancelToken)
         m_cancelToken->cancel();
+    m_cancelHooks.clear();
+    m_resumeHooks.clear();
     auto disposers = std::exchange(m_disposers, {});
     for (auto &callback : disposers) {
         try {
@@ -91,6 +120,7 @@ std::shared_ptr<BuildScope> ElementBase::lifeScope()
 void ElementBase::addHold()
 {
     ++m_holds;
+    m_container->observationChanged(*this);
 }
 
 void ElementBase::removeHold()
@@ -108,6 +138,7 @@ void ElementBase::stateChanged(const void *next)
 void ElementBase::listenerAdded()
 {
     ++m_listeners;
+    m_container->observationChanged(*this);
 }
 
 void ElementBase::listenerRemoved()
@@ -159,6 +190,18 @@ void Ref::onDispose(Subscription subscription) const
 {
     if (m_scope)
         m_scope->hold(std::move(subscription));
+}
+
+void Ref::onCancel(std::function<void()> callback) const
+{
+    if (m_scope)
+        m_scope->addCancelHook(std::move(callback));
+}
+
+void Ref::onResume(std::function<void()> callback) const
+{
+    if (m_scope)
+        m_scope->addResumeHook(std::move(callback));
 }
 
 CancelToken Ref::cancelToken() const
@@ -355,6 +398,7 @@ void ProviderContainer::addDependency(detail::ElementBase &dependent, detail::El
         edge->selectors.push_back(std::move(selector));
     if (dependent.m_depth <= dependency.m_depth)
         raiseDepth(dependent, dependency.m_depth + 1);
+    observationChanged(dependency);
 }
 
 void ProviderContainer::unlinkDependency(detail::ElementBase &dependent, detail::ElementBase &dependency)
@@ -389,8 +433,26 @@ bool ProviderContainer::isActive(const detail::ElementBase &element) const
     return element.m_listeners > 0 || element.m_holds > 0 || !element.m_dependents.empty();
 }
 
+void ProviderContainer::observationChanged(detail::ElementBase &element)
+{
+    if (m_disposed || element.m_disposed)
+        return;
+    const bool observed = isActive(element);
+    if (observed == element.m_observed)
+        return;
+    element.m_observed = observed;
+    if (!observed)
+        element.m_cancelled = true;
+    else if (!std::exchange(element.m_cancelled, false))
+        return; // the first observer: nothing to resume
+    auto keep = element.shared_from_this();
+    if (const auto scope = element.m_scope; scope && scope->isActive())
+        scope->observationChanged(observed);
+}
+
 void ProviderContainer::maybeUnused(detail::ElementBase &element)
 {
+    observationChanged(element);
     if (m_disposed || element.m_disposed || !element.m_autoDispose || isActive(element))
         return;
     m_disposeCandidates.push_back(element.shared_from_this());

@@ -86,6 +86,10 @@ public:
     void onDispose(std::function<void()> callback) const;
     // Cancels the subscription at that point.
     void onDispose(Subscription subscription) const;
+    // Runs when the last listener, watcher or dependent goes (an auto-disposed provider is then
+    // released at the end of the turn unless one comes back), and when one comes back after that.
+    void onCancel(std::function<void()> callback) const;
+    void onResume(std::function<void()> callback) const;
 
     // Rebuilds this provider: soon when something listens to it, else on its next read.
     void invalidateSelf() const;
@@ -174,6 +178,8 @@ private:
     void invalidateOrigin(const void *origin);
     bool isActive(const detail::ElementBase &element) const;
     void maybeUnused(detail::ElementBase &element);
+    // Runs the cancel or resume hooks when the element lost its last observer or regained one.
+    void observationChanged(detail::ElementBase &element);
     void enqueue(detail::ElementBase &element);
     void scheduleTurnEnd();
     void runTurnEnd();

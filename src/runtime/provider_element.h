@@ -141,6 +141,10 @@ public:
 
     void addDisposer(std::function<void()> callback);
     void hold(Subscription subscription);
+    // Observation hooks: the provider lost its last observer, or gained one again after that.
+    void addCancelHook(std::function<void()> callback);
+    void addResumeHook(std::function<void()> callback);
+    void observationChanged(bool observed);
     // Cancelled first when the scope is disposed (already cancelled if it was).
     CancelToken cancelToken();
 
@@ -156,6 +160,8 @@ private:
     bool m_disposed = false;
     std::optional<CancelToken> m_cancelToken;
     std::vector<std::function<void()>> m_disposers;
+    std::vector<std::function<void()>> m_cancelHooks;
+    std::vector<std::function<void()>> m_resumeHooks;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -237,6 +243,10 @@ private:
     int m_depth = 0;
     int m_listeners = 0;
     int m_holds = 0;
+    // Observed (listeners, holds or dependents) when last looked at; cancelled: it has lost
+    // them all since it was observed, so the next observer resumes it.
+    bool m_observed = false;
+    bool m_cancelled = false;
 
     std::vector<ElementBase *> m_dependencies;
     std::vector<DependentEdge> m_dependents;

@@ -118,6 +118,14 @@ const rt::NotifierProvider<Input<std::shared_ptr<Thing>>> thingProvider{
     [] { return std::make_shared<Input<std::shared_ptr<Thing>>>(std::make_shared<Thing>(Thing{1})); }};
 const rt::NotifierProvider<Input<Opaque>> opaqueProvider{[] { return std::make_shared<Input<Opaque>>(Opaque{1}); }};
 
+// Logs when it loses its last observer and when it regains one.
+const rt::Provider<int> observedProvider = rt::Provider<int>([](rt::Ref &ref) {
+    ref.onCancel([] { g_log << QStringLiteral("cancel"); });
+    ref.onResume([] { g_log << QStringLiteral("resume"); });
+    return 7;
+}).autoDispose();
+const rt::Provider<int> observerProvider = rt::Provider<int>([](rt::Ref &ref) { return ref.watch(observedProvider); }).autoDispose();
+
 } // namespace
 
 class ProviderContainerTest : public QObject {
@@ -403,6 +411,30 @@ private slots:
             g_log.clear();
         }
         QCOMPARE(g_log, (QStringList{QStringLiteral("dispose label #2"), QStringLiteral("dispose doubled 2")}));
+    }
+
+    // Listeners and dependents count alike; the first observer resumes nothing, and one that
+    // comes back in the same turn resumes the provider and keeps it.
+    void cancelAndResumeFollowTheObservers()
+    {
+        auto c = makeTestContainer();
+        auto first = c.listen(observedProvider, [](int) {});
+        auto second = c.listen(observerProvider, [](int) {});
+        first.cancel();
+        QVERIFY(g_log.isEmpty());
+        second.cancel();
+        pumpEvents(); // the dependent goes at the end of the turn, and the provider with it
+        QCOMPARE(g_log, QStringList{QStringLiteral("cancel")});
+        QVERIFY(!c.exists(observedProvider));
+
+        g_log.clear();
+        auto third = c.listen(observedProvider, [](int) {});
+        third.cancel();
+        QCOMPARE(g_log, QStringList{QStringLiteral("cancel")});
+        auto fourth = c.listen(observedProvider, [](int) {});
+        QCOMPARE(g_log, (QStringList{QStringLiteral("cancel"), QStringLiteral("resume")}));
+        pumpEvents();
+        QVERIFY(c.exists(observedProvider));
     }
 };
 

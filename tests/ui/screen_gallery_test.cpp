@@ -386,12 +386,15 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY(!visible(QStringLiteral("voiceCaptureSheet")) && !visible(QStringLiteral("modalBottomSheet")));
     }
 
-    // The attendance page's request form: a leave, and a correction from a day's record.
-    void attendanceForms()
+    // The attendance page's request form (a leave, and a correction from a day's record), the GPS
+    // history opened, the check-in and the work week.
+    void attendancePages()
     {
         v().key(Qt::Key_4, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceList")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCreateRequest")), 10000);
+        // The page opens at its top; the requests are further down.
+        STEP(scrollIntoView(visible(QStringLiteral("attendanceCreateRequest"))));
         v().click(visible(QStringLiteral("attendanceCreateRequest")));
         QTRY_VERIFY(visible(QStringLiteral("attendanceRequestDialog")));
         QObject *form = visible(QStringLiteral("attendanceRequestDialog"))->property("form").value<QObject *>();
@@ -410,6 +413,36 @@ class ScreenGalleryTest : public QObject {
         v().click(visible(QStringLiteral("attendanceRequestCancel")));
         QTRY_VERIFY(!visible(QStringLiteral("attendanceRequestDialog")));
 
+        // The GPS history opened on its days, then closed again as it was.
+        QQuickItem *toggle = visible(QStringLiteral("smartAttendanceHistoryToggle"));
+        QVERIFY(toggle);
+        STEP(scrollIntoView(toggle));
+        v().click(toggle);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("smartAttendanceHistoryDays")), 10000);
+        STEP(scrollIntoView(visible(QStringLiteral("smartAttendanceHistory"))));
+        STEP(v().shoot(QStringLiteral("attendance-gps-history")));
+        v().click(visible(QStringLiteral("smartAttendanceHistoryToggle")));
+        QTRY_VERIFY(!visible(QStringLiteral("smartAttendanceHistoryDays")));
+
+        // On this desktop the check-in points to the phone.
+        QQuickItem *checkIn = visible(QStringLiteral("attendanceCheckIn"));
+        QVERIFY(checkIn);
+        STEP(scrollIntoView(checkIn));
+        v().click(checkIn);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCheckInNotice")), 10000);
+        STEP(v().shoot(QStringLiteral("attendance-check-in")));
+        v().click(visible(QStringLiteral("attendanceCheckInBack")));
+        QTRY_VERIFY(!visible(QStringLiteral("attendanceCheckInPage")));
+
+        // The work week, from the today card.
+        QQuickItem *week = visible(QStringLiteral("workweekButton"));
+        QVERIFY(week);
+        STEP(scrollIntoView(week));
+        v().click(week);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workweekSchedule")), 10000);
+        STEP(v().shoot(QStringLiteral("attendance-workweek")));
+        v().click(visible(QStringLiteral("workweekBack")));
+        QTRY_VERIFY(!visible(QStringLiteral("workweekPage")));
     }
 
     // Presses the target until `done` holds: a press that lands while a sheet slides in, or on a row
@@ -766,7 +799,7 @@ Column {
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("personalZaloMessageRow")), 10000);
         STEP(v().shoot(QStringLiteral("personal-zalo-thread")));
         navigator()->popUntilRoot();
-        STEP(attendanceForms());
+        STEP(attendancePages());
         STEP(internalRoom());
         STEP(accountPage(QStringLiteral("staff")));
     }
@@ -781,6 +814,13 @@ Column {
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceScopeTeam")), 10000);
         STEP(v().shoot(QStringLiteral("manager-attendance-self")));
         v().click(visible(QStringLiteral("attendanceScopeTeam")));
+        // The staff's month has arrived: its records name whose they are.
+        QObject *page = visible(QStringLiteral("attendanceScreen"))->property("pageState").value<QObject *>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->property("scope").toString(), QStringLiteral("team"));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceStatusFilter")) && visible(QStringLiteral("attendanceDailyTitle"))
+                                     && visible(QStringLiteral("attendanceDailyTitle"))->property("text").toString().contains(u" · "),
+                                 10000);
         STEP(v().shoot(QStringLiteral("manager-attendance-team")));
     }
 };

@@ -98,8 +98,8 @@ AttendanceCaptureSession AttendanceCaptureSession::fromMap(const json::object &r
 {
     if (textOf(reply.if_contains("capture_mode")) != u"single_face")
         throw rt::FormatException(notEnabled);
-    static const QRegularExpression token(QStringLiteral("^[A-Za-z0-9_-]{64}$"));
-    static const QRegularExpression workDate(QStringLiteral("^20\\d{2}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression token(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{64}")));
+    static const QRegularExpression workDate(QRegularExpression::anchoredPattern(QStringLiteral("20\\d{2}-\\d{2}-\\d{2}")));
     const json::value *tokenValue = reply.if_contains("capture_token");
     const QString action = textOf(reply.if_contains("action"));
     const json::value *dateValue = reply.if_contains("work_date");

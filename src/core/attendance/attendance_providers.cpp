@@ -56,7 +56,7 @@ QCoro::Task<json::object> build::attendanceMonth(rt::Ref ref, AttendanceMonthKey
 
 NotificationFeed smartAttendanceFeedOf(const json::object &data)
 {
-    static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9_-]{1,80}$"));
+    static const QRegularExpression idPattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,80}")));
     NotificationFeed feed;
     QSet<QString> seen;
     for (json::object item : jsonItems(data.if_contains("items"))) {

@@ -15,7 +15,7 @@ const QString readFailure = QStringLiteral("Chưa đọc được dữ liệu ch
 // The paths that say for which branch they are asked; the server answers them for that branch.
 bool sendsReviewBranch(const QString &path)
 {
-    static const QRegularExpression decision(QStringLiteral("^/smart/branch-requests/[1-9][0-9]{0,17}/decision$"));
+    static const QRegularExpression decision(QRegularExpression::anchoredPattern(QStringLiteral("/smart/branch-requests/[1-9][0-9]{0,17}/decision")));
     return path == u"/smart/team-detail" || path == u"/smart/team-summary" || path == u"/smart/team-map"
         || path == u"/smart/branch-requests" || decision.match(path).hasMatch();
 }

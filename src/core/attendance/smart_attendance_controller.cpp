@@ -34,7 +34,7 @@ QString roleCodeOf(const AuthSessionPtr &session)
 
 std::optional<int> attendanceMinutes(const json::value *value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{2}):(\\d{2})(?::\\d{2})?$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("(\\d{2}):(\\d{2})(?::\\d{2})?")));
     if (!value || !value->is_string())
         return std::nullopt;
     const QRegularExpressionMatch match = pattern.match(textOf(value));

@@ -16,10 +16,10 @@
 namespace vudar {
 
 // One working shift, in minutes after midnight, start before end.
-struct AttendanceShift {
+struct SmartAttendanceShift {
     int start = 0;
     int end = 0;
-    bool operator==(const AttendanceShift &) const = default;
+    bool operator==(const SmartAttendanceShift &) const = default;
 };
 
 // Minutes of "HH:mm" or "HH:mm:ss" (seconds ignored); nothing for any other value.
@@ -28,7 +28,7 @@ std::optional<int> attendanceMinutes(const boost::json::value *value);
 struct SmartAttendanceConfig {
     bool enabled = false;
     bool photoRequired = false;
-    QList<AttendanceShift> schedule;
+    QList<SmartAttendanceShift> schedule;
 
     static SmartAttendanceConfig fromApi(const boost::json::object &map);
     bool operator==(const SmartAttendanceConfig &) const = default;

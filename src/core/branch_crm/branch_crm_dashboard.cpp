@@ -17,7 +17,7 @@ QUrl branchCrmConversationPage()
 QCoro::Task<> openBranchCrmConversation(QObject *context, rt::ContainerHandle *container, BranchCrmScope scope,
                                         QString conversationId, std::optional<QString> expectedLeadId)
 {
-    static const QRegularExpression idPattern(QStringLiteral("^[1-9][0-9]{0,17}$"));
+    static const QRegularExpression idPattern(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,17}")));
     QPointer<rt::Navigator> navigator = rt::Navigator::of(context);
     if (!navigator || !container || !idPattern.match(conversationId).hasMatch())
         co_return;

@@ -7,11 +7,12 @@ namespace vudar {
 
 namespace {
 
+// Reads the settled capabilities, as the scope itself does, so a reload of equal grants keeps it.
 template <typename Right>
 std::optional<BranchCrmScope> scopeWithRight(rt::Ref &ref, Right right)
 {
     const std::optional<BranchCrmScope> scope = ref.watch(branchCrmScopeProvider);
-    const std::optional<MobileCapabilities> capabilities = ref.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = ref.watch(settledCapabilitiesProvider);
     if (!scope || !capabilities || !right(*capabilities))
         return std::nullopt;
     return scope;
@@ -123,8 +124,10 @@ QCoro::Task<boost::json::object> build::branchLeadAnalytics(rt::Ref ref, BranchC
 
 QCoro::Task<boost::json::object> build::branchStaffAnalytics(rt::Ref ref, BranchStaffAnalyticsKey key)
 {
-    const std::optional<MobileCapabilities> capabilities = ref.watch(verifiedCapabilitiesProvider);
-    if (!capabilities || !capabilities->branchCrmStaffAnalytics)
+    // Refetched only when the right itself changes, not on every reload of the capabilities.
+    const bool allowed = ref.watch(settledCapabilitiesProvider.select(
+        [](const std::optional<MobileCapabilities> &c) { return c && c->branchCrmStaffAnalytics; }));
+    if (!allowed)
         throw BranchCrmApi::scopeFailure();
     const std::shared_ptr<const BranchCrmApi> api = scopedAnalyticsApi(ref, key.scope);
     boost::json::object map = co_await api->staffAnalytics(key.scope, key.filters);

@@ -15,7 +15,7 @@ std::optional<BranchCrmScope> build::branchCrmScope(rt::Ref &ref)
     // Not known yet counts as online.
     if (knownOffline(ref.watch(connectivityProvider)))
         return std::nullopt;
-    const std::optional<MobileCapabilities> capabilities = ref.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = ref.watch(settledCapabilitiesProvider);
     ref.watch(managementBranchSelectionProvider);
     const std::optional<ManagementBranchChoice> selected =
         ref.read(managementBranchSelectionProvider.notifier())->forOwner(session);

@@ -33,7 +33,9 @@ std::optional<BranchCrmScope> branchCrmScope(rt::Ref &ref);
 // The scope of a branch director signed in to the company backend, not known to be offline, whose
 // verified capabilities name a branch CRM branch (the right to use the branch CRM at all). The
 // branch is the management branch selected for this sign-in when there is one, else that
-// capability's branch. None for everyone else.
+// capability's branch. None for everyone else. It reads the settled capabilities, so a reload of
+// the same grants neither closes nor reopens the branch's screens; the narrower rights of a scope
+// read them too.
 inline const rt::Provider<std::optional<BranchCrmScope>> branchCrmScopeProvider{build::branchCrmScope};
 
 } // namespace vudar

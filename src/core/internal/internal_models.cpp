@@ -230,7 +230,8 @@ InternalRoomPage InternalRoomPage::fromJson(const json::value &answer, const QSt
 
 std::optional<QString> internalAvatarUrl(const QString &avatarPath)
 {
-    static const QRegularExpression allowed(QStringLiteral("^/(?:uploads|assets)/[A-Za-z0-9._/-]+$"));
+    static const QRegularExpression allowed(
+        QRegularExpression::anchoredPattern(QStringLiteral("/(?:uploads|assets)/[A-Za-z0-9._/-]+")));
     if (!allowed.match(avatarPath).hasMatch() || avatarPath.contains(QStringLiteral(".."))
         || avatarPath.contains(QStringLiteral("//")))
         return std::nullopt;

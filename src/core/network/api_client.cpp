@@ -174,8 +174,16 @@ ApiClient::~ApiClient()
 {
     m_disposed = true;
     // Waiters resume on a later turn and find the client gone.
-    for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
-        reply->abort();
+    abortReplies();
+}
+
+void ApiClient::abortReplies()
+{
+    // Newest first: aborting a request in flight frees its connection, and the network thread
+    // would start the next queued request on it before that request's own abort arrived.
+    const QList<QNetworkReply *> replies = m_network->findChildren<QNetworkReply *>();
+    for (auto it = replies.crbegin(); it != replies.crend(); ++it)
+        (*it)->abort();
 }
 
 
@@ -603,8 +611,7 @@ QCoro::Task<> ApiClient::dispose()
         co_return;
     m_disposed = true;
     failPendingReads();
-    for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
-        reply->abort();
+    abortReplies();
     m_sessionExpired.close();
     m_workspaceMoved.close();
     m_committedAccessChanges.close();

@@ -294,6 +294,7 @@ private:
     const QString &basePath() const { return m_basePath; }
     TransferLimits limitsFor(const RequestOptions &options) const;
     void failPendingReads();
+    void abortReplies();
 
     AppConfig m_config;
     QString m_basePath;

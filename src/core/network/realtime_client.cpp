@@ -82,7 +82,8 @@ bool isSameLogin(const AuthSessionPtr &first, const AuthSessionPtr &second)
 bool roomAllowed(const AppConfig &config, const AuthSession &session)
 {
     static const QRegularExpression deviceV4(
-        QStringLiteral("^[a-f0-9]{8}-[a-f0-9]{4}-4[a-f0-9]{3}-[89ab][a-f0-9]{3}-[a-f0-9]{12}$"));
+        QRegularExpression::anchoredPattern(
+            QStringLiteral("[a-f0-9]{8}-[a-f0-9]{4}-4[a-f0-9]{3}-[89ab][a-f0-9]{3}-[a-f0-9]{12}")));
     return config.profile() == BackendProfile::company && session.backendProfile() == BackendProfile::company &&
            session.user().workspaceId == u"1" && deviceV4.match(session.deviceId()).hasMatch();
 }

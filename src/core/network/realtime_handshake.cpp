@@ -59,7 +59,7 @@ std::optional<QUrl> parseAddress(const QString &text)
 std::optional<QDateTime> zonedInstant(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral(
-        R"(^\d{4}-\d{2}-\d{2}[Tt ]\d{2}:\d{2}(:\d{2}(\.\d{1,9})?)?([Zz]|[+-]\d{2}(:?\d{2})?)$)"));
+        R"(\A\d{4}-\d{2}-\d{2}[Tt ]\d{2}:\d{2}(:\d{2}(\.\d{1,9})?)?([Zz]|[+-]\d{2}(:?\d{2})?)\z)"));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     QString iso = text;

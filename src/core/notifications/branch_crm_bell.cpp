@@ -195,7 +195,7 @@ std::optional<BranchCrmBellScope> build::branchCrmBellScope(rt::Ref &ref)
     const std::optional<BranchCrmScope> scope = ref.watch(branchCrmScopeProvider);
     if (!scope || knownOffline(ref.watch(connectivityProvider)))
         return std::nullopt;
-    const std::optional<MobileCapabilities> capabilities = ref.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = ref.watch(settledCapabilitiesProvider);
     if (!capabilities || !capabilities->branchCrmBell)
         return std::nullopt;
     return scope;

@@ -18,6 +18,14 @@ bool AppLinks::setInitialLink(const QUrl &link)
     return true;
 }
 
+std::optional<QUrl> AppLinks::takeInitial(bool signIn)
+{
+    if (m_initialTaken || !m_initial || isSignInReturn(*m_initial) != signIn)
+        return std::nullopt;
+    m_initialTaken = true;
+    return m_initial;
+}
+
 bool AppLinks::deliver(const QUrl &link)
 {
     if (!accepts(link))

@@ -17,7 +17,7 @@ namespace vudar {
 // dropped here, before any screen sees it. UI thread only.
 //
 //   auto links = container.read(appLinksProvider);
-//   if (auto first = links->initialLink()) handle(*first);
+//   if (auto first = links->takeInitialPushLink()) handle(*first);
 //   m_linkSubscription = links->listen([this](const QUrl &link) { handle(link); });
 class AppLinks {
 public:
@@ -31,6 +31,12 @@ public:
     // The link the program was started with, when it was one the application acts on. The same
     // every time it is asked.
     std::optional<QUrl> initialLink() const { return m_initial; }
+    // The same link for the one handler it is for, once per process: the sign-in return for the
+    // first sign-in screen, a push link for the first shell. A push link that started the program
+    // signed out thus waits for the shell after the first sign-in, and a later sign-in screen or
+    // shell never completes or routes it again.
+    std::optional<QUrl> takeInitialSignInLink() { return takeInitial(true); }
+    std::optional<QUrl> takeInitialPushLink() { return takeInitial(false); }
     // Every later link, in arrival order, to each listener registered when it arrives (a link that
     // comes while nobody listens is not kept).
     [[nodiscard]] rt::Subscription listen(std::function<void(const QUrl &link)> onLink);
@@ -52,8 +58,11 @@ public:
     static std::shared_ptr<AppLinks> platform();
 
 private:
+    std::optional<QUrl> takeInitial(bool signIn);
+
     std::optional<QUrl> m_initial;
     bool m_initialSet = false;
+    bool m_initialTaken = false;
     rt::Broadcast<QUrl> m_links;
 };
 

@@ -33,4 +33,26 @@ QCoro::Task<MobileCapabilities> build::mobileCapabilities(rt::Ref ref)
     co_return capabilities;
 }
 
+std::optional<MobileCapabilities> SettledCapabilities::build(rt::Ref &ref)
+{
+    const rt::AsyncValue<MobileCapabilities> state = ref.watch(mobileCapabilitiesProvider);
+    Owner owner{ref.watch(activePrincipalProvider), std::nullopt};
+    if (const AuthSessionPtr session = ref.watch(currentSessionProvider); session && owner.principal &&
+                                                                          belongsTo(*session, *owner.principal)) {
+        try {
+            owner.generation = session->credentialGeneration();
+        } catch (const std::exception &) {
+            owner.principal.reset();
+        }
+    }
+    if (state.hasData()) {
+        m_last = state.value();
+        m_owner = owner;
+    } else if (!state.isLoading() || m_owner != owner) {
+        m_last.reset();
+        m_owner.reset();
+    }
+    return m_last;
+}
+
 } // namespace vudar

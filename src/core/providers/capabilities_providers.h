@@ -27,4 +27,26 @@ inline const rt::Provider<std::optional<MobileCapabilities>> verifiedCapabilitie
         return state.value();
     }};
 
+// The verified capabilities as screens and feeds that must not flicker read them: the last ones
+// verified while the same principal and credential generation reload them (on a return to the
+// window, a regained network, a permission event), so equal grants rebuild nothing and other
+// grants rebuild once. None at once for another principal or generation, and after a failed
+// reload. Whoever must know that the reload has settled reads verifiedCapabilitiesProvider.
+class SettledCapabilities : public rt::ProviderNotifier<std::optional<MobileCapabilities>> {
+protected:
+    std::optional<MobileCapabilities> build(rt::Ref &ref) override;
+
+private:
+    struct Owner {
+        std::optional<QString> principal;
+        std::optional<QString> generation;
+        bool operator==(const Owner &) const = default;
+    };
+
+    std::optional<MobileCapabilities> m_last;
+    std::optional<Owner> m_owner;
+};
+
+inline const rt::NotifierProvider<SettledCapabilities> settledCapabilitiesProvider;
+
 } // namespace vudar

@@ -1,5 +1,8 @@
 #include "core/providers/display_clock.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 namespace vudar {
 
 QDateTime DisplayClock::build(rt::Ref &ref)
@@ -10,6 +13,29 @@ QDateTime DisplayClock::build(rt::Ref &ref)
     // A member: it ends with this object, which the provider may release before its clean-up runs.
     m_lifecycle = rt::AppLifecycle::instance().listen(
         [this](rt::AppLifecycleState state) { didChangeAppLifecycleState(state); });
+    // Stopped while nobody looks, and moved on as soon as someone looks again, even when the
+    // last listener left and another came in the same turn (the provider is then kept).
+    ref.onCancel([this] {
+        m_active = false;
+        stop();
+    });
+    ref.onResume([weak = weak_from_this(), build] {
+        const auto self = std::static_pointer_cast<DisplayClock>(weak.lock());
+        if (!self || self->m_builds != build)
+            return;
+        self->m_active = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak = self->weak_from_this(), build] {
+                const auto clock = std::static_pointer_cast<DisplayClock>(weak.lock());
+                if (!clock || clock->m_builds != build || !clock->m_active || !clock->attached() ||
+                    rt::AppLifecycle::instance().state() != rt::AppLifecycleState::resumed)
+                    return;
+                clock->setState(clock->now());
+                clock->start();
+            },
+            Qt::QueuedConnection);
+    });
     ref.onDispose([weak = weak_from_this(), build] {
         const auto self = std::static_pointer_cast<DisplayClock>(weak.lock());
         if (!self || self->m_builds != build)

@@ -16,7 +16,7 @@ bool readsWorkspace(const std::optional<MobileCapabilities> &capabilities)
 // Rebuilds the feed only when the grant itself changes, not on every reload of the capabilities.
 bool watchWorkspaceGrant(rt::Ref &ref)
 {
-    return ref.watch(verifiedCapabilitiesProvider.select(readsWorkspace));
+    return ref.watch(settledCapabilitiesProvider.select(readsWorkspace));
 }
 
 // What the conversation list reads without the workspace grant is the user's own.

@@ -7,13 +7,14 @@
 
 namespace vudar {
 
-namespace {
-
-bool isPosterPath(const QString &path)
+bool isVideoPosterPath(const QString &path)
 {
-    static const QRegularExpression poster(QStringLiteral("^/attachments/[1-9][0-9]{0,18}\\?variant=poster$"));
+    static const QRegularExpression poster(
+        QRegularExpression::anchoredPattern(QStringLiteral("/attachments/[1-9][0-9]{0,18}\\?variant=poster")));
     return poster.match(path).hasMatch();
 }
+
+namespace {
 
 // The type and the announced size of a poster answer (an AnswerProgress while it arrives, then
 // the ApiResponse), checked before its body is read.
@@ -70,7 +71,7 @@ QCoro::Task<QByteArray> readMediaBytes(std::shared_ptr<ApiClient> client, QStrin
     if (!AttachmentOpener::isTrustedBackendMediaPath(path))
         throw ApiFailure(QStringLiteral("Đường dẫn ảnh không hợp lệ."));
     path = path.trimmed();
-    if (isPosterPath(path)) {
+    if (isVideoPosterPath(path)) {
         QByteArray poster = co_await readPoster(std::move(client), std::move(path));
         co_return poster;
     }

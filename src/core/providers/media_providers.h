@@ -31,6 +31,9 @@ QCoro::Task<QByteArray> readMediaBytes(std::shared_ptr<ApiClient> client, QStrin
 
 inline constexpr qint64 posterByteLimit = 98'304;
 
+// "/attachments/ID?variant=poster", the video poster form that readMediaBytes checks as a JPEG.
+bool isVideoPosterPath(const QString &path);
+
 namespace build {
 QCoro::Task<QByteArray> mediaBytes(rt::Ref ref, QString path);
 QCoro::Task<QByteArray> liveMediaBytes(rt::Ref ref, LiveMediaKey key);

@@ -9,7 +9,7 @@ namespace vudar {
 std::optional<QString> build::personalZaloPrincipal(rt::Ref &ref)
 {
     const std::optional<QString> principal = ref.watch(activePrincipalProvider);
-    const std::optional<MobileCapabilities> capabilities = ref.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = ref.watch(settledCapabilitiesProvider);
     if (!principal || !capabilities || !capabilities->personalZaloScopedReplay)
         return std::nullopt;
     if (!principal->startsWith(BackendProfile::company.key() + u'|'))

@@ -14,7 +14,7 @@ std::optional<QString> personalZaloPrincipal(rt::Ref &ref);
 PersonalZaloRepository personalZaloRepository(rt::Ref &ref, QString principal);
 } // namespace build
 
-// The active principal while its verified capabilities grant the personal Zalo threads, which
+// The active principal while its settled capabilities grant the personal Zalo threads, which
 // only the company backend serves; none otherwise.
 inline const rt::Provider<std::optional<QString>> personalZaloPrincipalProvider{build::personalZaloPrincipal};
 

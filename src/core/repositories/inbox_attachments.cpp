@@ -199,8 +199,7 @@ QCoro::Task<ChatMessage> sendStaged(inbox::CorePtr core, QString conversationId,
     if (verified != principal)
         throw ApiFailure(text("Tài khoản đã thay đổi."));
     co_await requireSameSession(core, expectedSession);
-    co_await core->database->upsertMessages(inbox::single(ChatMessage::fromJson(pending)));
-    co_await core->database->enqueueOutbox(conversationId, QStringLiteral("attachment"), uuid, payload);
+    co_await core->database->stageSend(ChatMessage::fromJson(pending), QStringLiteral("attachment"), payload);
     if (onStaged)
         onStaged();
 
@@ -210,8 +209,7 @@ QCoro::Task<ChatMessage> sendStaged(inbox::CorePtr core, QString conversationId,
         // Named, not a braced temporary: GCC 12 destroys those inside co_await too early.
         inbox::StagedUpload upload{conversationId, fileName, staged, uuid, mimeType};
         const ChatMessage confirmed = co_await inbox::uploadAttachment(core, std::move(upload), progress, expectedSession);
-        co_await core->database->upsertMessages(inbox::single(confirmed));
-        co_await core->database->removeOutbox(uuid);
+        co_await core->database->confirmSend(confirmed);
         co_await inbox::discardStagedCopy(core, staged);
         co_return confirmed;
     } catch (const HttpException &failure) {

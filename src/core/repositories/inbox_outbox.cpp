@@ -223,8 +223,7 @@ QCoro::Task<int> retryRun(inbox::CorePtr core, QString principal, std::optional<
                 inbox::StagedUpload upload{entry.conversationId, stringMember(payload, "file_name"), path, entry.localId,
                                            stringMember(payload, "mime_type")};
                 const ChatMessage message = co_await inbox::uploadAttachment(core, upload, progress, nullptr);
-                co_await core->database->upsertMessages(inbox::single(message));
-                co_await core->database->removeOutbox(entry.localId);
+                co_await core->database->confirmSend(message);
                 co_await inbox::discardStagedCopy(core, path);
                 ++confirmed;
                 continue;
@@ -237,8 +236,7 @@ QCoro::Task<int> retryRun(inbox::CorePtr core, QString principal, std::optional<
                 sendPath(entry.conversationId, note), json::value(inbox::requestBody(payload)), idempotent(entry.localId));
             const ChatMessage message = inbox::confirmedSend(response, entry.conversationId, entry.localId,
                                                              note ? QStringLiteral("internal_note") : QStringLiteral("outbound"));
-            co_await core->database->upsertMessages(inbox::single(message));
-            co_await core->database->removeOutbox(entry.localId);
+            co_await core->database->confirmSend(message);
             ++confirmed;
             continue;
         } catch (const HttpException &failure) {

@@ -17,7 +17,7 @@ std::optional<KpiOwner> build::kpiRewardOwner(rt::Ref &ref)
     const AuthSessionPtr session = ref.watch(currentSessionProvider);
     if (!session || session->backendProfile() != BackendProfile::company)
         return std::nullopt;
-    const std::optional<MobileCapabilities> capabilities = ref.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = ref.watch(settledCapabilitiesProvider);
     if (!capabilities)
         return std::nullopt;
     std::optional<qint64> branchId;

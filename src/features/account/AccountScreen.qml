@@ -34,7 +34,7 @@ Page {
         RowLayout {
             anchors.fill: parent
             spacing: 4
-            ToolButton {
+            IconButton {
                 objectName: "accountBack"
                 icon.source: AppIcons.source("arrow_back")
                 icon.color: AppTheme.appBarForeground

@@ -29,7 +29,7 @@ Page {
         RowLayout {
             anchors.fill: parent
             spacing: 4
-            ToolButton {
+            IconButton {
                 objectName: "settingsBack"
                 icon.source: AppIcons.source("arrow_back")
                 icon.color: AppTheme.appBarForeground

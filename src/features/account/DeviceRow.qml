@@ -70,7 +70,7 @@ Pane {
             visible: !row.current
             implicitWidth: 40
             implicitHeight: 40
-            ToolButton {
+            IconButton {
                 objectName: "revokeDevice"
                 anchors.fill: parent
                 visible: !row.revoking

@@ -56,10 +56,8 @@ AccountCard {
 
     Component {
         id: reload
-        ToolButton {
+        IconButton {
             objectName: "presenceReload"
-            implicitWidth: 48
-            implicitHeight: 48
             enabled: !card.account.updatingAvailability
             icon.source: AppIcons.source("refresh")
             icon.color: AppTheme.onSurfaceVariant

@@ -20,7 +20,7 @@ Page {
         Material.foreground: AppTheme.appBarForeground
         RowLayout {
             anchors.fill: parent
-            ToolButton {
+            IconButton {
                 objectName: "attendanceCheckInBack"
                 icon.source: AppIcons.source("arrow_back")
                 icon.color: AppTheme.appBarForeground

@@ -23,6 +23,12 @@ ListView {
     spacing: 0
     ScrollBar.vertical: ScrollBar {}
 
+    // While the page rests at its top, it stays there as the cards above the records load and grow;
+    // once it is scrolled, by the user or to show an item, it keeps its place.
+    property bool restsAtTop: true
+    onContentYChanged: restsAtTop = contentY - originY < 1
+    onOriginYChanged: if (restsAtTop) Qt.callLater(list.positionViewAtBeginning)
+
     header: ColumnLayout {
         width: list.width
         spacing: 12

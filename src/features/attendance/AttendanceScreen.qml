@@ -148,7 +148,7 @@ FocusScope {
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
                 Layout.rightMargin: 8
-                ToolButton {
+                IconButton {
                     objectName: "attendancePreviousMonth"
                     icon.source: AppIcons.source("chevron_left")
                     icon.color: AppTheme.onSurface
@@ -166,7 +166,7 @@ FocusScope {
                     font.weight: FontWeights.medium
                     color: AppTheme.onSurface
                 }
-                ToolButton {
+                IconButton {
                     objectName: "attendanceNextMonth"
                     enabled: page.canGoNext
                     icon.source: AppIcons.source("chevron_right")
@@ -176,7 +176,7 @@ FocusScope {
                     ToolTip.text: "Tháng sau"
                     onClicked: page.monthStep(1)
                 }
-                ToolButton {
+                IconButton {
                     objectName: "attendanceReload"
                     icon.source: AppIcons.source("refresh")
                     icon.color: AppTheme.onSurface

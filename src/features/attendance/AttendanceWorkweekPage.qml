@@ -24,7 +24,7 @@ Page {
         Material.foreground: AppTheme.appBarForeground
         RowLayout {
             anchors.fill: parent
-            ToolButton {
+            IconButton {
                 objectName: "workweekBack"
                 icon.source: AppIcons.source("arrow_back")
                 icon.color: AppTheme.appBarForeground
@@ -39,7 +39,7 @@ Page {
                 color: AppTheme.appBarForeground
                 elide: Text.ElideRight
             }
-            ToolButton {
+            IconButton {
                 objectName: "workweekReload"
                 visible: week.sameOwner
                 enabled: week.online && week.mode !== WorkweekState.Loading

@@ -52,10 +52,8 @@ Loader {
                         color: AppTheme.onSurfaceVariant
                     }
                 }
-                ToolButton {
+                IconButton {
                     objectName: "smartAttendanceHistoryToggle"
-                    implicitWidth: 48
-                    implicitHeight: 48
                     visible: history.mode === SmartAttendanceHistoryCardState.Days
                     icon.source: AppIcons.source("expand_more")
                     icon.color: AppTheme.onSurface

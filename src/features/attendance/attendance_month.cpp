@@ -5,7 +5,6 @@
 #include "core/models/json_readers.h"
 #include "core/utils/json_text.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -50,15 +49,29 @@ double numberOf(const json::value *value)
     return apiNum(value).value_or(0);
 }
 
-// The hour and minute a time ends with, after a blank, a "T" or at the start.
+// The hour and minute a time ends with ("HH:mm" or "HH:mm:ss"), after a blank, a "T" or at the
+// start; empty otherwise.
 QString endingClock(const json::value *value)
 {
-    static const QRegularExpression pattern(QStringLiteral("(?:^|[ T])(\\d{2}:\\d{2})(?::\\d{2})?$"));
-    const QString value_ = anyText(value);
-    if (value_.isEmpty())
+    if (!value || !value->is_string())
         return QString();
-    const QRegularExpressionMatch match = pattern.match(value_);
-    return match.hasMatch() ? match.captured(1) : QString();
+    const std::string_view t(value->get_string().data(), value->get_string().size());
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto clockAt = [&](std::size_t at) {
+        return digit(t[at]) && digit(t[at + 1]) && t[at + 2] == ':' && digit(t[at + 3]) && digit(t[at + 4]);
+    };
+    const auto startsHere = [&](std::size_t at) { return at == 0 || t[at - 1] == ' ' || t[at - 1] == 'T'; };
+    if (t.size() >= 8) {
+        const std::size_t at = t.size() - 8;
+        if (clockAt(at) && t[at + 5] == ':' && digit(t[at + 6]) && digit(t[at + 7]) && startsHere(at))
+            return QString::fromLatin1(t.data() + at, 5);
+    }
+    if (t.size() >= 5) {
+        const std::size_t at = t.size() - 5;
+        if (clockAt(at) && startsHere(at))
+            return QString::fromLatin1(t.data() + at, 5);
+    }
+    return QString();
 }
 
 } // namespace
@@ -90,10 +103,13 @@ QString attendanceRequestTypeLabel(const QString &type)
 
 QString attendanceClock(const json::value *value)
 {
-    const QString t = anyText(value);
-    if (t.size() >= 5 && t[0].isDigit() && t[1].isDigit() && t[2] == u':' && t[3].isDigit() && t[4].isDigit()
-        && t[0].unicode() < 128 && t[1].unicode() < 128 && t[3].unicode() < 128 && t[4].unicode() < 128)
-        return t.left(5);
+    // Only a text can begin with "HH:mm"; the text form of any other value never does.
+    if (!value || !value->is_string())
+        return QStringLiteral("—");
+    const std::string_view t(value->get_string().data(), value->get_string().size());
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (t.size() >= 5 && digit(t[0]) && digit(t[1]) && t[2] == ':' && digit(t[3]) && digit(t[4]))
+        return QString::fromLatin1(t.data(), 5);
     return QStringLiteral("—");
 }
 

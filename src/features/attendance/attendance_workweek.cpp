@@ -263,7 +263,7 @@ void WorkweekState::show(const AttendanceWorkweek &week)
         names.append(weekdayNames.value(day - 1));
     m_weekdays = names.join(QStringLiteral(" · "));
     QStringList shifts;
-    for (const AttendanceShift &shift : week.shifts)
+    for (const SmartAttendanceShift &shift : week.shifts)
         shifts.append(workweekClock(shift.start) + QStringLiteral(" – ") + workweekClock(shift.end));
     if (m_shifts.stringList() != shifts)
         m_shifts.setStringList(shifts);

@@ -27,7 +27,7 @@ namespace vudar {
 struct AttendanceWorkweek {
     QStringList daysOff;
     std::optional<QString> personalEffectiveDate;
-    QList<AttendanceShift> shifts;
+    QList<SmartAttendanceShift> shifts;
     QList<int> weekdays;
 
     // None when the answer gives no usable schedule; throws the ApiFailure of a malformed list of

@@ -96,11 +96,11 @@ void LoginScreenState::componentComplete()
     m_profileOrigin = profile.origin().toString();
     emit profileChanged();
 
-    // The browser sign-in comes back as an app link: the one that started the program, then
-    // every later one. The same link from both is completed once.
+    // The browser sign-in comes back as an app link: the one that started the program (for the
+    // first sign-in screen only), then every later one. The same link from both is completed once.
     const auto links = m_container->container().read(appLinksProvider);
     m_links = links->listen([this](const QUrl &link) { handleAuthLink(link); });
-    if (const std::optional<QUrl> first = links->initialLink())
+    if (const std::optional<QUrl> first = links->takeInitialSignInLink())
         handleAuthLink(*first);
 }
 

@@ -28,11 +28,9 @@ Page {
         background: Rectangle { color: "black" }
         RowLayout {
             anchors.fill: parent
-            ToolButton {
+            IconButton {
                 id: back
                 objectName: "viewerBack"
-                implicitWidth: 48
-                implicitHeight: 48
                 icon.source: AppIcons.source("arrow_back")
                 icon.color: "white"
                 Accessible.name: "Quay lại"

@@ -37,12 +37,10 @@ Page {
         RowLayout {
             anchors.fill: parent
             spacing: 8
-            ToolButton {
+            IconButton {
                 objectName: "chatBack"
                 // Only on a page of its own: embedded in the workspace there is nothing to go back to.
                 visible: page.Route.routeId !== page.HostLink.homeRoute
-                implicitWidth: 48
-                implicitHeight: 48
                 icon.source: AppIcons.source("arrow_back")
                 icon.color: AppTheme.appBarForeground
                 Accessible.name: "Quay lại"

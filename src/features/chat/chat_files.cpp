@@ -3,6 +3,7 @@
 
 #include "core/models/notification_session.h"
 #include "core/providers/auth_controller.h"
+#include "core/providers/feed_providers.h"
 #include "core/providers/session_providers.h"
 #include "features/chat/chat_file_picker.h"
 #include "runtime/navigator.h"
@@ -261,7 +262,12 @@ QCoro::Task<> ChatScreenState::runSendVoice(QPointer<ChatScreenState> self)
     if (*staged)
         self->m_pendingVoice.reset();
     emit self->stateChanged();
-    if (*staged && self->sameOwner(started))
+    if (!*staged || !isSameNotificationSession(pending.session, self->currentSession()))
+        co_return;
+    // The inbox row shows the new last message too.
+    if (self->m_container)
+        self->m_container->container().invalidate(conversationsProvider);
+    if (self->sameOwner(started))
         loadPage(self);
 }
 

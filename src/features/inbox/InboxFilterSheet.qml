@@ -46,11 +46,8 @@ Item {
                 Accessible.name: "Xóa tất cả"
                 onClicked: sheet.draft.clearAll()
             }
-            ToolButton {
+            IconButton {
                 objectName: "filterClose"
-                // A fixed size: the icon's own size arrives late and would feed back into the row.
-                implicitWidth: 48
-                implicitHeight: 48
                 icon.source: AppIcons.source("close")
                 Accessible.name: "Đóng"
                 onClicked: sheet.Route.pop(false)

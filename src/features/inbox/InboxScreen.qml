@@ -17,8 +17,8 @@ Item {
     // Placed first among the app-bar actions, and above the search row.
     property Component actions: null
     property Component header: null
-    // Whether the host shows this screen now.
-    property bool isVisible: true
+    // The host's callback telling whether it shows this screen now; null counts as shown.
+    property var isVisible: null
     property InboxFeedHandle feed: null
     property string drilldown: ""
     property string screenKey: ""
@@ -31,12 +31,15 @@ Item {
     readonly property real snackBarInset: wide && detail.item && typeof detail.item.snackBarInset === "number"
                                           ? detail.item.snackBarInset : 0
 
+    // A function is handed over as a value: a binding would call for its result instead.
+    onIsVisibleChanged: inbox.isActive = screen.isVisible
+    Component.onCompleted: inbox.isActive = screen.isVisible
+
     InboxScreenState {
         id: inbox
         container: screen.container
         feed: screen.feed
         drilldown: screen.drilldown
-        active: screen.isVisible
         screenKey: screen.screenKey
         wide: screen.wide
     }
@@ -81,7 +84,7 @@ Item {
                         Accessible.name: text
                         onClicked: inbox.openPersonalZalo()
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "inboxSettings"
                         visible: inbox.settingsButtonShown
                         icon.source: AppIcons.source("settings")
@@ -91,7 +94,7 @@ Item {
                         ToolTip.visible: hovered
                         onClicked: inbox.openSettings()
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "inboxSync"
                         icon.source: AppIcons.source("refresh")
                         icon.color: AppTheme.appBarForeground

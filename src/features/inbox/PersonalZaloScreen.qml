@@ -46,10 +46,8 @@ Page {
                 font.weight: FontWeights.medium
                 color: AppTheme.appBarForeground
             }
-            ToolButton {
+            IconButton {
                 objectName: "personalZaloSync"
-                implicitWidth: 48
-                implicitHeight: 48
                 visible: zalo.allowed
                 enabled: !zalo.loading
                 Accessible.name: "Đồng bộ"

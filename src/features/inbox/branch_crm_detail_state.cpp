@@ -232,7 +232,7 @@ void BranchCrmDetailState::watch(rt::ProviderWatcher &w)
         ++m_assignmentGeneration;
     }
     if (m_expectedLeadId) {
-        const std::optional<MobileCapabilities> capabilities = w.watch(verifiedCapabilitiesProvider);
+        const std::optional<MobileCapabilities> capabilities = w.watch(settledCapabilitiesProvider);
         m_inboxRight = capabilities && capabilities->branchCrmBranchId && capabilities->viewInbox.value_or(false);
         if (!m_inboxRight)
             close();

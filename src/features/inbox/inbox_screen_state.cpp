@@ -108,6 +108,24 @@ void InboxScreenState::setDrilldown(const QString &drilldown)
         m_watcher->rebuild();
 }
 
+void InboxScreenState::setIsActive(const QJSValue &callback)
+{
+    m_isActive = callback;
+    emit activeChanged();
+    if (m_watcher)
+        m_watcher->rebuild();
+}
+
+bool InboxScreenState::hostShows() const
+{
+    if (!m_active)
+        return false;
+    if (!m_isActive.isCallable())
+        return true;
+    const QJSValue shown = QJSValue(m_isActive).call();
+    return !(shown.isBool() && !shown.toBool());
+}
+
 void InboxScreenState::setActive(bool active)
 {
     if (m_active == active)
@@ -202,7 +220,7 @@ void InboxScreenState::build(rt::ProviderWatcher &w)
             if (event->affectsInbox() || event->type().trimmed().toLower() == u"ready")
                 scheduleRealtimeRefresh();
         });
-        m_capabilities = w.watch(verifiedCapabilitiesProvider);
+        m_capabilities = w.watch(settledCapabilitiesProvider);
         m_personalZalo = w.watch(personalZaloPrincipalProvider);
     } else {
         m_personalZalo.reset();
@@ -268,7 +286,7 @@ void InboxScreenState::showPage(const ConversationPage &page)
     m_fromSnapshot = page.fromSnapshot;
     m_snapshotAt = page.snapshotAt;
     m_pageItems = page.items;
-    const bool preview = !ownFeed() && !page.fromSnapshot && m_active;
+    const bool preview = !ownFeed() && !page.fromSnapshot && hostShows();
     m_model->setMediaPreview(preview, [this](const QString &path) { return m_media.url(path, 524288); });
     m_model->setConversations(sortedItems(page.items, m_extraItems));
     // The detail pane follows the refreshed record of its conversation.
@@ -401,7 +419,7 @@ QUrl InboxScreenState::zaloLink(const QString &phone)
 
 bool InboxScreenState::isVisible() const
 {
-    if (!m_watcher || !feedAllowed() || !m_active)
+    if (!m_watcher || !feedAllowed() || !hostShows())
         return false;
     if (const rt::Navigator *navigator = rt::Navigator::of(this)) {
         const std::optional<rt::RouteId> route = rt::Navigator::routeOf(this);

@@ -9,6 +9,7 @@
 #include "shared/widgets/media_images.h"
 
 #include <QCoroTask>
+#include <QJSValue>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -36,6 +37,9 @@ class InboxScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(vudar::inbox::InboxFeedHandle *feed READ feed WRITE setFeed NOTIFY feedChanged)
     Q_PROPERTY(QString drilldown READ drilldown WRITE setDrilldown NOTIFY drilldownChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    // The host's callback without arguments telling whether it shows the list now; none, or a
+    // result other than false, counts as shown. Asked each time it matters.
+    Q_PROPERTY(QJSValue isActive READ isActive WRITE setIsActive NOTIFY activeChanged)
     Q_PROPERTY(QString screenKey READ screenKey WRITE setScreenKey NOTIFY screenKeyChanged)
     Q_PROPERTY(bool wide READ wide WRITE setWide NOTIFY wideChanged)
     Q_PROPERTY(vudar::inbox::ConversationListModel *model READ model CONSTANT)
@@ -70,6 +74,8 @@ public:
     void setDrilldown(const QString &drilldown);
     bool active() const { return m_active; }
     void setActive(bool active);
+    QJSValue isActive() const { return m_isActive; }
+    void setIsActive(const QJSValue &callback);
     QString screenKey() const { return m_screenKey; }
     void setScreenKey(const QString &key);
     bool wide() const { return m_wide; }
@@ -140,6 +146,8 @@ signals:
 private:
     const InboxFeed *ownFeed() const { return m_feedHandle ? &m_feedHandle->feed() : nullptr; }
     bool feedAllowed() const;
+    // The host shows the list: `active`, and the host's callback does not say otherwise.
+    bool hostShows() const;
     void build(rt::ProviderWatcher &w);
     void showPage(const ConversationPage &page);
     void resetPagination();
@@ -168,6 +176,7 @@ private:
 
     QString m_drilldown;
     bool m_active = true;
+    QJSValue m_isActive;
     // The filter sheet's working copy while it is open: it hears at once when the scope closes it.
     QPointer<InboxFilterDraft> m_openDraft;
     QString m_screenKey;

@@ -44,23 +44,31 @@ Item {
         width: parent.width
         y: 3
         spacing: 0
-        PlainLabel {
-            visible: row.dayLabel !== ""
+        // The parts few rows have are made only for the rows that have them, so a reused
+        // delegate stays a handful of items while the list scrolls.
+        Loader {
+            active: row.dayLabel !== ""
+            visible: active
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 14
             Layout.bottomMargin: 6
-            text: row.dayLabel
-            color: AppTheme.onSurfaceVariant
-            font.pixelSize: 12
+            sourceComponent: PlainLabel {
+                text: row.dayLabel
+                color: AppTheme.onSurfaceVariant
+                font.pixelSize: 12
+            }
         }
-        RowLayout {
-            objectName: "unreadDivider"
-            visible: row.unreadDivider
+        Loader {
+            active: row.unreadDivider
+            visible: active
             Layout.fillWidth: true
             Layout.margins: 8
-            Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.primary }
-            PlainLabel { text: "Tin chưa đọc"; color: AppTheme.primary; font.weight: FontWeights.bold; font.pixelSize: 12 }
-            Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.primary }
+            sourceComponent: RowLayout {
+                objectName: "unreadDivider"
+                Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.primary }
+                PlainLabel { text: "Tin chưa đọc"; color: AppTheme.primary; font.weight: FontWeights.bold; font.pixelSize: 12 }
+                Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.primary }
+            }
         }
         RowLayout {
             Layout.fillWidth: true
@@ -108,23 +116,29 @@ Item {
                         font.pixelSize: 12
                         color: row.textColor
                     }
-                    PlainLabel {
-                        objectName: "internalRecalled"
-                        visible: row.recalled
-                        text: "Tin nhắn đã được thu hồi"
-                        font.italic: true
-                        color: AppTheme.onSurfaceVariant
+                    Loader {
+                        active: row.recalled
+                        visible: active
+                        sourceComponent: PlainLabel {
+                            objectName: "internalRecalled"
+                            text: "Tin nhắn đã được thu hồi"
+                            font.italic: true
+                            color: AppTheme.onSurfaceVariant
+                        }
                     }
-                    PlainLabel {
-                        objectName: "internalReplyQuote"
-                        visible: !row.recalled && row.replyQuote !== ""
+                    Loader {
+                        active: !row.recalled && row.replyQuote !== ""
+                        visible: active
                         Layout.fillWidth: true
                         Layout.maximumWidth: row.maxBubbleWidth - 24
-                        text: row.replyQuote
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        font.pixelSize: 12
-                        color: AppTheme.onSurfaceVariant
+                        sourceComponent: PlainLabel {
+                            objectName: "internalReplyQuote"
+                            text: row.replyQuote
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.pixelSize: 12
+                            color: AppTheme.onSurfaceVariant
+                        }
                     }
                     PlainLabel {
                         objectName: "internalText"
@@ -135,74 +149,90 @@ Item {
                         wrapMode: Text.Wrap
                         color: row.textColor
                     }
-                    Flow {
-                        visible: !row.recalled && row.photos.length > 0
+                    Loader {
+                        active: !row.recalled && row.photos.length > 0
+                        visible: active
                         Layout.fillWidth: true
                         Layout.maximumWidth: row.maxBubbleWidth - 24
-                        spacing: 6
-                        Repeater {
-                            // The few photos of one message, not the list's data.
-                            model: row.photos
-                            delegate: ChatPhotoImage {
-                                required property var modelData
-                                required property int index
-                                objectName: "internalPhoto:" + row.messageId + ":" + index
-                                width: 240
-                                height: 160
-                                container: row.container
-                                path: modelData.path
-                                staged: false
-                                thumbnail: true
-                                textColor: row.textColor
-                                MouseArea {
-                                    anchors.fill: parent
-                                    cursorShape: Qt.PointingHandCursor
-                                    Accessible.role: Accessible.Button
-                                    Accessible.name: "Mở ảnh toàn màn hình"
-                                    onClicked: row.photosOpened(row.photos, parent.index)
-                                    onPressAndHold: row.actionRequested(row.messageId)
+                        sourceComponent: Flow {
+                            spacing: 6
+                            Repeater {
+                                // The few photos of one message, not the list's data.
+                                model: row.photos
+                                delegate: ChatPhotoImage {
+                                    required property var modelData
+                                    required property int index
+                                    objectName: "internalPhoto:" + row.messageId + ":" + index
+                                    width: 240
+                                    height: 160
+                                    container: row.container
+                                    path: modelData.path
+                                    staged: false
+                                    thumbnail: true
+                                    textColor: row.textColor
+                                    MouseArea {
+                                        anchors.fill: parent
+                                        cursorShape: Qt.PointingHandCursor
+                                        Accessible.role: Accessible.Button
+                                        Accessible.name: "Mở ảnh toàn màn hình"
+                                        onClicked: row.photosOpened(row.photos, parent.index)
+                                        onPressAndHold: row.actionRequested(row.messageId)
+                                    }
                                 }
                             }
                         }
                     }
-                    Repeater {
-                        // The few files of one message.
-                        model: row.recalled ? [] : row.files
-                        delegate: Button {
-                            required property var modelData
-                            font.capitalization: Font.MixedCase
-                            objectName: "internalFile:" + row.messageId + ":" + modelData.index
-                            flat: true
-                            Layout.maximumWidth: row.maxBubbleWidth - 24
-                            text: modelData.name
-                            Accessible.name: modelData.name
-                            icon.source: AppIcons.source(modelData.icon === "play" ? "play" : modelData.icon === "volume" ? "volume_up" : "attach_file")
-                            onClicked: row.fileOpened(row.messageId, modelData.index)
+                    Loader {
+                        active: !row.recalled && row.files.length > 0
+                        visible: active
+                        Layout.maximumWidth: row.maxBubbleWidth - 24
+                        sourceComponent: Column {
+                            Repeater {
+                                // The few files of one message.
+                                model: row.files
+                                delegate: Button {
+                                    required property var modelData
+                                    font.capitalization: Font.MixedCase
+                                    objectName: "internalFile:" + row.messageId + ":" + modelData.index
+                                    flat: true
+                                    width: Math.min(implicitWidth, row.maxBubbleWidth - 24)
+                                    text: modelData.name
+                                    Accessible.name: modelData.name
+                                    icon.source: AppIcons.source(modelData.icon === "play" ? "play" : modelData.icon === "volume" ? "volume_up" : "attach_file")
+                                    onClicked: row.fileOpened(row.messageId, modelData.index)
+                                }
+                            }
                         }
                     }
-                    Button {
-                        font.capitalization: Font.MixedCase
-                        objectName: "internalTaskCard"
-                        visible: !row.recalled && row.taskLabel !== ""
+                    Loader {
+                        active: !row.recalled && row.taskLabel !== ""
+                        visible: active
                         Layout.maximumWidth: row.maxBubbleWidth - 24
-                        text: row.taskLabel
-                        Accessible.name: text
-                        icon.source: AppIcons.source("task_alt")
-                        onClicked: row.tasksOpened()
+                        sourceComponent: Button {
+                            font.capitalization: Font.MixedCase
+                            objectName: "internalTaskCard"
+                            text: row.taskLabel
+                            Accessible.name: text
+                            icon.source: AppIcons.source("task_alt")
+                            onClicked: row.tasksOpened()
+                        }
                     }
-                    Flow {
-                        visible: !row.recalled && row.reactions.length > 0
+                    Loader {
+                        active: !row.recalled && row.reactions.length > 0
+                        visible: active
                         Layout.fillWidth: true
-                        spacing: 6
-                        Repeater {
-                            model: row.reactions
-                            delegate: PlainLabel {
-                                required property var modelData
-                                text: modelData.label
-                                font.weight: modelData.mine ? FontWeights.bold : Font.Normal
-                                padding: 3
-                                color: row.textColor
-                                background: Rectangle { radius: 8; color: AppTheme.surface; opacity: 0.7 }
+                        sourceComponent: Flow {
+                            spacing: 6
+                            Repeater {
+                                model: row.reactions
+                                delegate: PlainLabel {
+                                    required property var modelData
+                                    text: modelData.label
+                                    font.weight: modelData.mine ? FontWeights.bold : Font.Normal
+                                    padding: 3
+                                    color: row.textColor
+                                    background: Rectangle { radius: 8; color: AppTheme.surface; opacity: 0.7 }
+                                }
                             }
                         }
                     }

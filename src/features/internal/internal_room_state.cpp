@@ -236,11 +236,68 @@ std::optional<InternalMessage> InternalRoomState::find(const QString &id) const
     return *it;
 }
 
+QList<const InternalMessage *> InternalRoomState::timelineOrder() const
+{
+    // Sorted by reference on keys read once: a send or a poll re-sorts the whole room, and
+    // copying and re-parsing every message there was most of its cost.
+    struct Entry {
+        qint64 value;
+        const InternalMessage *message;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(m_messages.size());
+    for (const InternalMessage &m : m_messages)
+        entries.push_back({internalIdValue(m.id), &m});
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.value != b.value ? a.value < b.value : a.message->id < b.message->id;
+    });
+    QList<const InternalMessage *> list;
+    list.reserve(qsizetype(entries.size()));
+    for (const Entry &e : entries)
+        list.append(e.message);
+    return list;
+}
+
 QList<InternalMessage> InternalRoomState::timeline() const
 {
-    QList<InternalMessage> list = m_messages.values();
-    std::sort(list.begin(), list.end(), [](const InternalMessage &a, const InternalMessage &b) { return internalNewerThan(b, a); });
+    QList<InternalMessage> list;
+    const QList<const InternalMessage *> order = timelineOrder();
+    list.reserve(order.size());
+    for (const InternalMessage *m : order)
+        list.append(*m);
     return list;
+}
+
+namespace {
+
+// The Vietnamese calendar day of an instant as a number, cheaper than building its midnight.
+qint64 vietnamDay(const QDateTime &instant)
+{
+    const qint64 seconds = instant.toSecsSinceEpoch() + VietnamTime::offsetSeconds;
+    return seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+}
+
+} // namespace
+
+QString InternalRoomState::avatarUrlOf(const QString &path) const
+{
+    // A room has few authors, and checking and building an address per row was a send's cost.
+    const auto held = m_avatarUrls.constFind(path);
+    if (held != m_avatarUrls.cend())
+        return *held;
+    return *m_avatarUrls.insert(path, internalAvatarUrl(path).value_or(QString()));
+}
+
+QString InternalRoomState::clockTextOf(const QDateTime &instant) const
+{
+    // Past the last hour the text is the clock time alone, which no later minute changes.
+    if (VietnamTime::isUnset(instant) || instant.msecsTo(m_now) < 3600 * 1000)
+        return VietnamTime::timelineTime(instant, m_now);
+    const qint64 key = instant.toMSecsSinceEpoch();
+    const auto held = m_clockTexts.constFind(key);
+    if (held != m_clockTexts.cend())
+        return *held;
+    return *m_clockTexts.insert(key, VietnamTime::timelineTime(instant, m_now));
 }
 
 InternalRow InternalRoomState::rowFor(const InternalMessage &m, const InternalMessage *older) const
@@ -248,11 +305,12 @@ InternalRow InternalRoomState::rowFor(const InternalMessage &m, const InternalMe
     InternalRow row;
     row.message = m;
     row.mine = m_session && m.authorId == m_session->user().id;
-    row.avatarUrl = internalAvatarUrl(m.avatarUrl).value_or(QString());
+    row.avatarUrl = avatarUrlOf(m.avatarUrl);
     if (!m.replyToId.isEmpty()) {
-        const std::optional<InternalMessage> replied = find(m.replyToId);
-        row.replyQuote = !replied || replied->recalled ? QStringLiteral("Trả lời một tin nhắn")
-                                                       : replied->authorName + QStringLiteral(": ") + replied->text;
+        const auto replied = m_messages.constFind(m.replyToId);
+        row.replyQuote = replied == m_messages.cend() || replied->recalled
+                             ? QStringLiteral("Trả lời một tin nhắn")
+                             : replied->authorName + QStringLiteral(": ") + replied->text;
     }
     const auto task = m_tasks.constFind(m.id);
     if (task != m_tasks.cend())
@@ -261,11 +319,11 @@ InternalRow InternalRoomState::rowFor(const InternalMessage &m, const InternalMe
         QStringList parts;
         if (m.pinned)
             parts << QStringLiteral("Đã ghim");
-        parts << VietnamTime::timelineTime(*m.createdAt, m_now);
+        parts << clockTextOf(*m.createdAt);
         if (row.mine && m.seenCount > 0)
             parts << QStringLiteral("Đã xem ") + QString::number(m.seenCount);
         row.footer = parts.join(QStringLiteral(" · "));
-        if (!older || !older->createdAt || VietnamTime::calendarDay(*older->createdAt) != VietnamTime::calendarDay(*m.createdAt))
+        if (!older || !older->createdAt || vietnamDay(*older->createdAt) != vietnamDay(*m.createdAt))
             row.dayLabel = VietnamTime::dayLabel(*m.createdAt, m_now);
     }
     return row;
@@ -273,20 +331,19 @@ InternalRow InternalRoomState::rowFor(const InternalMessage &m, const InternalMe
 
 void InternalRoomState::rebuild()
 {
-    const QList<InternalMessage> list = timeline();
-    QList<InternalRow> rows;
-    rows.reserve(list.size());
+    const QList<const InternalMessage *> list = timelineOrder();
+    QList<InternalRow> rows(list.size());
     bool dividerPlaced = m_searchOpen || !m_unreadAnchor;
     const qint64 anchor = m_unreadAnchor ? internalIdValue(*m_unreadAnchor) : 0;
+    // Filled from the end: the model holds the newest first.
     for (int i = 0; i < list.size(); ++i) {
-        InternalRow row = rowFor(list.at(i), i > 0 ? &list.at(i - 1) : nullptr);
-        if (!dividerPlaced && internalIdValue(list.at(i).id) > anchor) {
+        InternalRow &row = rows[list.size() - 1 - i];
+        row = rowFor(*list.at(i), i > 0 ? list.at(i - 1) : nullptr);
+        if (!dividerPlaced && internalIdValue(list.at(i)->id) > anchor) {
             row.unreadDivider = true;
             dividerPlaced = true;
         }
-        rows.append(std::move(row));
     }
-    std::reverse(rows.begin(), rows.end());
     m_model->setRows(std::move(rows));
     ++m_revisionCounter;
     emit stateChanged();
@@ -364,7 +421,7 @@ QCoro::Task<> InternalRoomState::runLoad(QPointer<InternalRoomState> self, bool 
     const QString q = self->m_query;
     std::optional<QString> cursor;
     if (older && !self->m_messages.isEmpty())
-        cursor = self->timeline().constFirst().id;
+        cursor = self->timelineOrder().constFirst()->id;
     const bool wasEmpty = self->m_messages.isEmpty();
     self->m_loading = true;
     self->m_failure.reset();
@@ -525,7 +582,7 @@ void InternalRoomState::checkRead()
 
 QCoro::Task<> InternalRoomState::runRead(QPointer<InternalRoomState> self)
 {
-    const QString last = self->timeline().constLast().id;
+    const QString last = self->timelineOrder().constLast()->id;
     if (internalIdValue(self->m_readThrough.value_or(QString())) >= internalIdValue(last))
         co_return;
     const AuthSessionPtr session = self->m_session;

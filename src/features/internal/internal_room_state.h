@@ -115,6 +115,8 @@ public:
     AuthSessionPtr session() const { return m_session; }
     // The timeline, oldest first.
     QList<InternalMessage> timeline() const;
+    // The same order, pointing into the held messages; valid until they change.
+    QList<const InternalMessage *> timelineOrder() const;
     const QHash<QString, InternalTask> &tasksByMessage() const { return m_tasks; }
     std::optional<QString> readThrough() const { return m_readThrough; }
     std::optional<QString> unreadAnchor() const { return m_unreadAnchor; }
@@ -192,6 +194,8 @@ private:
     QPointer<rt::Navigator> navigator() const;
     std::optional<InternalMessage> find(const QString &id) const;
     InternalRow rowFor(const InternalMessage &m, const InternalMessage *older) const;
+    QString avatarUrlOf(const QString &path) const;
+    QString clockTextOf(const QDateTime &instant) const;
     void putMessage(const InternalMessage &m);
     void syncPending();
     static void discardPendingVoices(const QList<PendingFile> &files);
@@ -233,6 +237,8 @@ private:
     QList<PendingFile> m_pending;
     QHash<QString, InternalMember> m_mentioned;
     QHash<QString, InternalTask> m_tasks;
+    mutable QHash<QString, QString> m_avatarUrls;
+    mutable QHash<qint64, QString> m_clockTexts;
     std::optional<InternalRoomPage> m_page;
     std::optional<InternalMessage> m_replyTo;
     std::optional<ApiFailure> m_failure;

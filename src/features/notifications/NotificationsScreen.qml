@@ -45,7 +45,7 @@ Page {
                 Layout.preferredHeight: 56
                 spacing: 4
 
-                ToolButton {
+                IconButton {
                     objectName: "notificationsBack"
                     icon.source: AppIcons.source("arrow_back")
                     icon.color: AppTheme.appBarForeground
@@ -65,7 +65,7 @@ Page {
                 }
                 // Refresh stands where the shell's bell was, so a second click on the bell
                 // reaches nothing that marks everything read.
-                ToolButton {
+                IconButton {
                     objectName: "notificationsRefresh"
                     visible: !centre.locked
                     icon.source: AppIcons.source("refresh")
@@ -79,7 +79,7 @@ Page {
                     visible: !centre.locked && centre.unreadTotal > 0
                     implicitWidth: 48
                     implicitHeight: 48
-                    ToolButton {
+                    IconButton {
                         objectName: "markAllRead"
                         anchors.fill: parent
                         visible: !centre.markingAll

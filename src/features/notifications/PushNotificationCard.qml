@@ -109,7 +109,7 @@ Pane {
                 onClicked: push.checkWithErp()
             }
             Item { Layout.fillWidth: true }
-            ToolButton {
+            IconButton {
                 id: optionsButton
                 objectName: "pushCardOptions"
                 icon.source: AppIcons.source("more_vert")

@@ -104,12 +104,12 @@ FocusScope {
         }
     }
 
-    Shortcut { sequence: "Ctrl+1"; enabled: shellCore.desktop; onActivated: shellCore.selectPage(0) }
-    Shortcut { sequence: "Ctrl+2"; enabled: shellCore.desktop; onActivated: shellCore.selectPage(1) }
-    Shortcut { sequence: "Ctrl+3"; enabled: shellCore.desktop; onActivated: shellCore.selectPage(2) }
-    Shortcut { sequence: "Ctrl+4"; enabled: shellCore.desktop; onActivated: shellCore.selectPage(3) }
-    Shortcut { sequence: "Ctrl+5"; enabled: shellCore.desktop; onActivated: shellCore.selectPage(4) }
-    Shortcut { sequence: "F5"; enabled: shellCore.desktop; onActivated: shellCore.refreshVisiblePage() }
+    Shortcut { sequence: "Ctrl+1"; enabled: shellCore.desktop; onActivated: shellCore.shortcutSelectPage(0) }
+    Shortcut { sequence: "Ctrl+2"; enabled: shellCore.desktop; onActivated: shellCore.shortcutSelectPage(1) }
+    Shortcut { sequence: "Ctrl+3"; enabled: shellCore.desktop; onActivated: shellCore.shortcutSelectPage(2) }
+    Shortcut { sequence: "Ctrl+4"; enabled: shellCore.desktop; onActivated: shellCore.shortcutSelectPage(3) }
+    Shortcut { sequence: "Ctrl+5"; enabled: shellCore.desktop; onActivated: shellCore.shortcutSelectPage(4) }
+    Shortcut { sequence: "F5"; enabled: shellCore.desktop; onActivated: shellCore.shortcutRefresh() }
 
     RowLayout {
         anchors.fill: parent

@@ -378,6 +378,18 @@ void AppShellState::syncAttendanceVisibility()
         m_smartAttendance->setForeground(m_lifecycle == rt::AppLifecycleState::resumed && m_selectedPage == 3);
 }
 
+void AppShellState::shortcutSelectPage(int index)
+{
+    if (desktop() && routeIsVisible())
+        selectPage(index);
+}
+
+void AppShellState::shortcutRefresh()
+{
+    if (desktop() && routeIsVisible())
+        refreshVisiblePage();
+}
+
 void AppShellState::selectPage(int index)
 {
     if (index < 0 || index > 4)

@@ -138,6 +138,9 @@ public:
     Q_INVOKABLE void selectPage(int index);
     Q_INVOKABLE void selectInboxSection(int section);
     Q_INVOKABLE void refreshVisiblePage();
+    // Ctrl+1 … Ctrl+5 and F5: only while the shell is the top route, no page, sheet or dialog over it.
+    Q_INVOKABLE void shortcutSelectPage(int index);
+    Q_INVOKABLE void shortcutRefresh();
     Q_INVOKABLE void openNotifications();
     Q_INVOKABLE void openAccount();
     Q_INVOKABLE void retryInternalVerification();
@@ -196,6 +199,8 @@ private:
     void recoverVisiblePage();
     void scheduleRecovery();
     void inboxChanged();
+    // For the toasts: minimised, hidden, or shown behind the active window of another application.
+    bool inBackground() const;
     void updateDesktopBranchBell(const NotificationFeed &feed);
     void networkValue(std::optional<bool> next);
     void directorCapabilities(const std::optional<MobileCapabilities> &previous,

@@ -140,6 +140,11 @@ QCoro::Task<> AppShellState::refreshDirectorPresenceNow(QPointer<AppShellState> 
         self->m_presenceRefreshRunning = false;
 }
 
+bool AppShellState::inBackground() const
+{
+    return m_lifecycle != rt::AppLifecycleState::resumed || !rt::AppLifecycle::instance().windowActive();
+}
+
 void AppShellState::inboxChanged()
 {
     if (m_desktopInboxChanged && graph())
@@ -151,7 +156,7 @@ void AppShellState::queueRealtimeRefresh(const RealtimeEvent &event)
     rt::ProviderContainer *g = graph();
     if (!g)
         return;
-    if (m_lifecycle != rt::AppLifecycleState::resumed && !event.conversationId().isEmpty() && event.affectsMessages())
+    if (inBackground() && !event.conversationId().isEmpty() && event.affectsMessages())
         inboxChanged();
     const QString type = event.type().trimmed().toLower();
     if (type.contains(QStringLiteral("permission")) || type.contains(QStringLiteral("membership"))) {
@@ -215,8 +220,12 @@ void AppShellState::recoverVisiblePage()
     if (m_lifecycle == rt::AppLifecycleState::resumed) {
         refreshDirectorPresence();
         g->read(supportDetailRefreshProvider.notifier())->tick();
-        if (!routeIsVisible())
+        if (!routeIsVisible()) {
+            // Behind other windows the bell still looks for new items, as it does when hidden.
+            if (desktop() && inBackground() && g->read(branchCrmBellScopeProvider))
+                g->invalidate(branchCrmBellFeedProvider);
             return;
+        }
         if (g->read(branchCrmBellScopeProvider))
             g->invalidate(branchCrmBellFeedProvider);
         bool liveInbox = false;
@@ -290,7 +299,7 @@ void AppShellState::updateDesktopBranchBell(const NotificationFeed &feed)
             arrived = true;
     }
     m_bellHighWater = maximum;
-    if (arrived && m_lifecycle != rt::AppLifecycleState::resumed)
+    if (arrived && inBackground())
         inboxChanged();
 }
 

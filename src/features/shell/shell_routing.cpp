@@ -322,7 +322,7 @@ void AppShellState::handlePushUri(const QUrl &uri)
 void AppShellState::consumeInitialPushLink()
 {
     if (m_linkSource && graph())
-        if (const std::optional<QUrl> link = m_linkSource->initialLink())
+        if (const std::optional<QUrl> link = m_linkSource->takeInitialPushLink())
             handlePushUri(*link);
 }
 

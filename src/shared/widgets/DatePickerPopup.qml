@@ -44,10 +44,8 @@ Popup {
         spacing: 8
         RowLayout {
             Layout.fillWidth: true
-            ToolButton {
+            IconButton {
                 objectName: "datePickerPrevious"
-                implicitWidth: 48
-                implicitHeight: 48
                 enabled: picker.monthIndex(picker.shownYear, picker.shownMonth)
                          > picker.monthIndex(picker.yearOf(picker.from), picker.monthOf(picker.from))
                 icon.source: AppIcons.source("chevron_left")
@@ -63,10 +61,8 @@ Popup {
                 font.weight: FontWeights.medium
                 color: AppTheme.onSurface
             }
-            ToolButton {
+            IconButton {
                 objectName: "datePickerNext"
-                implicitWidth: 48
-                implicitHeight: 48
                 enabled: picker.monthIndex(picker.shownYear, picker.shownMonth)
                          < picker.monthIndex(picker.yearOf(picker.to), picker.monthOf(picker.to))
                 icon.source: AppIcons.source("chevron_right")

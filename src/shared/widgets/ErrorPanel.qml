@@ -26,8 +26,9 @@ Flickable {
     ColumnLayout {
         id: content
         x: 24
-        y: Math.max(24, (panel.height - implicitHeight) / 2)
-        width: Math.max(0, panel.width - 48)
+        // A page torn down while its size changes clears the panel's id before these bindings go.
+        y: panel ? Math.max(24, (panel.height - implicitHeight) / 2) : 24
+        width: panel ? Math.max(0, panel.width - 48) : 0
         spacing: 16
 
         AppIcon {

@@ -39,12 +39,9 @@ FocusScope {
                 anchors.rightMargin: 8
                 spacing: 4
 
-                ToolButton {
+                IconButton {
                     objectName: "placeholderBack"
                     visible: screen.canGoBack
-                    // A fixed size: the icon's own size arrives late and would feed back into the row.
-                    implicitWidth: 48
-                    implicitHeight: 48
                     icon.source: AppIcons.source("arrow_back")
                     icon.color: AppTheme.appBarForeground
                     Accessible.name: "Quay lại"

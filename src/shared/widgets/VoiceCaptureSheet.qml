@@ -76,7 +76,7 @@ Item {
                 font.pixelSize: 16
                 color: AppTheme.onSurface
             }
-            ToolButton {
+            IconButton {
                 id: previewButton
                 objectName: "voicePreviewButton"
                 readonly property string label: voice.previewing ? "Dừng nghe" : "Nghe lại"

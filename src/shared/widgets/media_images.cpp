@@ -1,6 +1,7 @@
 #include "shared/widgets/media_images.h"
 
 #include "core/network/api_client.h"
+#include "core/providers/media_providers.h"
 #include "runtime/async_value.h"
 #include "runtime/errors.h"
 
@@ -308,6 +309,11 @@ QCoro::Task<QByteArray> fetchMediaBytes(std::shared_ptr<ApiClient> client, QStri
     const std::optional<QString> checked = backendMediaPath(path);
     if (!client || !checked)
         throw rt::StateError(QStringLiteral("Đường dẫn tệp không hợp lệ."));
+    // A video poster is only ever a small JPEG: read through its own checks, not as any bytes.
+    if (isVideoPosterPath(*checked)) {
+        QByteArray poster = co_await readMediaBytes(std::move(client), *checked);
+        co_return poster;
+    }
     const qsizetype question = checked->indexOf(QLatin1Char('?'));
     QueryItems query;
     if (question >= 0) {

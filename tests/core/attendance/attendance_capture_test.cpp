@@ -88,8 +88,10 @@ void AttendanceCaptureTest::sessionRules_data()
     QTest::newRow("short token") << "capture_token" << QString("\"%1\"").arg(QString(63, u'a')) << bad;
     QTest::newRow("long token") << "capture_token" << QString("\"%1\"").arg(QString(65, u'a')) << bad;
     QTest::newRow("plus in token") << "capture_token" << QString("\"+%1\"").arg(QString(63, u'a')) << bad;
+    QTest::newRow("token ending in a line break") << "capture_token" << QString("\"%1\\n\"").arg(QString(64, u'a')) << bad;
     QTest::newRow("date of any shape") << "work_date" << R"("2025-13-45")" << QString();
     QTest::newRow("last century") << "work_date" << R"("1999-01-01")" << bad;
+    QTest::newRow("date ending in a line break") << "work_date" << R"("2025-01-01\n")" << bad;
     QTest::newRow("upload unstated") << "camera" << R"({"front_only":true,"single_face":true})" << bad;
     QTest::newRow("accuracy 100") << "location" << R"({"required":true,"maximum_accuracy_m":100})" << QString();
     QTest::newRow("accuracy 100.5") << "location" << R"({"required":true,"maximum_accuracy_m":100.5})" << policy;

@@ -85,7 +85,7 @@ void SmartAttendanceControllerTest::loadsConfigThenToday()
     f.settle();
     QVERIFY(f.controller.config());
     QVERIFY(f.controller.config()->enabled);
-    QCOMPARE(f.controller.config()->schedule, (QList<AttendanceShift>{{480, 720}}));
+    QCOMPARE(f.controller.config()->schedule, (QList<SmartAttendanceShift>{{480, 720}}));
     QVERIFY(f.controller.today());
     QCOMPARE(f.controller.today()->label(), QStringLiteral("Đang làm việc"));
     QCOMPARE(f.controller.today()->checkInAt, QDateTime(QDate(2025, 3, 7), QTime(1, 2), Qt::UTC));

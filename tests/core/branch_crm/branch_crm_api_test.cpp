@@ -586,6 +586,64 @@ private slots:
         QCOMPARE(g.container->read(branchAssignmentScopeProvider).has_value(), assignment);
         QCOMPARE(g.container->read(branchPageStaffScopeProvider).has_value(), pageStaff);
     }
+
+    // A reload of the capabilities (a return to the window, a permission event) keeps the scope,
+    // its narrower rights and a staff report shown while it runs; only a right that changed is heard.
+    void rightsStayWhileTheyReload_data()
+    {
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<QStringList>("heard");
+        QTest::newRow("same grants") << QString() << QStringList{};
+        QTest::newRow("stage right taken") << "branch_crm_update_lead_stage" << QStringList{"stage"};
+        QTest::newRow("staff report right taken") << "branch_crm_staff_analytics" << QStringList{};
+    }
+
+    void rightsStayWhileTheyReload()
+    {
+        QFETCH(QString, taken);
+        QFETCH(QStringList, heard);
+        BranchDirectorGraph g;
+        const QString staffPath = api(QStringLiteral("/analytics/staff"));
+        g.backend.on("GET", staffPath,
+                     Response::json(branchAnswer(json::object{{"period_days", 30}, {"filters", json::object{{"selected", json::object{}}}},
+                                                              {"staff", json::array{}}, {"summary", json::object{}}})));
+        const auto report = branchStaffAnalyticsProvider({StaffAnalyticsKey(), g.scope()});
+        auto reading = g.container->listen(report, [](const auto &) {});
+        waitForData(*g.container, report);
+
+        QStringList seen;
+        const auto hear = [&seen](const char *name) {
+            return [&seen, name](const std::optional<BranchCrmScope> &) { seen << QString::fromLatin1(name); };
+        };
+        std::vector<rt::Subscription> listening;
+        listening.push_back(g.container->listen(branchCrmScopeProvider, hear("scope")));
+        listening.push_back(g.container->listen(branchStageScopeProvider, hear("stage")));
+        listening.push_back(g.container->listen(branchAssignmentScopeProvider, hear("assignment")));
+        listening.push_back(g.container->listen(branchPageStaffScopeProvider, hear("pageStaff")));
+        g.backend.clearRequests();
+
+        auto held = g.backend.hold("GET", api(QStringLiteral("/users/me/capabilities")));
+        g.container->invalidate(mobileCapabilitiesProvider);
+        QVERIFY(held->waitForRequest());
+        pumpEvents();
+        QVERIFY(!g.container->read(verifiedCapabilitiesProvider));
+        QVERIFY(g.container->read(branchStageScopeProvider));
+        QVERIFY(g.container->read(branchPageStaffScopeProvider));
+        QVERIFY(g.container->read(report).hasData());
+        QCOMPARE(seen, QStringList{});
+
+        json::object grants = branchDirectorCapabilities();
+        if (!taken.isEmpty())
+            grants[taken.toStdString()] = false;
+        held->respond(Response::json(grants));
+        waitForSettled(*g.container, mobileCapabilitiesProvider);
+        pumpEvents(10);
+        QCOMPARE(seen, heard);
+        QCOMPARE(g.backend.requestsTo(staffPath).size(), 0);
+        // Without its right the report is refused, and still nothing is asked.
+        if (taken == u"branch_crm_staff_analytics")
+            QCOMPARE(waitForSettled(*g.container, report).errorMessage(), scopeMessage);
+    }
 };
 
 QTEST_GUILESS_MAIN(BranchCrmApiTest)

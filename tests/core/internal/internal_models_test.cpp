@@ -207,6 +207,7 @@ private slots:
         QTest::newRow("double slash") << "/uploads//x.png" << false;
         QTest::newRow("other folder") << "/private/x.png" << false;
         QTest::newRow("space") << "/uploads/a b.png" << false;
+        QTest::newRow("final line break") << "/uploads/a.png\n" << false;
         QTest::newRow("absolute") << "https://evil.example/uploads/x.png" << false;
         QTest::newRow("empty") << "" << false;
     }

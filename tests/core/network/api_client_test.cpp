@@ -5,6 +5,14 @@
 
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
@@ -37,6 +45,74 @@ QString serialized(const json::value &value)
     return QString::fromStdString(json::serialize(value));
 }
 
+
+// Crowds one processor: the test's threads (and the network threads they start) are kept on the
+// processor they run on now, and while a Busy lives, spinning threads share it with them.
+class CpuLoad {
+public:
+    CpuLoad()
+    {
+#ifdef Q_OS_LINUX
+        m_pinned = sched_getaffinity(0, sizeof(m_previous), &m_previous) == 0;
+        if (m_pinned) {
+            CPU_ZERO(&m_one);
+            CPU_SET(std::max(0, sched_getcpu()), &m_one);
+            m_pinned = sched_setaffinity(0, sizeof(m_one), &m_one) == 0;
+        }
+#endif
+    }
+    ~CpuLoad()
+    {
+#ifdef Q_OS_LINUX
+        if (m_pinned)
+            sched_setaffinity(0, sizeof(m_previous), &m_previous);
+#endif
+    }
+    CpuLoad(const CpuLoad &) = delete;
+    CpuLoad &operator=(const CpuLoad &) = delete;
+
+    class Busy {
+    public:
+        explicit Busy(const CpuLoad &load)
+        {
+            for (int i = 0; i < 4; ++i) {
+                m_threads.emplace_back([this, &load] {
+#ifdef Q_OS_LINUX
+                    if (load.m_pinned)
+                        sched_setaffinity(0, sizeof(load.m_one), &load.m_one);
+#else
+                    Q_UNUSED(load);
+#endif
+                    ++m_running;
+                    while (!m_stop.load(std::memory_order_relaxed)) {
+                    }
+                });
+            }
+            while (m_running.load() < int(m_threads.size()))
+                std::this_thread::yield();
+        }
+        ~Busy()
+        {
+            m_stop = true;
+            for (std::thread &t : m_threads)
+                t.join();
+        }
+        Busy(const Busy &) = delete;
+        Busy &operator=(const Busy &) = delete;
+
+    private:
+        std::atomic<bool> m_stop{false};
+        std::atomic<int> m_running{0};
+        std::vector<std::thread> m_threads;
+    };
+
+private:
+#ifdef Q_OS_LINUX
+    cpu_set_t m_previous;
+    cpu_set_t m_one;
+#endif
+    bool m_pinned = false;
+};
 } // namespace
 
 class ApiClientTest : public QObject {
@@ -63,6 +139,8 @@ private Q_SLOTS:
     void receiveLimitEndsAStalledAnswer();
     void multipartUploadReportsProgress();
     void disposeCancelsRequestsInFlightAndClosesStreams();
+    void disposeUnderLoadSendsNoQueuedRequest_data();
+    void disposeUnderLoadSendsNoQueuedRequest();
     void slowOrCutOffSessionReadIsNeverSent_data();
     void slowOrCutOffSessionReadIsNeverSent();
     void attendanceCaptureCheck_data();
@@ -466,6 +544,55 @@ void ApiClientTest::disposeCancelsRequestsInFlightAndClosesStreams()
     QVERIFY(later);
     QCOMPARE(later->message(), outsideProfile);
     QCOMPARE(f.backend.requestCount(), 1);
+}
+
+void ApiClientTest::disposeUnderLoadSendsNoQueuedRequest_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("dispose") << false;
+    QTest::newRow("destructor") << true;
+}
+
+// More requests to one host than it gets connections: the queued ones must never reach the
+// server once the client is gone, even when the processor is too busy to abort them all at once.
+void ApiClientTest::disposeUnderLoadSendsNoQueuedRequest()
+{
+    QFETCH(bool, destroy);
+    constexpr int pending = 24;
+    constexpr int rounds = 12;
+    CpuLoad load;
+    for (int round = 0; round < rounds; ++round) {
+        ClientFixture f;
+        f.save({});
+        f.backend.on("GET", f.api("/conversations"), Response::stall());
+        f.backend.on("POST", f.api("/conversations/1/messages"), Response::stall());
+        auto client = f.client();
+        std::vector<QCoro::Task<ApiResponse>> tasks;
+        for (int i = 0; i < pending; ++i)
+            tasks.push_back(i % 3 == 2 ? client->post("/conversations/1/messages", json::object{{"text", "x"}})
+                                       : client->get("/conversations"));
+        // Qt opens six connections to a host; the rest wait in its queue.
+        QVERIFY(f.backend.waitForRequests(6));
+        const qsizetype sent = f.backend.requestCount();
+        QVERIFY(sent < pending);
+        {
+            const CpuLoad::Busy busy(load);
+            if (destroy)
+                client.reset();
+            else
+                waitForTask(client->dispose());
+        }
+        for (auto &task : tasks)
+            QVERIFY(failureOf(std::move(task)));
+        // Whatever a freed connection could have started has reached the server by the time a
+        // later request on another client has.
+        auto probe = f.client();
+        f.backend.on("GET", f.api("/probe"), Response::json(json::object{}));
+        waitForTask(probe->get("/probe"));
+        QCOMPARE(f.backend.requestsTo(f.api("/conversations")).size() +
+                     f.backend.requestsTo(f.api("/conversations/1/messages")).size(),
+                 sent);
+    }
 }
 
 void ApiClientTest::slowOrCutOffSessionReadIsNeverSent_data()

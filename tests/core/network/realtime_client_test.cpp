@@ -860,11 +860,19 @@ private Q_SLOTS:
         QCOMPARE(f.clock->pendingTimers(), retried ? 1 : 0);
     }
 
+    void roomNeedsACompanyDeviceId_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("upper case") << deviceId.toUpper();
+        QTest::newRow("final line break") << deviceId + u'\n';
+    }
+
     void roomNeedsACompanyDeviceId()
     {
+        QFETCH(QString, device);
         Fixture f(BackendProfile::company, RealtimeAudience::room);
         json::object map = f.session->toJson();
-        map["device_id"] = deviceId.toUpper().toStdString();
+        map["device_id"] = device.toStdString();
         f.session = AuthSession::fromJson(map);
         waitForTask(f.store.saveSession(f.session));
         f.start();

@@ -194,6 +194,7 @@ void RealtimeHandshakeTest::roomRefusals_data()
         row("expiry in the past") << "expires_at" << R"("2025-03-01T07:59:59Z")" << invalid;
         row("expiry now") << "expires_at" << R"("2025-03-01T08:00:00Z")" << invalid;
         row("expiry not a date") << "expires_at" << R"("soon")" << invalid;
+        row("expiry with a final line break") << "expires_at" << R"("2025-03-01T08:05:00Z\n")" << invalid;
         row("expiry as number") << "expires_at" << "1740816300" << invalid;
         row("port 8443") << "url" << R"("wss://erp.vxrp.vn:8443/inbox-ws")" << invalid;
         row("ws scheme") << "url" << R"("ws://erp.vxrp.vn/inbox-ws")" << invalid;

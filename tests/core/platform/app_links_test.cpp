@@ -60,6 +60,29 @@ private Q_SLOTS:
         QCOMPARE(links.initialLink(), std::optional(first));
     }
 
+    // Each kind of launching link goes once to the handler it is for, whoever asks first.
+    void theLaunchingLinkIsTakenOnceByItsHandler_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("signIn");
+        QTest::newRow("sign-in return") << "zovirileads://auth?code=1" << true;
+        QTest::newRow("push link") << "zovirileads://push?conversation_id=501" << false;
+    }
+    void theLaunchingLinkIsTakenOnceByItsHandler()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, signIn);
+        AppLinks links;
+        QVERIFY(links.setInitialLink(QUrl(link)));
+        // The other handler comes first (a push link started the program signed out, or a sign-in
+        // link met a shell): it leaves the link alone.
+        QCOMPARE(signIn ? links.takeInitialPushLink() : links.takeInitialSignInLink(), std::nullopt);
+        QCOMPARE(signIn ? links.takeInitialSignInLink() : links.takeInitialPushLink(), std::optional(QUrl(link)));
+        QCOMPARE(links.takeInitialSignInLink(), std::nullopt);
+        QCOMPARE(links.takeInitialPushLink(), std::nullopt);
+        QCOMPARE(links.initialLink(), std::optional(QUrl(link)));
+    }
+
     void laterLinksReachEveryListenerInOrder()
     {
         AppLinks links;

@@ -72,6 +72,35 @@ private slots:
         QCOMPARE(container.read(displayClockProvider), clock->now());
         QCOMPARE(clock->pendingTimers(), 1);
     }
+
+    // The last listener goes and another comes in the same turn: the clock is kept, stopped
+    // meanwhile, and moves on at once for the newcomer instead of at the next tick.
+    void listenerReplacedInOneTurn()
+    {
+        auto clock = std::make_shared<rt::ManualClock>();
+        rt::ProviderContainer container({rt::overrideWithValue(displayClockSourceProvider, std::shared_ptr<rt::Clock>(clock))});
+        auto first = container.listen(displayClockProvider, [](const QDateTime &) {});
+        const QDateTime start = container.read(displayClockProvider);
+        clock->advance(10s);
+        first.cancel();
+        QCOMPARE(clock->pendingTimers(), 0);
+
+        QList<QDateTime> seen;
+        auto second = container.listen(displayClockProvider, [&seen](const QDateTime &t) { seen << t; });
+        pumpEvents();
+        QVERIFY(container.exists(displayClockProvider));
+        QCOMPARE(seen, QList<QDateTime>{start.addSecs(10)});
+        QCOMPARE(clock->pendingTimers(), 1);
+        clock->advance(15s);
+        QCOMPARE(seen.last(), start.addSecs(25));
+
+        // Coming back while in the background waits for the return.
+        second.cancel();
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::hidden);
+        auto third = container.listen(displayClockProvider, [](const QDateTime &) {});
+        pumpEvents();
+        QCOMPARE(clock->pendingTimers(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(DisplayClockTest)

@@ -191,6 +191,19 @@ private slots:
             const PersonalZaloRepository zalo = g.container->read(personalZaloRepositoryProvider(session->principalNamespace()));
             QCOMPARE(zalo.userId(), QStringLiteral("7"));
         }
+
+        // A reload of the same grants keeps the threads open.
+        int heard = 0;
+        auto counting = g.container->listen(personalZaloPrincipalProvider, [&heard](const auto &) { ++heard; });
+        auto held = g.backend.hold("GET", api(QStringLiteral("/users/me/capabilities")));
+        g.container->invalidate(mobileCapabilitiesProvider);
+        QVERIFY(held->waitForRequest());
+        pumpEvents();
+        QCOMPARE(g.container->read(personalZaloPrincipalProvider).has_value(), given);
+        held->respond(Response::json(granted ? personalZaloGrant() : json::object{}));
+        waitForSettled(*g.container, mobileCapabilitiesProvider);
+        pumpEvents();
+        QCOMPARE(heard, 0);
     }
 
     void pushServiceQuestions()

@@ -144,6 +144,45 @@ private slots:
         QCOMPARE(QString::fromStdString(std::string(f.storedMessage(key)->at("id").as_string())), QStringLiteral("777"));
     }
 
+    // The confirmed message and the removal of its entry are one write: when the removal is
+    // refused, the message is not kept as delivered beside an entry that would send it again.
+    void confirmationIsOneWrite_data() {
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("first send") << false;
+        QTest::newRow("retry") << true;
+    }
+    void confirmationIsOneWrite() {
+        QFETCH(bool, retry);
+        InboxFixture f;
+        QTemporaryDir source;
+        const QString path = writeFile(QDir(source.path()), QStringLiteral("a.pdf"), 64);
+        if (retry)
+            f.backend.queue("POST", messagesPath, Response::json(json::object{{"message", "Bảo trì"}}, 503));
+        f.backend.on("POST", messagesPath, uploadConfirmation);
+        const LocalDatabaseHandle handle = waitForTask(f.database->database());
+        auto refuseRemoval = [&] {
+            waitForTask(handle.run([](SqliteConnection &connection) {
+                connection.execute("CREATE TRIGGER refuse BEFORE DELETE ON outbox BEGIN SELECT RAISE(ABORT, 'busy'); END");
+            }));
+        };
+        if (!retry)
+            refuseRemoval();
+        try {
+            waitForTask(f.repo().sendAttachment(QStringLiteral("42"), path, {}));
+            QFAIL("reported as sent");
+        } catch (const std::exception &) {
+        }
+        const QString key = QString::fromUtf8(f.backend.requestsTo(messagesPath).first().header("Idempotency-Key"));
+        if (retry) {
+            refuseRemoval();
+            f.clock->advance(4s);
+            (void)waitForTask(f.repo().retryOutbox());
+            QCOMPARE(f.backend.requestsTo(messagesPath).size(), 2);
+        }
+        QVERIFY(f.outboxEntry(key));
+        QCOMPARE(QString::fromStdString(std::string(f.storedMessage(key)->at("id").as_string())), QStringLiteral("local:") + key);
+    }
+
     // A failed file send keeps its staged copy only while its entry may still send it.
     void stagedCopyAfterAFailedUpload_data() {
         QTest::addColumn<int>("status");

@@ -12,27 +12,15 @@
 using namespace vudar;
 using namespace vudar::testing;
 using vudar::testing::demo::DemoServer;
-using vudar::testing::demo::ServerOptions;
 
 namespace {
 
 const QString samplePassword = QStringLiteral("Demo@2024");
 
-std::unique_ptr<DemoServer> startServer()
-{
-    ServerOptions options;
-    options.seedPath = QStringLiteral(VUDAR_FAKE_SERVER_SEED);
-    options.conversations = 5;
-    return std::make_unique<DemoServer>(options);
-}
-
 // The screen with the company profile pointed at the fake server.
 struct DemoScreen {
-    std::unique_ptr<DemoServer> server = startServer();
-    Screen s{BackendProfile::company,
-             {rt::overrideWithValue(appConfigProvider,
-                                    AppConfig::forTesting(server->backend().url(QStringLiteral("/api/v1")),
-                                                          server->backend().wsUrl(QStringLiteral("/api/v1/realtime"))))}};
+    std::unique_ptr<DemoServer> server = DemoServer::sample(5);
+    Screen s{BackendProfile::company, {rt::overrideWithValue(appConfigProvider, server->testConfig())}};
 
     QString nameOf(const QString &login) { return server->data().userByLogin(login)->name; }
 };

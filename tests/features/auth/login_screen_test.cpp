@@ -248,6 +248,26 @@ private slots:
         QVERIFY2(s.h.errors().isEmpty(), qPrintable(s.h.errors()));
     }
 
+    // The sign-in link that started the program is the first sign-in screen's alone: a screen
+    // shown after a later sign-out does not complete it again.
+    void theLaunchLinkIsTheFirstScreensOnly()
+    {
+        Screen s;
+        QVERIFY(s.links->setInitialLink(QUrl(QStringLiteral("zovirileads://auth?code=cu&state=khac"))));
+        QVERIFY2(s.load(), qPrintable(s.h.errors()));
+        QTRY_COMPARE(s.text(QStringLiteral("errorText")), QStringLiteral("Phiên đăng nhập đã hết hạn hoặc không hợp lệ."));
+
+        QmlHarness later{QSize(1280, 720)};
+        QVERIFY2(later.load(loginScreenUrl, {{QStringLiteral("container"), QVariant::fromValue(s.handle.get())}}),
+                 qPrintable(later.errors()));
+        pumpEvents(20);
+        auto *state = later.root()->property("loginState").value<auth::LoginScreenState *>();
+        QVERIFY(state);
+        QCOMPARE(state->errorText(), QString());
+        QQuickItem *box = later.find<QQuickItem>(QStringLiteral("errorBox"));
+        QVERIFY(!box || !box->isVisible());
+    }
+
     // A refused completion shows the server's message; the same link may be tried again later.
     void refusedBrowserCompletion()
     {

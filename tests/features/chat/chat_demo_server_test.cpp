@@ -18,18 +18,9 @@ using namespace vudar::testing;
 using vudar::chat::ChatScreenState;
 using vudar::testing::demo::ConversationRow;
 using vudar::testing::demo::DemoServer;
-using vudar::testing::demo::ServerOptions;
 namespace json = boost::json;
 
 namespace {
-
-std::unique_ptr<DemoServer> startServer()
-{
-    ServerOptions options;
-    options.seedPath = QStringLiteral(VUDAR_FAKE_SERVER_SEED);
-    options.conversations = 60;
-    return std::make_unique<DemoServer>(options);
-}
 
 QString textOf(const json::object &map, std::string_view key)
 {
@@ -38,10 +29,8 @@ QString textOf(const json::object &map, std::string_view key)
 }
 
 struct Demo {
-    std::unique_ptr<DemoServer> server = startServer();
-    GraphFixture g{{rt::overrideWithValue(appConfigProvider,
-                                          AppConfig::forTesting(server->backend().url(QStringLiteral("/api/v1")),
-                                                                server->backend().wsUrl(QStringLiteral("/api/v1/realtime"))))}};
+    std::unique_ptr<DemoServer> server = DemoServer::sample(60);
+    GraphFixture g{{rt::overrideWithValue(appConfigProvider, server->testConfig())}};
     std::unique_ptr<rt::ContainerHandle> handle = std::make_unique<rt::ContainerHandle>(*g.container);
     QmlHarness h{QSize(420, 720)};
 

@@ -30,8 +30,10 @@ AppFrame {
     required property var scope
     required property string recordId
     required property string section
+    property string expectedLeadId: ""
     themeAnimationDuration: 0
-    homeProperties: ({ container: root.container, scope: root.scope, conversationId: root.recordId, section: root.section })
+    homeProperties: ({ container: root.container, scope: root.scope, conversationId: root.recordId, section: root.section,
+                       expectedLeadId: root.expectedLeadId })
     homePage: Component { BranchCrmConversationDetail {} }
 }
 )";
@@ -76,12 +78,13 @@ struct DetailView {
         handle = std::make_unique<rt::ContainerHandle>(*g.container);
         h = std::make_unique<QmlHarness>(QSize(420, 720));
     }
-    bool load(const QString &section)
+    bool load(const QString &section, const QString &expectedLeadId = QString())
     {
         return h->loadInline(kView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())},
                                      {QStringLiteral("scope"), branchCrmScopeToVariant(g.scope())},
                                      {QStringLiteral("recordId"), section == u"inbox" ? QStringLiteral("501") : QStringLiteral("77")},
-                                     {QStringLiteral("section"), section}});
+                                     {QStringLiteral("section"), section},
+                                     {QStringLiteral("expectedLeadId"), expectedLeadId}});
     }
     QQuickItem *find(const QString &name) const { return h->find<QQuickItem>(name); }
     inbox::BranchCrmDetailState *state() const { return h->rootItem()->findChild<inbox::BranchCrmDetailState *>(); }
@@ -129,6 +132,36 @@ private slots:
         QCOMPARE(v.g.container->read(branchCrmScopeProvider)->branchId, 12);
         QCOMPARE(v.state()->status(), QStringLiteral("closed"));
         QVERIFY(v.find(QStringLiteral("branchCrmClosed"))->isVisible());
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    // A reload of the director's rights, as on every return to the window, keeps an open detail
+    // and its draft.
+    void reloadedRightsKeepTheDetail()
+    {
+        DetailView v;
+        // The conversation of the lead it was opened for: the inbox right stands behind it.
+        json::object chat = conversation();
+        chat["contact_id"] = "77";
+        json::object itsLead = lead();
+        itsLead["conversation_id"] = "501";
+        v.g.backend.on("GET", api(QStringLiteral("/conversations/501")),
+                       Response::json(branchAnswer(json::object{{"conversation", chat}, {"messages", json::array{}}},
+                                                   {{"can_reply_messenger", true}})));
+        v.g.backend.on("GET", api(QStringLiteral("/vudar/77")), Response::json(branchAnswer(itsLead, leadMeta())));
+        QVERIFY2(v.load(QStringLiteral("inbox"), QStringLiteral("77")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        v.state()->setDraft(QStringLiteral("Chào anh"));
+        auto held = v.g.backend.hold("GET", api(QStringLiteral("/users/me/capabilities")));
+        v.g.container->invalidate(mobileCapabilitiesProvider);
+        QVERIFY(held->waitForRequest());
+        pumpEvents();
+        QCOMPARE(v.state()->status(), QStringLiteral("ready"));
+        held->respond(Response::json(branchDirectorCapabilities()));
+        waitForSettled(*v.g.container, mobileCapabilitiesProvider);
+        pumpEvents();
+        QCOMPARE(v.state()->status(), QStringLiteral("ready"));
+        QCOMPARE(v.state()->draft(), QStringLiteral("Chào anh"));
         QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
     }
 

@@ -4,8 +4,10 @@
 #include "features/inbox/inbox_fixture.h"
 
 #include "core/providers/auth_controller.h"
+#include "core/providers/capabilities_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/network/realtime_client.h"
+#include "features/inbox/inbox_filter_draft.h"
 #include "support/fake_websocket.h"
 
 #include <QSignalSpy>
@@ -295,6 +297,51 @@ private slots:
         pumpEvents(10);
         QCOMPARE(f.names(), QStringList{u"Khách của 8"_qs});
         QVERIFY(!f.state->hasMore());
+    }
+
+    // A return to the window reloads the capabilities: with the same grants the chosen quick
+    // filter and owners stay, nothing narrower is asked, and nothing is asked again at all.
+    void aReloadOfTheSameGrantsKeepsTheChosenFilters()
+    {
+        InboxFixture f;
+        const json::object grants{{"view_inbox", true}, {"view_workspace", true}, {"read_scope", "workspace"}};
+        f.g.answerCapabilities(grants);
+        f.g.backend.on("GET", conversationsPath(), [](const RecordedRequest &r) {
+            return listAnswer(json::array{conversationJson(1, "Anh Minh", 5)}, nullptr, {},
+                              r.queryValue(QStringLiteral("scope")).toUtf8().constData());
+        });
+        f.open();
+        QVERIFY(f.waitForStatus(QStringLiteral("data")));
+        QCOMPARE(f.state->filter(), QStringLiteral("all"));
+        f.state->chooseFilter(QStringLiteral("unassigned"));
+        inbox::InboxFilterDraft draft(InboxFilterOptions{}, json::object{}, true, {});
+        draft.owners()->chosen = {QStringLiteral("12")};
+        f.state->applyDraft(draft);
+        QVERIFY(pumpUntil([&] {
+            const auto requests = f.g.backend.requestsTo(conversationsPath(), "GET");
+            return requests.last().queryValue(QStringLiteral("owner_ids")) == u"12" && f.state->status() == u"data";
+        }));
+        pumpEvents(10);
+        const qsizetype before = f.listRequests();
+
+        auto held = f.g.backend.hold("GET", api(QStringLiteral("/users/me/capabilities")));
+        f.g.container->invalidate(mobileCapabilitiesProvider);
+        QVERIFY(held->waitForRequest());
+        pumpEvents(10);
+        QCOMPARE(f.state->filter(), QStringLiteral("unassigned"));
+        QCOMPARE(f.state->status(), QStringLiteral("data"));
+        held->respond(Response::json(grants));
+        QVERIFY(pumpUntil([&] { return f.g.container->read(verifiedCapabilitiesProvider).has_value(); }));
+        pumpEvents(10);
+
+        QCOMPARE(f.state->filter(), QStringLiteral("unassigned"));
+        QCOMPARE(f.listRequests(), before);
+        f.state->reload();
+        QVERIFY(pumpUntil([&] { return f.listRequests() == before + 1; }));
+        const RecordedRequest again = f.g.backend.requestsTo(conversationsPath(), "GET").last();
+        QCOMPARE(again.queryValue(QStringLiteral("filter")), QStringLiteral("unassigned"));
+        QCOMPARE(again.queryValue(QStringLiteral("owner_ids")), QStringLiteral("12"));
+        QCOMPARE(again.queryValue(QStringLiteral("scope")), QStringLiteral("workspace"));
     }
 
     void drilldownPresets_data()

@@ -343,6 +343,31 @@ private slots:
         QCOMPARE(r.rows(), 3 + 1 + 8);
     }
 
+    void sendInsertsOneRow()
+    {
+        Room r;
+        r.server.fill(1001, 1060);
+        r.open();
+        QVERIFY(r.loaded(50));
+        QAbstractItemModelTester tester(r.state->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(r.state->messages(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(r.state->messages(), &QAbstractItemModel::dataChanged);
+        QSignalSpy inserts(r.state->messages(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(r.state->messages(), &QAbstractItemModel::rowsRemoved);
+        r.state->composerEdited(QStringLiteral("Họp lúc 16 giờ"));
+        r.state->send();
+        QVERIFY(pumpUntil([&] { return !r.state->sending() && r.state->messages()->rowCount() == 51; }));
+        pumpEvents(10);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(removals.count(), 0);
+        QCOMPARE(inserts.count(), 1);
+        QCOMPARE(inserts.constFirst().at(1).toInt(), 0);
+        QCOMPARE(inserts.constFirst().at(2).toInt(), 0);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(r.state->messages()->at(0).message.text, QStringLiteral("Họp lúc 16 giờ"));
+        QCOMPARE(r.idAt(1), QStringLiteral("1060"));
+    }
+
     void blankTextSendsNothing()
     {
         Room r;

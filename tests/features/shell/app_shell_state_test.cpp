@@ -3,8 +3,11 @@
 
 #include "core/attendance/attendance_providers.h"
 #include "core/providers/feed_providers.h"
+#include "core/notifications/branch_crm_bell.h"
+#include "core/platform/app_links.h"
 #include "core/providers/lead_navigation.h"
 #include "features/shell/shell_fixture.h"
+#include "features/shell/shell_seams.h"
 
 #include <QTest>
 #include <boost/json/parse.hpp>
@@ -33,7 +36,11 @@ class AppShellStateTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed); }
+    void cleanup()
+    {
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+        rt::AppLifecycle::instance().reportWindowActive(true);
+    }
 
     void destinationsByRoleAndCapability_data()
     {
@@ -296,6 +303,7 @@ private slots:
             {"id": "a1", "type": "smart_attendance_check_out", "employee_id": "5", "work_date": "2026-01-02"},
             {"id": 7, "type": "smart_attendance_check_out", "employee_id": "6", "work_date": "2026-01-02"},
             {"id": "bad id", "type": "smart_attendance_check_in", "employee_id": "5", "work_date": "2026-01-02"},
+            {"id": "a4\n", "type": "smart_attendance_check_in", "employee_id": "5", "work_date": "2026-01-02"},
             {"id": "a2", "type": "lead_created", "employee_id": "5", "work_date": "2026-01-02"},
             {"id": "a3", "type": "smart_attendance_check_in"}]})").as_object();
         const NotificationFeed feed = smartAttendanceFeedOf(data);
@@ -341,6 +349,85 @@ private slots:
         directorShell.openLead(QStringLiteral("55"));
         QCOMPARE(directorShell.selectedPage(), 0);
         QCOMPARE(d.container->read(leadNavigationProvider), std::nullopt);
+    }
+
+    // The push link that started the program signed out opens in the first shell after the
+    // sign-in (the sign-in screen leaves it alone), and a later shell does not route it again.
+    void theLaunchPushLinkOpensOnce()
+    {
+        auto links = std::make_shared<AppLinks>();
+        ShellGraph g({rt::overrideWithValue(appLinksProvider, links)});
+        QVERIFY(links->setInitialLink(QUrl(QStringLiteral("zovirileads://push?type=lead_created&lead_id=55&backend_profile=")
+                                           + g.profile.key() + QStringLiteral("&workspace_id=1&user_id=") + staff.id)));
+        QCOMPARE(links->takeInitialSignInLink(), std::nullopt);
+        AppShellState &shell = g.start(staff, staffCapabilities());
+        pumpEvents();
+        QCOMPARE(shell.selectedPage(), 1);
+        QCOMPARE(g.container->read(leadNavigationProvider.notifier())->take(), std::optional<QString>(QStringLiteral("55")));
+
+        g.shell.reset();
+        AppShellState &again = g.startShell();
+        pumpEvents();
+        QCOMPARE(again.selectedPage(), 0);
+        QCOMPARE(g.container->read(leadNavigationProvider), std::nullopt);
+    }
+
+    // Both toasts (a customer message, a new branch bell item) count a window behind another
+    // application's as in the background, as they count a minimised one.
+    void toastsInTheBackground_data()
+    {
+        QTest::addColumn<bool>("bell");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<int>("toasts");
+        for (const bool bell : {false, true}) {
+            const QByteArray kind = bell ? "bell: " : "message: ";
+            QTest::newRow(kind + "in front") << bell << false << true << 0;
+            QTest::newRow(kind + "behind another window") << bell << false << false << 1;
+            QTest::newRow(kind + "minimised") << bell << true << false << 1;
+        }
+    }
+    void toastsInTheBackground()
+    {
+        QFETCH(bool, bell);
+        QFETCH(bool, hidden);
+        QFETCH(bool, active);
+        QFETCH(int, toasts);
+        int raised = 0;
+        ShellGraph g({rt::overrideWithValue(desktopInboxChangedProvider, std::function<void()>([&raised] { ++raised; }))});
+        g.connectivity->set(true);
+        const auto bellItems = [](std::initializer_list<int> ids) {
+            json::array items;
+            for (const int id : ids)
+                items.push_back(json::object{{"id", id}, {"type", "message_received"}, {"conversation_id", 501},
+                                             {"summary", "Khách hỏi giá"}, {"created_at", "2026-01-01 08:00:00"},
+                                             {"read_at", nullptr}});
+            return Response::json(json::object{{"ok", true}, {"data", std::move(items)},
+                                               {"meta", json::object{{"branch_crm_branch_id", 12}, {"unread_count", qint64(ids.size())}}}});
+        };
+        g.backend.on("GET", api(QStringLiteral("/notifications")), bellItems({41}));
+        json::object grants = directorCapabilities();
+        grants["branch_crm_bell"] = true;
+        g.start(bell ? director : staff, bell ? grants : staffCapabilities());
+        if (bell) {
+            const auto first = waitForSettled(*g.container, branchCrmBellFeedProvider);
+            QVERIFY2(first.hasData() && first.value(), qPrintable(first.errorMessage()));
+        }
+        pumpEvents(10);
+
+        rt::AppLifecycle::instance().report(hidden ? rt::AppLifecycleState::hidden : rt::AppLifecycleState::resumed);
+        rt::AppLifecycle::instance().reportWindowActive(active);
+        if (bell) {
+            g.backend.on("GET", api(QStringLiteral("/notifications")), bellItems({41, 42}));
+            g.container->invalidate(branchCrmBellFeedProvider);
+            const auto next = waitForSettled(*g.container, branchCrmBellFeedProvider);
+            QVERIFY2(next.hasData() && next.value() && next.value()->items.size() == 2, qPrintable(next.errorMessage()));
+        } else {
+            g.events->add(RealtimeEvent(QStringLiteral("1"), QStringLiteral("message.created"),
+                                        json::object{{"conversation_id", "501"}}));
+        }
+        pumpEvents(10);
+        QCOMPARE(raised, toasts);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "support/qml_harness.h"
 
 #include <QDir>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
 
@@ -96,7 +97,11 @@ class AppShellViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed); }
+    void cleanup()
+    {
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+        rt::AppLifecycle::instance().reportWindowActive(true);
+    }
 
     // Ctrl+1 … Ctrl+5 select the destinations and show their pages; F5 reloads the visible page.
     void shortcutsSelectTheDestinations()
@@ -188,6 +193,103 @@ private slots:
         navigator->pop();
         QTRY_VERIFY(!v.shellState()->property("notificationsOpen").toBool());
         QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
+    }
+
+    // A page or a dialog over the shell: the shell's shortcuts do nothing.
+    void shortcutsWaitWhileSomethingCoversTheShell()
+    {
+        ShellView v;
+        QVERIFY2(v.load(), qPrintable(v.h.errors()));
+        QVERIFY(v.h.waitForFrame());
+        QVERIFY(pumpUntil([&] { return v.shellState()->property("unreadCount").toInt() == 3; }));
+        auto *navigator = v.h.root()->property("navigator").value<rt::Navigator *>();
+        QQmlComponent dialog(&v.h.engine());
+        dialog.setData("import QtQuick\nItem { implicitWidth: 200; implicitHeight: 100 }", QUrl());
+        for (const bool page : {true, false}) {
+            if (page) {
+                v.click(QStringLiteral("notificationsAction"));
+                QTRY_VERIFY(v.shown(QStringLiteral("notificationsScreen")));
+            } else {
+                navigator->openDialog(QVariant::fromValue(&dialog));
+                pumpEvents();
+            }
+            QCOMPARE(navigator->depth(), 1);
+            const qsizetype loads = v.g.requestsTo(QStringLiteral("/analytics/dashboard"));
+            v.key(Qt::Key_3, Qt::ControlModifier);
+            v.key(Qt::Key_F5);
+            pumpEvents(10);
+            QCOMPARE(v.page(), 0);
+            QCOMPARE(v.g.requestsTo(QStringLiteral("/analytics/dashboard")), loads);
+            navigator->pop();
+            QTRY_COMPARE(navigator->depth(), 0);
+        }
+        v.key(Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(v.page(), 2);
+        QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
+    }
+
+    // A hidden inbox leaves realtime bursts to the shell, which only marks it stale; showing it
+    // again loads it once.
+    void aHiddenInboxOnlyGoesStale()
+    {
+        ShellView v;
+        v.g.backend.on("GET", api(QStringLiteral("/conversations")),
+                       Response::json(json::object{{"data", json::array{}}, {"meta", {{"scope", "assigned"}}}}));
+        QVERIFY2(v.load(), qPrintable(v.h.errors()));
+        QVERIFY(v.h.waitForFrame());
+        v.key(Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY(v.shown(QStringLiteral("inboxScreen")));
+        QVERIFY(pumpUntil([&] { return v.g.requestsTo(QStringLiteral("/conversations")) == 1; }));
+        v.key(Qt::Key_1, Qt::ControlModifier);
+        QVERIFY(v.h.find(QStringLiteral("inboxScreen")));
+        for (int burst = 0; burst < 3; ++burst) {
+            v.g.send(QStringLiteral("message.created"), 3);
+            v.g.clock->advance(std::chrono::milliseconds(400));
+            pumpEvents(10);
+        }
+        QCOMPARE(v.g.requestsTo(QStringLiteral("/conversations")), 1);
+        QVERIFY(qobject_cast<AppShellState *>(v.shellState())->inboxStale());
+        v.key(Qt::Key_2, Qt::ControlModifier);
+        QVERIFY(pumpUntil([&] { return v.g.requestsTo(QStringLiteral("/conversations")) == 2; }));
+        QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
+    }
+
+    // With a page over the shell the 20-second tick leaves the bell alone, unless the window is
+    // behind another application's: then it looks for new bell items, for the toast.
+    void theTickLooksForBellItemsBehindOtherWindows_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("in front") << true;
+        QTest::newRow("behind another window") << false;
+    }
+    void theTickLooksForBellItemsBehindOtherWindows()
+    {
+        QFETCH(bool, active);
+        json::object grants = directorCapabilities(true);
+        grants["branch_crm_bell"] = true;
+        ShellView v(director, grants);
+        v.g.connectivity->set(true);
+        v.g.backend.on("GET", api(QStringLiteral("/notifications")),
+                       Response::json(json::object{{"ok", true}, {"data", json::array{}},
+                                                   {"meta", json::object{{"branch_crm_branch_id", 12}, {"unread_count", 0}}}}));
+        QVERIFY2(v.load(), qPrintable(v.h.errors()));
+        QVERIFY(v.h.waitForFrame());
+        QVERIFY(pumpUntil([&] { return v.g.requestsTo(QStringLiteral("/notifications")) > 0; }));
+        auto *navigator = v.h.root()->property("navigator").value<rt::Navigator *>();
+        QQmlComponent cover(&v.h.engine());
+        cover.setData("import QtQuick\nItem {}", QUrl());
+        navigator->pushPage(QVariant::fromValue(&cover));
+        pumpEvents(10);
+        QCOMPARE(navigator->depth(), 1);
+        rt::AppLifecycle::instance().reportWindowActive(active);
+        const qsizetype before = v.g.requestsTo(QStringLiteral("/notifications"));
+        v.g.clock->advance(std::chrono::seconds(20));
+        if (!active) {
+            QVERIFY(pumpUntil([&] { return v.g.requestsTo(QStringLiteral("/notifications")) > before; }));
+        } else {
+            pumpEvents(10);
+            QCOMPARE(v.g.requestsTo(QStringLiteral("/notifications")), before);
+        }
     }
 
     // The second click of a double click on the bell, landing on the centre it opened, reaches

@@ -20,15 +20,20 @@ using vudar::testing::SignedInClient;
 
 namespace {
 
-QByteArray png(int width, int height)
+QByteArray encoded(int width, int height, const char *format)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+QByteArray png(int width, int height)
+{
+    return encoded(width, height, "PNG");
 }
 
 // The staged function of the tests: only `own` is the session's.
@@ -87,17 +92,28 @@ private slots:
         QCOMPARE(requests.first().header("Authorization").startsWith("Bearer "), true);
     }
 
-    // The poster variant keeps its query on the wire.
-    void queryOfThePathIsSent()
+    // A video poster keeps its query on the wire and is taken only as the small JPEG it must be.
+    void postersAreJpegOnly_data()
     {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<int>("status");
+        QTest::newRow("a JPEG") << encoded(10, 10, "JPEG") << QByteArray("image/jpeg") << kReady;
+        QTest::newRow("a PNG") << png(10, 10) << QByteArray("image/png") << kError;
+    }
+    void postersAreJpegOnly()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, type);
+        QFETCH(int, status);
         Fixture f;
-        f.signedIn.backend.on("GET", SignedInClient::api(QStringLiteral("/attachments/9")),
-                              Response::bytes(png(10, 10), "image/png"));
+        f.signedIn.backend.on("GET", SignedInClient::api(QStringLiteral("/attachments/9")), Response::bytes(body, type));
         f.show(f.binding.url(QStringLiteral("/attachments/9?variant=poster")));
-        QTRY_COMPARE(f.status(), kReady);
+        QTRY_COMPARE(f.status(), status);
         const auto requests = f.signedIn.backend.requestsTo(SignedInClient::api(QStringLiteral("/attachments/9")));
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().queryValue(QStringLiteral("variant")), QStringLiteral("poster"));
+        QCOMPARE(requests.first().header("Accept"), QByteArray("image/jpeg"));
     }
 
     void bytesOverTheLimitAreRefused()

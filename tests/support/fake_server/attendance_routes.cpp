@@ -44,6 +44,21 @@ bool teamViewer(const DemoUser &user)
     return user.role == u"manager" || user.role == u"admin";
 }
 
+// A day's times as Vietnamese wall-clock texts: a late arrival now and then. The daily record sends
+// them as they are; today's state and the GPS history send the same moments as instants.
+QTime checkInClock(const QDate &day, int person)
+{
+    return (day.day() + person) % 6 == 0 ? QTime(8, 42, 10) : QTime(7, 56, 3);
+}
+
+const QTime checkOutClock(17, 31, 44);
+
+// The instant of a Vietnamese wall-clock time on that day (UTC+7, no daylight saving).
+QDateTime vietnamInstant(const QDate &day, const QTime &clock)
+{
+    return QDateTime(day, clock, Qt::UTC).addSecs(-7 * 3600);
+}
+
 // A branch day off in every month: the second Friday.
 bool dayOff(const QDate &day)
 {
@@ -126,11 +141,11 @@ json::array dailyRecords(const QDate &first, const QDate &today, bool team)
             continue;
         const int people = team ? 3 : 1;
         for (int p = 0; p < people; ++p) {
-            const bool late = (d + p) % 6 == 0;
+            const bool late = checkInClock(day, p) != QTime(7, 56, 3);
             const bool open = day == today;
             json::object r{{"work_date", text(day.toString(Qt::ISODate))},
                            {"user_name", text(staff[team ? 1 + p : 0].name)},
-                           {"first_checkin", late ? "08:42:10" : "07:56:03"},
+                           {"first_checkin", text(checkInClock(day, p).toString(QStringLiteral("HH:mm:ss")))},
                            {"work_hours", open ? 0.0 : (late ? 7.5 : 8.0)},
                            {"status_label", open ? "Đang làm việc" : (late ? "Đi muộn" : "Đủ công")},
                            {"checkin_gps_verified", true},
@@ -138,7 +153,7 @@ json::array dailyRecords(const QDate &first, const QDate &today, bool team)
                            {"checkin_adjusted", d % 11 == 0},
                            {"checkout_adjusted", false}};
             if (!open)
-                r["last_checkout"] = "17:31:44";
+                r["last_checkout"] = text(checkOutClock.toString(QStringLiteral("HH:mm:ss")));
             daily.push_back(std::move(r));
         }
     }
@@ -297,12 +312,12 @@ void installAttendanceRoutes(DemoServer &server)
 
     server.authorized("GET", DemoServer::erp(QStringLiteral("/attendance/smart/today")),
                       [s](const RecordedRequest &, const DemoUser &, const QRegularExpressionMatch &) {
-                          const QDateTime midnight = DemoServer::vietnamMidnight(s->now());
+                          const QDate today = vietnamToday(s->now());
                           return DemoServer::ok(json::object{
                               {"enabled", true},
                               {"status", "working"},
-                              {"work_date", text(vietnamToday(s->now()).toString(Qt::ISODate))},
-                              {"check_in_at", text(midnight.addSecs(3600 + 56 * 60).toString(Qt::ISODate))},
+                              {"work_date", text(today.toString(Qt::ISODate))},
+                              {"check_in_at", text(vietnamInstant(today, checkInClock(today, 0)).toString(Qt::ISODate))},
                               {"review_required", false}});
                       });
 
@@ -316,14 +331,13 @@ void installAttendanceRoutes(DemoServer &server)
                               const QDate day(first.year(), first.month(), d);
                               if (day > today || day.dayOfWeek() > 5 || dayOff(day) || d % 9 == 4)
                                   continue;
-                              const QDateTime midnight(day, QTime(0, 0), Qt::UTC);
                               json::object item{{"work_date", text(day.toString(Qt::ISODate))},
                                                 {"branch_name", "Chi nhánh Hà Nội"},
-                                                {"check_in_at", text(midnight.addSecs(3600 + 56 * 60 - 7 * 3600 + 7 * 3600).toString(Qt::ISODate))},
+                                                {"check_in_at", text(vietnamInstant(day, checkInClock(day, 0)).toString(Qt::ISODate))},
                                                 {"status", day == today ? "working" : "completed"},
                                                 {"review_required", d % 7 == 3}};
                               if (day != today)
-                                  item["check_out_at"] = text(midnight.addSecs(10 * 3600 + 31 * 60).toString(Qt::ISODate));
+                                  item["check_out_at"] = text(vietnamInstant(day, checkOutClock).toString(Qt::ISODate));
                               items.push_back(std::move(item));
                           }
                           return DemoServer::ok(json::object{{"available", true},

@@ -9,6 +9,9 @@
 //
 // POST /__control/expire-tokens ends every access token at once, so that the next request of each client
 // refreshes its session.
+//
+// POST /__control/pause answers every other request with 503 until POST /__control/resume, so that a send
+// fails and "Gửi lại" can be tried by hand. Both answer {"ok": true, "data": {"paused": …}}.
 
 #include "support/fake_server/realtime_hub.h"
 #include "support/fake_server/routes.h"
@@ -53,6 +56,13 @@ void installControlRoutes(DemoServer &server)
     server.open("POST", QStringLiteral("/__control/expire-tokens"), [s](const RecordedRequest &, const QRegularExpressionMatch &) {
         return DemoServer::ok(json::object{{"sessions", s->sessions().expireAccessTokens(s->now())}});
     });
+    for (const bool pause : {true, false}) {
+        server.open("POST", pause ? QStringLiteral("/__control/pause") : QStringLiteral("/__control/resume"),
+                    [s, pause](const RecordedRequest &, const QRegularExpressionMatch &) {
+                        s->setPaused(pause);
+                        return DemoServer::ok(json::object{{"paused", pause}});
+                    });
+    }
 }
 
 } // namespace vudar::testing::demo

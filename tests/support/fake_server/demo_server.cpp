@@ -22,6 +22,19 @@ GenerateOptions generateOptions(const ServerOptions &options)
 
 } // namespace
 
+std::unique_ptr<DemoServer> DemoServer::sample(int conversations)
+{
+    ServerOptions options;
+    options.seedPath = QStringLiteral(VUDAR_FAKE_SERVER_SEED);
+    options.conversations = conversations;
+    return std::make_unique<DemoServer>(options);
+}
+
+AppConfig DemoServer::testConfig() const
+{
+    return AppConfig::forTesting(m_backend->url(QStringLiteral("/api/v1")), m_backend->wsUrl(QStringLiteral("/api/v1/realtime")));
+}
+
 DemoServer::DemoServer(ServerOptions options, QObject *parent)
     : QObject(parent), m_options(std::move(options)),
       m_data(DemoData::generate(DemoData::loadSeed(m_options.seedPath), generateOptions(m_options))),
@@ -50,6 +63,8 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installControlRoutes(*this);
     installChatSampleRoutes(*this);
     installConversationToolRoutes(*this);
+    installAnalyticsRoutes(*this);
+    installUpdateRoutes(*this);
     installBranchCrmRoutes(*this);
     installAttendanceRoutes(*this);
     installInternalRoutes(*this);
@@ -93,6 +108,8 @@ Response DemoServer::dispatch(const RecordedRequest &request)
 
 Response DemoServer::answer(const RecordedRequest &request)
 {
+    if (m_paused && !request.path.startsWith(QStringLiteral("/__control/")))
+        return failure(503, "server_paused", QStringLiteral("Máy chủ thử đang tạm dừng."));
     bool pathKnown = false;
     for (auto route = m_routes.rbegin(); route != m_routes.rend(); ++route) {
         const QRegularExpressionMatch match = route->path.match(request.path);

@@ -5,6 +5,7 @@
 // adds its area the same way. Routes registered later win over earlier ones for the same request.
 #pragma once
 
+#include "core/config/app_config.h"
 #include "support/fake_backend.h"
 #include "support/fake_server/demo_data.h"
 
@@ -46,13 +47,23 @@ public:
     explicit DemoServer(ServerOptions options, QObject *parent = nullptr);
     ~DemoServer() override;
 
+    // The sample seed's server with this many conversations on a free port, for tests that run it in-process.
+    static std::unique_ptr<DemoServer> sample(int conversations);
+    // The application's configuration with its addresses at this server.
+    AppConfig testConfig() const;
+
     FakeBackend &backend() { return *m_backend; }
     DemoData &data() { return m_data; }
     SessionRegistry &sessions() { return *m_sessions; }
     RealtimeHub &realtime() { return *m_realtime; }
     const ServerOptions &options() const { return m_options; }
     QUrl baseUrl() const { return m_backend->baseUrl(); }
-    QDateTime now() const { return QDateTime::currentDateTimeUtc(); }
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
+    // A test's own clock, for what the server answers about "now" (today's attendance, its month).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // While paused every request but the control ones is answered 503, as a backend that is down.
+    void setPaused(bool paused) { m_paused = paused; }
+    bool paused() const { return m_paused; }
 
     // A route whose caller must present a valid access token. `pattern` is the whole path (see api()).
     // With a condition, the route answers only the requests it holds for.
@@ -101,6 +112,8 @@ private:
     std::unique_ptr<RealtimeHub> m_realtime;
     std::vector<Route> m_routes;
     QTimer m_customerTimer;
+    bool m_paused = false;
+    std::function<QDateTime()> m_clock;
 };
 
 } // namespace vudar::testing::demo

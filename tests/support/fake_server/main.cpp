@@ -34,6 +34,8 @@ void printWelcome(DemoServer &server)
     }
     std::printf("A customer writes: curl -X POST %s/__control/event -d '{\"type\":\"message_created\"}'\n",
                 qPrintable(base.toString()));
+    std::printf("The backend goes down and comes back: curl -X POST %s/__control/pause, then %s/__control/resume\n",
+                qPrintable(base.toString()), qPrintable(base.toString()));
     std::fflush(stdout);
 }
 

@@ -15,6 +15,8 @@ void installRealtimeRoutes(DemoServer &server);     // tickets and the inbox web
 void installControlRoutes(DemoServer &server);      // pushing events and ending tokens on request
 void installChatSampleRoutes(DemoServer &server);   // photos, files, voice notes and notes of the chat
 void installConversationToolRoutes(DemoServer &server); // templates, assignments, lead profiles and conversions
+void installAnalyticsRoutes(DemoServer &server);    // the dashboard figures of the rail
+void installUpdateRoutes(DemoServer &server);       // the version record and the desktop installer manifest
 void installBranchCrmRoutes(DemoServer &server);    // the branch directors' branch CRM and fanpage permissions
 void installAttendanceRoutes(DemoServer &server);   // the ERP's attendance month, requests and smart state
 void installInternalRoutes(DemoServer &server);     // the company's internal room and tasks
