@@ -98,6 +98,9 @@ private slots:
             QVERIFY(visible(page));
         if (page == u"chatScreen")
             QVERIFY(visible(QStringLiteral("chatBack")));
+        // The attendance day is the employee's real day, read from the ERP.
+        if (page == u"smartAttendanceDetail")
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceDetailName")), 10000);
         QVERIFY2(v().h.errors().isEmpty(), qPrintable(v().h.errors()));
         const QStringList warnings = LoggedWarnings::take();
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));

@@ -476,6 +476,42 @@ class ScreenGalleryTest : public QObject {
         }, [&] { return visible(QStringLiteral("leadDetailSheet")) != nullptr; });
     }
 
+    // The branch approval queue from the attendance page's tile, and its decision dialog.
+    void branchQueue()
+    {
+        v().key(Qt::Key_4, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchQueueOpen")), 10000);
+        STEP(v().shoot(QStringLiteral("director-attendance-tools")));
+        v().click(visible(QStringLiteral("branchQueueOpen")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchQueueApprove")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-queue")));
+        v().click(visible(QStringLiteral("branchQueueApprove")));
+        QTRY_VERIFY(visible(QStringLiteral("branchDecisionDialog")));
+        STEP(v().shoot(QStringLiteral("branch-queue-decision")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        QTRY_VERIFY(!visible(QStringLiteral("branchDecisionDialog")));
+        // The day of a request, with its photos, and the photo full screen.
+        v().click(visible(QStringLiteral("branchQueueDay")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceDetailName")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendance-photo_checkin")), 10000);
+        STEP(v().shoot(QStringLiteral("attendance-day")));
+        v().click(visible(QStringLiteral("attendance-photo_checkin")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceGalleryTitle")), 10000);
+        STEP(v().shoot(QStringLiteral("attendance-photo-gallery")));
+        navigator()->popUntilRoot();
+    }
+
+    // The staff attendance report of a day, with its thumbnails.
+    void teamSummary()
+    {
+        v().key(Qt::Key_4, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryOpen")), 10000);
+        v().click(visible(QStringLiteral("teamSummaryOpen")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryChips")), 10000);
+        STEP(v().shoot(QStringLiteral("team-summary-day")));
+        navigator()->popUntilRoot();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -713,6 +749,9 @@ Column {
         v().click(visible(QStringLiteral("branchAssignmentClose")));
         QTRY_VERIFY(!visible(QStringLiteral("branchAssignmentDialog")));
         navigator()->popUntilRoot();
+
+        STEP(branchQueue());
+        STEP(teamSummary());
     }
 
     // The administrator's leads: the list, a lead's detail masked and revealed, the assignment

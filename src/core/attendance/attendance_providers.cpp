@@ -82,7 +82,9 @@ NotificationFeed smartAttendanceFeedOf(const json::object &data)
 
 QCoro::Task<NotificationFeed> build::smartAttendanceFeed(rt::Ref ref)
 {
-    if (knownOffline(ref.watch(connectivityProvider)))
+    // Unlike most readers, an unknown connectivity does not count as online here.
+    const rt::AsyncValue<bool> connectivity = ref.watch(connectivityProvider);
+    if (!connectivity.valueOr(false))
         co_return NotificationFeed();
     const AuthSessionPtr session = ref.watch(currentSessionProvider);
     const AppConfig config = ref.watch(appConfigProvider);

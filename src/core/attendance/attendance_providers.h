@@ -39,7 +39,8 @@ inline const auto attendanceProvider =
     rt::FutureProvider<boost::json::object>::family<AttendanceMonthKey>(build::attendanceMonth).autoDispose();
 
 // The verified check-in and check-out events of the smart attendance, as a notification feed. An
-// empty feed offline, signed out, outside the company profile and after any failure.
+// empty feed offline or while connectivity is not known, signed out, outside the company profile
+// and after any failure.
 inline const auto smartAttendanceFeedProvider = rt::FutureProvider<NotificationFeed>(build::smartAttendanceFeed).autoDispose();
 
 // The events of an answer of the smart notifications: known ids once each, check-in and check-out

@@ -19,10 +19,12 @@ FocusScope {
     property Component actions
     // The branch tools that other parts of the application give, in this order under the branch
     // selector; each slot stays empty without one.
-    property Component teamSummaryEntry: null
-    property Component sharingControls: null
+    property Component teamSummaryEntry: Component { TeamSummaryEntry { container: screen.container } }
+    property Component sharingControls: Component {
+        LocationSharingControls { container: screen.container; canShare: page.canShare }
+    }
     property Component settingsEntry: null
-    property Component queueEntry: null
+    property Component queueEntry: Component { BranchQueueEntry { container: screen.container } }
     readonly property alias pageState: page
 
     AttendanceScreenState {

@@ -25,10 +25,13 @@ Flickable {
 
     ColumnLayout {
         id: content
-        x: 24
-        // A page torn down while its size changes clears the panel's id before these bindings go.
-        y: panel ? Math.max(24, (panel.height - implicitHeight) / 2) : 24
-        width: panel ? Math.max(0, panel.width - 48) : 0
+        // Anchored, not bound: a page torn down while its size changes clears the panel's id before
+        // script bindings go, and compiled bindings then read through null despite a guard.
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
         spacing: 16
 
         AppIcon {

@@ -67,6 +67,8 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installUpdateRoutes(*this);
     installBranchCrmRoutes(*this);
     installAttendanceRoutes(*this);
+    installBranchQueueRoutes(*this);
+    installTeamDetailRoutes(*this);
     installInternalRoutes(*this);
     installAccountRoutes(*this);
     installManagementRoutes(*this);
