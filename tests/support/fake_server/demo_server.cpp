@@ -62,12 +62,14 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installRealtimeRoutes(*this);
     installControlRoutes(*this);
     installChatSampleRoutes(*this);
+    installConversationToolRoutes(*this);
     installAnalyticsRoutes(*this);
     installUpdateRoutes(*this);
     installBranchCrmRoutes(*this);
     installAttendanceRoutes(*this);
     installBranchQueueRoutes(*this);
     installTeamDetailRoutes(*this);
+    installTeamMapRoutes(*this);
     installInternalRoutes(*this);
     installAccountRoutes(*this);
     installManagementRoutes(*this);

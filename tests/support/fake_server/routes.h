@@ -14,12 +14,14 @@ void installNotificationRoutes(DemoServer &server); // feeds, the branch bell, a
 void installRealtimeRoutes(DemoServer &server);     // tickets and the inbox websocket
 void installControlRoutes(DemoServer &server);      // pushing events and ending tokens on request
 void installChatSampleRoutes(DemoServer &server);   // photos, files, voice notes and notes of the chat
+void installConversationToolRoutes(DemoServer &server); // templates, assignments, lead profiles and conversions
 void installAnalyticsRoutes(DemoServer &server);    // the dashboard figures of the rail
 void installUpdateRoutes(DemoServer &server);       // the version record and the desktop installer manifest
 void installBranchCrmRoutes(DemoServer &server);    // the branch directors' branch CRM and fanpage permissions
 void installAttendanceRoutes(DemoServer &server);   // the ERP's attendance month, requests and smart state
 void installBranchQueueRoutes(DemoServer &server);  // the branch director's approval queue and its evidence
 void installTeamDetailRoutes(DemoServer &server);   // an employee's verified day and its photos
+void installTeamMapRoutes(DemoServer &server);      // the workplace-area map and the sharing opt-in
 void installInternalRoutes(DemoServer &server);     // the company's internal room and tasks
 void installAccountRoutes(DemoServer &server);      // presence, other devices, the distribution and its websocket
 void installManagementRoutes(DemoServer &server);   // the ERP's officers, customers, organisation, rewards and workers
