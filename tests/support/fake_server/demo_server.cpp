@@ -67,6 +67,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installBranchCrmRoutes(*this);
     installAttendanceRoutes(*this);
     installBranchQueueRoutes(*this);
+    installAttendanceSettingsRoutes(*this);
     installTeamDetailRoutes(*this);
     installInternalRoutes(*this);
     installAccountRoutes(*this);
