@@ -3,6 +3,7 @@
 // picture passes (no unnamed control), and the warnings seen during the run.
 #pragma once
 
+#include "core/attendance/attendance_office_location.h"
 #include "core/platform/app_links.h"
 #include "core/platform/voice_clip.h"
 #include "features/chat/chat_file_picker.h"
@@ -152,7 +153,8 @@ struct Gallery {
                     rt::overrideWithValue(voiceTemporaryDirectoryProvider,
                                           VoiceClip::TemporaryDirectory([path = temporary.path()] { return path; })),
                     rt::overrideWithValue(chat::chatFilePickerProvider, chat::FilePicker(galleryFilePicker)),
-                    rt::overrideWithValue(internal::internalMediaSourceProvider, internal::MediaSource(galleryMediaSource))}};
+                    rt::overrideWithValue(internal::internalMediaSourceProvider, internal::MediaSource(galleryMediaSource)),
+                    rt::overrideWithValue(locationPlatformProvider, unavailableLocationPlatform())}};
     std::unique_ptr<rt::ContainerHandle> handle = std::make_unique<rt::ContainerHandle>(*g.container);
     QmlHarness h{QSize(1280, 720)};
 

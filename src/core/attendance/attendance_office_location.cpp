@@ -42,7 +42,10 @@ private:
 
 class QtLocationPlatform : public LocationPlatform {
 public:
-    QtLocationPlatform() : m_source(QGeoPositionInfoSource::createDefaultSource(nullptr)) {}
+    explicit QtLocationPlatform(bool withSource)
+        : m_source(withSource ? QGeoPositionInfoSource::createDefaultSource(nullptr) : nullptr)
+    {
+    }
 
     bool serviceEnabled() override
     {
@@ -93,7 +96,12 @@ QString changedText()
 
 LocationPlatformPtr desktopLocationPlatform()
 {
-    return std::make_shared<QtLocationPlatform>();
+    return std::make_shared<QtLocationPlatform>(true);
+}
+
+LocationPlatformPtr unavailableLocationPlatform()
+{
+    return std::make_shared<QtLocationPlatform>(false);
 }
 
 QCoro::Task<DevicePosition> locateWithPlatform(LocationPlatformPtr platform, ForegroundTest authorizeForeground)

@@ -41,6 +41,8 @@ using LocationPlatformPtr = std::shared_ptr<LocationPlatform>;
 
 // Qt Positioning's default source; without one (no GeoClue) the service counts as off.
 LocationPlatformPtr desktopLocationPlatform();
+// A desktop without any position source, as one without GeoClue is.
+LocationPlatformPtr unavailableLocationPlatform();
 
 inline const rt::Provider<LocationPlatformPtr> locationPlatformProvider{[](rt::Ref &) { return desktopLocationPlatform(); }};
 

@@ -102,7 +102,6 @@ Item {
                             checkable: true
                             checked: (root.form.weekdays & (1 << weekday)) !== 0
                             enabled: !root.form.locked
-                            flat: !checked
                             highlighted: checked
                             font.capitalization: Font.MixedCase
                             Accessible.name: weekday === 7 ? "Chủ nhật" : "Thứ " + (weekday + 1)
@@ -175,7 +174,8 @@ Item {
                 ListView {
                     objectName: "attendanceSettingsShifts"
                     Layout.fillWidth: true
-                    implicitHeight: contentHeight
+                    // Cards of one height: the list is as tall as all of them, none left unmade.
+                    implicitHeight: root.form.shiftCount * 148 - 8
                     interactive: false
                     spacing: 8
                     model: root.form.shifts
@@ -187,7 +187,7 @@ Item {
                         required property string end
                         required property bool removable
                         width: ListView.view?.width ?? 0
-                        height: 128
+                        height: 140
                         radius: 12
                         color: AppTheme.cardColor
                         border.color: AppTheme.cardBorder
@@ -214,25 +214,35 @@ Item {
                             }
                             RowLayout {
                                 spacing: 12
-                                TextField {
-                                    objectName: "attendanceSettingsShiftStart"
+                                ColumnLayout {
                                     Layout.fillWidth: true
-                                    placeholderText: "HH:mm"
-                                    text: shiftCard.start
-                                    enabled: !root.form.locked
-                                    inputMethodHints: Qt.ImhPreferNumbers
-                                    Accessible.name: "Bắt đầu"
-                                    onTextEdited: root.form.setShiftStart(shiftCard.index, text)
+                                    spacing: 0
+                                    PlainLabel { text: "Bắt đầu"; color: AppTheme.onSurfaceVariant; font.pixelSize: 12 }
+                                    TextField {
+                                        objectName: "attendanceSettingsShiftStart"
+                                        Layout.fillWidth: true
+                                        placeholderText: "HH:mm"
+                                        text: shiftCard.start
+                                        enabled: !root.form.locked
+                                        inputMethodHints: Qt.ImhPreferNumbers
+                                        Accessible.name: "Bắt đầu"
+                                        onTextEdited: root.form.setShiftStart(shiftCard.index, text)
+                                    }
                                 }
-                                TextField {
-                                    objectName: "attendanceSettingsShiftEnd"
+                                ColumnLayout {
                                     Layout.fillWidth: true
-                                    placeholderText: "HH:mm"
-                                    text: shiftCard.end
-                                    enabled: !root.form.locked
-                                    inputMethodHints: Qt.ImhPreferNumbers
-                                    Accessible.name: "Kết thúc"
-                                    onTextEdited: root.form.setShiftEnd(shiftCard.index, text)
+                                    spacing: 0
+                                    PlainLabel { text: "Kết thúc"; color: AppTheme.onSurfaceVariant; font.pixelSize: 12 }
+                                    TextField {
+                                        objectName: "attendanceSettingsShiftEnd"
+                                        Layout.fillWidth: true
+                                        placeholderText: "HH:mm"
+                                        text: shiftCard.end
+                                        enabled: !root.form.locked
+                                        inputMethodHints: Qt.ImhPreferNumbers
+                                        Accessible.name: "Kết thúc"
+                                        onTextEdited: root.form.setShiftEnd(shiftCard.index, text)
+                                    }
                                 }
                             }
                         }
@@ -249,7 +259,7 @@ Item {
 
                 SectionTitle { text: "Khu vực văn phòng" }
                 PlainLabel {
-                    visible: officeList.count === 0
+                    visible: root.form.officeCount === 0
                     text: "Chưa có khu vực đã khai báo."
                     color: AppTheme.onSurfaceVariant
                 }
@@ -257,7 +267,7 @@ Item {
                     id: officeList
                     objectName: "attendanceSettingsOffices"
                     Layout.fillWidth: true
-                    implicitHeight: contentHeight
+                    implicitHeight: Math.max(0, root.form.officeCount * 276 - 8)
                     interactive: false
                     spacing: 8
                     model: root.form.offices

@@ -16,7 +16,7 @@ Rectangle {
     required property bool canSwitch
     required property string stateLine
     required property string positionLine
-    required property string radius
+    required property string radiusText
     required property string accuracy
     required property string accuracyHint
     required property bool hasMenu
@@ -29,7 +29,8 @@ Rectangle {
 
     objectName: "officeAreaCard"
     width: ListView.view?.width ?? 0
-    implicitHeight: column.implicitHeight + 24
+    // One height for every card, so that the list knows its length without making every card.
+    height: 268
     radius: 12
     color: AppTheme.cardColor
     border.color: AppTheme.cardBorder
@@ -114,7 +115,7 @@ Rectangle {
                 TextField {
                     objectName: "officeAreaRadius"
                     Layout.fillWidth: true
-                    text: card.radius
+                    text: card.radiusText
                     enabled: !card.form.locked
                     inputMethodHints: Qt.ImhDigitsOnly
                     Accessible.name: "Bán kính (m)"

@@ -204,7 +204,7 @@ QHash<int, QByteArray> OfficeDraftModel::roleNames() const
             {CanSwitchRole, "canSwitch"},
             {StateLineRole, "stateLine"},
             {PositionLineRole, "positionLine"},
-            {RadiusRole, "radius"},
+            {RadiusRole, "radiusText"},
             {AccuracyRole, "accuracy"},
             {AccuracyHintRole, "accuracyHint"},
             {HasMenuRole, "hasMenu"},

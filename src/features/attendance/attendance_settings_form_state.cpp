@@ -430,7 +430,9 @@ QCoro::Task<> AttendanceSettingsFormState::editOfficeCoordinates(OfficeDraftPtr 
     } catch (...) {
     }
     dialog->close();
-    dialog->deleteLater();
+    // A closed dialog may still be drawn on its way out: the previous one goes now.
+    delete m_retiredDialog.data();
+    m_retiredDialog = dialog;
     if (!self)
         co_return;
     self->m_coordinatesDialogOpen = false;

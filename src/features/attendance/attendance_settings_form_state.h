@@ -36,6 +36,8 @@ class AttendanceSettingsFormState : public QObject {
     Q_PROPERTY(int weekdays READ weekdays NOTIFY changed)
     Q_PROPERTY(bool showDaysOff READ showDaysOff CONSTANT)
     Q_PROPERTY(bool canAddShift READ canAddShift NOTIFY changed)
+    Q_PROPERTY(int shiftCount READ shiftCount NOTIFY changed)
+    Q_PROPERTY(int officeCount READ officeCount NOTIFY changed)
     Q_PROPERTY(bool canAddOffice READ canAddOffice NOTIFY changed)
     Q_PROPERTY(QString messageLine READ messageLine NOTIFY changed)
     Q_PROPERTY(bool showReload READ showReload NOTIFY changed)
@@ -71,6 +73,8 @@ public:
     int weekdays() const;
     bool showDaysOff() const { return m_hasDaysOff; }
     bool canAddShift() const { return m_shifts.rowCount() < 6; }
+    int shiftCount() const { return m_shifts.rowCount(); }
+    int officeCount() const { return m_offices.rowCount(); }
     bool canAddOffice() const { return m_offices.rowCount() < 20; }
     QString messageLine() const;
     bool showReload() const;
@@ -156,6 +160,7 @@ private:
     OfficeDraftPtr m_locatingDraft;
     QMap<qint64, AttendanceOfficeAction> m_officeActions;
     bool m_lastUnsaved = false;
+    QPointer<QObject> m_retiredDialog;
 };
 
 } // namespace vudar
