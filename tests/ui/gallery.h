@@ -3,7 +3,6 @@
 // picture passes (no unnamed control), and the warnings seen during the run.
 #pragma once
 
-#include "core/attendance/attendance_office_location.h"
 #include "core/platform/app_links.h"
 #include "core/platform/voice_clip.h"
 #include "features/chat/chat_file_picker.h"
@@ -15,6 +14,8 @@
 #include "support/accessible_name.h"
 #include "support/fake_server/demo_server.h"
 #include "support/qml_harness.h"
+#include "ui/gallery_capture.h"
+#include "ui/gallery_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -154,7 +155,10 @@ struct Gallery {
                                           VoiceClip::TemporaryDirectory([path = temporary.path()] { return path; })),
                     rt::overrideWithValue(chat::chatFilePickerProvider, chat::FilePicker(galleryFilePicker)),
                     rt::overrideWithValue(internal::internalMediaSourceProvider, internal::MediaSource(galleryMediaSource)),
-                    rt::overrideWithValue(locationPlatformProvider, unavailableLocationPlatform())}};
+                    rt::overrideWithValue(attendanceCamerasProvider, std::shared_ptr<AttendanceCameras>(std::make_shared<GalleryCameras>())),
+                    rt::overrideWithValue(attendancePositioningProvider,
+                                          std::shared_ptr<AttendancePositioning>(std::make_shared<GalleryPositioning>())),
+                    rt::overrideWithValue(attendanceOfficeLocationProvider, galleryOfficeLocator())}};
     std::unique_ptr<rt::ContainerHandle> handle = std::make_unique<rt::ContainerHandle>(*g.container);
     QmlHarness h{QSize(1280, 720)};
 

@@ -459,7 +459,7 @@ bool AttendanceSettingsFormState::onTopOfNavigation() const
     return !navigator || !route || navigator->isCurrent(*route);
 }
 
-bool AttendanceSettingsFormState::acceptableFix(const OfficeDraft &draft, const DevicePosition &position,
+bool AttendanceSettingsFormState::acceptableFix(const OfficeDraft &draft, const AttendancePositionFix &position,
                                                 const QDateTime &now)
 {
     const std::optional<int> limit = draft.validAccuracy();
@@ -467,9 +467,9 @@ bool AttendanceSettingsFormState::acceptableFix(const OfficeDraft &draft, const 
         return false;
     if (!std::isfinite(position.accuracy) || position.accuracy <= 0 || position.accuracy > *limit)
         return false;
-    if (!position.time.isValid())
+    if (!position.timestamp.isValid())
         return false;
-    const qint64 age = position.time.msecsTo(now);
+    const qint64 age = position.timestamp.msecsTo(now);
     return age >= -5000 && age <= 20000 && !position.mocked;
 }
 
@@ -495,10 +495,10 @@ QCoro::Task<> AttendanceSettingsFormState::fillOfficeLocationNow(OfficeDraftPtr 
             && self->onTopOfNavigation() && self->canLocate() && self->m_offices.indexOf(draft) >= 0
             && draft->latitude == latitude && draft->longitude == longitude;
     };
-    std::optional<DevicePosition> position;
+    std::optional<AttendancePositionFix> position;
     QString failure;
     try {
-        QCoro::Task<DevicePosition> fix = m_screen->locateOffice(m_settings, currentDraft);
+        QCoro::Task<AttendancePositionFix> fix = m_screen->locateOffice(m_settings, currentDraft);
         position = co_await std::move(fix);
     } catch (const ApiFailure &f) {
         failure = f.message();

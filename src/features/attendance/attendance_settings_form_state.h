@@ -5,7 +5,6 @@
 // before saving, and the confirmations before edits are thrown away. It never talks to the ERP:
 // the screen saves, reloads and switches branch for it.
 
-#include "core/attendance/attendance_office_location.h"
 #include "features/attendance/attendance_settings_form_models.h"
 #include "features/attendance/attendance_settings_screen_state.h"
 
@@ -127,7 +126,7 @@ public:
     QCoro::Task<> fillOfficeLocationNow(OfficeDraftPtr draft);
 
     // Whether a fix may be accepted for the area, given now.
-    static bool acceptableFix(const OfficeDraft &draft, const DevicePosition &position, const QDateTime &now);
+    static bool acceptableFix(const OfficeDraft &draft, const AttendancePositionFix &position, const QDateTime &now);
 
 signals:
     void changed();

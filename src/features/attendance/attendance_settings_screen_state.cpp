@@ -659,7 +659,7 @@ QCoro::Task<bool> AttendanceSettingsScreenState::authorize(std::shared_ptr<Foreg
     co_return confirmed && check->currentDraft() && inForeground();
 }
 
-QCoro::Task<DevicePosition> AttendanceSettingsScreenState::locateOffice(AttendanceSettingsPtr given,
+QCoro::Task<AttendancePositionFix> AttendanceSettingsScreenState::locateOffice(AttendanceSettingsPtr given,
                                                                         std::function<bool()> currentDraft)
 {
     if (m_locating || !currentDraft || !currentDraft() || !given)
@@ -682,9 +682,9 @@ QCoro::Task<DevicePosition> AttendanceSettingsScreenState::locateOffice(Attendan
     };
     const OfficeLocator locator = c->read(attendanceOfficeLocationProvider);
     std::exception_ptr failure;
-    DevicePosition position;
+    AttendancePositionFix position;
     try {
-        QCoro::Task<DevicePosition> fix = locator(authorizeForeground);
+        QCoro::Task<AttendancePositionFix> fix = locator(authorizeForeground);
         position = co_await std::move(fix);
     } catch (...) {
         failure = std::current_exception();

@@ -5,8 +5,8 @@
 // connectivity, a change of session or management branch, the office scope re-checked on a
 // return to the foreground). The editing itself is the settings form.
 
-#include "core/attendance/attendance_office_location.h"
 #include "core/attendance/smart_attendance_settings_api.h"
+#include "features/attendance/office_location.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider.h"
 #include "runtime/provider_watcher.h"
@@ -141,7 +141,7 @@ public:
     bool canLocate(const AttendanceSettingsPtr &given) const;
     bool scopeCurrent() const { return !m_verifying; }
     QCoro::Task<bool> previewOfficeMap(QUrl address);
-    QCoro::Task<DevicePosition> locateOffice(AttendanceSettingsPtr given, std::function<bool()> currentDraft);
+    QCoro::Task<AttendancePositionFix> locateOffice(AttendanceSettingsPtr given, std::function<bool()> currentDraft);
     void selectBranch(const AttendanceSettingsPtr &given, qint64 id);
     QCoro::Task<> submit(AttendanceSettingsPtr given, AttendanceSettingsChanges changes, bool unsaved);
     void reloadShown();

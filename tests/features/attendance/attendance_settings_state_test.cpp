@@ -101,19 +101,19 @@ struct Erp {
 };
 
 // Positions as the test hands them out.
-class TestLocation : public LocationPlatform {
+class TestLocation : public AttendancePositioning {
 public:
     bool serviceOn = true;
-    LocationPermission status = LocationPermission::whileInUse;
-    std::optional<DevicePosition> next;
+    AttendanceLocationPermission status = AttendanceLocationPermission::whileInUse;
+    std::optional<AttendancePositionFix> next;
     bool holdFix = false;
     QObject gate;
     int requests = 0;
 
-    bool serviceEnabled() override { return serviceOn; }
-    LocationPermission permission() override { return status; }
-    QCoro::Task<LocationPermission> requestAttendanceLocationWhenInUse() override { co_return status; }
-    QCoro::Task<DevicePosition> currentPosition(std::chrono::milliseconds) override
+    QCoro::Task<bool> serviceEnabled() override { co_return serviceOn; }
+    QCoro::Task<AttendanceLocationPermission> checkPermission() override { co_return status; }
+    QCoro::Task<AttendanceLocationPermission> requestPermission() override { co_return status; }
+    QCoro::Task<AttendancePositionFix> currentPosition(std::chrono::milliseconds) override
     {
         ++requests;
         if (holdFix)
@@ -122,11 +122,12 @@ public:
             throw std::runtime_error("no fix");
         co_return *next;
     }
+    void openAppSettings() override {}
 };
 
 struct Settings : GraphFixture {
     explicit Settings(std::shared_ptr<TestLocation> where = std::make_shared<TestLocation>())
-        : GraphFixture({rt::overrideWithValue(locationPlatformProvider, LocationPlatformPtr(where)),
+        : GraphFixture({rt::overrideWithValue(attendancePositioningProvider, std::shared_ptr<AttendancePositioning>(where)),
                         rt::overrideWithValue(externalUrlOpenerProvider,
                                               ExternalUrlOpener([this](const QUrl &u) {
                                                   opened << u;
@@ -695,18 +696,18 @@ void AttendanceSettingsStateTest::positionFix_data()
     QTest::addColumn<int>("ageSeconds");
     QTest::addColumn<bool>("mocked");
     QTest::addColumn<QString>("message");
-    QTest::newRow("accepted") << true << int(LocationPermission::whileInUse) << 20.0 << 1 << false << QString();
-    QTest::newRow("service off") << false << int(LocationPermission::whileInUse) << 20.0 << 1 << false
+    QTest::newRow("accepted") << true << int(AttendanceLocationPermission::whileInUse) << 20.0 << 1 << false << QString();
+    QTest::newRow("service off") << false << int(AttendanceLocationPermission::whileInUse) << 20.0 << 1 << false
                                  << "Hãy bật dịch vụ vị trí để định vị văn phòng.";
-    QTest::newRow("denied for good") << true << int(LocationPermission::deniedForever) << 20.0 << 1 << false
+    QTest::newRow("denied for good") << true << int(AttendanceLocationPermission::deniedForever) << 20.0 << 1 << false
                                      << "Hãy cấp quyền vị trí khi dùng ứng dụng rồi thử lại.";
-    QTest::newRow("too inaccurate") << true << int(LocationPermission::always) << 36.0 << 1 << false
+    QTest::newRow("too inaccurate") << true << int(AttendanceLocationPermission::always) << 36.0 << 1 << false
                                     << "Vị trí GPS chưa đủ chính xác. Hãy thử lại tại văn phòng.";
-    QTest::newRow("too old") << true << int(LocationPermission::always) << 20.0 << 60 << false
+    QTest::newRow("too old") << true << int(AttendanceLocationPermission::always) << 20.0 << 60 << false
                              << "Vị trí GPS chưa đủ chính xác. Hãy thử lại tại văn phòng.";
-    QTest::newRow("mocked") << true << int(LocationPermission::always) << 5.0 << 1 << true
+    QTest::newRow("mocked") << true << int(AttendanceLocationPermission::always) << 5.0 << 1 << true
                             << "Vị trí GPS chưa đủ chính xác. Hãy thử lại tại văn phòng.";
-    QTest::newRow("no fix") << true << int(LocationPermission::always) << -1.0 << 1 << false
+    QTest::newRow("no fix") << true << int(AttendanceLocationPermission::always) << -1.0 << 1 << false
                             << "Chưa lấy được vị trí. Hãy thử lại.";
 }
 
@@ -720,9 +721,9 @@ void AttendanceSettingsStateTest::positionFix()
     QFETCH(QString, message);
     Settings s;
     s.location->serviceOn = serviceOn;
-    s.location->status = LocationPermission(permission);
+    s.location->status = AttendanceLocationPermission(permission);
     if (accuracy > 0)
-        s.location->next = DevicePosition{21.03, 105.85, accuracy, QDateTime::currentDateTimeUtc().addSecs(-ageSeconds), mocked};
+        s.location->next = AttendancePositionFix{21.03, 105.85, accuracy, QDateTime::currentDateTimeUtc().addSecs(-ageSeconds), mocked};
     s.open();
     s.form()->setOfficeAccuracy(0, QStringLiteral("35"));
     s.form()->fillOfficeLocation(0);
@@ -746,7 +747,7 @@ void AttendanceSettingsStateTest::fixOvertakenByABranchChangeIsDropped()
 {
     Settings s;
     s.location->holdFix = true;
-    s.location->next = DevicePosition{21.03, 105.85, 10, QDateTime::currentDateTimeUtc(), false};
+    s.location->next = AttendancePositionFix{21.03, 105.85, 10, QDateTime::currentDateTimeUtc(), false};
     s.open();
     s.form()->fillOfficeLocation(0);
     QVERIFY(pumpUntil([&] { return s.location->requests == 1; }));

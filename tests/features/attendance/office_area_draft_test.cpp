@@ -192,7 +192,7 @@ void OfficeAreaDraftTest::deviceFix()
     OfficeDraft d = stored(30, false);
     d.accuracy = accuracyField;
     const QDateTime now = QDateTime(QDate(2027, 1, 1), QTime(8, 0), Qt::UTC);
-    DevicePosition fix{21.03, 105.85, fixAccuracy, now.addMSecs(-ageMs), mocked};
+    AttendancePositionFix fix{21.03, 105.85, fixAccuracy, now.addMSecs(-ageMs), mocked};
     QCOMPARE(AttendanceSettingsFormState::acceptableFix(d, fix, now), accepted);
 }
 
