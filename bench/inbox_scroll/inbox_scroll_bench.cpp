@@ -11,14 +11,12 @@
 #include "features/chat/chat_messages_model.h"
 #include "features/inbox/conversation_list_model.h"
 #include "support/fake_server/demo_data.h"
-#include "support/median.h"
 #include "support/qml_harness.h"
+#include "support/scroll_bench.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQuickWindow>
 #include <QStringListModel>
 
@@ -26,7 +24,6 @@
 #include <vector>
 
 using namespace vudar;
-using vudar::testing::median;
 using namespace vudar::testing::demo;
 
 namespace {
@@ -116,18 +113,6 @@ QList<chat::ChatRow> chatTimeline(int count, const QDateTime &now)
     return rows;
 }
 
-qint64 peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
-
 // One run of one kind: "frames p50 p95 peak" on stdout.
 int runOnce(const QString &kind, int conversations)
 {
@@ -168,19 +153,7 @@ int runOnce(const QString &kind, int conversations)
         return 1;
     }
     h.waitForFrame();
-    std::vector<double> frames;
-    QElapsedTimer clock;
-    const QMetaObject::Connection counting = QObject::connect(h.window(), &QQuickWindow::frameSwapped, h.window(), [&] {
-        if (clock.isValid())
-            frames.push_back(double(clock.nsecsElapsed()) / 1e6);
-        clock.restart();
-    });
-    QMetaObject::invokeMethod(h.root(), "start");
-    QElapsedTimer total;
-    total.start();
-    while (total.elapsed() < kScrollMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QObject::disconnect(counting);
+    const std::vector<double> frames = vudar::testing::scrollFrames(h.window(), h.root(), kScrollMs);
     if (frames.empty())
         return 1;
     // Then the inbox opens a chat; the peak is taken with both held.
@@ -192,16 +165,9 @@ int runOnce(const QString &kind, int conversations)
     shown.start();
     while (shown.elapsed() < kChatMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const std::size_t count = frames.size();
-    std::sort(frames.begin(), frames.end());
-    std::printf("%zu %.2f %.2f %lld\n", count, frames[count / 2], frames[std::min(count - 1, count * 95 / 100)],
-                peakKiB());
+    vudar::testing::printRun(frames);
     return 0;
 }
-
-struct Figures {
-    std::vector<double> frames, p50, p95, peak;
-};
 
 } // namespace
 
@@ -217,34 +183,7 @@ int main(int argc, char **argv)
     if (parser.isSet(QStringLiteral("run")))
         return runOnce(parser.value(QStringLiteral("run")), conversations);
 
-    Figures figures[2];
-    const QString kinds[2] = {QStringLiteral("bare"), QStringLiteral("inbox")};
-    for (int run = 0; run < kRuns; ++run) {
-        for (int k = 0; k < 2; ++k) {
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--run"), kinds[k], QStringLiteral("--conversations"), QString::number(conversations)});
-            child.waitForFinished(60000);
-            const QList<QByteArray> values = child.readAllStandardOutput().trimmed().split(' ');
-            if (child.exitCode() != 0 || values.size() != 4) {
-                std::fprintf(stderr, "run %s failed: %s\n", qPrintable(kinds[k]), child.readAllStandardError().constData());
-                return 1;
-            }
-            figures[k].frames.push_back(values[0].toDouble());
-            figures[k].p50.push_back(values[1].toDouble());
-            figures[k].p95.push_back(values[2].toDouble());
-            figures[k].peak.push_back(values[3].toDouble());
-        }
-    }
-    auto show = [](const char *name, const Figures &f) {
-        std::printf("%-6s frames %6.0f  p50 %6.2f ms  p95 %6.2f ms  peak %8.0f KiB\n", name, median(f.frames),
-                    median(f.p50), median(f.p95), median(f.peak));
-    };
     std::printf("%d conversations, %d ms scroll, median of %d runs\n", conversations, kScrollMs, kRuns);
-    show("bare", figures[0]);
-    show("inbox", figures[1]);
-    std::printf("ratios: frames %.3f (target >= 0.95)  p95 %.3f (target <= 1.2)  peak %.3f (target <= 1.2)\n",
-                median(figures[1].frames) / median(figures[0].frames), median(figures[1].p95) / median(figures[0].p95),
-                median(figures[1].peak) / median(figures[0].peak));
-    return 0;
+    return vudar::testing::compareWithBare(QStringLiteral("inbox"),
+                                           {QStringLiteral("--conversations"), QString::number(conversations)}, kRuns, 60000);
 }

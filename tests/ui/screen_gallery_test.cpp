@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QQmlComponent>
 
+#include <functional>
+
 using namespace vudar;
 using namespace vudar::testing;
 using namespace vudar::testing::gallery;
@@ -121,6 +123,15 @@ class ScreenGalleryTest : public QObject {
         return firstShown(m_gallery->h.window()->contentItem(),
                           [&](QQuickItem *item) { return item->objectName() == name && item->width() > 0; });
     }
+    // Shown inside the window: a list makes delegates ahead of its view, beyond the window's edge.
+    QQuickItem *onScreen(const QString &name) const
+    {
+        QQuickItem *item = visible(name);
+        if (!item)
+            return nullptr;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        return QRectF(QPointF(0, 0), m_gallery->h.window()->size()).contains(centre) ? item : nullptr;
+    }
     QQuickItem *visibleNamed(const QString &prefix) const
     {
         return firstShown(m_gallery->h.window()->contentItem(),
@@ -166,6 +177,14 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY(!visible(QStringLiteral("internalMemberPicker")));
         QTRY_VERIFY(room->composerText().startsWith(u'@'));
         STEP(v().shoot(QStringLiteral("internal-composer")));
+
+        room->pick(QStringLiteral("camera"));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("cameraView")) && visible(QStringLiteral("cameraView"))->property("showing").toBool(),
+                                 10000);
+        STEP(v().shoot(QStringLiteral("internal-camera")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("internalCamera")));
+        QTRY_VERIFY(!room->picking());
 
         room->openTasks();
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("tasksList")), 10000);
@@ -446,6 +465,37 @@ class ScreenGalleryTest : public QObject {
         STEP(v().shoot(QStringLiteral("attendance-workweek")));
         v().click(visible(QStringLiteral("workweekBack")));
         QTRY_VERIFY(!visible(QStringLiteral("workweekPage")));
+    }
+
+    // Presses the target until `done` holds: a press that lands while a sheet slides in, or on a row
+    // that the search's answer replaces at that moment, is lost as it would be under a finger.
+    template <typename Done>
+    void pressUntil(const std::function<QQuickItem *()> &target, Done done)
+    {
+        for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
+            QTRY_VERIFY_WITH_TIMEOUT(target(), 10000);
+            v().click(target());
+            if (QTest::qWaitFor(done, 3000))
+                break;
+        }
+        QVERIFY(done());
+    }
+    // Finds the lead through the search field and opens its detail.
+    void openLead(const QString &id, const QString &name)
+    {
+        QObject *leads = visible(QStringLiteral("vudarScreen"))->property("screenState").value<QObject *>();
+        QVERIFY(leads);
+        const QString before = leads->property("scrollKey").toString();
+        visible(QStringLiteral("vudarSearch"))->setProperty("text", QString());
+        v().type(QStringLiteral("vudarSearch"), name);
+        QTRY_VERIFY(leads->property("scrollKey").toString() != before);
+        const QString tile = u"lead_"_qs + id;
+        pressUntil([&]() -> QQuickItem * {
+            QQuickItem *list = visible(QStringLiteral("leadList"));
+            return list && !list->property("moving").toBool() && leads->property("status").toString() == u"data"
+                       ? onScreen(tile)
+                       : nullptr;
+        }, [&] { return visible(QStringLiteral("leadDetailSheet")) != nullptr; });
     }
 
     // The branch approval queue from the attendance page's tile, and its decision dialog.
@@ -787,6 +837,74 @@ Column {
 
         STEP(branchQueue());
         STEP(teamSummary());
+    }
+
+    // The administrator's leads: the list, a lead's detail masked and revealed, the assignment
+    // picker, the conversion of a successful lead; then a chat's options menu, its quick replies
+    // with their editor, and Lead 360.
+    void leads()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("quantri"), QStringLiteral("sign-in-code")));
+        v().key(Qt::Key_2, Qt::ControlModifier);
+        STEP(pressUntil([&] { return visible(QStringLiteral("sectionLeads")); },
+                        [&] { return visible(QStringLiteral("vudarScreen")) != nullptr; }));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadList")), 10000);
+        STEP(v().shoot(QStringLiteral("leads-list")));
+
+        const demo::LeadRow *success = nullptr;
+        const demo::LeadRow *phoned = nullptr;
+        for (const demo::LeadRow &lead : v().server->data().leads) {
+            if (!success && lead.stageKey == u"success" && lead.conversation->phone)
+                success = &lead;
+            // A Messenger lead, whose conversation the detail can verify for the assignment.
+            if (!phoned && lead.stageKey != u"success" && lead.conversation->phone
+                && lead.conversation->channel->connectorKey == u"facebook" && lead.conversation->assignee)
+                phoned = &lead;
+        }
+        QVERIFY(success && phoned);
+        STEP(openLead(phoned->id, phoned->conversation->customerName));
+        QTRY_VERIFY(visible(QStringLiteral("leadDetailPhone")));
+        STEP(v().shoot(QStringLiteral("lead-detail-masked")));
+        v().click(visible(QStringLiteral("leadDetailPhone")));
+        STEP(v().shoot(QStringLiteral("lead-detail-revealed")));
+        v().click(visible(QStringLiteral("leadDetailAssign")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("assigneePicker")), 10000);
+        STEP(v().shoot(QStringLiteral("assignment-picker")));
+        navigator()->pop();
+        QTRY_VERIFY(!visible(QStringLiteral("assigneePicker")));
+        v().click(visible(QStringLiteral("leadDetailClose")));
+        QTRY_VERIFY(!visible(QStringLiteral("leadDetailSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+
+        STEP(openLead(success->id, success->conversation->customerName));
+        STEP(pressUntil([&] { return visible(QStringLiteral("leadDetailConversion")); },
+                        [&] { return visible(QStringLiteral("leadConversionSheet")) != nullptr; }));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversionSave")), 10000);
+        STEP(v().shoot(QStringLiteral("lead-conversion")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("modalBottomSheet")));
+
+        // A chat's tools.
+        v().click(visible(QStringLiteral("sectionConversations")));
+        STEP(openConversation(phoned->conversation->id, phoned->conversation->customerName));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("chatOptions")), 10000);
+        v().click(visible(QStringLiteral("chatOptions")));
+        QTRY_VERIFY(visible(QStringLiteral("menuLead360")));
+        STEP(v().shoot(QStringLiteral("chat-options-menu")));
+        v().click(visible(QStringLiteral("menuLead360")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("lead360Save")), 10000);
+        STEP(v().shoot(QStringLiteral("lead-360")));
+        v().click(visible(QStringLiteral("lead360Close")));
+        QTRY_VERIFY(!visible(QStringLiteral("lead360Sheet")) && !visible(QStringLiteral("modalBottomSheet")));
+        v().type(QStringLiteral("composerField"), QStringLiteral("/"));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("quickReplyList")) && visible(QStringLiteral("quickReply_1")), 10000);
+        STEP(v().shoot(QStringLiteral("quick-reply-sheet")));
+        v().click(visible(QStringLiteral("quickReplyAdd")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("quickReplyEditor")), 10000);
+        STEP(v().shoot(QStringLiteral("quick-reply-editor")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("modalBottomSheet")));
     }
 
     void staff()

@@ -34,7 +34,11 @@ QCoro::Task<Conversation> updateConversationNow(inbox::CorePtr core, QString con
 {
     json::object body;
     if (stageId) {
-        body["inbox_stage_id"] = integerOf(stageId).value_or(0);
+        // A stage id that reads as no number would move the conversation to stage 0.
+        const std::optional<qint64> stage = integerOf(stageId);
+        if (!stage)
+            throw ApiFailure(text("Giai đoạn không hợp lệ."));
+        body["inbox_stage_id"] = *stage;
         body["inbox_stage_lock_version"] = stageLockVersion;
     }
     if (assignmentState)

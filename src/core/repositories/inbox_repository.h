@@ -100,6 +100,9 @@ struct InboxRepositoryOptions {
 // A cheap handle; operations keep the shared state alive. UI thread only.
 class InboxRepository {
 public:
+    // The same instance (copies share it), not merely an equal one.
+    bool isSameAs(const InboxRepository &other) const { return m_core == other.m_core; }
+
     using Options = InboxRepositoryOptions;
     using Progress = std::function<void(qint64 sent, qint64 total)>;
     // A send's message as it goes: pending, once it and its outbox entry are stored; then

@@ -91,6 +91,12 @@ QString conversionPath(const QString &leadId)
     return leadsPath + u'/' + pathSegment(leadId) + QStringLiteral("/conversion");
 }
 
+QCoro::Task<> failedTask(ApiFailure failure)
+{
+    throw failure;
+    co_return;
+}
+
 QCoro::Task<> ignoringFailures(QCoro::Task<> task)
 {
     try {
@@ -144,6 +150,9 @@ QCoro::Task<> LeadRepository::createFollowup(QString conversationId, QDateTime d
 
 QCoro::Task<> LeadRepository::updateFollowup(QString conversationId, QString followupId, QString status) const
 {
+    // Without an id the change would go to the collection itself.
+    if (followupId.trimmed().isEmpty())
+        return failedTask(ApiFailure(QStringLiteral("Không xác định được lịch chăm sóc.")));
     json::object body;
     body["status"] = status.toStdString();
     return sendNow(m_core, "PATCH",

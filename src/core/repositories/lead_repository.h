@@ -41,6 +41,9 @@ struct LeadConversionBranchScope {
 // are refused. UI thread only.
 class LeadRepository {
 public:
+    // The same instance (copies share it), not merely an equal one.
+    bool isSameAs(const LeadRepository &other) const { return m_core == other.m_core; }
+
     static inline const QString branchScopeHeader = QStringLiteral("X-VUR-Branch-Crm-Scope");
 
     LeadRepository(std::shared_ptr<ApiClient> client, std::shared_ptr<LocalDatabase> database, SecureTokenStore store,

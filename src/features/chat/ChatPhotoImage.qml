@@ -12,6 +12,8 @@ Item {
     property string path
     property bool staged: false
     property bool thumbnail: true
+    // Read for this view alone and again on each realtime event of the internal rooms.
+    property bool live: false
     // The colour of the unavailable text on the thumbnail's bubble.
     property color textColor: AppTheme.onSurface
     // "loading", "ready" or "failed".
@@ -30,6 +32,7 @@ Item {
         path: photo.path
         staged: photo.staged
         thumbnail: photo.thumbnail
+        live: photo.live
         devicePixelRatio: Screen.devicePixelRatio
         screenWidth: Screen.width
     }

@@ -13,6 +13,8 @@ Page {
     required property ContainerHandle container
     required property var photos
     property int initialIndex: 0
+    // Each photo read under this viewer's own token and again after realtime events.
+    property bool live: false
     property int selected: initialIndex
     property bool zoomed: false
 
@@ -103,6 +105,7 @@ Page {
                 path: zoom.modelData.path
                 staged: zoom.modelData.staged
                 thumbnail: false
+                live: viewer.live
                 textColor: "white"
             }
             PinchHandler {

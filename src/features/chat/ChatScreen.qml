@@ -67,6 +67,16 @@ Page {
                     opacity: 0.8
                 }
             }
+            IconButton {
+                objectName: "chatCall"
+                visible: !chat.locked && chat.hasPhone
+                icon.source: AppIcons.source("phone")
+                icon.color: AppTheme.appBarForeground
+                Accessible.name: "Gọi điện"
+                ToolTip.text: Accessible.name
+                ToolTip.visible: hovered
+                onClicked: chat.call()
+            }
             ToolButton {
                 objectName: "chatOptions"
                 visible: !chat.locked
@@ -80,10 +90,44 @@ Page {
                     // Wide enough for its longest entry.
                     width: 280
                     MenuItem {
-                        objectName: "menuActions"
+                        objectName: "menuCustomer"
                         text: "Thông tin khách hàng"
                         Accessible.name: text
-                        onTriggered: chat.runComposerAction("conversationAction")
+                        onTriggered: chat.runChatAction("customer")
+                    }
+                    MenuItem {
+                        objectName: "menuLead360"
+                        text: "Hồ sơ Lead 360°"
+                        Accessible.name: text
+                        onTriggered: chat.runChatAction("lead")
+                    }
+                    MenuItem {
+                        objectName: "menuState"
+                        text: "Trạng thái hội thoại"
+                        Accessible.name: text + ": " + chat.stateLabel
+                        onTriggered: chat.runChatAction("state")
+                        contentItem: Column {
+                            Label { text: "Trạng thái hội thoại"; color: AppTheme.onSurface }
+                            PlainLabel { text: chat.stateLabel; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
+                        }
+                    }
+                    MenuItem {
+                        objectName: "menuPriority"
+                        text: "Mức ưu tiên"
+                        Accessible.name: text + ": " + chat.priorityLabel
+                        onTriggered: chat.runChatAction("priority")
+                        contentItem: Column {
+                            Label { text: "Mức ưu tiên"; color: AppTheme.onSurface }
+                            PlainLabel { text: chat.priorityLabel; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
+                        }
+                    }
+                    MenuItem {
+                        objectName: "menuConvert"
+                        visible: chat.convertShown
+                        height: visible ? implicitHeight : 0
+                        text: "Tạo Lead"
+                        Accessible.name: text
+                        onTriggered: chat.runChatAction("convert")
                     }
                     MenuSeparator {}
                     MenuItem {
@@ -120,15 +164,32 @@ Page {
             visible: chat.snapshot
             savedAt: chat.snapshotAt
         }
-        PlainLabel {
+        RowLayout {
             objectName: "contextRow"
             Layout.fillWidth: true
             Layout.margins: 8
-            visible: text !== ""
-            text: [chat.stageName, chat.assignmentLabel].filter(t => t !== "").join(" · ")
-            font.pixelSize: 12
-            color: AppTheme.onSurfaceVariant
-            elide: Text.ElideRight
+            spacing: 8
+            ConversationContextChip {
+                objectName: "contextStage"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 5
+                label: "Giai đoạn Lead"
+                value: chat.stageName.trim() !== "" ? chat.stageName.trim() : "Chưa có giai đoạn"
+                iconName: "flag"
+                emphasised: true
+                tappable: chat.canChangeStage
+                onTapped: chat.changeStage()
+            }
+            ConversationContextChip {
+                objectName: "contextAssignee"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 6
+                label: "Người phụ trách"
+                value: chat.assignmentLabel
+                iconName: "person"
+                tappable: chat.canAssign
+                onTapped: chat.assignConversation()
+            }
         }
         MessengerWindowNotice {
             Layout.fillWidth: true

@@ -16,7 +16,6 @@ namespace vudar::chat {
 namespace {
 
 const QUrl photoViewerPage(QString::fromUtf8("qrc:/qt/qml/Vudar/Chat/ChatPhotoViewer.qml"));
-const QUrl placeholderPage(QString::fromUtf8("qrc:/qt/qml/Vudar/Chat/ChatPlaceholderPage.qml"));
 
 bool isImage(const ChatAttachment &attachment)
 {
@@ -38,10 +37,6 @@ rt::Route viewerRoute(rt::ContainerHandle *container, const QVariantList &photos
                            QString::fromUtf8("chat_photos"));
 }
 
-rt::Route placeholderRoute(const QString &title)
-{
-    return rt::Route::page(placeholderPage, {{QString::fromUtf8("title"), title}}, QString::fromUtf8("chat_placeholder"));
-}
 
 } // namespace
 
@@ -352,18 +347,9 @@ void ChatScreenState::runComposerAction(const QString &action)
     else if (action == u"internalNote")
         setInternalNote(!m_internalNote);
     else if (action == u"quickReply")
-        pushPlaceholder(QPointer<ChatScreenState>(this), QString::fromUtf8("Mẫu trả lời"));
+        showQuickReplies(QPointer<ChatScreenState>(this), std::nullopt, QString());
     else if (action == u"conversationAction")
-        pushPlaceholder(QPointer<ChatScreenState>(this), QString::fromUtf8("Thông tin khách hàng"));
-}
-
-QCoro::Task<> ChatScreenState::pushPlaceholder(QPointer<ChatScreenState> self, QString title)
-{
-    rt::Navigator *navigator = rt::Navigator::of(self.data());
-    if (!navigator)
-        co_return;
-    rt::Route route = placeholderRoute(title);
-    co_await navigator->push(std::move(route));
+        runChatAction(QStringLiteral("customer"));
 }
 
 } // namespace vudar::chat

@@ -17,6 +17,7 @@
 #include "runtime/snack_bars.h"
 
 #include <QCoroTask>
+#include <QColor>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -56,6 +57,11 @@ class ChatScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasPhone READ hasPhone NOTIFY conversationChanged)
     Q_PROPERTY(QString stageName READ stageName NOTIFY conversationChanged)
     Q_PROPERTY(QString assignmentLabel READ assignmentLabel NOTIFY conversationChanged)
+    Q_PROPERTY(QString stateLabel READ stateLabel NOTIFY conversationChanged)
+    Q_PROPERTY(QString priorityLabel READ priorityLabel NOTIFY conversationChanged)
+    Q_PROPERTY(bool convertShown READ convertShown NOTIFY conversationChanged)
+    Q_PROPERTY(bool canChangeStage READ canChangeStage NOTIFY stateChanged)
+    Q_PROPERTY(bool canAssign READ canAssign NOTIFY stateChanged)
 
     Q_PROPERTY(bool locked READ locked NOTIFY stateChanged)
     // "loading", "error" or "ready".
@@ -112,6 +118,12 @@ public:
     bool hasPhone() const { return !conversation()->customerPhone.value_or(QString()).isEmpty(); }
     QString stageName() const { return conversation()->inboxStageName.value_or(QString()); }
     QString assignmentLabel() const { return conversation()->assignmentLabel(); }
+    QString stateLabel() const { return stateLabelOf(conversation()->assignmentState); }
+    QString priorityLabel() const { return priorityLabelOf(conversation()->priority); }
+    // "Tạo Lead": not yet a recruitment lead, and a phone to find or make one with.
+    bool convertShown() const;
+    bool canChangeStage() const { return m_capabilities && m_capabilities->updateVudar; }
+    bool canAssign() const { return m_capabilities && m_capabilities->manageAssignments; }
 
     bool locked() const;
     QString pageStatus() const;
@@ -178,6 +190,33 @@ public:
 
     // The extensions the picker offers for a kind of file.
     static QStringList extensionsFor(const QString &kind);
+
+    // --- Conversation actions ---
+    // "customer", "lead", "state", "priority", "convert", "search" or "sync".
+    Q_INVOKABLE void runChatAction(const QString &action);
+    Q_INVOKABLE void call();
+    Q_INVOKABLE void changeStage();
+    Q_INVOKABLE void assignConversation();
+    static QString stateLabelOf(const QString &state);
+    static QString priorityLabelOf(const QString &priority);
+    // The colour of a stage's colour text: six hex digits opaque, eight as alpha, red, green,
+    // blue; anything else slate grey.
+    static QColor hexColor(const QString &text);
+    // A lead's id as the conversion takes it.
+    static bool isContactId(const QString &id);
+
+    // A "/" word typed at the end of the draft: the draft as it was then and where the "/" is.
+    struct QuickReplyCommand {
+        QString draftText;
+        qsizetype start = 0;
+    };
+    // The command at the end of `text`, if its last word begins with "/".
+    static std::optional<QuickReplyCommand> quickReplyCommand(const QString &text);
+    // The draft after a quick reply: the command's word replaced while the draft is unchanged,
+    // else the reply after a blank line (or alone in an empty draft).
+    static QString withQuickReply(const QString &current, const std::optional<QuickReplyCommand> &command,
+                                  const QString &reply);
+    bool quickRepliesOpen() const { return m_quickRepliesOpen; }
 
     void classBegin() override {}
     void componentComplete() override;
@@ -281,7 +320,22 @@ private:
     static QCoro::Task<> runRecordVoice(QPointer<ChatScreenState> self);
     static QCoro::Task<> runSendVoice(QPointer<ChatScreenState> self);
     static QCoro::Task<> runOpenAttachment(QPointer<ChatScreenState> self, ChatMessage message, ChatAttachment attachment);
-    static QCoro::Task<> pushPlaceholder(QPointer<ChatScreenState> self, QString title);
+    // Conversation actions.
+    static QCoro::Task<> showCustomerInfo(QPointer<ChatScreenState> self);
+    static QCoro::Task<> showLead360(QPointer<ChatScreenState> self);
+    static QCoro::Task<> pickAndUpdate(QPointer<ChatScreenState> self, bool priority);
+    static QCoro::Task<> changeStageNow(QPointer<ChatScreenState> self);
+    static QCoro::Task<> updateConversationNow(QPointer<ChatScreenState> self, std::optional<QString> assignmentState,
+                                               std::optional<QString> priority, std::optional<QString> stageId,
+                                               qint64 stageLockVersion);
+    static QCoro::Task<> openSuccessfulLead(QPointer<ChatScreenState> self, Conversation conversation);
+    static QCoro::Task<> convertToCandidate(QPointer<ChatScreenState> self);
+    static QCoro::Task<> assignNow(QPointer<ChatScreenState> self);
+    void showUpdateError(const QString &text);
+    // Quick replies.
+    static QCoro::Task<> composerChanged(QPointer<ChatScreenState> self, QString text);
+    static QCoro::Task<> showQuickReplies(QPointer<ChatScreenState> self, std::optional<QuickReplyCommand> command,
+                                          QString initialQuery);
 
     QPointer<rt::ContainerHandle> m_container;
     QPointer<QQuickItem> m_timelineView;
@@ -333,6 +387,7 @@ private:
     bool m_internalNote = false;
     bool m_draftRestored = false;
     bool m_draftEdited = false;
+    bool m_quickRepliesOpen = false;
     std::optional<MessengerWindowState> m_messengerRejection;
     std::optional<QDateTime> m_rejectionCustomerMessageAt;
 

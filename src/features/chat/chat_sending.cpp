@@ -85,7 +85,7 @@ void ChatScreenState::composerEdited(const QString &text)
     m_composerText = text;
     m_draftEdited = true;
     emit composerTextChanged();
-    persistDraft(QPointer<ChatScreenState>(this), text);
+    composerChanged(QPointer<ChatScreenState>(this), text);
 }
 
 void ChatScreenState::setInternalNote(bool note)

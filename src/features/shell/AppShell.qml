@@ -321,7 +321,7 @@ FocusScope {
                 header: inboxHeader
                 phoneFilter: "all"
                 createdToday: false
-                isVisible: function () { return shellCore.leadListVisible() }
+                isSelected: function () { return shellCore.leadListVisible() }
             }
         }
     }

@@ -13,6 +13,19 @@ namespace {
 const QHash<QString, QByteArray> &shapes()
 {
     static const QHash<QString, QByteArray> table{
+        {QStringLiteral("person_off"), "<circle cx=\"12\" cy=\"8\" r=\"4\" " STROKE "/><path d=\"M4.5 20.5a7.5 7.5 0 0 1 15 0M3.5 3.5l17 17\" " STROKE "/>"},
+        {QStringLiteral("calendar"), "<rect x=\"3.5\" y=\"5\" width=\"17\" height=\"15.5\" rx=\"2\" " STROKE "/><path d=\"M3.5 10h17M8 3v4M16 3v4\" " STROKE "/>"},
+        {QStringLiteral("info"), "<circle cx=\"12\" cy=\"12\" r=\"8.5\" " STROKE "/><path d=\"M12 11v5.5M12 7.5v.5\" " STROKE "/>"},
+        {QStringLiteral("history"), "<path d=\"M4 12a8 8 0 1 0 2.3-5.6\" " STROKE "/><path d=\"M3.5 4v4h4M12 8v4.5l3 2\" " STROKE "/>"},
+        {QStringLiteral("verified"), "<path d=\"M12 3l2.4 1.8 3 .2.9 2.9 2.2 2-1 2.8.6 3-2.6 1.4-1.4 2.6-3-.6L12 21l-2.1-1.9-3 .6-1.4-2.6-2.6-1.4.6-3-1-2.8 2.2-2 .9-2.9 3-.2z\" " STROKE "/><path d=\"M8.5 12l2.5 2.5 4.5-5\" " STROKE "/>"},
+        {QStringLiteral("manage_accounts"), "<circle cx=\"10\" cy=\"8\" r=\"4\" " STROKE "/><path d=\"M3 20a7 7 0 0 1 10-6.3\" " STROKE "/><circle cx=\"18\" cy=\"17\" r=\"2.5\" " STROKE "/><path d=\"M18 12.5v2M18 19.5v2M13.5 17h2M20.5 17h2\" " STROKE "/>"},
+        {QStringLiteral("star"), "<path d=\"M12 3.5l2.6 5.4 5.9.8-4.3 4.1 1 5.8L12 16.9l-5.2 2.7 1-5.8L3.5 9.7l5.9-.8z\"/>"},
+        {QStringLiteral("star_border"), "<path d=\"M12 3.5l2.6 5.4 5.9.8-4.3 4.1 1 5.8L12 16.9l-5.2 2.7 1-5.8L3.5 9.7l5.9-.8z\" " STROKE "/>"},
+        {QStringLiteral("push_pin"), "<path d=\"M9 3.5h6l-1 5 3.5 3.5v1.5h-11V12L10 8.5z\" " STROKE "/><path d=\"M12 13.5V21\" " STROKE "/>"},
+        {QStringLiteral("edit"), "<path d=\"M4 20h4L19 9l-4-4L4 16z\" " STROKE "/><path d=\"M13.5 6.5l4 4\" " STROKE "/>"},
+        {QStringLiteral("delete"), "<path d=\"M4.5 6.5h15M9.5 6.5V4h5v2.5M6.5 6.5l1 14h9l1-14\" " STROKE "/>"},
+        {QStringLiteral("add"), "<path d=\"M12 5v14M5 12h14\" " STROKE "/>"},
+        {QStringLiteral("flag"), "<path d=\"M5 21V4M5 4h11l-2 4 2 4H5\" " STROKE "/>"},
         {QStringLiteral("lock"),
          "<rect x=\"5\" y=\"10\" width=\"14\" height=\"11\" rx=\"2\"/>"
          "<path d=\"M8 10V7a4 4 0 0 1 8 0v3\" " STROKE "/>"},

@@ -92,11 +92,15 @@ private slots:
         f.backend.queue("PATCH", QStringLiteral("/api/v1/conversations/42"),
                         Response::rawJson(R"({"data":{"conversation":{"id":42,"priority":"high"}}})"));
         f.backend.queue("PATCH", QStringLiteral("/api/v1/conversations/42"), Response::rawJson(R"({"data":{"id":41}})"));
+        // A stage id that is no number is refused before anything is sent, never sent as stage 0.
+        QCOMPARE(failureOf(f.repo().updateConversation(QStringLiteral("42"), std::nullopt, std::nullopt, QStringLiteral("abc"), 4)),
+                 QString::fromUtf8("Giai đoạn không hợp lệ."));
+        QCOMPARE(f.backend.requests().size(), 0);
         const Conversation updated = waitForTask(
-            f.repo().updateConversation(QStringLiteral("42"), std::nullopt, QStringLiteral("high"), QStringLiteral("abc"), 4));
+            f.repo().updateConversation(QStringLiteral("42"), std::nullopt, QStringLiteral("high"), QStringLiteral(" 17 "), 4));
         QCOMPARE(updated->priority, QStringLiteral("high"));
         const json::object body = vudar::testing::bodyOf(f.backend.requests().first()).as_object();
-        QCOMPARE(body.at("inbox_stage_id").as_int64(), 0);
+        QCOMPARE(body.at("inbox_stage_id").as_int64(), 17);
         QCOMPARE(body.at("inbox_stage_lock_version").as_int64(), 4);
         QCOMPARE(body.at("priority").as_string(), "high");
         QVERIFY(!body.contains("assignment_state"));

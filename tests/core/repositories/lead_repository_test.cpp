@@ -361,6 +361,9 @@ private slots:
 
         const QList<RecordedRequest> sent = s.backend.requests();
         QCOMPARE(sent.size(), 4);
+        // A follow-up without an id never reaches the collection's path.
+        QVERIFY(!failureOf(repo.updateFollowup(QStringLiteral("88"), QStringLiteral("  "), QStringLiteral("done"))).isEmpty());
+        QCOMPARE(s.backend.requests().size(), 4);
         QCOMPARE(sent[0].method + ' ' + sent[0].path.toUtf8(), QByteArray("POST /api/v1/conversations/88/lead-followups"));
         QCOMPARE(*sent[0].json(), json::value(json::object{
                                       {"title", "Gọi lại"}, {"task_type", "manual"}, {"due_at", "2026-03-02T02:30:00.000Z"}}));

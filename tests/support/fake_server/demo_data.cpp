@@ -175,6 +175,10 @@ json::object DemoData::conversationRecord(const ConversationRow &row, const QDat
     };
     if (row.lastThumbnailId)
         record["last_message_thumbnail_attachment_id"] = jsonText(*row.lastThumbnailId);
+    for (const LeadRow &lead : leads) {
+        if (lead.conversation == &row)
+            record["contact_id"] = jsonText(lead.id);
+    }
     if (row.channel->connectorKey == u"facebook" && row.lastCustomerInboundAt.isValid()) {
         // Messenger lets a page answer for 24 hours after the customer's last message.
         const QDateTime expires = row.lastCustomerInboundAt.addSecs(24 * 3600);
@@ -194,11 +198,15 @@ json::object DemoData::leadRecord(const LeadRow &lead) const
     json::array timeline;
     timeline.push_back(json::object{{"type", "created"},
                                     {"title", "Tạo Lead từ hội thoại"},
-                                    {"at", jsonText(apiTime(lead.createdAt))}});
+                                    {"summary", "Tạo Lead từ hội thoại"},
+                                    {"at", jsonText(apiTime(lead.createdAt))},
+                                    {"created_at", jsonText(apiTime(lead.createdAt))}});
     if (lead.updatedAt > lead.createdAt)
         timeline.push_back(json::object{{"type", "stage_changed"},
                                         {"title", jsonText(QStringLiteral("Chuyển sang ") + (stage ? stage->label() : lead.stageKey))},
-                                        {"at", jsonText(apiTime(lead.updatedAt))}});
+                                        {"summary", jsonText(QStringLiteral("Chuyển sang ") + (stage ? stage->label() : lead.stageKey))},
+                                        {"at", jsonText(apiTime(lead.updatedAt))},
+                                        {"created_at", jsonText(apiTime(lead.updatedAt))}});
     return json::object{
         {"id", jsonText(lead.id)},
         {"display_name", jsonText(row.customerName)},

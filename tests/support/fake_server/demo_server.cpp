@@ -62,6 +62,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installRealtimeRoutes(*this);
     installControlRoutes(*this);
     installChatSampleRoutes(*this);
+    installConversationToolRoutes(*this);
     installAnalyticsRoutes(*this);
     installUpdateRoutes(*this);
     installBranchCrmRoutes(*this);

@@ -14,6 +14,7 @@ void installNotificationRoutes(DemoServer &server); // feeds, the branch bell, a
 void installRealtimeRoutes(DemoServer &server);     // tickets and the inbox websocket
 void installControlRoutes(DemoServer &server);      // pushing events and ending tokens on request
 void installChatSampleRoutes(DemoServer &server);   // photos, files, voice notes and notes of the chat
+void installConversationToolRoutes(DemoServer &server); // templates, assignments, lead profiles and conversions
 void installAnalyticsRoutes(DemoServer &server);    // the dashboard figures of the rail
 void installUpdateRoutes(DemoServer &server);       // the version record and the desktop installer manifest
 void installBranchCrmRoutes(DemoServer &server);    // the branch directors' branch CRM and fanpage permissions
