@@ -4,6 +4,7 @@
 // visible control has a name for a screen reader. Any warning logged during the run fails it.
 // With VUDAR_SCREENS_DIR set, it writes a picture of each screen there.
 
+#include "plugins/management_pdf_channel.h"
 #include "features/chat/chat_screen_state.h"
 #include "features/internal/internal_room_state.h"
 #include "runtime/navigator.h"
@@ -465,6 +466,16 @@ class ScreenGalleryTest : public QObject {
         STEP(v().shoot(QStringLiteral("attendance-workweek")));
         v().click(visible(QStringLiteral("workweekBack")));
         QTRY_VERIFY(!visible(QStringLiteral("workweekPage")));
+
+        // The sharing opt-in and what it asks before it turns on.
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("locationSharingSwitch")), 10000);
+        STEP(scrollIntoView(visible(QStringLiteral("locationSharingControls"))));
+        STEP(v().shoot(QStringLiteral("attendance-sharing")));
+        v().click(visible(QStringLiteral("locationSharingSwitch")));
+        QTRY_VERIFY(visible(QStringLiteral("appDialogReject")));
+        STEP(v().shoot(QStringLiteral("attendance-sharing-confirm")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        QTRY_VERIFY(!visible(QStringLiteral("appDialogReject")));
     }
 
     // Presses the target until `done` holds: a press that lands while a sheet slides in, or on a row
@@ -512,6 +523,19 @@ class ScreenGalleryTest : public QObject {
         STEP(v().shoot(QStringLiteral("branch-queue-decision")));
         v().click(visible(QStringLiteral("appDialogReject")));
         QTRY_VERIFY(!visible(QStringLiteral("branchDecisionDialog")));
+        // A request's evidence: a photo, then a PDF drawn page by page.
+        v().click(visible(QStringLiteral("branchQueueEvidence")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attachmentViewImage")), 10000);
+        STEP(v().shoot(QStringLiteral("evidence-photo")));
+        v().click(visible(QStringLiteral("attachmentViewBack")));
+        QTRY_VERIFY(!visible(QStringLiteral("managementAttachmentView")));
+        QObject *queue = visible(QStringLiteral("branchQueuePage"))->property("pageState").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(queue, "openEvidence", Q_ARG(qint64, 902)));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attachmentViewPage")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("attachmentViewPageProgress")), 20000);
+        STEP(v().shoot(QStringLiteral("evidence-pdf")));
+        v().click(visible(QStringLiteral("attachmentViewBack")));
+        QTRY_VERIFY(!visible(QStringLiteral("managementAttachmentView")));
         // The day of a request, with its photos, and the photo full screen.
         v().click(visible(QStringLiteral("branchQueueDay")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceDetailName")), 10000);
@@ -593,6 +617,25 @@ class ScreenGalleryTest : public QObject {
         v().click(visible(QStringLiteral("teamSummaryOpen")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryChips")), 10000);
         STEP(v().shoot(QStringLiteral("team-summary-day")));
+        v().click(visible(QStringLiteral("teamSummaryModeMonth")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryMonth")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryChips")), 10000);
+        STEP(v().shoot(QStringLiteral("team-summary-month")));
+        navigator()->popUntilRoot();
+    }
+
+    // The workplace map from the sharing card's row.
+    void teamMap()
+    {
+        v().key(Qt::Key_4, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("locationSharingMap")), 10000);
+        STEP(scrollIntoView(visible(QStringLiteral("locationSharingMap"))));
+        v().click(visible(QStringLiteral("locationSharingMap")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamMapArea_2")), 10000);
+        STEP(v().shoot(QStringLiteral("team-map")));
+        v().click(visible(QStringLiteral("teamMapChip_1")));
+        QTRY_VERIFY(visible(QStringLiteral("teamMapArea_1")));
+        STEP(v().shoot(QStringLiteral("team-map-area")));
         navigator()->popUntilRoot();
     }
 
@@ -600,6 +643,8 @@ private slots:
     void initTestCase()
     {
         LoggedWarnings::install();
+        // The program registers it with the native plugins; the evidence viewer draws PDF pages with it.
+        plugins::registerManagementPdfChannel();
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         if (!screensDir().isEmpty())
             QVERIFY(QDir().mkpath(screensDir()));
@@ -837,6 +882,7 @@ Column {
 
         STEP(branchQueue());
         STEP(teamSummary());
+        STEP(teamMap());
     }
 
     // The administrator's leads: the list, a lead's detail masked and revealed, the assignment

@@ -70,6 +70,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installBranchQueueRoutes(*this);
     installAttendanceSettingsRoutes(*this);
     installTeamDetailRoutes(*this);
+    installTeamMapRoutes(*this);
     installInternalRoutes(*this);
     installAccountRoutes(*this);
     installManagementRoutes(*this);
