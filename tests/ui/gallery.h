@@ -16,6 +16,7 @@
 #include "support/fake_server/demo_server.h"
 #include "support/qml_harness.h"
 #include "ui/gallery_capture.h"
+#include "ui/gallery_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -153,7 +154,8 @@ struct Gallery {
                     rt::overrideWithValue(internal::cameraDeviceProvider, internal::CameraDeviceFactory(testing::testCamera)),
                     rt::overrideWithValue(attendanceCamerasProvider, std::shared_ptr<AttendanceCameras>(std::make_shared<GalleryCameras>())),
                     rt::overrideWithValue(attendancePositioningProvider,
-                                          std::shared_ptr<AttendancePositioning>(std::make_shared<GalleryPositioning>()))}};
+                                          std::shared_ptr<AttendancePositioning>(std::make_shared<GalleryPositioning>())),
+                    rt::overrideWithValue(attendanceOfficeLocationProvider, galleryOfficeLocator())}};
     std::unique_ptr<rt::ContainerHandle> handle = std::make_unique<rt::ContainerHandle>(*g.container);
     QmlHarness h{QSize(1280, 720)};
 

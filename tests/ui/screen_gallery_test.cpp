@@ -567,6 +567,68 @@ class ScreenGalleryTest : public QObject {
         navigator()->popUntilRoot();
     }
 
+    // The branch attendance settings from the attendance page's tile: the form, the office areas,
+    // a device position refused for lack of a service, the coordinates dialog and the confirmations.
+    void attendanceSettings()
+    {
+        v().key(Qt::Key_4, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceSettingsOpen")), 10000);
+        v().click(visible(QStringLiteral("attendanceSettingsOpen")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceSettingsForm")), 10000);
+        STEP(v().shoot(QStringLiteral("attendance-settings")));
+        QQuickItem *shifts = visible(QStringLiteral("attendanceSettingsAddShift"));
+        QVERIFY(shifts);
+        STEP(scrollIntoView(shifts));
+        v().click(shifts);
+        STEP(v().shoot(QStringLiteral("attendance-settings-shifts")));
+        QQuickItem *add = visible(QStringLiteral("attendanceSettingsAddOffice"));
+        QVERIFY(add);
+        STEP(scrollIntoView(add));
+        v().click(add);
+        // The new area at the end of the list.
+        QQuickItem *scroll = visible(QStringLiteral("attendanceSettingsScroll"));
+        QVERIFY(scroll);
+        // The list grows a frame after the area is added: scroll until the end stays put.
+        QQuickItem *offices = visible(QStringLiteral("attendanceSettingsOffices"));
+        QVERIFY(offices);
+        const auto atEnd = [this, scroll, offices] {
+            // The layout gives the list its new height a frame later.
+            if (offices->property("count").toInt() != 3 || offices->height() != offices->implicitHeight())
+                return false;
+            scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+            QQuickItem *button = visible(QStringLiteral("attendanceSettingsAddOffice"));
+            return button
+                && button->mapToScene(QPointF(0, button->height())).y() <= scroll->mapToScene(QPointF(0, scroll->height())).y();
+        };
+        QTRY_VERIFY(atEnd());
+        STEP(v().shoot(QStringLiteral("attendance-settings-offices")));
+        QObject *screen = visible(QStringLiteral("attendanceSettingsPage"))->property("pageState").value<QObject *>();
+        QVERIFY(screen);
+        QObject *form = screen->property("form").value<QObject *>();
+        QVERIFY(form);
+        QMetaObject::invokeMethod(form, "fillOfficeLocation", Q_ARG(int, 2));
+        QTRY_COMPARE(visible(QStringLiteral("attendanceSettingsMessage"))->property("text").toString(),
+                     QStringLiteral("Hãy bật dịch vụ vị trí để định vị văn phòng."));
+        STEP(v().shoot(QStringLiteral("attendance-settings-position-refused")));
+        QMetaObject::invokeMethod(form, "editOffice", Q_ARG(int, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("officeCoordinatesDiagram")), 10000);
+        STEP(v().shoot(QStringLiteral("attendance-settings-coordinates")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        QTRY_VERIFY(!visible(QStringLiteral("officeCoordinatesDialog")));
+        // With unsaved edits, another branch and leaving both ask first.
+        QMetaObject::invokeMethod(form, "chooseBranch", Q_ARG(int, 1));
+        QTRY_VERIFY(visible(QStringLiteral("appDialogTitle")));
+        STEP(v().shoot(QStringLiteral("attendance-settings-branch-change")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        QTRY_VERIFY(!visible(QStringLiteral("appDialogTitle")));
+        v().click(visible(QStringLiteral("attendanceSettingsBack")));
+        QTRY_VERIFY(visible(QStringLiteral("appDialogTitle")));
+        STEP(v().shoot(QStringLiteral("attendance-settings-exit")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        QTRY_VERIFY(!visible(QStringLiteral("appDialogTitle")));
+        navigator()->popUntilRoot();
+    }
+
     // The staff attendance report of a day, with its thumbnails.
     void teamSummary()
     {
@@ -769,6 +831,7 @@ Column {
         QTRY_VERIFY(!visible(QStringLiteral("pushCardPage")));
         STEP(distributionSettings());
         STEP(accountPage(QStringLiteral("admin")));
+        STEP(attendanceSettings());
     }
 
     // The branch director: the branch CRM in place of the inbox, with its lead section.

@@ -68,6 +68,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installBranchCrmRoutes(*this);
     installAttendanceRoutes(*this);
     installBranchQueueRoutes(*this);
+    installAttendanceSettingsRoutes(*this);
     installTeamDetailRoutes(*this);
     installTeamMapRoutes(*this);
     installInternalRoutes(*this);
