@@ -96,6 +96,16 @@ QCoro::Task<LeadPage> build::branchLeadPage(rt::Ref ref, BranchLeadPageKey key)
     co_return page;
 }
 
+QCoro::Task<LeadPage> build::branchLeadFirstPage(rt::Ref ref, LeadListQuery query)
+{
+    const std::optional<BranchCrmScope> scope = ref.watch(branchCrmScopeProvider);
+    if (!scope)
+        throw BranchCrmApi::scopeFailure();
+    const std::shared_ptr<const BranchCrmApi> api = ref.watch(branchCrmApiProvider);
+    LeadPage page = co_await api->leadPage(*scope, std::move(query));
+    co_return page;
+}
+
 QCoro::Task<QByteArray> build::branchPhotoBytes(rt::Ref ref, BranchPhotoKey key)
 {
     const std::shared_ptr<const BranchCrmApi> api = scopedClient(ref, key.scope);

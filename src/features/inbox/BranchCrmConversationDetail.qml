@@ -31,8 +31,10 @@ Page {
         onDraftChanged: if (composerLoader.item && composerLoader.item.text !== draft) composerLoader.item.replaceText(draft)
     }
 
+    // In the lead detail sheet the sheet's frame carries the title.
     header: Rectangle {
-        implicitHeight: 56
+        visible: page.section !== "vudar"
+        implicitHeight: visible ? 56 : 0
         color: AppTheme.appBarBackground
         RowLayout {
             anchors.fill: parent
@@ -272,6 +274,17 @@ Page {
                     text: "Mở hội thoại"
                     onClicked: detail.openConversation()
                 }
+            }
+            Button {
+                objectName: "branchLeadConversion"
+                Layout.alignment: Qt.AlignLeft
+                visible: detail.conversionShown
+                flat: true
+                font.capitalization: Font.MixedCase
+                icon.source: AppIcons.source("verified")
+                text: detail.conversionLabel
+                Accessible.name: text
+                onClicked: detail.openConversion()
             }
             ProgressBar {
                 objectName: "branchLeadSaving"

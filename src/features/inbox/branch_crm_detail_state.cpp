@@ -7,10 +7,12 @@
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/display_clock.h"
 #include "core/providers/session_providers.h"
+#include "core/repositories/repository_providers.h"
 #include "features/chat/chat_file_picker.h"
 #include "features/inbox/inbox_screen_state.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
+#include "shared/widgets/lead_conversion_sheet.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -121,6 +123,51 @@ QString BranchCrmDetailState::leadStage() const
 bool BranchCrmDetailState::conversationShown() const
 {
     return isLead() && m_inboxRight && (*m_detail->lead)->conversationId.has_value();
+}
+
+bool BranchCrmDetailState::conversionAllowed() const
+{
+    return current() && !m_assigning && !m_savingStage && stageScopeHeld() && isLead() && m_detail->canOpenConversion
+           && (*m_detail->lead)->stageConversationId;
+}
+
+bool BranchCrmDetailState::conversionShown() const
+{
+    return !m_savingStage && m_detail && !m_detail->stage && m_detail->canOpenConversion && stageScopeHeld() && isLead();
+}
+
+QString BranchCrmDetailState::conversionLabel() const
+{
+    return isLead() && (*m_detail->lead)->stage == LeadStage::converted ? QStringLiteral("Thông tin chuyển đổi")
+                                                                         : QStringLiteral("Chuyển đổi Lead");
+}
+
+void BranchCrmDetailState::openConversion()
+{
+    conversionNow(QPointer<BranchCrmDetailState>(this));
+}
+
+QCoro::Task<bool> BranchCrmDetailState::conversionNow(QPointer<BranchCrmDetailState> self)
+{
+    if (!self || !self->conversionAllowed() || !self->m_container)
+        co_return false;
+    const Lead lead = *self->m_detail->lead;
+    const BranchCrmScope scope = *self->m_scope;
+    rt::ProviderContainer &c = self->m_container->container();
+    widgets::LeadConversionRequest request;
+    request.contactId = lead->id;
+    request.repository = c.read(leadRepositoryProvider);
+    request.principal = scope.principal;
+    request.generation = scope.generation;
+    request.requiresWorkspaceScope = false;
+    request.conversationId = QString::number(*lead->stageConversationId);
+    request.branchScope = scope;
+    const bool done = co_await widgets::showLeadConversionSheet(rt::Navigator::of(self.data()), &c, std::move(request));
+    if (!self || !done || !self->current())
+        co_return false;
+    emit self->recordChanged();
+    load(self, std::nullopt);
+    co_return true;
 }
 
 bool BranchCrmDetailState::stageScopeHeld() const
@@ -504,9 +551,10 @@ QCoro::Task<> BranchCrmDetailState::stageNow(QPointer<BranchCrmDetailState> self
         co_return;
     }
     if (*stage == LeadStage::converted) {
-        // The conversion sheet of the leads is not in this version.
-        self->snack(QStringLiteral("Chuyển đổi Lead chưa có trong phiên bản này."));
-        self->m_stageDialogOpen = false;
+        // The success stage is never sent: it is the conversion into a candidate.
+        co_await conversionNow(self);
+        if (self)
+            self->m_stageDialogOpen = false;
         co_return;
     }
     self->m_savingStage = true;

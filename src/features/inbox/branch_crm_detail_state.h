@@ -66,6 +66,9 @@ class BranchCrmDetailState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool stageShown READ stageShown NOTIFY changed)
     Q_PROPERTY(bool assignShown READ assignShown NOTIFY changed)
     Q_PROPERTY(bool conversationShown READ conversationShown NOTIFY changed)
+    // The footer's conversion button of a lead without a stage edit, and its label.
+    Q_PROPERTY(bool conversionShown READ conversionShown NOTIFY changed)
+    Q_PROPERTY(QString conversionLabel READ conversionLabel NOTIFY changed)
     Q_PROPERTY(bool savingStage READ savingStage NOTIFY changed)
     Q_PROPERTY(bool assigning READ assigning NOTIFY changed)
     Q_PROPERTY(bool contacting READ contacting NOTIFY changed)
@@ -127,6 +130,8 @@ public:
     bool stageShown() const { return m_detail && m_detail->stage && stageScopeHeld(); }
     bool assignShown() const { return isLead() && assignmentScopeHeld(); }
     bool conversationShown() const;
+    bool conversionShown() const;
+    QString conversionLabel() const;
     bool savingStage() const { return m_savingStage; }
     bool assigning() const { return m_assigning; }
     bool contacting() const { return m_contacting; }
@@ -149,6 +154,7 @@ public:
     Q_INVOKABLE void openAttachment(const QString &path, const QString &mimeType, const QString &name);
     Q_INVOKABLE void contact(const QString &kind);
     Q_INVOKABLE void openConversation();
+    Q_INVOKABLE void openConversion();
     // The stage choices offered by the dialog: [{ key, label }], the success stage last when the
     // lead may be converted.
     Q_INVOKABLE QVariantList stageChoices() const;
@@ -202,6 +208,10 @@ private:
     static QCoro::Task<> templatesNow(QPointer<BranchCrmDetailState> self, QString search);
     static QCoro::Task<> useTemplateNow(QPointer<BranchCrmDetailState> self, QuickReply reply);
     bool templatesAllowed() const;
+    bool conversionAllowed() const;
+    // The conversion sheet of the lead; true once the server confirmed a conversion (the record
+    // is then read again).
+    static QCoro::Task<bool> conversionNow(QPointer<BranchCrmDetailState> self);
     static QCoro::Task<> contactNow(QPointer<BranchCrmDetailState> self, QString kind, QString phone);
 
     QPointer<rt::ContainerHandle> m_container;
