@@ -57,7 +57,9 @@ Item {
             actions: screen.actions
             header: screen.header
             isVisible: screen.active
-            detailComponent: Component {
+            detailComponent: (conversation) => conversation ? branchDetail : null
+            Component {
+                id: branchDetail
                 BranchCrmConversationDetail {
                     container: screen.container
                     scope: screen.scope
