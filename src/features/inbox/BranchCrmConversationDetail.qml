@@ -148,12 +148,10 @@ Page {
                     color: AppTheme.onSurfaceVariant
                 }
             }
-            delegate: BranchCrmMessage {
-                width: ListView.view.width
+            delegate: ChatMessageBubble {
                 container: page.container
-                scope: page.scope
-                photoView: detail
-                onAttachmentOpened: (path, mimeType, name) => detail.openAttachment(path, mimeType, name)
+                imageBuilder: thumbnail
+                onAttachmentOpened: (messageId, index) => detail.openAttachmentOf(messageId, index)
             }
         }
 
@@ -211,6 +209,24 @@ Page {
                         onClicked: detail.removeReplyFile()
                     }
                 }
+            }
+        }
+    }
+
+    // A photo of a message, read through the branch client as this screen's own copy.
+    Component {
+        id: thumbnail
+        ChatPhotoImage {
+            property var attachment: ({})
+            objectName: "branchPhoto:" + (attachment.path ?? "")
+            thumbnail: true
+            path: attachment.path ?? ""
+            bytesProvider: BranchPhotoSource {
+                container: page.container
+                scope: page.scope
+                path: attachment.path ?? ""
+                mimeType: attachment.mimeType ?? ""
+                view: detail
             }
         }
     }

@@ -42,7 +42,6 @@ QString newClientId()
 
 BranchCrmDetailState::BranchCrmDetailState(QObject *parent) : QObject(parent)
 {
-    m_photos.setItemRoleNames({{Qt::UserRole + 1, "path"}, {Qt::UserRole + 2, "mimeType"}});
     m_templates.setItemRoleNames({{Qt::UserRole + 1, "title"}, {Qt::UserRole + 2, "body"}});
 }
 
@@ -310,16 +309,20 @@ void BranchCrmDetailState::show(std::optional<BranchCrmDetail> detail)
     m_messages.setMessages(m_detail ? m_detail->history.items : QList<ChatMessage>());
     m_photos.clear();
     if (m_detail) {
-        QSet<QString> seen;
+        QHash<QString, qsizetype> place;
         for (const ChatMessage &message : m_detail->history.items) {
             for (const ChatAttachment &attachment : BranchCrmMessagesModel::branchAttachments(message)) {
-                if (attachment.media() != MessageMedia::image || seen.contains(attachment.mediaUrl))
+                if (attachment.media() != MessageMedia::image)
                     continue;
-                seen.insert(attachment.mediaUrl);
-                auto *item = new QStandardItem;
-                item->setData(attachment.mediaUrl, Qt::UserRole + 1);
-                item->setData(attachment.mimeType.value_or(QString()), Qt::UserRole + 2);
-                m_photos.appendRow(item);
+                const QVariantMap photo{{QStringLiteral("path"), attachment.mediaUrl},
+                                        {QStringLiteral("mimeType"), attachment.mimeType.value_or(QString())},
+                                        {QStringLiteral("staged"), false}};
+                if (const auto at = place.constFind(attachment.mediaUrl); at != place.cend()) {
+                    m_photos[*at] = photo;
+                    continue;
+                }
+                place.insert(attachment.mediaUrl, m_photos.size());
+                m_photos.append(photo);
             }
         }
     }
@@ -684,21 +687,37 @@ void BranchCrmDetailState::openAttachment(const QString &path, const QString &mi
     attachment.mimeType = mimeType;
     attachment.originalName = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
     if (attachment.media() == MessageMedia::image) {
-        if (rt::Navigator *navigator = rt::Navigator::of(this)) {
-            int start = 0;
-            for (int row = 0; row < m_photos.rowCount(); ++row) {
-                if (m_photos.item(row)->data(Qt::UserRole + 1).toString() == path)
-                    start = row;
-            }
+        qsizetype start = -1;
+        for (qsizetype row = 0; row < m_photos.size() && start < 0; ++row) {
+            if (m_photos.at(row).toMap().value(QStringLiteral("path")).toString() == path)
+                start = row;
+        }
+        rt::Navigator *navigator = rt::Navigator::of(this);
+        if (navigator && start >= 0)
             navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchPhotoViewer.qml")),
                                             {{QStringLiteral("container"), QVariant::fromValue(m_container.data())},
                                              {QStringLiteral("scope"), scopeMap()},
-                                             {QStringLiteral("photos"), QVariant::fromValue(static_cast<QObject *>(&m_photos))},
-                                             {QStringLiteral("startIndex"), start}}));
-        }
+                                             {QStringLiteral("photos"), m_photos},
+                                             {QStringLiteral("startIndex"), int(start)}}));
         return;
     }
     openAttachmentNow(QPointer<BranchCrmDetailState>(this), std::move(attachment));
+}
+
+void BranchCrmDetailState::openAttachmentOf(const QString &messageId, int index)
+{
+    if (!m_detail)
+        return;
+    for (const ChatMessage &message : m_detail->history.items) {
+        if (message->id != messageId)
+            continue;
+        const QList<ChatAttachment> shown = BranchCrmMessagesModel::branchAttachments(message);
+        if (index < 0 || index >= shown.size())
+            return;
+        const ChatAttachment &attachment = shown.at(index);
+        openAttachment(attachment.mediaUrl, attachment.mimeType.value_or(QString()), attachment.originalName.value_or(QString()));
+        return;
+    }
 }
 
 QCoro::Task<> BranchCrmDetailState::openAttachmentNow(QPointer<BranchCrmDetailState> self, ChatAttachment attachment)

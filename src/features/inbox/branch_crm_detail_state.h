@@ -152,6 +152,8 @@ public:
     Q_INVOKABLE void chooseStage();
     Q_INVOKABLE void chooseAssignment();
     Q_INVOKABLE void openAttachment(const QString &path, const QString &mimeType, const QString &name);
+    // The `index`-th shown attachment of a message, as its bubble offers them.
+    Q_INVOKABLE void openAttachmentOf(const QString &messageId, int index);
     Q_INVOKABLE void contact(const QString &kind);
     Q_INVOKABLE void openConversation();
     Q_INVOKABLE void openConversion();
@@ -162,8 +164,9 @@ public:
     // The reassignment dialog's submit: runs only while the reassignment may still be edited in
     // the generation the dialog was opened in, and fails with the scope failure otherwise.
     QCoro::Task<> submitAssignment(std::optional<qint64> assignee, QString reason, QString clientRequestId);
-    // The photos of the loaded messages, in message order, each path once.
-    QStandardItemModel *photos() { return &m_photos; }
+    // The photos of the loaded messages, in message order, each path once (at its first place,
+    // with its last value): [{ path, mimeType, staged }].
+    const QVariantList &photos() const { return m_photos; }
 
     // A template's text after the draft (its trailing blanks removed) and a blank line; refused
     // when the whole would pass 4,000 user-perceived characters.
@@ -220,7 +223,7 @@ private:
     QString m_recordId;
     std::optional<QString> m_expectedLeadId;
     BranchCrmMessagesModel m_messages;
-    QStandardItemModel m_photos;
+    QVariantList m_photos;
     QStandardItemModel m_templates;
     QList<QuickReply> m_templateList;
     QString m_templatesStatus = QStringLiteral("loading");

@@ -9,7 +9,8 @@
 
 namespace vudar::inbox {
 
-// The messages of a branch CRM conversation, oldest first as the detail lists them. Only the
+// The messages of a branch CRM conversation, oldest first as the detail lists them, in the roles of
+// the chat's bubble (day separators and time labels placed as the chat places them). Only the
 // attachments that are branch attachments with a type are offered.
 class BranchCrmMessagesModel : public QAbstractListModel {
     Q_OBJECT
@@ -17,7 +18,18 @@ class BranchCrmMessagesModel : public QAbstractListModel {
     QML_UNCREATABLE("Given by the branch CRM detail")
 
 public:
-    enum Role { MessageIdRole = Qt::UserRole + 1, OutboundRole, TextRole, TimeRole, AttachmentsRole };
+    enum Role {
+        MessageIdRole = Qt::UserRole + 1,
+        DirectionRole,
+        TextRole,
+        FooterRole,
+        DayLabelRole,
+        CanRetryRole,
+        RecoveryLabelRole,
+        ProviderLabelRole,
+        AttachmentsRole,
+        LocalRole
+    };
 
     explicit BranchCrmMessagesModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
 
