@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Vudar.Widgets
 import Vudar.Chat
 import Vudar.Inbox
+import Vudar.Vudar
 
 // One record of the branch CRM: a conversation with its messages and reply composer, or a lead.
 Page {
@@ -80,9 +81,16 @@ Page {
         running: visible
     }
 
+    // A lead: its detail body, which scrolls itself; a lead never has a composer.
+    Loader {
+        anchors.fill: parent
+        active: detail.status === "ready" && detail.isLead
+        sourceComponent: leadView
+    }
+
     ColumnLayout {
         anchors.fill: parent
-        visible: detail.status === "ready"
+        visible: detail.status === "ready" && !detail.isLead
         spacing: 0
 
         ListView {
@@ -119,14 +127,6 @@ Page {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: AppTheme.onSurfaceVariant
-                }
-                Loader {
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
-                    active: detail.isLead
-                    visible: active
-                    sourceComponent: leadView
                 }
                 Item { implicitHeight: 12; visible: !detail.isLead }
                 Button {
@@ -233,80 +233,66 @@ Page {
 
     Component {
         id: leadView
-        ColumnLayout {
-            spacing: 8
-            RowLayout {
-                visible: detail.leadPhone !== ""
-                spacing: 8
-                Label {
-                    objectName: "branchLeadPhone"
-                    text: detail.leadPhone
-                    textFormat: Text.PlainText
-                    color: AppTheme.onSurface
-                }
-                Button {
-                    Accessible.name: text
-                    objectName: "branchLeadCall"
-                    text: "Gọi"
-                    enabled: !detail.contacting
-                    font.capitalization: Font.MixedCase
-                    onClicked: detail.contact("tel")
-                }
-                Button {
-                    Accessible.name: text
-                    objectName: "branchLeadZalo"
-                    text: "Zalo"
-                    enabled: !detail.contacting
-                    font.capitalization: Font.MixedCase
-                    onClicked: detail.contact("zalo")
-                }
-            }
-            RowLayout {
-                spacing: 8
-                Button {
-                    Accessible.name: text
-                    objectName: "branchLeadStageButton"
-                    visible: detail.stageShown
-                    enabled: !detail.savingStage && !detail.assigning
-                    font.capitalization: Font.MixedCase
-                    text: "⇄ Chuyển giai đoạn"
-                    onClicked: detail.chooseStage()
-                }
-                Button {
-                    objectName: "branchLeadAssign"
-                    visible: detail.assignShown
-                    enabled: !detail.savingStage && !detail.assigning
-                    font.capitalization: Font.MixedCase
-                    text: "Phân công Lead"
-                    Accessible.name: "Phân công Lead"
-                    onClicked: detail.chooseAssignment()
-                }
-                Button {
-                    Accessible.name: text
-                    objectName: "branchLeadConversation"
-                    visible: detail.conversationShown
-                    flat: true
-                    font.capitalization: Font.MixedCase
-                    text: "Mở hội thoại"
-                    onClicked: detail.openConversation()
-                }
-            }
+        LeadDetailContent {
+            topMargin: 12
+            detail: page.detailState.leadView
+            showStageLabel: true
+            onOpenConversation: page.detailState.openConversation()
+            onContactRequested: (action) => page.detailState.contact(action === "call" ? "tel" : "zalo")
+            assignAction: page.detailState.assignShown ? assignButton : null
+            stageControl: page.detailState.stageShown ? stageButton : null
+            footer: page.detailState.savingStage ? savingBar : page.detailState.conversionShown ? conversionButton : null
+        }
+    }
+    Component {
+        id: assignButton
+        IconButton {
+            objectName: "branchLeadAssign"
+            enabled: !detail.savingStage && !detail.assigning
+            icon.source: AppIcons.source("manage_accounts")
+            icon.color: AppTheme.onSurface
+            Accessible.name: "Phân công Lead"
+            ToolTip.visible: hovered
+            ToolTip.text: "Phân công Lead"
+            onClicked: detail.chooseAssignment()
+        }
+    }
+    Component {
+        id: stageButton
+        Item {
+            implicitHeight: stageChange.implicitHeight
             Button {
+                id: stageChange
+                objectName: "branchLeadStageButton"
+                enabled: !detail.savingStage && !detail.assigning
+                font.capitalization: Font.MixedCase
+                icon.source: AppIcons.source("swap")
+                text: "Chuyển giai đoạn"
+                Accessible.name: text
+                onClicked: detail.chooseStage()
+            }
+        }
+    }
+    Component {
+        id: savingBar
+        ProgressBar {
+            objectName: "branchLeadSaving"
+            indeterminate: true
+        }
+    }
+    Component {
+        id: conversionButton
+        Item {
+            implicitHeight: conversion.implicitHeight
+            Button {
+                id: conversion
                 objectName: "branchLeadConversion"
-                Layout.alignment: Qt.AlignLeft
-                visible: detail.conversionShown
                 flat: true
                 font.capitalization: Font.MixedCase
                 icon.source: AppIcons.source("verified")
                 text: detail.conversionLabel
                 Accessible.name: text
                 onClicked: detail.openConversion()
-            }
-            ProgressBar {
-                objectName: "branchLeadSaving"
-                Layout.fillWidth: true
-                visible: detail.savingStage
-                indeterminate: true
             }
         }
     }

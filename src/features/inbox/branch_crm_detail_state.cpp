@@ -42,6 +42,9 @@ QString newClientId()
 
 BranchCrmDetailState::BranchCrmDetailState(QObject *parent) : QObject(parent)
 {
+    connect(this, &BranchCrmDetailState::changed, this, [this] {
+        m_leadView.show(isLead() ? m_detail->lead : std::nullopt, m_now, conversationShown(), current() && !m_contacting);
+    });
     m_templates.setItemRoleNames({{Qt::UserRole + 1, "title"}, {Qt::UserRole + 2, "body"}});
 }
 

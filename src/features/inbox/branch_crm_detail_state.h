@@ -2,6 +2,7 @@
 
 #include "core/branch_crm/branch_crm_api.h"
 #include "features/inbox/branch_crm_messages_model.h"
+#include "features/vudar/lead_content_view.h"
 #include "runtime/cancel_token.h"
 #include "runtime/clock.h"
 #include "runtime/container_handle.h"
@@ -51,6 +52,8 @@ class BranchCrmDetailState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasOlder READ hasOlder NOTIFY changed)
     Q_PROPERTY(QString leadPhone READ leadPhone NOTIFY changed)
     Q_PROPERTY(QString leadStage READ leadStage NOTIFY changed)
+    // What the lead detail's body reads of the lead shown.
+    Q_PROPERTY(vudar::leads::LeadContentView *leadView READ leadView CONSTANT)
 
     Q_PROPERTY(bool composerShown READ composerShown NOTIFY changed)
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
@@ -101,6 +104,7 @@ public:
     QString expectedLeadId() const { return m_expectedLeadId.value_or(QString()); }
     void setExpectedLeadId(const QString &id);
     BranchCrmMessagesModel *messages() { return &m_messages; }
+    leads::LeadContentView *leadView() { return &m_leadView; }
 
     QString status() const;
     bool current() const;
@@ -223,6 +227,7 @@ private:
     QString m_recordId;
     std::optional<QString> m_expectedLeadId;
     BranchCrmMessagesModel m_messages;
+    leads::LeadContentView m_leadView;
     QVariantList m_photos;
     QStandardItemModel m_templates;
     QList<QuickReply> m_templateList;

@@ -73,11 +73,7 @@ QVariant BranchCrmMessagesModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> BranchCrmMessagesModel::roleNames() const
 {
-    return {{MessageIdRole, "messageId"},         {DirectionRole, "direction"},
-            {TextRole, "text"},                   {FooterRole, "footer"},
-            {DayLabelRole, "dayLabel"},           {CanRetryRole, "canRetry"},
-            {RecoveryLabelRole, "recoveryLabel"}, {ProviderLabelRole, "providerLabel"},
-            {AttachmentsRole, "attachments"},     {LocalRole, "local"}};
+    return chat::ChatMessagesModel::bubbleRoleNames();
 }
 
 void BranchCrmMessagesModel::setMessages(QList<ChatMessage> messages)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/chat_message.h"
+#include "features/chat/chat_messages_model.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -18,18 +19,7 @@ class BranchCrmMessagesModel : public QAbstractListModel {
     QML_UNCREATABLE("Given by the branch CRM detail")
 
 public:
-    enum Role {
-        MessageIdRole = Qt::UserRole + 1,
-        DirectionRole,
-        TextRole,
-        FooterRole,
-        DayLabelRole,
-        CanRetryRole,
-        RecoveryLabelRole,
-        ProviderLabelRole,
-        AttachmentsRole,
-        LocalRole
-    };
+    using enum chat::ChatMessagesModel::Role;
 
     explicit BranchCrmMessagesModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
 
