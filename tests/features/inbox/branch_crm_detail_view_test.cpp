@@ -333,7 +333,6 @@ private slots:
         QTRY_VERIFY(v.find(QStringLiteral("branchLeadStageButton")));
         QTRY_VERIFY(v.find(QStringLiteral("branchLeadStageButton"))->isVisible());
         const qsizetype reads = v.g.backend.requestsTo(api(QStringLiteral("/vudar/77")), "GET").size();
-
         v.click(v.find(QStringLiteral("branchLeadStageButton")));
         QTRY_VERIFY(v.find(QStringLiteral("branchStageDialog")));
         // "Lưu giai đoạn" waits for a choice.

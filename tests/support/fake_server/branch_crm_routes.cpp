@@ -50,16 +50,29 @@ qint64 branchOf(const DemoData &data, const ConversationRow &row)
     return row.channel && row.channel->id == kSecondBranchChannel ? kSecondBranch : data.branchId;
 }
 
-// The branch the request names, when the director may work in it.
-std::optional<qint64> askedBranch(const DemoData &data, const RecordedRequest &request, const DemoUser &user)
+// The branch the scope header names, when it is one of the two.
+std::optional<qint64> headerBranch(const DemoData &data, const RecordedRequest &request)
 {
-    if (!user.isBranchDirector())
-        return std::nullopt;
     bool ok = false;
     const qint64 branch = request.header("X-VUR-Branch-Crm-Scope").toLongLong(&ok);
     if (!ok || (branch != data.branchId && branch != kSecondBranch))
         return std::nullopt;
     return branch;
+}
+
+// The branch the request names, when the director may work in it.
+std::optional<qint64> askedBranch(const DemoData &data, const RecordedRequest &request, const DemoUser &user)
+{
+    return user.isBranchDirector() ? headerBranch(data, request) : std::nullopt;
+}
+
+// The page-staff requests admit, besides the director, an administrator who manages the
+// distribution, for either branch.
+std::optional<qint64> askedPageStaffBranch(const DemoData &data, const RecordedRequest &request, const DemoUser &user)
+{
+    const json::value *manages = user.capabilities.if_contains("manage_auto_distribution");
+    const bool administrator = user.roleCode == u"admin" && manages && manages->is_bool() && manages->as_bool();
+    return user.isBranchDirector() || administrator ? headerBranch(data, request) : std::nullopt;
 }
 
 bool breaking(const StatePtr &state, const char *rule)
@@ -522,7 +535,7 @@ void installPageStaffRoutes(DemoServer &server, const StatePtr &state)
     };
     server.authorized("GET", DemoServer::api(QStringLiteral("/crm/page-staff")),
                       [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
+                          const std::optional<qint64> branch = askedPageStaffBranch(s->data(), r, u);
                           if (!branch)
                               return refused();
                           json::array pages;
@@ -533,7 +546,7 @@ void installPageStaffRoutes(DemoServer &server, const StatePtr &state)
                       }, scoped);
     server.authorized("GET", DemoServer::api(QStringLiteral("/crm/page-staff/([1-9][0-9]*)")),
                       [s, state, pageOf](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
+                          const std::optional<qint64> branch = askedPageStaffBranch(s->data(), r, u);
                           if (!branch)
                               return refused();
                           if (!pageOf(*branch, m.captured(1)))
@@ -555,7 +568,7 @@ void installPageStaffRoutes(DemoServer &server, const StatePtr &state)
                       }, scoped);
     server.authorized("PATCH", DemoServer::api(QStringLiteral("/crm/page-staff/([1-9][0-9]*)")),
                       [s, state, pageOf](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
+                          const std::optional<qint64> branch = askedPageStaffBranch(s->data(), r, u);
                           if (!branch)
                               return refused();
                           if (!pageOf(*branch, m.captured(1)))
