@@ -2,6 +2,7 @@
 // 30 requests) to the page's rows in its two models, beside the bare Boost.JSON parse of the same
 // body. Prints the median per answer of several rounds and the ratio.
 
+#include "core/network/api_client_core.h"
 #include "features/attendance/attendance_list_models.h"
 #include "features/attendance/attendance_month.h"
 #include "support/bare_gets.h"
@@ -71,9 +72,15 @@ int main(int argc, char **argv)
         bare.push_back(double(timer.nsecsElapsed()) / answersPerRound / 1000.0);
         timer.restart();
         for (int i = 0; i < answersPerRound; ++i) {
-            // What the page does with an answer: the gateway's decode, the month view, the rows.
-            const json::value value = json::parse(std::string_view(body.constData(), std::size_t(body.size())));
-            const AttendanceMonthView view = AttendanceMonthView::fromJson(value.as_object().at("data").as_object());
+            // What the page does with an answer: the client's decode as the month's call asks it
+            // (one arena), the gateway's envelope, the month view, the rows.
+            std::optional<json::value> value = apiclient::decodeJson(body, true);
+            json::object *answer = value ? value->if_object() : nullptr;
+            json::value *data = answer ? answer->if_contains("data") : nullptr;
+            if (!data || !data->is_object())
+                return 1;
+            const auto month = std::make_shared<const json::object>(std::move(data->get_object()));
+            const AttendanceMonthView view = AttendanceMonthView::fromJson(*month);
             // Emptied first, so that every answer fills the rows anew.
             daily.setRows({}, context);
             requests.setRows({}, context);

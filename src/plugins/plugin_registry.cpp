@@ -1,6 +1,7 @@
 #include "plugins/plugin_registry.h"
 
 #include "plugins/app_links_plugin.h"
+#include "plugins/attendance_camera_channel.h"
 #include "plugins/attachments_channel.h"
 #include "plugins/desktop_appearance.h"
 #include "plugins/desktop_notifications.h"
@@ -28,7 +29,7 @@ void nothingToRegister() {}
 
 const std::array kPlugins = {
     NativePlugin{"app_links", registerAppLinks},
-    NativePlugin{"camera", nothingToRegister},
+    NativePlugin{"camera", registerAttendanceCameraChannel},
     NativePlugin{"connectivity", nothingToRegister},
     NativePlugin{"file_selector", nothingToRegister},
     NativePlugin{"local_notifications", registerDesktopNotifications},

@@ -14,6 +14,7 @@
 #include "support/accessible_name.h"
 #include "support/fake_server/demo_server.h"
 #include "support/qml_harness.h"
+#include "ui/gallery_capture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -152,7 +153,10 @@ struct Gallery {
                     rt::overrideWithValue(voiceTemporaryDirectoryProvider,
                                           VoiceClip::TemporaryDirectory([path = temporary.path()] { return path; })),
                     rt::overrideWithValue(chat::chatFilePickerProvider, chat::FilePicker(galleryFilePicker)),
-                    rt::overrideWithValue(internal::internalMediaSourceProvider, internal::MediaSource(galleryMediaSource))}};
+                    rt::overrideWithValue(internal::internalMediaSourceProvider, internal::MediaSource(galleryMediaSource)),
+                    rt::overrideWithValue(attendanceCamerasProvider, std::shared_ptr<AttendanceCameras>(std::make_shared<GalleryCameras>())),
+                    rt::overrideWithValue(attendancePositioningProvider,
+                                          std::shared_ptr<AttendancePositioning>(std::make_shared<GalleryPositioning>()))}};
     std::unique_ptr<rt::ContainerHandle> handle = std::make_unique<rt::ContainerHandle>(*g.container);
     QmlHarness h{QSize(1280, 720)};
 

@@ -438,8 +438,22 @@ class ScreenGalleryTest : public QObject {
         v().click(checkIn);
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCheckInNotice")), 10000);
         STEP(v().shoot(QStringLiteral("attendance-check-in")));
+        QObject *pageState = visible(QStringLiteral("attendanceCheckInPage"))->property("screen").value<QObject *>();
+        QVERIFY(pageState);
         v().click(visible(QStringLiteral("attendanceCheckInBack")));
         QTRY_VERIFY(!visible(QStringLiteral("attendanceCheckInPage")));
+
+        // The capture the phone edition shows, on the gallery's camera: consent, then the camera.
+        navigator()->pushPage(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Attendance/AttendanceCapturePage.qml")),
+                              {{QStringLiteral("container"), QVariant::fromValue(v().handle.get())},
+                               {QStringLiteral("screen"), QVariant::fromValue(pageState)}});
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCaptureOpen")), 10000);
+        STEP(v().shoot(QStringLiteral("attendance-capture-consent")));
+        v().click(visible(QStringLiteral("attendanceCaptureOpen")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCaptureShoot")), 10000);
+        STEP(v().shoot(QStringLiteral("attendance-capture-camera")));
+        v().click(visible(QStringLiteral("attendanceCaptureBack")));
+        QTRY_VERIFY(!visible(QStringLiteral("attendanceCapturePage")));
 
         // The work week, from the today card.
         QQuickItem *week = visible(QStringLiteral("workweekButton"));

@@ -36,7 +36,7 @@ QString typeOf(const json::object &item)
 
 } // namespace
 
-QCoro::Task<json::object> build::attendanceMonth(rt::Ref ref, AttendanceMonthKey key)
+QCoro::Task<std::shared_ptr<const json::object>> build::attendanceMonth(rt::Ref ref, AttendanceMonthKey key)
 {
     const AuthSessionPtr session = ref.watch(currentSessionProvider);
     ref.watch(managementAccessRevisionProvider);
@@ -49,9 +49,11 @@ QCoro::Task<json::object> build::attendanceMonth(rt::Ref ref, AttendanceMonthKey
     call.query.append({QStringLiteral("per_page"), QStringLiteral("30")});
     if (key.requestStatus)
         call.query.append({QStringLiteral("status"), *key.requestStatus});
+    // The whole answer is read once and kept as it is: one arena holds it.
+    call.decodeIntoArena = true;
     const QString path;
     json::object data = co_await attendanceRequest(client, config, path, session, std::move(call));
-    co_return data;
+    co_return std::make_shared<const json::object>(std::move(data));
 }
 
 NotificationFeed smartAttendanceFeedOf(const json::object &data)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <boost/json/object.hpp>
 
+#include <memory>
 #include <optional>
 
 namespace vudar {
@@ -29,14 +30,15 @@ inline size_t qHash(const AttendanceMonthKey &key, size_t seed = 0) noexcept
 }
 
 namespace build {
-QCoro::Task<boost::json::object> attendanceMonth(rt::Ref ref, AttendanceMonthKey key);
+QCoro::Task<std::shared_ptr<const boost::json::object>> attendanceMonth(rt::Ref ref, AttendanceMonthKey key);
 QCoro::Task<NotificationFeed> smartAttendanceFeed(rt::Ref ref);
 } // namespace build
 
 // The attendance month views, 30 requests a page. Reloaded by invalidating the whole family, and
-// when the session or the management access changes.
+// when the session or the management access changes. Shared, never copied: readers see the one
+// decoded answer, and may tell a new answer by its address.
 inline const auto attendanceProvider =
-    rt::FutureProvider<boost::json::object>::family<AttendanceMonthKey>(build::attendanceMonth).autoDispose();
+    rt::FutureProvider<std::shared_ptr<const boost::json::object>>::family<AttendanceMonthKey>(build::attendanceMonth).autoDispose();
 
 // The verified check-in and check-out events of the smart attendance, as a notification feed. An
 // empty feed offline or while connectivity is not known, signed out, outside the company profile

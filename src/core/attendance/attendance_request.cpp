@@ -75,6 +75,7 @@ ApiRequest attendanceApiRequest(const AppConfig &config, const QString &path, co
     if (branch && (settingsHeader || reviewHeader))
         request.options.headers.set("X-ZOZ-Management-Branch", QByteArray::number(*branch));
     request.options.headers.set("X-VUR-ERP-Features", featureWords(path));
+    request.options.decodeIntoArena = call.decodeIntoArena;
     if (path == u"/capture" && call.body && call.beforeCaptureDispatch)
         request.options.beforeAttendanceCaptureDispatch = std::move(call.beforeCaptureDispatch);
     if (session) {
@@ -100,15 +101,16 @@ QCoro::Task<json::object> attendanceRequest(std::shared_ptr<ApiClient> client, A
     ApiRequest request = attendanceApiRequest(config, path, session, std::move(call));
     if (!client)
         throw ApiFailure(QStringLiteral("Chấm công chỉ có trên REZ Eroru."));
-    const ApiResponse response = co_await client->send(std::move(request));
-    const json::object *answer = response.data.if_object();
+    ApiResponse response = co_await client->send(std::move(request));
+    json::object *answer = response.data.if_object();
     const json::value *ok = answer ? answer->if_contains("ok") : nullptr;
-    const json::value *data = answer ? answer->if_contains("data") : nullptr;
+    json::value *data = answer ? answer->if_contains("data") : nullptr;
     if (!ok || !ok->is_bool() || !ok->get_bool() || !data || !data->is_object())
         throw ApiFailure(readFailure);
     if (branch && !echoesBranch(answer->if_contains("management_branch_id"), *branch))
         throw ApiFailure(readFailure);
-    co_return data->get_object();
+    // Moved, not copied: the map keeps the answer's storage.
+    co_return std::move(data->get_object());
 }
 
 QCoro::Task<json::object> attendanceRequest(std::shared_ptr<ApiClient> client, AppConfig config, QString path,

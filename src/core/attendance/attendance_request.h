@@ -30,6 +30,8 @@ struct AttendanceCall {
     // The branch whose attendance settings are read or written; wins over reviewBranch.
     std::optional<qint64> settingsBranch;
     bool updateSettings = false;
+    // The answer is kept whole (see ApiRequestOptions::decodeIntoArena).
+    bool decodeIntoArena = false;
     // Runs immediately before a capture submission leaves; an ApiFailure it throws stops it.
     std::function<void()> beforeCaptureDispatch;
 };

@@ -30,6 +30,8 @@ ColumnLayout {
             enabled: !section.pageState.busy
             model: section.pageState.statusFilterLabels
             currentIndex: section.pageState.statusFilterIndex
+            // As wide as its longest status, whichever is chosen.
+            implicitContentWidthPolicy: ComboBox.WidestText
             Accessible.name: "Trạng thái đơn"
             onActivated: index => section.pageState.selectRequestStatus(index)
         }

@@ -6,18 +6,6 @@ namespace vudar {
 
 namespace {
 
-template <typename Ptr, typename Equal>
-void mergeRows(QAbstractListModel *model, std::vector<Ptr> &rows, std::vector<Ptr> next, bool contextChanged,
-               Equal equal)
-{
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const bool same = equal(*rows[i], *next[i]);
-        rows[i] = std::move(next[i]);
-        if (!same || contextChanged)
-            emit model->dataChanged(model->index(int(i)), model->index(int(i)));
-    }
-}
-
 bool sameDaily(const AttendanceDailyRecord &a, const AttendanceDailyRecord &b)
 {
     return a.workDate == b.workDate && a.userName == b.userName && a.firstCheckin == b.firstCheckin
@@ -48,11 +36,6 @@ QStringList attendanceCorrectionOptions(const AttendanceDailyRecord &record, con
     if (context.requestTypes.contains(QStringLiteral("adjust_checkout")) && record.lastCheckout != u"—")
         options.append(QStringLiteral("adjust_checkout"));
     return options;
-}
-
-int AttendanceDailyModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant AttendanceDailyModel::data(const QModelIndex &index, int role) const
@@ -88,25 +71,7 @@ QHash<int, QByteArray> AttendanceDailyModel::roleNames() const
 
 void AttendanceDailyModel::setRows(std::vector<AttendanceDailyPtr> rows, AttendanceRowContext context)
 {
-    const bool contextChanged = !(context == m_context);
-    m_context = std::move(context);
-    if (rows.size() != m_rows.size()) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    mergeRows(this, m_rows, std::move(rows), contextChanged, sameDaily);
-}
-
-AttendanceDailyPtr AttendanceDailyModel::at(int row) const
-{
-    return row >= 0 && row < int(m_rows.size()) ? m_rows[std::size_t(row)] : nullptr;
-}
-
-int AttendanceRequestModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
+    replaceRows(std::move(rows), std::move(context), sameDaily);
 }
 
 QString AttendanceRequestModel::textOf(const AttendanceRequestRecord &r, bool team)
@@ -160,20 +125,7 @@ QHash<int, QByteArray> AttendanceRequestModel::roleNames() const
 
 void AttendanceRequestModel::setRows(std::vector<AttendanceRequestPtr> rows, AttendanceRowContext context)
 {
-    const bool contextChanged = !(context == m_context);
-    m_context = std::move(context);
-    if (rows.size() != m_rows.size()) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    mergeRows(this, m_rows, std::move(rows), contextChanged, sameRequest);
-}
-
-AttendanceRequestPtr AttendanceRequestModel::at(int row) const
-{
-    return row >= 0 && row < int(m_rows.size()) ? m_rows[std::size_t(row)] : nullptr;
+    replaceRows(std::move(rows), std::move(context), sameRequest);
 }
 
 AttendanceRequestPtr AttendanceRequestModel::byId(qint64 id) const

@@ -74,6 +74,26 @@ QString endingClock(const json::value *value)
     return QString();
 }
 
+// The records of a list, all in one block that each row shares: one allocation for the month, not
+// one a row. Items that are not maps are skipped.
+template <typename Record>
+std::vector<std::shared_ptr<const Record>> sharedRows(const json::value *list)
+{
+    std::vector<std::shared_ptr<const Record>> rows;
+    if (!list || !list->is_array())
+        return rows;
+    const json::array &items = list->get_array();
+    auto block = std::make_shared<std::vector<Record>>();
+    block->reserve(items.size());
+    for (const json::value &item : items)
+        if (item.is_object())
+            block->push_back(Record::fromJson(item.get_object()));
+    rows.reserve(block->size());
+    for (const Record &record : *block)
+        rows.emplace_back(block, &record);
+    return rows;
+}
+
 } // namespace
 
 const QList<std::pair<QString, QString>> &attendanceRequestTypes()
@@ -224,20 +244,8 @@ AttendanceMonthView AttendanceMonthView::fromJson(const json::object &data)
     for (const auto &[type, label] : attendanceRequestTypes())
         if (types.contains(type.toStdString()))
             m.requestTypes.append(type);
-    if (const json::value *daily = data.if_contains("daily"); daily && daily->is_array()) {
-        m.daily.reserve(daily->get_array().size());
-        for (const json::value &item : daily->get_array())
-            if (item.is_object())
-                m.daily.push_back(std::make_shared<const AttendanceDailyRecord>(
-                    AttendanceDailyRecord::fromJson(item.get_object())));
-    }
-    if (const json::value *requests = data.if_contains("requests"); requests && requests->is_array()) {
-        m.requests.reserve(requests->get_array().size());
-        for (const json::value &item : requests->get_array())
-            if (item.is_object())
-                m.requests.push_back(std::make_shared<const AttendanceRequestRecord>(
-                    AttendanceRequestRecord::fromJson(item.get_object())));
-    }
+    m.daily = sharedRows<AttendanceDailyRecord>(data.if_contains("daily"));
+    m.requests = sharedRows<AttendanceRequestRecord>(data.if_contains("requests"));
     m.requestTotal = apiInt(data.if_contains("request_total"));
     m.totalPages = apiInt(data.if_contains("total_pages"));
     return m;

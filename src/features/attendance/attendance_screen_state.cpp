@@ -217,7 +217,7 @@ void AttendanceScreenState::rebuild(rt::ProviderWatcher &w)
         m_daily.setRows({}, {});
         m_requests.setRows({}, {});
     } else {
-        const rt::AsyncValue<json::object> month = w.watch(attendanceProvider(key));
+        const rt::AsyncValue<std::shared_ptr<const json::object>> month = w.watch(attendanceProvider(key));
         m_viewLoading = month.isLoading();
         if (month.isLoading()) {
             m_viewState = ViewState::Loading;
@@ -228,7 +228,7 @@ void AttendanceScreenState::rebuild(rt::ProviderWatcher &w)
         } else {
             m_viewState = ViewState::Loaded;
             m_error = {};
-            m_view = AttendanceMonthView::fromJson(month.value());
+            m_view = decodedView(month.value());
         }
         applyView();
     }
@@ -282,15 +282,27 @@ qint64 AttendanceScreenState::accessRevision() const
     return c ? c->read(managementAccessRevisionProvider) : 0;
 }
 
-std::optional<AttendanceMonthView> AttendanceScreenState::loadedView(const AttendanceMonthKey &key) const
+std::shared_ptr<const AttendanceMonthView> AttendanceScreenState::loadedView(const AttendanceMonthKey &key) const
 {
     rt::ProviderContainer *c = providers();
     if (!c)
-        return std::nullopt;
-    const rt::AsyncValue<json::object> month = c->read(attendanceProvider(key));
+        return nullptr;
+    const rt::AsyncValue<std::shared_ptr<const json::object>> month = c->read(attendanceProvider(key));
     if (!month.hasData())
-        return std::nullopt;
-    return AttendanceMonthView::fromJson(month.value());
+        return nullptr;
+    return decodedView(month.value());
+}
+
+std::shared_ptr<const AttendanceMonthView>
+AttendanceScreenState::decodedView(const std::shared_ptr<const json::object> &answer) const
+{
+    if (!answer)
+        return nullptr;
+    if (answer != m_decodedAnswer) {
+        m_decodedView = std::make_shared<const AttendanceMonthView>(AttendanceMonthView::fromJson(*answer));
+        m_decodedAnswer = answer;
+    }
+    return m_decodedView;
 }
 
 QString AttendanceScreenState::monthTitle() const
@@ -586,7 +598,7 @@ QCoro::Task<> AttendanceScreenState::requestNow(QStringList types, std::optional
         rt::ProviderContainer *c = providers();
         if (!c)
             return;
-        const rt::AsyncValue<json::object> month = c->read(attendanceProvider(key));
+        const rt::AsyncValue<std::shared_ptr<const json::object>> month = c->read(attendanceProvider(key));
         if (month.isLoading())
             return;
         bool lost = false;
@@ -594,10 +606,10 @@ QCoro::Task<> AttendanceScreenState::requestNow(QStringList types, std::optional
             const std::optional<int> status = widgets::PanelError::from(month.error()).statusCode;
             lost = status == 401 || status == 403 || status == 404;
         } else if (month.hasData()) {
-            const AttendanceMonthView view = AttendanceMonthView::fromJson(month.value());
-            lost = !view.canCreateRequest || view.monthLocked || (halfDays && !view.canRequestHalfDay);
+            const std::shared_ptr<const AttendanceMonthView> view = decodedView(month.value());
+            lost = !view || !view->canCreateRequest || view->monthLocked || (halfDays && !view->canRequestHalfDay);
             for (const QString &type : offered)
-                lost = lost || !view.requestTypes.contains(type);
+                lost = lost || !view || !view->requestTypes.contains(type);
         }
         if (lost) {
             *revoked = true;
@@ -663,7 +675,7 @@ QCoro::Task<QString> AttendanceScreenState::createAttendanceRequest(AuthSessionP
     if (!readOnline())
         throw ApiFailure(QStringLiteral("Đang ngoại tuyến. Kết nối mạng để gửi yêu cầu."));
     rt::ProviderContainer *c = providers();
-    const std::optional<AttendanceMonthView> view = loadedView(key);
+    const std::shared_ptr<const AttendanceMonthView> view = loadedView(key);
     const QString type = textOf(payload.if_contains("request_type"));
     if (!c || !view || !(query() == key) || !view->canCreateRequest || view->monthLocked
         || (payload.contains("leave_period") && !view->canRequestHalfDay) || !view->requestTypes.contains(type))
@@ -734,7 +746,7 @@ QCoro::Task<> AttendanceScreenState::cancelNow(qint64 id)
             *wentOffline = true;
             return false;
         }
-        const std::optional<AttendanceMonthView> view = loadedView(key);
+        const std::shared_ptr<const AttendanceMonthView> view = loadedView(key);
         const AttendanceRequestRecord *r = view ? view->request(id) : nullptr;
         return view && !view->monthLocked && r && r->status == status && r->canCancel;
     };
@@ -823,7 +835,7 @@ QCoro::Task<> AttendanceScreenState::decideNow(qint64 id, QString decision)
             *revoked = true;
             return false;
         }
-        const std::optional<AttendanceMonthView> view = loadedView(key);
+        const std::shared_ptr<const AttendanceMonthView> view = loadedView(key);
         const AttendanceRequestRecord *r = view ? view->request(id) : nullptr;
         if (!(view && !view->monthLocked && r && r->status == status && r->canDecide)) {
             *revoked = true;

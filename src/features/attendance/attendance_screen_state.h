@@ -14,6 +14,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,7 @@ class ProviderContainer;
 namespace vudar {
 
 class SmartAttendanceController;
+struct AttendanceCaptureInputs;
 class AttendanceRequestFormState;
 
 // Whose attendance an action was started for: the same principal, credential generation and
@@ -174,6 +176,8 @@ public:
     Q_INVOKABLE void pageStep(int delta);
     Q_INVOKABLE void reload();
     Q_INVOKABLE void openCapture();
+    // What the check-in capture is given for the session that opened it.
+    AttendanceCaptureInputs captureInputs();
     Q_INVOKABLE void createRequest();
     Q_INVOKABLE void correctDay(int row);
     Q_INVOKABLE void cancelRequest(qint64 id);
@@ -205,8 +209,16 @@ private:
     bool readOnline() const;
     qint64 accessRevision() const;
     // The month view of the key as it stands, when it has data.
-    std::optional<AttendanceMonthView> loadedView(const AttendanceMonthKey &key) const;
+    std::shared_ptr<const AttendanceMonthView> loadedView(const AttendanceMonthKey &key) const;
+    // Each answer is decoded once, however often the page rebuilds or reads it.
+    std::shared_ptr<const AttendanceMonthView> decodedView(const std::shared_ptr<const boost::json::object> &answer) const;
     bool canCapture() const;
+    // The capture's request function: the same user still signed in, online and allowed to
+    // capture, before the call and again just before a submission leaves.
+    static QCoro::Task<boost::json::object> sendForCapture(QPointer<AttendanceScreenState> screen, AuthSessionPtr session,
+                                                           QString path, boost::json::object body,
+                                                           std::function<void()> beforeDispatch);
+    void requireCaptureAccess(const AuthSessionPtr &session) const;
     AttendanceRowContext rowContext() const;
     void applyView();
     void showSnackBar(const QString &text, int seconds = 4) const;
@@ -243,7 +255,9 @@ private:
     ViewState m_viewState = ViewState::Loading;
     bool m_viewLoading = true;
     QVariant m_error;
-    std::optional<AttendanceMonthView> m_view;
+    std::shared_ptr<const AttendanceMonthView> m_view;
+    mutable std::shared_ptr<const boost::json::object> m_decodedAnswer;
+    mutable std::shared_ptr<const AttendanceMonthView> m_decodedView;
     AttendanceDailyModel m_daily;
     AttendanceRequestModel m_requests;
 

@@ -20,9 +20,9 @@ namespace json = boost::json;
 
 namespace {
 
-QCoro::Task<json::object> emptyMonth()
+QCoro::Task<std::shared_ptr<const json::object>> emptyMonth()
 {
-    co_return json::object();
+    co_return std::make_shared<const json::object>();
 }
 
 json::object staffCapabilities()

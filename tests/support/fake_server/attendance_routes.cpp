@@ -5,6 +5,8 @@
 
 #include "support/fake_server/routes.h"
 
+#include <QUuid>
+
 #include <QHash>
 
 namespace vudar::testing::demo {
@@ -344,6 +346,31 @@ void installAttendanceRoutes(DemoServer &server)
                                                              {"month", text(monthKey)},
                                                              {"timezone", "Asia/Ho_Chi_Minh"},
                                                              {"items", items}});
+                      });
+
+    // The capture of the phone edition: a session for one attempt, and its receipt.
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/attendance/capture/session")),
+                      [s](const RecordedRequest &, const DemoUser &, const QRegularExpressionMatch &) {
+                          const QString token = QString(QUuid::createUuid().toString(QUuid::Id128)).repeated(2);
+                          return DemoServer::ok(json::object{
+                              {"capture_mode", "single_face"},
+                              {"capture_token", text(token)},
+                              {"action", "checkin"},
+                              {"work_date", text(vietnamToday(s->now()).toString(Qt::ISODate))},
+                              {"expires_in_seconds", 300},
+                              {"location", json::object{{"required", true}, {"maximum_accuracy_m", 50}}},
+                              {"camera", json::object{{"front_only", true}, {"single_face", true}, {"library_upload_allowed", false}}},
+                              {"liveness_steps", json::array()}});
+                      });
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/attendance/capture")),
+                      [](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &) {
+                          const json::object body = DemoServer::body(r);
+                          if (DemoServer::text(body, "capture_token").size() != 64)
+                              return DemoServer::failure(422, "invalid_capture", QStringLiteral("Phiên chấm công không hợp lệ."));
+                          return DemoServer::ok(json::object{{"attendance_id", 9001},
+                                                             {"action", "checkin"},
+                                                             {"verification_source", "camera_gps"},
+                                                             {"message", "ERP đã ghi nhận chấm công."}});
                       });
 }
 
