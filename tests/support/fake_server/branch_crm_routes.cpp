@@ -420,22 +420,22 @@ void installLeadRoutes(DemoServer &server, const StatePtr &state)
                           const std::optional<qint64> branch = askedBranch(s->data(), r, u);
                           return branch ? leads(*s, state, *branch, r) : refused();
                       }, scoped);
-    server.authorized("GET", DemoServer::api(QStringLiteral("/vudar/([1-9][0-9]*)")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
+    // A lead of the branch the request names: refused outside the two, unknown outside that branch.
+    const auto leadRoute = [s](const char *method, const char *path, auto handle) {
+        s->authorized(method, DemoServer::api(QString::fromLatin1(path)),
+                      [s, handle](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
                           const std::optional<qint64> branch = askedBranch(s->data(), r, u);
                           if (!branch)
                               return refused();
                           LeadRow *lead = branchLead(*s, *branch, m.captured(1));
-                          return lead ? answer(state, *branch, s->data().leadRecord(*lead), leadMeta()) : notFound();
+                          return lead ? handle(r, *branch, *lead) : notFound();
                       }, scoped);
-    server.authorized("PATCH", DemoServer::api(QStringLiteral("/vudar/([1-9][0-9]*)")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          LeadRow *lead = branchLead(*s, *branch, m.captured(1));
-                          if (!lead)
-                              return notFound();
+    };
+    leadRoute("GET", "/vudar/([1-9][0-9]*)", [s, state](const RecordedRequest &, qint64 branch, LeadRow &lead) {
+        return answer(state, branch, s->data().leadRecord(lead), leadMeta());
+    });
+    leadRoute("PATCH", "/vudar/([1-9][0-9]*)", [s, state](const RecordedRequest &r, qint64 branch, LeadRow &leadRow) {
+                          LeadRow *lead = &leadRow;
                           const json::object body = DemoServer::body(r);
                           const json::value *version = body.if_contains("stage_lock_version");
                           if (!version || !version->is_int64() || version->get_int64() != lead->lockVersion)
@@ -447,24 +447,13 @@ void installLeadRoutes(DemoServer &server, const StatePtr &state)
                           if (!breaking(state, "stage"))
                               ++lead->lockVersion;
                           lead->updatedAt = s->now();
-                          return answer(state, *branch, s->data().leadRecord(*lead), leadMeta());
-                      }, scoped);
-    server.authorized("GET", DemoServer::api(QStringLiteral("/vudar/([1-9][0-9]*)/assignment")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          LeadRow *lead = branchLead(*s, *branch, m.captured(1));
-                          return lead ? answer(state, *branch, assignmentRecord(*s, state, *lead, *branch)) : notFound();
-                      }, scoped);
-    server.authorized("PATCH", DemoServer::api(QStringLiteral("/vudar/([1-9][0-9]*)/assignment")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          LeadRow *lead = branchLead(*s, *branch, m.captured(1));
-                          if (!lead)
-                              return notFound();
+                          return answer(state, branch, s->data().leadRecord(*lead), leadMeta());
+    });
+    leadRoute("GET", "/vudar/([1-9][0-9]*)/assignment", [s, state](const RecordedRequest &, qint64 branch, LeadRow &lead) {
+        return answer(state, branch, assignmentRecord(*s, state, lead, branch));
+    });
+    leadRoute("PATCH", "/vudar/([1-9][0-9]*)/assignment", [s, state](const RecordedRequest &r, qint64 branch, LeadRow &leadRow) {
+                          LeadRow *lead = &leadRow;
                           const json::object body = DemoServer::body(r);
                           const int version = state->assignmentVersions.value(lead->id, 1);
                           const json::value *sent = body.if_contains("assignment_lock_version");
@@ -482,14 +471,14 @@ void installLeadRoutes(DemoServer &server, const StatePtr &state)
                               state->assignmentVersions.insert(lead->id, version + 1);
                               state->assignmentVersions.insert(replayKey, version + 1);
                           }
-                          return answer(state, *branch,
+                          return answer(state, branch,
                                         json::object{{"lead_id", lead->id.toLongLong()},
                                                      {"conversation_id", row.id.toLongLong()},
                                                      {"assigned_user_id", row.assignee ? json::value(row.assignee->id.toLongLong()) : json::value(nullptr)},
                                                      {"assignment_lock_version", state->assignmentVersions.value(replayKey)},
                                                      {"client_request_id", jsonText(requestId)},
                                                      {"result", breaking(state, "assignment") ? "ignored" : (replay ? "replayed" : "changed")}});
-                      }, scoped);
+    });
 }
 
 void installReportRoutes(DemoServer &server, const StatePtr &state)
