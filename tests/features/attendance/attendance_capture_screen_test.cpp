@@ -622,7 +622,16 @@ AppFrame {
     QCOMPARE(title->property("text").toString(), QStringLiteral("Vào ca"));
     QObject *shoot = shown("attendanceCaptureShoot");
     QVERIFY(shoot);
+    // While the capture is being sent, Escape does not leave the page.
+    c.location->held = true;
     QVERIFY(QMetaObject::invokeMethod(shoot, "clicked"));
+    QVERIFY(pumpUntil([&] { return c.location->waiting; }));
+    QVERIFY(shown("attendanceCaptureProgress"));
+    QTest::keyClick(h.window(), Qt::Key_Escape);
+    pumpEvents(5);
+    QVERIFY(!closed);
+    QCOMPARE(navigator->depth(), 1);
+    emit c.location->gate.released();
     QVERIFY(pumpUntil([&] { return closed; }));
     QCOMPARE(result.toMap().value(QStringLiteral("message")).toString(), QStringLiteral("Đã chấm vào"));
     QCOMPARE(c.posts(QStringLiteral("/capture")).size(), 1);
