@@ -67,7 +67,7 @@ Page {
                     opacity: 0.8
                 }
             }
-            ToolButton {
+            IconButton {
                 objectName: "chatCall"
                 visible: !chat.locked && chat.hasPhone
                 icon.source: AppIcons.source("phone")

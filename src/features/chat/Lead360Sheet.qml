@@ -44,7 +44,7 @@ Item {
                 font.weight: FontWeights.extraBold
                 color: AppTheme.onSurface
             }
-            ToolButton {
+            IconButton {
                 objectName: "lead360Refresh"
                 icon.source: AppIcons.source("refresh")
                 icon.color: AppTheme.onSurface
@@ -53,7 +53,7 @@ Item {
                 ToolTip.visible: hovered
                 onClicked: root.s.refresh()
             }
-            ToolButton {
+            IconButton {
                 objectName: "lead360Close"
                 icon.source: AppIcons.source("close")
                 icon.color: AppTheme.onSurface
@@ -196,7 +196,7 @@ Item {
                             Layout.fillWidth: true
                             AppIcon { iconName: "notifications"; size: 18; color: AppTheme.onSurface }
                             Label { Layout.fillWidth: true; text: "Lịch chăm sóc"; font.bold: true; color: AppTheme.onSurface }
-                            ToolButton {
+                            IconButton {
                                 objectName: "lead360AddFollowup"
                                 visible: root.s.canEdit
                                 icon.source: AppIcons.source("add")
@@ -227,7 +227,7 @@ Item {
                                     PlainLabel { Layout.fillWidth: true; text: followup.title; elide: Text.ElideRight; color: AppTheme.onSurface }
                                     PlainLabel { Layout.fillWidth: true; text: followup.subtitle; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
                                 }
-                                ToolButton {
+                                IconButton {
                                     visible: root.s.canEdit && followup.flag
                                     icon.source: AppIcons.source("more_vert")
                                     icon.color: AppTheme.onSurfaceVariant

@@ -37,7 +37,7 @@ Item {
                 font.weight: FontWeights.extraBold
                 color: AppTheme.onSurface
             }
-            ToolButton {
+            IconButton {
                 objectName: "quickReplyAdd"
                 visible: root.sheet.addShown
                 enabled: root.sheet.addEnabled
@@ -143,7 +143,7 @@ Item {
                                 color: AppTheme.onSurfaceVariant
                             }
                         }
-                        ToolButton {
+                        IconButton {
                             objectName: "quickReplyStar_" + row.replyId
                             visible: !root.sheet.scoped
                             icon.source: AppIcons.source(row.favorite ? "star" : "star_border")
@@ -153,7 +153,7 @@ Item {
                             ToolTip.visible: hovered
                             onClicked: root.sheet.toggleFavorite(row.replyId)
                         }
-                        ToolButton {
+                        IconButton {
                             objectName: "quickReplyMenu_" + row.replyId
                             visible: !root.sheet.scoped || row.canEdit || row.canDelete
                             icon.source: AppIcons.source("more_vert")

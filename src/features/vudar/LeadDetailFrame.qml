@@ -26,7 +26,7 @@ Item {
                 font.weight: FontWeights.extraBold
                 color: AppTheme.onSurface
             }
-            ToolButton {
+            IconButton {
                 objectName: "leadDetailClose"
                 implicitWidth: 48
                 implicitHeight: 48

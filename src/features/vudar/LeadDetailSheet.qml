@@ -41,7 +41,7 @@ Rectangle {
 
     Component {
         id: assignButton
-        ToolButton {
+        IconButton {
             objectName: "leadDetailAssign"
             enabled: !root.sheet.saving
             icon.source: AppIcons.source("manage_accounts")

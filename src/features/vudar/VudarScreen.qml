@@ -62,7 +62,7 @@ Item {
                 }
                 Loader { sourceComponent: screen.leadingAction; active: screen.leadingAction !== null }
                 Loader { sourceComponent: screen.actions; active: screen.actions !== null }
-                ToolButton {
+                IconButton {
                     objectName: "vudarRefresh"
                     icon.source: AppIcons.source("refresh")
                     icon.color: AppTheme.appBarForeground
