@@ -4,19 +4,22 @@
 // (as many rows of two Texts, 100 px high). Each kind runs in a process of its own several times;
 // prints the median frame count and p95 frame time of both and the ratios. Then sending: from the
 // composer's send to the confirmed bubble in the room's model, against a bare QNetworkAccessManager
-// POST of the same body to the same server, taking turns; prints the medians and the ratio.
+// POST of the same body to the same server, taking turns, each waited for in a blocking event loop;
+// prints the medians and the ratio, and the same POST through the room's REST client alone.
 // Run it under Xvfb:
 //     xvfb-run -s "-screen 0 1280x720x24" build/debug/bench/internal_room/bench_internal_room
 
 #include "features/internal/internal_fixture.h"
 
 #include "core/providers/capabilities_providers.h"
+#include "core/providers/session_providers.h"
 #include "features/internal/internal_room_state.h"
 #include "runtime/container_handle.h"
 #include "support/median.h"
 #include "support/qml_harness.h"
 
 #include <QCommandLineParser>
+#include <boost/json/parse.hpp>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
@@ -24,6 +27,7 @@
 #include <QProcess>
 #include <QQuickWindow>
 #include <QStringListModel>
+#include <QTimer>
 
 #include <cstdio>
 #include <vector>
@@ -180,13 +184,16 @@ int sends()
     pumpUntil([&] { return room.state->messages()->rowCount() == 50 && !room.state->loading(); });
     const internal::InternalMessagesModel &model = *room.state->messages();
     QNetworkAccessManager manager;
-    std::vector<double> confirmedMs, bareMs;
+    std::vector<double> confirmedMs, bareMs, clientMs;
     QElapsedTimer timer;
     int before = 0;
     double confirmed = -1;
+    QEventLoop waiting;
     QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, [&] {
-        if (timer.isValid() && model.rowCount() > before && confirmed < 0)
+        if (timer.isValid() && model.rowCount() > before && confirmed < 0) {
             confirmed = timer.nsecsElapsed() / 1e6;
+            waiting.quit();
+        }
     });
     const auto settle = [] {
         QElapsedTimer quiet;
@@ -199,9 +206,17 @@ int sends()
         confirmed = -1;
         room.state->composerEdited(QStringLiteral("Chiều nay họp giao ban lúc 16 giờ, tin số %1").arg(run));
         pumpEvents();
+        // Waited for as the bare POST is, in a blocking event loop: a loop that spins takes the
+        // processor from the network's own thread on a busy machine.
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &waiting, &QEventLoop::quit);
+        limit.start(5000);
         timer.start();
         room.state->send();
-        if (!pumpUntil([&] { return confirmed >= 0; })) {
+        if (confirmed < 0)
+            waiting.exec();
+        if (confirmed < 0) {
             std::fprintf(stderr, "send %d was not confirmed\n", run);
             return 1;
         }
@@ -222,12 +237,32 @@ int sends()
         bareMs.push_back(bareTimer.nsecsElapsed() / 1e6);
         reply->deleteLater();
         settle();
+        // The same body through the room's REST client alone: what of the difference is the client's.
+        {
+            const std::shared_ptr<ApiClient> client = room.g.container->read(apiClientProvider);
+            const RequestBody json(boost::json::parse(body.toStdString()));
+            QElapsedTimer clientTimer;
+            clientTimer.start();
+            bool done = false;
+            QEventLoop clientLoop;
+            QCoro::Task<ApiResponse> post = client->post(QStringLiteral("/internal/chat"), json);
+            const auto finish = [&done, &clientLoop](const ApiResponse &) {
+                done = true;
+                clientLoop.quit();
+            };
+            post.then(finish);
+            if (!done)
+                clientLoop.exec();
+            clientMs.push_back(clientTimer.nsecsElapsed() / 1e6);
+        }
+        settle();
     }
     const double whole = median(confirmedMs);
     const double bare = median(bareMs);
     std::printf("room send, median of %d turns\n", kSends);
     std::printf("  send -> confirmed bubble : %.2f ms\n", whole);
     std::printf("  bare POST                : %.2f ms\n", bare);
+    std::printf("  REST client POST alone   : %.2f ms\n", median(clientMs));
     std::printf("  ratio whole / bare       : %.2f (target <= 1.5)\n", whole / bare);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "plugins/desktop_appearance.h"
 #include "plugins/desktop_notifications.h"
 #include "plugins/keychain_secure_storage.h"
+#include "plugins/management_pdf_channel.h"
 #include "plugins/notification_action_worker_channel.h"
 #include "plugins/voice_recording_channel.h"
 
@@ -40,6 +41,7 @@ const std::array kPlugins = {
     NativePlugin{"attachments", registerAttachmentsChannel},
     NativePlugin{"voice_recording", registerVoiceRecordingChannel},
     NativePlugin{"desktop_appearance", registerDesktopAppearance},
+    NativePlugin{"management_pdf", registerManagementPdfChannel},
     // Registered only by the program's headless mode, which carries out one notification action.
     NativePlugin{"notification_action_worker", registerNotificationActionWorkerChannel},
 };

@@ -17,7 +17,7 @@ namespace {
 constexpr std::array kNativePlugins = {
     "app_links", "camera", "connectivity", "file_selector", "local_notifications",
     "firebase_core", "secure_storage", "geolocation", "url_launcher",
-    "attachments", "voice_recording", "desktop_appearance",
+    "attachments", "voice_recording", "desktop_appearance", "management_pdf",
 };
 
 } // namespace

@@ -161,7 +161,20 @@ bool Navigator::maybePop()
     const Entry &top = m_entries.back();
     if (top.kind != Kind::Page && !top.options.value(QStringLiteral("dismissible"), true).toBool())
         return false;
+    if (const auto guard = m_popGuards.find(top.route.id); guard != m_popGuards.end() && guard->second.context) {
+        const std::function<bool()> mayPop = guard->second.mayPop;
+        if (!mayPop())
+            return false;
+    }
     return pop();
+}
+
+void Navigator::setPopGuard(RouteId id, QObject *context, std::function<bool()> mayPop)
+{
+    if (mayPop)
+        m_popGuards[id] = PopGuard{context, std::move(mayPop)};
+    else
+        m_popGuards.erase(id);
 }
 
 bool Navigator::remove(RouteId id, QVariant result)
@@ -187,6 +200,7 @@ void Navigator::removeAt(int row, QVariant result)
     beginRemoveRows({}, row, row);
     Entry entry = std::move(m_entries[std::size_t(row)]);
     m_entries.erase(m_entries.begin() + row);
+    m_popGuards.erase(entry.route.id);
     endRemoveRows();
     emit depthChanged();
     if (wasTop)

@@ -10,7 +10,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <optional>
 #include <vector>
 
@@ -90,8 +92,11 @@ public:
 
     // Pops the current route; false when only the home page is left.
     bool pop(QVariant result = {});
-    // Pops the current route unless it is an overlay that may not be dismissed.
+    // Pops the current route unless it is an overlay that may not be dismissed, or a page whose
+    // guard keeps it (the guard may ask the user first and close the page itself).
     bool maybePop();
+    // A page's answer to a back request; dropped with the page or with `context`.
+    void setPopGuard(RouteId id, QObject *context, std::function<bool()> mayPop);
     // Removes that route wherever it is in the stack; false when it is not there.
     bool remove(RouteId id, QVariant result = {});
     // Pops until `id` is the current route (kHomeRoute: everything).
@@ -152,6 +157,11 @@ private:
     int rowOf(RouteId id) const;
 
     std::vector<Entry> m_entries;
+    struct PopGuard {
+        QPointer<QObject> context;
+        std::function<bool()> mayPop;
+    };
+    std::unordered_map<RouteId, PopGuard> m_popGuards;
 };
 
 } // namespace vudar::rt

@@ -7,6 +7,7 @@
 #include "core/platform/voice_clip.h"
 #include "features/chat/chat_file_picker.h"
 #include "features/internal/internal_media_sources.h"
+#include "features/internal/test_camera.h"
 #include "core/providers/graph_fixture.h"
 #include "core/theme/system_brightness.h"
 #include "runtime/clock.h"
@@ -15,6 +16,7 @@
 #include "support/fake_server/demo_server.h"
 #include "support/qml_harness.h"
 #include "ui/gallery_capture.h"
+#include "ui/gallery_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,10 +131,6 @@ inline QCoro::Task<QStringList> galleryFilePicker(QObject *, QStringList)
 {
     co_return galleryPickedFiles;
 }
-inline QCoro::Task<QStringList> galleryMediaSource(QObject *, QString)
-{
-    co_return galleryPickedFiles;
-}
 
 // One sample account's run: the server with its data, the graph the start-up host makes (the
 // company profile pointed at the server, in-memory secure storage, the network reported up,
@@ -153,10 +151,11 @@ struct Gallery {
                     rt::overrideWithValue(voiceTemporaryDirectoryProvider,
                                           VoiceClip::TemporaryDirectory([path = temporary.path()] { return path; })),
                     rt::overrideWithValue(chat::chatFilePickerProvider, chat::FilePicker(galleryFilePicker)),
-                    rt::overrideWithValue(internal::internalMediaSourceProvider, internal::MediaSource(galleryMediaSource)),
+                    rt::overrideWithValue(internal::cameraDeviceProvider, internal::CameraDeviceFactory(testing::testCamera)),
                     rt::overrideWithValue(attendanceCamerasProvider, std::shared_ptr<AttendanceCameras>(std::make_shared<GalleryCameras>())),
                     rt::overrideWithValue(attendancePositioningProvider,
-                                          std::shared_ptr<AttendancePositioning>(std::make_shared<GalleryPositioning>()))}};
+                                          std::shared_ptr<AttendancePositioning>(std::make_shared<GalleryPositioning>())),
+                    rt::overrideWithValue(attendanceOfficeLocationProvider, galleryOfficeLocator())}};
     std::unique_ptr<rt::ContainerHandle> handle = std::make_unique<rt::ContainerHandle>(*g.container);
     QmlHarness h{QSize(1280, 720)};
 

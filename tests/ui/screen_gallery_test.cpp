@@ -4,6 +4,7 @@
 // visible control has a name for a screen reader. Any warning logged during the run fails it.
 // With VUDAR_SCREENS_DIR set, it writes a picture of each screen there.
 
+#include "plugins/management_pdf_channel.h"
 #include "features/chat/chat_screen_state.h"
 #include "features/internal/internal_room_state.h"
 #include "runtime/navigator.h"
@@ -178,6 +179,14 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY(room->composerText().startsWith(u'@'));
         STEP(v().shoot(QStringLiteral("internal-composer")));
 
+        room->pick(QStringLiteral("camera"));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("cameraView")) && visible(QStringLiteral("cameraView"))->property("showing").toBool(),
+                                 10000);
+        STEP(v().shoot(QStringLiteral("internal-camera")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("internalCamera")));
+        QTRY_VERIFY(!room->picking());
+
         room->openTasks();
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("tasksList")), 10000);
         STEP(v().shoot(QStringLiteral("internal-tasks")));
@@ -198,8 +207,28 @@ class ScreenGalleryTest : public QObject {
         for (int i = 0; i < kDestinations.size(); ++i) {
             v().key(Qt::Key_1 + i, Qt::ControlModifier);
             QTRY_COMPARE(visible(QStringLiteral("appShell"))->property("shellState").value<QObject *>()->property("selectedPage").toInt(), i);
+            if (i == 0)
+                STEP(dashboardSettled());
             STEP(v().shoot(prefix + u'-' + kDestinations[i]));
+            if (i == 0 && visible(QStringLiteral("dashboardFull"))) {
+                // Its lower cards: the funnel, the breakdowns and the response quality.
+                QQuickItem *scroll = visible(QStringLiteral("dashboardScroll"));
+                scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height()));
+                STEP(v().shoot(prefix + QStringLiteral("-dashboard-lower")));
+                scroll->setProperty("contentY", 0);
+            }
         }
+    }
+
+    // The overview has its answer and its funnel.
+    void dashboardSettled()
+    {
+        QObject *state = visible(QStringLiteral("dashboardScreen"))->property("screenState").value<QObject *>();
+        QVERIFY(state);
+        // Content 1 is loading and 3 the full view; funnel 0 is loading.
+        QTRY_VERIFY_WITH_TIMEOUT(state->property("content").toInt() != 1
+                                     && (state->property("content").toInt() != 3 || state->property("funnelState").toInt() != 0),
+                                 10000);
     }
 
     // A picture of the bell alone, with the room around it.
@@ -464,6 +493,16 @@ class ScreenGalleryTest : public QObject {
         STEP(v().shoot(QStringLiteral("attendance-workweek")));
         v().click(visible(QStringLiteral("workweekBack")));
         QTRY_VERIFY(!visible(QStringLiteral("workweekPage")));
+
+        // The sharing opt-in and what it asks before it turns on.
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("locationSharingSwitch")), 10000);
+        STEP(scrollIntoView(visible(QStringLiteral("locationSharingControls"))));
+        STEP(v().shoot(QStringLiteral("attendance-sharing")));
+        v().click(visible(QStringLiteral("locationSharingSwitch")));
+        QTRY_VERIFY(visible(QStringLiteral("appDialogReject")));
+        STEP(v().shoot(QStringLiteral("attendance-sharing-confirm")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        QTRY_VERIFY(!visible(QStringLiteral("appDialogReject")));
     }
 
     // Presses the target until `done` holds: a press that lands while a sheet slides in, or on a row
@@ -511,6 +550,19 @@ class ScreenGalleryTest : public QObject {
         STEP(v().shoot(QStringLiteral("branch-queue-decision")));
         v().click(visible(QStringLiteral("appDialogReject")));
         QTRY_VERIFY(!visible(QStringLiteral("branchDecisionDialog")));
+        // A request's evidence: a photo, then a PDF drawn page by page.
+        v().click(visible(QStringLiteral("branchQueueEvidence")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attachmentViewImage")), 10000);
+        STEP(v().shoot(QStringLiteral("evidence-photo")));
+        v().click(visible(QStringLiteral("attachmentViewBack")));
+        QTRY_VERIFY(!visible(QStringLiteral("managementAttachmentView")));
+        QObject *queue = visible(QStringLiteral("branchQueuePage"))->property("pageState").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(queue, "openEvidence", Q_ARG(qint64, 902)));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attachmentViewPage")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("attachmentViewPageProgress")), 20000);
+        STEP(v().shoot(QStringLiteral("evidence-pdf")));
+        v().click(visible(QStringLiteral("attachmentViewBack")));
+        QTRY_VERIFY(!visible(QStringLiteral("managementAttachmentView")));
         // The day of a request, with its photos, and the photo full screen.
         v().click(visible(QStringLiteral("branchQueueDay")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceDetailName")), 10000);
@@ -522,6 +574,68 @@ class ScreenGalleryTest : public QObject {
         navigator()->popUntilRoot();
     }
 
+    // The branch attendance settings from the attendance page's tile: the form, the office areas,
+    // a device position refused for lack of a service, the coordinates dialog and the confirmations.
+    void attendanceSettings()
+    {
+        v().key(Qt::Key_4, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceSettingsOpen")), 10000);
+        v().click(visible(QStringLiteral("attendanceSettingsOpen")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceSettingsForm")), 10000);
+        STEP(v().shoot(QStringLiteral("attendance-settings")));
+        QQuickItem *shifts = visible(QStringLiteral("attendanceSettingsAddShift"));
+        QVERIFY(shifts);
+        STEP(scrollIntoView(shifts));
+        v().click(shifts);
+        STEP(v().shoot(QStringLiteral("attendance-settings-shifts")));
+        QQuickItem *add = visible(QStringLiteral("attendanceSettingsAddOffice"));
+        QVERIFY(add);
+        STEP(scrollIntoView(add));
+        v().click(add);
+        // The new area at the end of the list.
+        QQuickItem *scroll = visible(QStringLiteral("attendanceSettingsScroll"));
+        QVERIFY(scroll);
+        // The list grows a frame after the area is added: scroll until the end stays put.
+        QQuickItem *offices = visible(QStringLiteral("attendanceSettingsOffices"));
+        QVERIFY(offices);
+        const auto atEnd = [this, scroll, offices] {
+            // The layout gives the list its new height a frame later.
+            if (offices->property("count").toInt() != 3 || offices->height() != offices->implicitHeight())
+                return false;
+            scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+            QQuickItem *button = visible(QStringLiteral("attendanceSettingsAddOffice"));
+            return button
+                && button->mapToScene(QPointF(0, button->height())).y() <= scroll->mapToScene(QPointF(0, scroll->height())).y();
+        };
+        QTRY_VERIFY(atEnd());
+        STEP(v().shoot(QStringLiteral("attendance-settings-offices")));
+        QObject *screen = visible(QStringLiteral("attendanceSettingsPage"))->property("pageState").value<QObject *>();
+        QVERIFY(screen);
+        QObject *form = screen->property("form").value<QObject *>();
+        QVERIFY(form);
+        QMetaObject::invokeMethod(form, "fillOfficeLocation", Q_ARG(int, 2));
+        QTRY_COMPARE(visible(QStringLiteral("attendanceSettingsMessage"))->property("text").toString(),
+                     QStringLiteral("Hãy bật dịch vụ vị trí để định vị văn phòng."));
+        STEP(v().shoot(QStringLiteral("attendance-settings-position-refused")));
+        QMetaObject::invokeMethod(form, "editOffice", Q_ARG(int, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("officeCoordinatesDiagram")), 10000);
+        STEP(v().shoot(QStringLiteral("attendance-settings-coordinates")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        QTRY_VERIFY(!visible(QStringLiteral("officeCoordinatesDialog")));
+        // With unsaved edits, another branch and leaving both ask first.
+        QMetaObject::invokeMethod(form, "chooseBranch", Q_ARG(int, 1));
+        QTRY_VERIFY(visible(QStringLiteral("appDialogTitle")));
+        STEP(v().shoot(QStringLiteral("attendance-settings-branch-change")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        QTRY_VERIFY(!visible(QStringLiteral("appDialogTitle")));
+        v().click(visible(QStringLiteral("attendanceSettingsBack")));
+        QTRY_VERIFY(visible(QStringLiteral("appDialogTitle")));
+        STEP(v().shoot(QStringLiteral("attendance-settings-exit")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        QTRY_VERIFY(!visible(QStringLiteral("appDialogTitle")));
+        navigator()->popUntilRoot();
+    }
+
     // The staff attendance report of a day, with its thumbnails.
     void teamSummary()
     {
@@ -530,6 +644,25 @@ class ScreenGalleryTest : public QObject {
         v().click(visible(QStringLiteral("teamSummaryOpen")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryChips")), 10000);
         STEP(v().shoot(QStringLiteral("team-summary-day")));
+        v().click(visible(QStringLiteral("teamSummaryModeMonth")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryMonth")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryChips")), 10000);
+        STEP(v().shoot(QStringLiteral("team-summary-month")));
+        navigator()->popUntilRoot();
+    }
+
+    // The workplace map from the sharing card's row.
+    void teamMap()
+    {
+        v().key(Qt::Key_4, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("locationSharingMap")), 10000);
+        STEP(scrollIntoView(visible(QStringLiteral("locationSharingMap"))));
+        v().click(visible(QStringLiteral("locationSharingMap")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamMapArea_2")), 10000);
+        STEP(v().shoot(QStringLiteral("team-map")));
+        v().click(visible(QStringLiteral("teamMapChip_1")));
+        QTRY_VERIFY(visible(QStringLiteral("teamMapArea_1")));
+        STEP(v().shoot(QStringLiteral("team-map-area")));
         navigator()->popUntilRoot();
     }
 
@@ -537,6 +670,8 @@ private slots:
     void initTestCase()
     {
         LoggedWarnings::install();
+        // The program registers it with the native plugins; the evidence viewer draws PDF pages with it.
+        plugins::registerManagementPdfChannel();
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         if (!screensDir().isEmpty())
             QVERIFY(QDir().mkpath(screensDir()));
@@ -703,6 +838,7 @@ Column {
         QTRY_VERIFY(!visible(QStringLiteral("pushCardPage")));
         STEP(distributionSettings());
         STEP(accountPage(QStringLiteral("admin")));
+        STEP(attendanceSettings());
     }
 
     // The branch director: the branch CRM in place of the inbox, with its lead section.
@@ -781,6 +917,7 @@ Column {
 
         STEP(branchQueue());
         STEP(teamSummary());
+        STEP(teamMap());
     }
 
     // The administrator's leads: the list, a lead's detail masked and revealed, the assignment

@@ -4,7 +4,7 @@
 
 #include "core/models/app_notification.h"
 #include "core/models/auth_session.h"
-#include "core/providers/capabilities_providers.h"
+#include "core/internal/branch_room.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider.h"
 
@@ -14,11 +14,9 @@
 
 namespace vudar {
 
-// True when the verified capabilities let the signed-in user choose among the branch rooms.
-inline const rt::Provider<bool> branchInternalAdminAllowedProvider{[](rt::Ref &ref) {
-    const auto capabilities = ref.watch(verifiedCapabilitiesProvider);
-    return capabilities && capabilities->branchInternalAdminSelect;
-}};
+// True while the signed-in user is an administrator who chooses among the branch rooms.
+inline const rt::Provider<bool> branchInternalAdminAllowedProvider{
+    [](rt::Ref &ref) { return ref.watch(branchAdminIdentityProvider).has_value(); }};
 
 // The page of one branch task.
 QUrl branchTaskDetailPage();

@@ -2,6 +2,7 @@
 
 #include "runtime/shared.h"
 
+#include <QFile>
 #include <QHttpPart>
 #include <QMetaObject>
 #include <QPointer>
@@ -15,14 +16,25 @@ namespace vudar {
 
 MultipartForm &MultipartForm::addField(QString name, QString value)
 {
-    m_parts.append({std::move(name), value.toUtf8(), std::nullopt, {}});
+    m_parts.append({std::move(name), value.toUtf8(), std::nullopt, {}, {}, -1});
     return *this;
 }
 
 MultipartForm &MultipartForm::addFile(QString name, QByteArray data, QString fileName, QByteArray contentType)
 {
-    m_parts.append({std::move(name), std::move(data), std::move(fileName), std::move(contentType)});
+    m_parts.append({std::move(name), std::move(data), std::move(fileName), std::move(contentType), {}, -1});
     return *this;
+}
+
+MultipartForm &MultipartForm::addStreamedFile(QString name, QString path, qint64 length, QString fileName, QByteArray contentType)
+{
+    m_parts.append({std::move(name), {}, std::move(fileName), std::move(contentType), std::move(path), length});
+    return *this;
+}
+
+ApiFailure MultipartForm::streamedFileChanged()
+{
+    return ApiFailure(QStringLiteral("Tệp đã thay đổi hoặc không còn đọc được."));
 }
 
 namespace {
@@ -57,7 +69,16 @@ QHttpMultiPart *MultipartForm::build(QObject *parent) const
         if (type.isEmpty())
             type = part.fileName ? QByteArrayLiteral("application/octet-stream") : QByteArrayLiteral("text/plain; charset=utf-8");
         http.setRawHeader("Content-Type", type);
-        http.setBody(part.data);
+        if (!part.streamPath.isEmpty()) {
+            auto *file = new QFile(part.streamPath, form);
+            if (!file->open(QIODevice::ReadOnly) || file->size() != part.streamLength) {
+                delete form;
+                throw streamedFileChanged();
+            }
+            http.setBodyDevice(file);
+        } else {
+            http.setBody(part.data);
+        }
         form->append(http);
     }
     return form;

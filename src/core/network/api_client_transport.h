@@ -23,12 +23,15 @@
 
 namespace vudar {
 
-// One named part of a multipart form: a text field or a file given as bytes.
+// One named part of a multipart form: a text field, a file given as bytes, or a file streamed
+// from disk (`streamPath` set, `data` unused) whose length is known in advance.
 struct MultipartPart {
     QString name;
     QByteArray data;
     std::optional<QString> fileName; // a file part when set
     QByteArray contentType;          // empty: text/plain for a field, application/octet-stream for a file
+    QString streamPath;
+    qint64 streamLength = -1;
 };
 
 // A multipart form kept as a description rather than as a QHttpMultiPart, which a send consumes:
@@ -37,12 +40,18 @@ class MultipartForm {
 public:
     MultipartForm &addField(QString name, QString value);
     MultipartForm &addFile(QString name, QByteArray data, QString fileName, QByteArray contentType = {});
+    // Read from disk by each attempt, never held in memory; the file must still have `length` bytes.
+    MultipartForm &addStreamedFile(QString name, QString path, qint64 length, QString fileName, QByteArray contentType = {});
 
     const QList<MultipartPart> &parts() const { return m_parts; }
     bool isEmpty() const { return m_parts.isEmpty(); }
 
-    // A new form object each call, owned by `parent`.
+    // A new form object each call, owned by `parent`. Throws streamedFileChanged() when a streamed
+    // file cannot be opened or no longer has its length.
     QHttpMultiPart *build(QObject *parent) const;
+
+    // "Tệp đã thay đổi hoặc không còn đọc được."
+    static ApiFailure streamedFileChanged();
 
 private:
     QList<MultipartPart> m_parts;

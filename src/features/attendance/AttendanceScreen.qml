@@ -23,7 +23,9 @@ FocusScope {
     property Component sharingControls: Component {
         LocationSharingControls { container: screen.container; canShare: page.canShare }
     }
-    property Component settingsEntry: null
+    property Component settingsEntry: Component {
+        SmartAttendanceSettingsEntry { container: screen.container; onSettingsChanged: page.reload() }
+    }
     property Component queueEntry: Component { BranchQueueEntry { container: screen.container } }
     readonly property alias pageState: page
 

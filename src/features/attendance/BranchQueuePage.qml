@@ -140,6 +140,7 @@ Page {
             required property string statusLabel
             required property string summary
             required property bool hasDay
+            required property bool hasEvidence
             required property bool canDecide
             required property string approveLabel
 
@@ -187,6 +188,16 @@ Page {
                         font.capitalization: Font.MixedCase
                         Accessible.name: text
                         onClicked: queue.openDay(card.requestId)
+                    }
+                    Button {
+                        objectName: "branchQueueEvidence"
+                        visible: card.hasEvidence
+                        flat: true
+                        enabled: !queue.deciding
+                        text: "Xem minh chứng"
+                        font.capitalization: Font.MixedCase
+                        Accessible.name: text
+                        onClicked: queue.openEvidence(card.requestId)
                     }
                     Button {
                         objectName: "branchQueueApprove"

@@ -82,6 +82,36 @@ Item {
                     onClicked: sharing.retry()
                 }
             }
+            ItemDelegate {
+                id: mapRow
+                objectName: "locationSharingMap"
+                visible: sharing.showMap
+                Layout.fillWidth: true
+                leftPadding: 0
+                rightPadding: 0
+                Accessible.name: "Bản đồ chấm công"
+                onClicked: sharing.openMap()
+                contentItem: RowLayout {
+                    spacing: 12
+                    AppIcon { iconName: "location"; size: 22; color: AppTheme.primary }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        PlainLabel {
+                            text: "Bản đồ chấm công"
+                            font.weight: FontWeights.medium
+                            color: AppTheme.onSurface
+                        }
+                        PlainLabel {
+                            Layout.fillWidth: true
+                            text: "Khu vực làm việc gần nhất theo quyền của bạn"
+                            color: AppTheme.onSurfaceVariant
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    AppIcon { iconName: "chevron_right"; size: 20; color: AppTheme.onSurfaceVariant }
+                }
+            }
             ProgressBar {
                 visible: sharing.busy
                 indeterminate: true

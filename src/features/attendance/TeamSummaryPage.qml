@@ -136,6 +136,10 @@ Page {
         visible: report.body === TeamSummaryState.Report
         model: report.rows
         reuseItems: true
+        // The header grows as the report arrives: a list resting at its top stays there.
+        property bool restsAtTop: true
+        onContentYChanged: restsAtTop = contentY - originY < 1
+        onOriginYChanged: if (restsAtTop) Qt.callLater(list.positionViewAtBeginning)
         clip: true
 
         header: ColumnLayout {

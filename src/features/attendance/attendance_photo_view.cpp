@@ -6,10 +6,7 @@
 
 namespace vudar {
 
-namespace {
-
-// Decoded no larger than needed: a thumbnail at twice its box, a picture at most 2048 a side.
-QImage decode(const QByteArray &bytes, bool thumbnail)
+QImage AttendancePhotoView::decode(const QByteArray &bytes, bool thumbnail)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -23,8 +20,6 @@ QImage decode(const QByteArray &bytes, bool thumbnail)
         reader.setScaledSize(size.scaled(longest, longest, Qt::KeepAspectRatio));
     return reader.read();
 }
-
-} // namespace
 
 AttendancePhotoView::AttendancePhotoView(QQuickItem *parent) : QQuickPaintedItem(parent) {}
 

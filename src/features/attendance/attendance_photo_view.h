@@ -29,6 +29,9 @@ class AttendancePhotoView : public QQuickPaintedItem {
 
 public:
     explicit AttendancePhotoView(QQuickItem *parent = nullptr);
+
+    // Decoded no larger than needed: a thumbnail at twice its box, a picture at most 2048 a side.
+    static QImage decode(const QByteArray &bytes, bool thumbnail);
     ~AttendancePhotoView() override;
 
     rt::ContainerHandle *container() const { return m_container; }

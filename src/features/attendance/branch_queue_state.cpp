@@ -488,6 +488,30 @@ void BranchQueueState::openDay(qint64 requestId)
     navigator->push(rt::Route::page(viewUrl("SmartAttendanceDetail.qml"), std::move(properties)));
 }
 
+void BranchQueueState::openEvidence(qint64 requestId)
+{
+    const BranchRequestPtr request = m_requests.byId(requestId);
+    if (m_deciding || !currentRequest(request) || !request->evidenceMime)
+        return;
+    rt::Navigator *navigator = rt::Navigator::of(this);
+    if (!navigator)
+        return;
+    const QString path = QStringLiteral("/api/erp-mobile/v1/attendance/smart/branch-requests/")
+        + QString::number(request->id) + QStringLiteral("/evidence");
+    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(m_container.data())},
+                           {QStringLiteral("session"), QVariant::fromValue(m_session)},
+                           {QStringLiteral("ownerId"), request->id},
+                           {QStringLiteral("attachment"),
+                            QVariantMap{{QStringLiteral("id"), request->id},
+                                        {QStringLiteral("name"), QStringLiteral("Minh chứng chấm công")},
+                                        {QStringLiteral("mimeType"), *request->evidenceMime},
+                                        {QStringLiteral("size"), QVariant()},
+                                        {QStringLiteral("path"), path}}},
+                           {QStringLiteral("attendanceEvidence"), true}};
+    navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Documents/ManagementAttachmentView.qml")),
+                                    std::move(properties)));
+}
+
 void BranchQueueState::decide(qint64 requestId, bool approve)
 {
     decideNow(requestId, approve);

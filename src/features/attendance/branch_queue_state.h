@@ -197,6 +197,7 @@ public:
     // Pull to refresh and retry: the current page again; nothing while deciding.
     Q_INVOKABLE void reload();
     Q_INVOKABLE void openDay(qint64 requestId);
+    Q_INVOKABLE void openEvidence(qint64 requestId);
     Q_INVOKABLE void decide(qint64 requestId, bool approve);
 
     QCoro::Task<> load(int page);

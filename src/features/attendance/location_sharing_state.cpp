@@ -98,6 +98,18 @@ QCoro::Task<> LocationSharingState::request(std::optional<bool> enabled)
     emit changed();
 }
 
+void LocationSharingState::openMap()
+{
+    if (!sameOwner() || !showMap())
+        return;
+    rt::Navigator *navigator = rt::Navigator::of(this);
+    if (!navigator)
+        return;
+    navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Attendance/TeamMapPage.qml")),
+                                    {{QStringLiteral("container"), QVariant::fromValue(m_container.data())},
+                                     {QStringLiteral("session"), QVariant::fromValue(m_session)}}));
+}
+
 void LocationSharingState::toggle(bool on)
 {
     toggleNow(on);

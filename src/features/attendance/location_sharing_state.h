@@ -29,6 +29,7 @@ class LocationSharingState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool showMap READ showMap NOTIFY changed)
 
 public:
     explicit LocationSharingState(QObject *parent = nullptr) : QObject(parent) {}
@@ -38,15 +39,18 @@ public:
     void setContainer(rt::ContainerHandle *container);
     bool canShare() const { return m_canShare; }
     void setCanShare(bool value);
-    bool shown() const { return m_sameOwner && (showSwitch() || !m_message.isEmpty()); }
+    bool shown() const { return m_sameOwner && (showSwitch() || showMap() || !m_message.isEmpty()); }
     bool showSwitch() const { return m_sharing && m_sharing->available && m_canShare; }
     bool enabled() const { return m_sharing && m_sharing->enabled; }
     QString message() const { return m_message; }
     bool busy() const { return m_busy; }
+    // Also when the ERP does not offer the opt-in to this user.
+    bool showMap() const { return m_sharing && m_sharing->canViewTeamMap; }
 
     // The switch: turning on asks first, turning off goes at once.
     Q_INVOKABLE void toggle(bool on);
     Q_INVOKABLE void retry();
+    Q_INVOKABLE void openMap();
     QCoro::Task<> request(std::optional<bool> enabled = std::nullopt);
     QCoro::Task<> toggleNow(bool on);
 

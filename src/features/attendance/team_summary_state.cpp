@@ -309,12 +309,13 @@ void TeamSummaryState::rebuild(rt::ProviderWatcher &w)
     emit changed();
 }
 
-void TeamSummaryState::applyReport()
+QList<TeamSummaryModel::Row> teamSummaryRows(const json::object &report, bool month, const AuthSessionPtr &session,
+                                             std::optional<qint64> selectedBranch)
 {
     QList<TeamSummaryModel::Row> rows;
-    if (m_report && !m_month) {
-        const std::optional<QDate> date = dayOf(m_report->if_contains("date"));
-        const json::value *items = m_report->if_contains("items");
+    if (!month) {
+        const std::optional<QDate> date = dayOf(report.if_contains("date"));
+        const json::value *items = report.if_contains("items");
         for (const json::value &entry : listOf(items)) {
             const json::object *item = entry.if_object();
             if (!item)
@@ -344,14 +345,14 @@ void TeamSummaryState::applyReport()
                     if (name != u"checkin" && name != u"checkout")
                         continue;
                     const QVariant photo
-                        = QVariant::fromValue(AttendancePhotoRef{row.branch, m_session, m_selectedBranch, name, *target});
+                        = QVariant::fromValue(AttendancePhotoRef{row.branch, session, selectedBranch, name, *target});
                     (name == u"checkin" ? row.checkInPhoto : row.checkOutPhoto) = photo;
                 }
             }
             rows.append(std::move(row));
         }
-    } else if (m_report) {
-        const json::value *days = m_report->if_contains("days");
+    } else {
+        const json::value *days = report.if_contains("days");
         for (const json::value &entry : listOf(days)) {
             const json::object *day = entry.if_object();
             const std::optional<QDate> date = day ? dayOf(day->if_contains("date")) : std::nullopt;
@@ -371,7 +372,13 @@ void TeamSummaryState::applyReport()
             rows.append(std::move(row));
         }
     }
-    m_rows.setRows(std::move(rows));
+    return rows;
+}
+
+void TeamSummaryState::applyReport()
+{
+    m_rows.setRows(m_report ? teamSummaryRows(*m_report, m_month.has_value(), m_session, m_selectedBranch)
+                            : QList<TeamSummaryModel::Row>());
 }
 
 std::optional<QDate> TeamSummaryState::today() const

@@ -52,6 +52,11 @@ private:
     QList<Row> m_rows;
 };
 
+// The rows of a report: its employees for a day, its days for a month. The photos of a day's
+// employees are bound to the viewer's session and additional branch.
+QList<TeamSummaryModel::Row> teamSummaryRows(const boost::json::object &report, bool month, const AuthSessionPtr &session,
+                                             std::optional<qint64> selectedBranch);
+
 class TeamSummaryEntryState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)

@@ -15,6 +15,8 @@ Item {
     // Where the bytes come from instead of the session's media (the branch CRM's own reads): an
     // object with an image `source` and a `status` that reads "unavailable" when it has none.
     property QtObject bytesProvider: null
+    // Read for this view alone and again on each realtime event of the internal rooms.
+    property bool live: false
     // The colour of the unavailable text on the thumbnail's bubble.
     property color textColor: AppTheme.onSurface
     // "loading", "ready" or "failed".
@@ -36,6 +38,7 @@ Item {
         path: photo.bytesProvider ? "" : photo.path
         staged: photo.staged
         thumbnail: photo.thumbnail
+        live: photo.live
         devicePixelRatio: Screen.devicePixelRatio
         screenWidth: Screen.width
     }

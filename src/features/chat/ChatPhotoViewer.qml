@@ -15,6 +15,8 @@ Page {
     property int initialIndex: 0
     // Makes a page's photo (given the photo as `photo`); none: the session's own photo.
     property Component imageBuilder: null
+    // Each photo read under this viewer's own token and again after realtime events.
+    property bool live: false
     property int selected: initialIndex
     property bool zoomed: false
 
@@ -114,6 +116,7 @@ Page {
                 path: zoom.modelData.path
                 staged: zoom.modelData.staged
                 thumbnail: false
+                live: viewer.live
                 textColor: "white"
             }
             PinchHandler {

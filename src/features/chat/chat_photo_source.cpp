@@ -1,6 +1,8 @@
 #include "features/chat/chat_photo_source.h"
 
 #include "core/providers/auth_controller.h"
+#include "core/providers/media_providers.h"
+#include "core/providers/realtime_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/repositories/repository_providers.h"
 #include "runtime/provider_watcher.h"
@@ -22,6 +24,17 @@ QCoro::Task<QString> stagedPhotoFile(InboxRepository repository, QString path)
 {
     const QFileInfo file = co_await repository.stagedAttachmentPreview(std::move(path));
     co_return file.filePath();
+}
+
+// A live photo's bytes: its own entry of liveMediaBytesProvider, keyed by the view that shows it.
+QCoro::Task<QByteArray> liveBytes(QPointer<rt::ContainerHandle> handle, LiveMediaKey key, qint64 maxBytes)
+{
+    if (!handle)
+        co_return QByteArray();
+    QByteArray bytes = co_await handle->container().readFuture(liveMediaBytesProvider(key));
+    if (bytes.size() > maxBytes)
+        bytes.clear();
+    co_return bytes;
 }
 
 } // namespace
@@ -76,6 +89,15 @@ void ChatPhotoSource::setThumbnail(bool thumbnail)
     emit inputChanged();
 }
 
+void ChatPhotoSource::setLive(bool live)
+{
+    if (m_live == live)
+        return;
+    m_live = live;
+    emit inputChanged();
+    start();
+}
+
 void ChatPhotoSource::setDevicePixelRatio(qreal ratio)
 {
     if (qFuzzyCompare(m_devicePixelRatio, ratio))
@@ -127,7 +149,18 @@ void ChatPhotoSource::build(rt::ProviderWatcher &w)
         m_principal = session->principalNamespace();
     if (session && session->principalNamespace() != *m_principal)
         session.reset();
-    const QString scope = session ? widgets::mediaScopeOf(*session) : QString();
+    if (m_live) {
+        w.listen(realtimeEventsProvider, [this](const rt::AsyncValue<RealtimeEvent> &next) {
+            if (next.hasData() && next.value().affectsInternal()) {
+                ++m_liveReads;
+                QMetaObject::invokeMethod(
+                    this, [this] { if (m_watcher) m_watcher->rebuild(); }, Qt::QueuedConnection);
+            }
+        });
+    }
+    // A live photo's scope is its own, and a new one after each realtime event.
+    const QString variant = m_live ? QString::number(quintptr(this), 16) + u'-' + QString::number(m_liveReads) : QString();
+    const QString scope = session ? widgets::mediaScopeOf(*session) + variant : QString();
     if (scope == m_scope && (m_binding.isBound() || !session))
         return;
     m_scope = scope;
@@ -137,9 +170,17 @@ void ChatPhotoSource::build(rt::ProviderWatcher &w)
         rt::ProviderContainer &c = w.container();
         const std::shared_ptr<ApiClient> client = c.read(apiClientProvider);
         const InboxRepository repository = c.read(inboxRepositoryProvider);
+        widgets::MediaFetch fetch = widgets::fetchThrough(client);
+        if (m_live) {
+            const QPointer<rt::ContainerHandle> handle = m_container;
+            const void *view = this;
+            fetch = [handle, view](QString path, qint64 maxBytes) {
+                return liveBytes(handle, LiveMediaKey{std::move(path), view}, maxBytes);
+            };
+        }
         m_binding = widgets::MediaImageBinding::bind(
-            engine, *session, widgets::fetchThrough(client),
-            [repository](QString path) { return stagedPhotoFile(repository, std::move(path)); });
+            engine, *session, std::move(fetch), [repository](QString path) { return stagedPhotoFile(repository, std::move(path)); },
+            variant);
     }
     updateSource();
 }

@@ -1,15 +1,267 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Vudar.Widgets
+import Vudar.Management
+import Vudar.Dashboard
 
-// The overview page, until the dashboards are in this version.
-PlaceholderScreen {
+// The overview page: greeting, counters and their drill-downs, quick actions, the management
+// cards, the trend, the funnel, the breakdowns and the response quality.
+FocusScope {
+    id: screen
     objectName: "dashboardScreen"
     required property ContainerHandle container
+    // The shell's action row, first among the title bar's actions.
+    property Component actions: null
     // Its heavy cards are built only while it is shown.
     property bool active: false
     // Its quick actions "Chấm công" and "Quản lý".
     signal openAttendance()
     signal openManagement()
-    title: "Tổng quan"
+
+    readonly property alias screenState: dashboard
+    // The scaled size of a 14-unit font over 14.
+    readonly property real textScale: fontProbe.font.pixelSize > 0 ? fontProbe.font.pixelSize / 14 : 1
+
+    DashboardScreenState {
+        id: dashboard
+        container: screen.container
+        active: screen.active
+    }
+    Label { id: fontProbe; visible: false; font.pixelSize: 14 }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 56
+            color: AppTheme.appBarBackground
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 8
+                spacing: 4
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 0
+                    Label {
+                        text: "Tổng quan"
+                        font.pixelSize: 20
+                        font.weight: Font.ExtraBold
+                        color: AppTheme.appBarForeground
+                    }
+                    PlainLabel {
+                        objectName: "dashboardGreeting"
+                        Layout.fillWidth: true
+                        text: dashboard.greeting
+                        font.pixelSize: 12
+                        elide: Text.ElideRight
+                        color: AppTheme.appBarForeground
+                    }
+                }
+                Loader { sourceComponent: screen.actions; active: screen.actions !== null }
+                IconButton {
+                    id: periodButton
+                    objectName: "dashboardPeriod"
+                    visible: dashboard.hasDataSource
+                    icon.source: AppIcons.source("calendar")
+                    icon.color: AppTheme.appBarForeground
+                    Accessible.name: "Khoảng thời gian biểu đồ"
+                    ToolTip.text: Accessible.name
+                    ToolTip.visible: hovered
+                    onClicked: periodMenu.open()
+                    Menu {
+                        id: periodMenu
+                        y: periodButton.height
+                        MenuItem { objectName: "period7"; text: "7 ngày"; checkable: true; checked: dashboard.period === 7; onTriggered: dashboard.choosePeriod(7) }
+                        MenuItem { objectName: "period14"; text: "14 ngày"; checkable: true; checked: dashboard.period === 14; onTriggered: dashboard.choosePeriod(14) }
+                        MenuItem { objectName: "period30"; text: "30 ngày"; checkable: true; checked: dashboard.period === 30; onTriggered: dashboard.choosePeriod(30) }
+                    }
+                }
+                IconButton {
+                    objectName: "dashboardRefresh"
+                    visible: dashboard.refreshShown
+                    enabled: !dashboard.refreshing
+                    icon.source: AppIcons.source("refresh")
+                    icon.color: AppTheme.appBarForeground
+                    Accessible.name: "Làm mới"
+                    ToolTip.text: Accessible.name
+                    ToolTip.visible: hovered
+                    onClicked: dashboard.refresh()
+                }
+            }
+        }
+
+        SnapshotBanner {
+            objectName: "dashboardSnapshotBanner"
+            Layout.fillWidth: true
+            visible: dashboard.snapshotAt !== undefined && dashboard.snapshotAt !== null
+            savedAt: dashboard.snapshotAt
+        }
+
+        Flickable {
+            id: scroller
+            objectName: "dashboardScroll"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: width
+            contentHeight: body.implicitHeight + 24
+            boundsBehavior: Flickable.DragOverBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+            // Pulled well past the top: reload.
+            onDragEnded: if (contentY < -72) dashboard.refresh()
+
+            ColumnLayout {
+                id: body
+                x: 12
+                y: 12
+                width: scroller.width - 24
+                spacing: 12
+
+                Label {
+                    objectName: "dashboardHeading"
+                    visible: dashboard.content === DashboardScreenState.Full
+                    text: dashboard.heading
+                    font.pixelSize: 18
+                    font.weight: Font.ExtraBold
+                    color: AppTheme.onSurface
+                }
+
+                Loader {
+                    objectName: "dashboardBranchSelector"
+                    Layout.fillWidth: true
+                    active: dashboard.branchSelectorShown
+                    visible: active
+                    sourceComponent: ManagementBranchSelector { container: screen.container }
+                }
+
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Button {
+                        objectName: "quickStaffAnalytics"
+                        visible: dashboard.staffAnalyticsAllowed && dashboard.content === DashboardScreenState.Full
+                        text: "Phân tích nhân viên"
+                        icon.source: AppIcons.source("dashboard")
+                        Accessible.name: text
+                        // The staff analytics screen comes in a later version of this page.
+                        enabled: false
+                    }
+                    Button {
+                        objectName: "quickAttendance"
+                        text: "Chấm công"
+                        icon.source: AppIcons.source("schedule")
+                        Accessible.name: text
+                        onClicked: screen.openAttendance()
+                    }
+                    Button {
+                        objectName: "quickManagement"
+                        text: "Quản lý"
+                        icon.source: AppIcons.source("grid")
+                        Accessible.name: text
+                        onClicked: screen.openManagement()
+                    }
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: tileGrid.height
+                    visible: dashboard.content === DashboardScreenState.Full
+
+                    GridView {
+                        id: tileGrid
+                        objectName: "dashboardTiles"
+                        readonly property int columns: dashboard.columnsFor(parent.width)
+                        // One gap wider than the cards below, so the last column ends flush with them.
+                        width: parent.width + 8
+                        height: Math.ceil(count / columns) * cellHeight
+                        interactive: false
+                        reuseItems: true
+                        cellWidth: width / columns
+                        cellHeight: dashboard.tileHeightFor(screen.textScale) + 8
+                        model: dashboard.tiles
+                        delegate: DashboardTile {
+                            width: GridView.view.cellWidth - 8
+                            height: GridView.view.cellHeight - 8
+                            onOpened: dashboard.openTile(index)
+                        }
+                    }
+                }
+
+                // The management cards take this place.
+
+                ProgressBar {
+                    objectName: "dashboardLoading"
+                    Layout.fillWidth: true
+                    visible: dashboard.content === DashboardScreenState.Loading
+                    indeterminate: true
+                    Accessible.name: "Đang tải dữ liệu Vudar"
+                }
+                ErrorPanel {
+                    objectName: "dashboardError"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 220
+                    visible: dashboard.content === DashboardScreenState.Failed
+                    error: dashboard.error
+                    retry: () => dashboard.refresh()
+                }
+
+                Loader {
+                    objectName: "dashboardFull"
+                    Layout.fillWidth: true
+                    active: dashboard.content === DashboardScreenState.Full
+                    visible: active
+                    sourceComponent: ColumnLayout {
+                        spacing: 12
+                        TrendCard {
+                            Layout.fillWidth: true
+                            points: dashboard.trend
+                            days: dashboard.period
+                        }
+                        FunnelCard {
+                            Layout.fillWidth: true
+                            days: dashboard.period
+                            screenState: dashboard
+                        }
+                        BreakdownCard {
+                            objectName: "fanpageBreakdown"
+                            Layout.fillWidth: true
+                            title: "Khối lượng theo Fanpage"
+                            iconName: "sensors"
+                            bars: dashboard.fanpages
+                        }
+                        BreakdownCard {
+                            objectName: "statusBreakdown"
+                            Layout.fillWidth: true
+                            title: "Trạng thái hội thoại"
+                            iconName: "dashboard"
+                            bars: dashboard.statuses
+                        }
+                        BreakdownCard {
+                            objectName: "employeeBreakdown"
+                            Layout.fillWidth: true
+                            visible: dashboard.employeesShown
+                            title: "Hội thoại mở theo nhân viên"
+                            iconName: "groups"
+                            bars: dashboard.employees
+                        }
+                        DashboardCard {
+                            objectName: "responseQuality"
+                            Layout.fillWidth: true
+                            title: "Chất lượng phản hồi"
+                            iconName: "task_alt"
+                            MetricRow { label: "Phản hồi đầu tiên"; value: dashboard.firstResponse }
+                            MetricRow { label: "Tỷ lệ phản hồi"; value: dashboard.responseRate }
+                            MetricRow { label: "Tỷ lệ chuyển đổi"; value: dashboard.conversionRate }
+                        }
+                    }
+                }
+            }
+        }
+    }
 }

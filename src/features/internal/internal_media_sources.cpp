@@ -2,39 +2,38 @@
 
 #include "features/chat/chat_file_picker.h"
 
-#include <QCamera>
-#include <QCoroSignal>
-#include <QDir>
-#include <QImageCapture>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
+#include "features/internal/camera_capture.h"
+#include "runtime/navigator.h"
+
 #include <QPointer>
-#include <QUuid>
+#include <QUrl>
 
 namespace vudar::internal {
 
 namespace {
 
-// One still from the default webcam, written to the temporary directory.
-QCoro::Task<QStringList> captureStill()
+const QUrl cameraSheet(QStringLiteral("qrc:/qt/qml/Vudar/Internal/InternalCameraSheet.qml"));
+
+// One photo or one video from the webcam, through the camera sheet; none when it is closed.
+QCoro::Task<QStringList> captureWithCamera(QObject *context, QString mode)
 {
-    QMediaCaptureSession session;
-    QCamera camera(QMediaDevices::defaultVideoInput());
-    QImageCapture capture;
-    session.setCamera(&camera);
-    session.setImageCapture(&capture);
-    camera.start();
-    if (!capture.isReadyForCapture()) {
-        const bool ready = co_await qCoro(&capture, &QImageCapture::readyForCaptureChanged);
-        if (!ready)
-            throw std::runtime_error("the camera is not ready");
-    }
-    const QString path = QDir::temp().filePath(QStringLiteral("zoz-camera-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
-                                               + QStringLiteral(".jpg"));
-    capture.captureToFile(path);
-    const auto saved = co_await qCoro(&capture, &QImageCapture::imageSaved);
-    camera.stop();
-    co_return QStringList{std::get<1>(saved)};
+    // The composers' states carry the container their page was given.
+    QPointer<rt::ContainerHandle> handle = context ? context->property("container").value<rt::ContainerHandle *>() : nullptr;
+    QPointer<rt::Navigator> navigator = rt::Navigator::of(context);
+    if (!handle || !navigator)
+        throw std::runtime_error("no camera host");
+    const CameraDeviceFactory factory = handle->container().read(cameraDeviceProvider);
+    if (!factory || !factory())
+        throw NoCameraFound();
+    rt::Route sheet = rt::Route::page(cameraSheet, {{QStringLiteral("container"), QVariant::fromValue(handle.data())},
+                                                    {QStringLiteral("mode"), mode}},
+                                      QStringLiteral("internal/camera"));
+    rt::SheetOptions options;
+    options.heightFraction = 0.8;
+    const QVariant taken = co_await navigator->showModalBottomSheet(std::move(sheet), options);
+    if (!taken.isValid() || taken.toString().isEmpty())
+        co_return QStringList();
+    co_return QStringList{taken.toString()};
 }
 
 } // namespace
@@ -59,14 +58,9 @@ QCoro::Task<QStringList> pickDesktopMedia(QObject *context, QString source)
         // One video, as the gallery source gives.
         co_return picked.mid(0, 1);
     }
-    if (QMediaDevices::videoInputs().isEmpty())
-        throw NoCameraFound();
-    if (source == u"camera") {
-        QStringList still = co_await captureStill();
-        co_return still;
-    }
-    // Recording a video from a webcam needs a preview and a stop control this build does not have.
-    throw std::runtime_error("video recording is not available");
+    const QString mode = source == u"record" ? QStringLiteral("video") : QStringLiteral("photo");
+    QStringList taken = co_await captureWithCamera(context, mode);
+    co_return taken;
 }
 
 } // namespace vudar::internal

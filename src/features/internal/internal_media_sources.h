@@ -10,10 +10,11 @@
 
 namespace vudar::internal {
 
-// Where the composer's files come from on this desktop: "camera" (one photo from a webcam),
-// "record" (a video from a webcam), "photos" and "video" (the file dialog filtered to pictures or
+// Where the composer's files come from on this desktop: "camera" (one photo from the webcam's
+// sheet), "record" (a video from it), "photos" and "video" (the file dialog filtered to pictures or
 // videos). The local paths chosen, none when cancelled. Throws NoCameraFound when there is no
-// webcam, any other exception when a source cannot be opened. Tests answer through an override.
+// webcam, any other exception when a source cannot be opened. The webcam itself is the camera seam
+// (camera_capture.h).
 using MediaSource = std::function<QCoro::Task<QStringList>(QObject *context, QString source)>;
 
 struct NoCameraFound : std::exception {

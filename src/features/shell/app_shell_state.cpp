@@ -195,7 +195,8 @@ void AppShellState::buildFrom(rt::ProviderWatcher &w)
     if (companyWorkspace && sessionKey && activePrincipal == sessionKey->principal)
         principalCapabilities = m_capabilities;
     if (principalCapabilities
-        && (principalCapabilities->branchInternalBranchId || principalCapabilities->branchInternalRequired || internalAdmin)
+        && (principalCapabilities->branchInternalBranchId || principalCapabilities->branchInternalRequired
+            || principalCapabilities->branchInternalAdminSelect || internalAdmin)
         && sessionKey)
         m_internalVerifiedKey = sessionKey;
     const bool roomEnabled = director || (companyWorkspace && sessionKey && m_internalVerifiedKey == sessionKey);

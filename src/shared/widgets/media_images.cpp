@@ -377,13 +377,16 @@ MediaImageBinding &MediaImageBinding::operator=(MediaImageBinding &&other) noexc
 }
 
 MediaImageBinding MediaImageBinding::bind(QQmlEngine *engine, const AuthSession &session, MediaFetch fetch,
-                                          MediaStagedFile staged)
+                                          MediaStagedFile staged, const QString &variant)
 {
     MediaImageBinding binding;
     binding.m_registry = registryOf(engine);
     if (!binding.m_registry)
         return binding;
     binding.m_scope = mediaScopeOf(session);
+    // The scope is one segment of the address: the variant is kept to letters, digits and "-".
+    if (!variant.isEmpty())
+        binding.m_scope += QLatin1Char('-') + QString::fromLatin1(variant.toUtf8().toHex());
     binding.m_registry->bind(binding.m_scope, std::move(fetch), std::move(staged));
     return binding;
 }

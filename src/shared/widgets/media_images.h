@@ -64,8 +64,10 @@ public:
     // Binds the session's scope on the engine (installing the provider there on first use). Every
     // binding of one scope serves the same session, so a later one's functions may stand in for an
     // earlier one's; one without a staged function keeps the scope's.
+    // A `variant` binds a scope of the session's own (one view's copies, read afresh for it and
+    // dropped with it); the empty variant is the session's shared scope.
     static MediaImageBinding bind(QQmlEngine *engine, const AuthSession &session, MediaFetch fetch,
-                                  MediaStagedFile staged = {});
+                                  MediaStagedFile staged = {}, const QString &variant = {});
 
     bool isBound() const { return bool(m_registry); }
     const QString &scope() const { return m_scope; }

@@ -2,10 +2,7 @@
 // opens the queue page with everything it requires, a first-level approval goes through the
 // dialog, and the day of a request opens.
 
-#include "core/providers/graph_fixture.h"
-#include "runtime/container_handle.h"
-#include "runtime/navigator.h"
-#include "support/qml_harness.h"
+#include "features/attendance/attendance_page_fixture.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -51,25 +48,6 @@ Response teamDetail(const RecordedRequest &r)
     return Response::json(json::object{{"ok", true}, {"data", data}});
 }
 
-const QByteArray view = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Attendance
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item {
-            required property ContainerHandle container
-            BranchQueueEntry { container: parent.container; width: 600 }
-        }
-    }
-}
-)";
-
 json::object pendingPage()
 {
     const json::object item{{"id", 11},           {"user_id", 41},          {"user_name", "Trần Thị Bình"},
@@ -79,40 +57,14 @@ json::object pendingPage()
                         {"data", json::object{{"branch_id", 3}, {"items", json::array{item}}, {"page", 1}, {"has_more", false}}}};
 }
 
-struct Page {
-    GraphFixture g{{}, BackendProfile::company, TestErp::onTestOrigin};
-    std::unique_ptr<rt::ContainerHandle> handle;
-    QmlHarness h{QSize(900, 700)};
-
-    Page()
+struct Page : AttendancePage {
+    Page() : AttendancePage("BranchQueueEntry { container: parent.container; width: 600 }")
     {
-        g.connectivity->set(true);
-        g.answerCapabilities({});
         g.backend.on("GET", queuePath, Response::json(pendingPage()));
         g.backend.on("GET", detailPath, teamDetail);
         g.backend.on("POST", queuePath + QStringLiteral("/11/decision"),
                      Response::json(json::object{{"ok", true}, {"data", json::object{{"id", 11}, {"status", "regional_approved"}}}}));
-        g.signIn(TestUser{.id = QStringLiteral("21"), .role = QStringLiteral("director"),
-                          .roleCode = QStringLiteral("branch_director")});
-        handle = std::make_unique<rt::ContainerHandle>(*g.container);
-    }
-    bool load() { return h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(handle.get())}}); }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
-    QObject *shown(const QString &name)
-    {
-        QObject *item = nullptr;
-        pumpUntil([&] { return (item = h.findObject(name)) && item->property("visible").toBool(); });
-        return item && item->property("visible").toBool() ? item : nullptr;
-    }
-    bool click(const QString &name)
-    {
-        QObject *item = shown(name);
-        return item && QMetaObject::invokeMethod(item, "clicked");
-    }
-    QString snack() const
-    {
-        QObject *text = h.findObject(QStringLiteral("snackBarText"));
-        return text ? text->property("text").toString() : QString();
+        signInDirector();
     }
 };
 

@@ -4,11 +4,8 @@
 
 #include "core/attendance/attendance_evidence_photo.h"
 #include "core/management/management_branch_selection.h"
-#include "core/providers/graph_fixture.h"
+#include "features/attendance/attendance_page_fixture.h"
 #include "features/attendance/team_summary_state.h"
-#include "runtime/container_handle.h"
-#include "runtime/navigator.h"
-#include "support/qml_harness.h"
 
 #include <QtTest>
 #include <boost/json/parse.hpp>
@@ -20,25 +17,6 @@ namespace json = boost::json;
 namespace {
 
 const QString summaryPath = QStringLiteral("/api/erp-mobile/v1/attendance/smart/team-summary");
-
-const QByteArray view = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Attendance
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item {
-            required property ContainerHandle container
-            TeamSummaryEntry { container: parent.container; width: 600 }
-        }
-    }
-}
-)";
 
 Response report(const RecordedRequest &r)
 {
@@ -62,33 +40,13 @@ Response report(const RecordedRequest &r)
     return Response::json(body);
 }
 
-struct Page {
-    GraphFixture g{{}, BackendProfile::company, TestErp::onTestOrigin};
-    std::unique_ptr<rt::ContainerHandle> handle;
-    QmlHarness h{QSize(900, 700)};
+struct Page : AttendancePage {
     AuthSessionPtr session;
 
-    Page()
+    Page() : AttendancePage("TeamSummaryEntry { container: parent.container; width: 600 }")
     {
-        g.connectivity->set(true);
-        g.answerCapabilities({});
         g.backend.on("GET", summaryPath, report);
-        session = g.signIn(TestUser{.id = QStringLiteral("21"), .role = QStringLiteral("director"),
-                                    .roleCode = QStringLiteral("branch_director")});
-        handle = std::make_unique<rt::ContainerHandle>(*g.container);
-    }
-    bool load() { return h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(handle.get())}}); }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
-    QObject *shown(const QString &name)
-    {
-        QObject *item = nullptr;
-        pumpUntil([&] { return (item = h.findObject(name)) && item->property("visible").toBool(); });
-        return item && item->property("visible").toBool() ? item : nullptr;
-    }
-    bool click(const QString &name)
-    {
-        QObject *item = shown(name);
-        return item && QMetaObject::invokeMethod(item, "clicked");
+        session = signInDirector();
     }
     TeamSummaryState *state()
     {

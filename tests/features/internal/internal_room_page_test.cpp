@@ -5,6 +5,7 @@
 #include "features/internal/internal_fixture.h"
 
 #include "core/providers/capabilities_providers.h"
+#include "features/internal/camera_capture.h"
 #include "features/internal/internal_room_state.h"
 #include "runtime/container_handle.h"
 #include "runtime/navigator.h"
@@ -48,7 +49,8 @@ struct Page {
     std::unique_ptr<rt::ContainerHandle> handle;
     QmlHarness h{QSize(900, 700)};
 
-    explicit Page(json::object capabilities = roomCapabilities())
+    explicit Page(json::object capabilities = roomCapabilities(), std::vector<rt::ProviderOverride> overrides = {})
+        : g(std::move(overrides))
     {
         g.answerCapabilities(capabilities);
         server.install(g);
@@ -179,6 +181,50 @@ private slots:
 
     // Signing in as another user while the task list is open locks it, and it stays locked
     // after switching back.
+    // The webcam's photo or video becomes a pending file named after itself; without a webcam the
+    // user is told so and nothing is added.
+    void camera_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("photo") << true << "camera" << ".jpg";
+        QTest::newRow("video") << true << "record" << ".mp4";
+        QTest::newRow("no webcam") << false << "camera" << "";
+    }
+
+    void camera()
+    {
+        QFETCH(bool, present);
+        QFETCH(QString, source);
+        QFETCH(QString, extension);
+        const internal::CameraDeviceFactory factory = present ? internal::CameraDeviceFactory(testCamera)
+                                                              : internal::CameraDeviceFactory(noCamera);
+        Page p(roomCapabilities(), {rt::overrideWithValue(internal::cameraDeviceProvider, factory)});
+        p.server.fill(1001, 1002);
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready(2));
+        p.state()->pick(source);
+        if (!present) {
+            QVERIFY(pumpUntil([&] { return p.snack() == u"Không tìm thấy camera trên máy này."; }));
+            QVERIFY(!p.h.find(QStringLiteral("internalCamera")));
+            QCOMPARE(p.state()->pendingFiles()->count(), 0);
+            QVERIFY(!p.state()->picking());
+            return;
+        }
+        QQuickItem *view = nullptr;
+        QVERIFY(pumpUntil([&] { return (view = p.h.find(QStringLiteral("cameraView"))) && view->property("showing").toBool(); }));
+        QVERIFY(p.click(QStringLiteral("cameraAction")));
+        if (source == u"record") {
+            QVERIFY(pumpUntil([&] { return view->property("recording").toBool(); }));
+            QVERIFY(p.click(QStringLiteral("cameraAction")));
+        }
+        QVERIFY(pumpUntil([&] { return p.state()->pendingFiles()->count() == 1 && !p.state()->picking(); }));
+        const QString name = p.state()->pendingFiles()->data(p.state()->pendingFiles()->index(0), internal::PendingFilesModel::NameRole).toString();
+        QVERIFY2(name.startsWith(u"zoz-camera-") && name.endsWith(extension), qPrintable(name));
+        QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
+    }
+
     void ownerGateLocksOnChangeOfAccount()
     {
         Page p;

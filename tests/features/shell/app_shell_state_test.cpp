@@ -58,8 +58,13 @@ private slots:
             << false << QByteArray(R"({"branch_internal_read":true,"branch_internal_branch_id":4})")
             << int(AppShellState::Inbox) << int(AppShellState::BranchRoom);
         QTest::newRow("administrator of the branch rooms")
-            << false << QByteArray(R"({"view_inbox":true,"branch_internal_admin_select":true})")
+            << false << QByteArray(R"({"role":"admin","view_inbox":true,"branch_internal_admin_select":true})")
             << int(AppShellState::Inbox) << int(AppShellState::InternalAdmin);
+        // Choosing among the branches needs the admin role in the session too; the right alone
+        // still makes this a branch-room user.
+        QTest::newRow("selection right without the admin role")
+            << false << QByteArray(R"({"role":"admin","view_inbox":true,"branch_internal_admin_select":true})")
+            << int(AppShellState::Inbox) << int(AppShellState::BranchRoom);
         QTest::newRow("director with a scope")
             << true << QByteArray(json::serialize(directorCapabilities(true)).c_str()) << int(AppShellState::BranchCrm)
             << int(AppShellState::BranchRoom);
@@ -75,7 +80,9 @@ private slots:
         QFETCH(int, inbox);
         QFETCH(int, internal);
         ShellGraph g;
-        AppShellState &shell = g.start(isDirector ? director : staff,
+        const TestUser administrator{.id = QStringLiteral("9"), .role = QStringLiteral("admin"), .roleCode = QStringLiteral("admin")};
+        const bool admin = QByteArray(QTest::currentDataTag()) == "administrator of the branch rooms";
+        AppShellState &shell = g.start(isDirector ? director : admin ? administrator : staff,
                                        json::parse(capabilities.toStdString()).as_object());
         QCOMPARE(shell.inboxContent(), inbox);
         QCOMPARE(shell.internalContent(), internal);

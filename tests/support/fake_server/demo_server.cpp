@@ -68,7 +68,9 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installBranchCrmRoutes(*this);
     installAttendanceRoutes(*this);
     installBranchQueueRoutes(*this);
+    installAttendanceSettingsRoutes(*this);
     installTeamDetailRoutes(*this);
+    installTeamMapRoutes(*this);
     installInternalRoutes(*this);
     installAccountRoutes(*this);
     installManagementRoutes(*this);

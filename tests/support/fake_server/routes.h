@@ -19,8 +19,10 @@ void installAnalyticsRoutes(DemoServer &server);    // the dashboard figures of 
 void installUpdateRoutes(DemoServer &server);       // the version record and the desktop installer manifest
 void installBranchCrmRoutes(DemoServer &server);    // the branch directors' branch CRM and fanpage permissions
 void installAttendanceRoutes(DemoServer &server);   // the ERP's attendance month, requests and smart state
-void installBranchQueueRoutes(DemoServer &server);  // the branch director's approval queue and its evidence
+void installBranchQueueRoutes(DemoServer &server);
+void installAttendanceSettingsRoutes(DemoServer &server); // the branch attendance settings and their saves  // the branch director's approval queue and its evidence
 void installTeamDetailRoutes(DemoServer &server);   // an employee's verified day and its photos
+void installTeamMapRoutes(DemoServer &server);      // the workplace-area map and the sharing opt-in
 void installInternalRoutes(DemoServer &server);     // the company's internal room and tasks
 void installAccountRoutes(DemoServer &server);      // presence, other devices, the distribution and its websocket
 void installManagementRoutes(DemoServer &server);   // the ERP's officers, customers, organisation, rewards and workers

@@ -1,0 +1,448 @@
+#include "features/documents/attachment_view_state.h"
+
+#include "core/management/erp_management_api.h"
+#include "core/management/management_branch_selection.h"
+#include "core/network/api_failure.h"
+#include "core/providers/auth_controller.h"
+#include "core/providers/connectivity.h"
+#include "core/workers/worker_scope.h"
+#include "runtime/method_channel.h"
+#include "runtime/navigator.h"
+#include "runtime/timeout.h"
+#include "shared/widgets/panels.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QStringDecoder>
+
+#include <cmath>
+
+namespace vudar {
+
+namespace {
+
+constexpr qint64 maxPixels = 24'000'000;
+constexpr int longestSide = 2048;
+constexpr qint64 maxPageImageBytes = 2'097'152;
+constexpr auto pageTimeLimit = std::chrono::seconds(18);
+
+QString unreadable()
+{
+    return QStringLiteral("Không thể đọc nội dung của tệp này.");
+}
+
+QString pdfFailure()
+{
+    return QStringLiteral("Không thể xem trước tệp PDF này.");
+}
+
+QVariant panelError(const QString &message)
+{
+    return widgets::PanelError::from(ApiFailure(message)).toVariant();
+}
+
+} // namespace
+
+AttachmentViewState::AttachmentViewState(QObject *parent) : QObject(parent) {}
+
+AttachmentViewState::~AttachmentViewState()
+{
+    m_shown = false;
+    if (m_token)
+        m_token->cancel();
+}
+
+void AttachmentViewState::setContainer(rt::ContainerHandle *container)
+{
+    if (m_container == container)
+        return;
+    m_container = container;
+    emit changed();
+}
+
+void AttachmentViewState::setSessionValue(const QVariant &value)
+{
+    if (m_watcher)
+        return;
+    m_session = value.value<AuthSessionPtr>();
+    emit changed();
+}
+
+void AttachmentViewState::setOwnerId(qint64 id)
+{
+    if (m_watcher || m_ownerId == id)
+        return;
+    m_ownerId = id;
+    emit changed();
+}
+
+QVariantMap AttachmentViewState::attachmentValue() const
+{
+    return {{QStringLiteral("id"), m_attachment.id},
+            {QStringLiteral("name"), m_attachment.name},
+            {QStringLiteral("mimeType"), m_attachment.mimeType},
+            {QStringLiteral("size"), m_attachment.fileSize ? QVariant(*m_attachment.fileSize) : QVariant()},
+            {QStringLiteral("path"), m_attachment.downloadPath}};
+}
+
+void AttachmentViewState::setAttachmentValue(const QVariantMap &value)
+{
+    if (m_watcher)
+        return;
+    ManagementAttachment a;
+    a.id = value.value(QStringLiteral("id")).toLongLong();
+    a.name = value.value(QStringLiteral("name")).toString();
+    a.mimeType = value.value(QStringLiteral("mimeType")).toString().toLower();
+    const QVariant size = value.value(QStringLiteral("size"));
+    if (size.isValid() && !size.isNull())
+        a.fileSize = size.toLongLong();
+    a.downloadPath = value.value(QStringLiteral("path")).toString();
+    m_attachment = std::move(a);
+    emit changed();
+}
+
+void AttachmentViewState::setAttendanceEvidence(bool value)
+{
+    if (m_watcher || m_evidence == value)
+        return;
+    m_evidence = value;
+    emit changed();
+}
+
+rt::ProviderContainer *AttachmentViewState::providers() const
+{
+    return m_container && m_watcher ? &m_container->container() : nullptr;
+}
+
+AuthSessionPtr AttachmentViewState::currentSession() const
+{
+    rt::ProviderContainer *c = providers();
+    return c ? c->read(currentSessionProvider) : nullptr;
+}
+
+std::optional<qint64> AttachmentViewState::currentBranch() const
+{
+    rt::ProviderContainer *c = providers();
+    return c ? additionalManagementBranchId(c->read(managementBranchSelectionProvider.notifier())->forOwner(m_session))
+             : std::nullopt;
+}
+
+bool AttachmentViewState::inScope() const
+{
+    return !m_locked && currentBranch() == m_libraryBranch && sameWorkerScope(m_session, currentSession());
+}
+
+bool AttachmentViewState::offline() const
+{
+    rt::ProviderContainer *c = providers();
+    return !c || knownOffline(c->read(connectivityProvider));
+}
+
+qint64 AttachmentViewState::revisionNow() const
+{
+    rt::ProviderContainer *c = providers();
+    return c ? c->read(managementAccessRevisionProvider) : -1;
+}
+
+bool AttachmentViewState::isCurrent(quint64 serial) const
+{
+    return m_shown && m_token && serial == m_currentSerial && inScope() && !offline()
+        && revisionNow() == m_accessRevision;
+}
+
+bool AttachmentViewState::isTopRoute() const
+{
+    const rt::Navigator *navigator = rt::Navigator::of(this);
+    const std::optional<rt::RouteId> route = rt::Navigator::routeOf(this);
+    return !navigator || !route || navigator->isCurrent(*route);
+}
+
+void AttachmentViewState::componentComplete()
+{
+    if (!m_container)
+        return;
+    rt::ProviderContainer &c = m_container->container();
+    m_shown = true;
+    if (!m_session)
+        m_session = c.read(currentSessionProvider);
+    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] {
+        m_watcher.reset();
+        m_shown = false;
+        clear();
+    });
+    m_watcher = std::make_unique<rt::ProviderWatcher>(c, [this](rt::ProviderWatcher &w) { rebuild(w); });
+    m_libraryBranch = currentBranch();
+    m_accessRevision = c.read(managementAccessRevisionProvider);
+    m_wasOffline = knownOffline(c.read(connectivityProvider));
+    m_watcher->start();
+    if (rt::Navigator *navigator = rt::Navigator::of(this))
+        m_routeChanges = connect(navigator, &rt::Navigator::depthChanged, this, [this] { reloadWhenDue(); });
+    if (m_wasOffline)
+        m_reloadPending = true;
+    else
+        load();
+}
+
+void AttachmentViewState::rebuild(rt::ProviderWatcher &w)
+{
+    const AuthSessionPtr current = w.watch(currentSessionProvider);
+    const qint64 revision = w.watch(managementAccessRevisionProvider);
+    w.watch(managementBranchSelectionProvider);
+    const bool isOffline = knownOffline(w.watch(connectivityProvider));
+    if (!m_shown)
+        return;
+    if (!m_locked && currentBranch() != m_libraryBranch) {
+        m_locked = true;
+        clear();
+    }
+    if (!sameWorkerScope(m_session, current)) {
+        m_reloadPending = true;
+        clear();
+    }
+    if (isOffline && !m_wasOffline) {
+        m_reloadPending = true;
+        clear();
+    }
+    m_wasOffline = isOffline;
+    if (revision != m_accessRevision)
+        clear();
+    emit changed();
+    emit imageChanged();
+    reloadWhenDue();
+}
+
+// A reload waits until the view is in scope, online and the top route again.
+void AttachmentViewState::reloadWhenDue()
+{
+    if (!m_shown || !inScope() || offline() || !isTopRoute())
+        return;
+    const qint64 revision = revisionNow();
+    if (revision == m_accessRevision && !m_reloadPending)
+        return;
+    m_accessRevision = revision;
+    m_reloadPending = false;
+    load();
+}
+
+void AttachmentViewState::clear()
+{
+    m_fileRead = false;
+    if (m_token)
+        m_token->cancel();
+    m_token.reset();
+    m_image = QImage();
+    m_text.clear();
+    m_error = {};
+    m_pdfBytes.clear();
+    m_rendering = false;
+    m_page = 0;
+    m_pageCount = 0;
+}
+
+void AttachmentViewState::showImage(QImage image)
+{
+    m_image = std::move(image);
+    emit imageChanged();
+}
+
+QImage AttachmentViewState::decodeImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        throw std::runtime_error("unreadable picture");
+    if (qint64(size.width()) * size.height() > maxPixels)
+        throw ApiFailure(QStringLiteral("Ảnh quá lớn để xem trước."));
+    const double scale = double(longestSide) / std::max(size.width(), size.height());
+    if (scale < 1)
+        reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),
+                                   std::max(1, int(std::lround(size.height() * scale)))));
+    QImage image = reader.read();
+    if (image.isNull())
+        throw std::runtime_error("unreadable picture");
+    return image;
+}
+
+QCoro::Task<> AttachmentViewState::load()
+{
+    if (!m_shown || !sameWorkerScope(m_session, currentSession()) || offline())
+        co_return;
+    clear();
+    const rt::CancelToken token;
+    m_token = token;
+    const quint64 serial = ++m_tokenSerial;
+    m_currentSerial = serial;
+    emit changed();
+    emit imageChanged();
+    const ErpManagementApiPtr api = providers()->read(managementApiProvider);
+    QPointer<AttachmentViewState> self(this);
+    QByteArray bytes;
+    std::exception_ptr failure;
+    try {
+        if (!m_evidence)
+            throw ApiFailure(QStringLiteral("Không thể xem trước tệp này trong ứng dụng."));
+        std::optional<rt::CancelToken> cancel = token;
+        bytes = co_await api->attendanceEvidence(m_session, m_ownerId, m_attachment, cancel);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !isCurrent(serial))
+        co_return;
+    if (!failure) {
+        m_fileRead = true;
+        try {
+            if (m_attachment.isPdf()) {
+                m_pdfBytes = bytes;
+            } else if (m_attachment.isImage()) {
+                showImage(decodeImage(bytes));
+            } else {
+                QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+                QString text = utf8.decode(bytes);
+                if (utf8.hasError())
+                    throw std::runtime_error("not UTF-8");
+                m_text = std::move(text);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        const widgets::PanelError error = widgets::PanelError::from(failure);
+        m_error = error.apiFailure ? error.toVariant() : panelError(unreadable());
+        emit changed();
+        co_return;
+    }
+    emit changed();
+    if (m_attachment.isPdf())
+        co_await renderPdf(0);
+}
+
+QCoro::Task<> AttachmentViewState::renderPdf(int page)
+{
+    const quint64 serial = m_currentSerial;
+    if (m_pdfBytes.isEmpty() || !isCurrent(serial) || m_rendering)
+        co_return;
+    m_rendering = true;
+    emit changed();
+    QPointer<AttachmentViewState> self(this);
+    const QVariantMap arguments{{QStringLiteral("bytes"), m_pdfBytes}, {QStringLiteral("page"), page}};
+    rt::MethodChannel channel(QStringLiteral("vn.zoviri.vudar/management_pdf"));
+    QVariant answer;
+    bool answered = false;
+    try {
+        QCoro::Task<QVariant> call = channel.invoke(QStringLiteral("renderPage"), arguments);
+        answer = co_await rt::withTimeout(std::move(call), pageTimeLimit);
+        answered = true;
+    } catch (...) {
+    }
+    if (!self || !isCurrent(serial))
+        co_return;
+    QImage image;
+    int pages = 0;
+    if (answered) {
+        const QVariantMap map = answer.toMap();
+        const QVariant bytes = map.value(QStringLiteral("image"));
+        const QVariant count = map.value(QStringLiteral("pages"));
+        const bool integral = count.typeId() == QMetaType::Int || count.typeId() == QMetaType::LongLong;
+        if (bytes.typeId() == QMetaType::QByteArray && integral) {
+            const QByteArray encoded = bytes.toByteArray();
+            pages = count.toInt();
+            if (!encoded.isEmpty() && encoded.size() <= maxPageImageBytes && count.toLongLong() > page) {
+                try {
+                    image = decodeImage(encoded);
+                } catch (...) {
+                }
+            }
+        }
+    }
+    if (image.isNull()) {
+        m_error = panelError(pdfFailure());
+    } else {
+        m_page = page;
+        m_pageCount = pages;
+        showImage(std::move(image));
+    }
+    m_rendering = false;
+    emit changed();
+}
+
+void AttachmentViewState::retry()
+{
+    clear();
+    load();
+}
+
+void AttachmentViewState::previousPage()
+{
+    if (m_page >= 1 && !m_rendering)
+        renderPdf(m_page - 1);
+}
+
+void AttachmentViewState::nextPage()
+{
+    if (m_page < m_pageCount - 1 && !m_rendering)
+        renderPdf(m_page + 1);
+}
+
+AttachmentViewState::Body AttachmentViewState::body() const
+{
+    if (!inScope())
+        return Body::Locked;
+    if (offline())
+        return Body::Offline;
+    if (revisionNow() != m_accessRevision)
+        return Body::Pending;
+    if (m_error.isValid())
+        return Body::Failed;
+    if (!m_image.isNull())
+        return Body::Image;
+    if (m_fileRead && !m_pdfBytes.isEmpty())
+        return Body::Loading;
+    if (m_fileRead && !m_attachment.isImage())
+        return Body::Text;
+    return Body::Loading;
+}
+
+QString AttachmentViewState::title() const
+{
+    const Body b = body();
+    const bool waiting = b == Body::Locked || b == Body::Offline || b == Body::Pending;
+    if (waiting || (m_evidence && !m_fileRead) || m_attachment.name.isEmpty())
+        return QStringLiteral("Xem tệp");
+    return m_attachment.name;
+}
+
+// The picture.
+
+AttachmentImage::AttachmentImage(QQuickItem *parent) : QQuickPaintedItem(parent) {}
+
+void AttachmentImage::setSource(AttachmentViewState *source)
+{
+    if (m_source == source)
+        return;
+    disconnect(m_connection);
+    m_source = source;
+    if (source)
+        m_connection = connect(source, &AttachmentViewState::imageChanged, this, [this] { update(); });
+    emit sourceChanged();
+    update();
+}
+
+void AttachmentImage::paint(QPainter *painter)
+{
+    if (!m_source || m_source->image().isNull())
+        return;
+    const QImage &image = m_source->image();
+    const QSizeF box = size();
+    const QSizeF drawn = QSizeF(image.size()).scaled(box, Qt::KeepAspectRatio);
+    const QRectF target((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2, drawn.width(),
+                        drawn.height());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(target, image);
+}
+
+} // namespace vudar

@@ -1,0 +1,162 @@
+#pragma once
+
+// The full-page viewer of one protected management file, for now in its attendance-evidence form:
+// the photo or PDF that proves a branch attendance request. The file is held in memory only, for
+// as long as the session, the branch, the access revision and the connection it was opened under
+// still hold; any change drops it at once.
+
+#include "core/management/management_attachment.h"
+#include "core/models/auth_session.h"
+#include "runtime/cancel_token.h"
+#include "runtime/container_handle.h"
+#include "runtime/provider_watcher.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QQuickPaintedItem>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+namespace vudar {
+
+class AttachmentViewState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
+    // The opener's session; the signed-in one when none is given.
+    Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
+    // The attendance request id for evidence.
+    Q_PROPERTY(qint64 ownerId READ ownerId WRITE setOwnerId NOTIFY changed)
+    // { id, name, mimeType, size (or null), path }
+    Q_PROPERTY(QVariantMap attachment READ attachmentValue WRITE setAttachmentValue NOTIFY changed)
+    Q_PROPERTY(bool attendanceEvidence READ attendanceEvidence WRITE setAttendanceEvidence NOTIFY changed)
+
+    Q_PROPERTY(Body body READ body NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QVariant error READ error NOTIFY changed)
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(bool pdf READ pdf NOTIFY changed)
+    Q_PROPERTY(bool rendering READ rendering NOTIFY changed)
+    Q_PROPERTY(int pageIndex READ pageIndex NOTIFY changed)
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY changed)
+    Q_PROPERTY(QSize imageSize READ imageSize NOTIFY imageChanged)
+
+public:
+    enum class Body { Locked, Offline, Pending, Failed, Loading, Text, Image };
+    Q_ENUM(Body)
+
+    explicit AttachmentViewState(QObject *parent = nullptr);
+    ~AttachmentViewState() override;
+
+    rt::ContainerHandle *container() const { return m_container; }
+    void setContainer(rt::ContainerHandle *container);
+    QVariant sessionValue() const { return QVariant::fromValue(m_session); }
+    void setSessionValue(const QVariant &value);
+    qint64 ownerId() const { return m_ownerId; }
+    void setOwnerId(qint64 id);
+    QVariantMap attachmentValue() const;
+    void setAttachmentValue(const QVariantMap &value);
+    bool attendanceEvidence() const { return m_evidence; }
+    void setAttendanceEvidence(bool value);
+
+    Body body() const;
+    QString title() const;
+    QVariant error() const { return m_error; }
+    QString text() const { return m_text; }
+    bool pdf() const { return !m_pdfBytes.isEmpty(); }
+    bool rendering() const { return m_rendering; }
+    int pageIndex() const { return m_page; }
+    int pageCount() const { return m_pageCount; }
+    const QImage &image() const { return m_image; }
+    QSize imageSize() const { return m_image.size(); }
+    bool fileRead() const { return m_fileRead; }
+
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void previousPage();
+    Q_INVOKABLE void nextPage();
+
+    QCoro::Task<> load();
+    QCoro::Task<> renderPdf(int page);
+
+    // Decoded with the longer side at most 2048 pixels; refuses more than 24,000,000 pixels.
+    static QImage decodeImage(const QByteArray &bytes);
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void changed();
+    void imageChanged();
+
+private:
+    void rebuild(rt::ProviderWatcher &w);
+    rt::ProviderContainer *providers() const;
+    AuthSessionPtr currentSession() const;
+    std::optional<qint64> currentBranch() const;
+    bool inScope() const;
+    bool offline() const;
+    qint64 revisionNow() const;
+    bool isCurrent(quint64 serial) const;
+    bool isTopRoute() const;
+    void clear();
+    void reloadWhenDue();
+    void showImage(QImage image);
+
+    QPointer<rt::ContainerHandle> m_container;
+    QMetaObject::Connection m_handleGone;
+    QMetaObject::Connection m_routeChanges;
+    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    bool m_shown = false;
+
+    AuthSessionPtr m_session;
+    qint64 m_ownerId = 0;
+    ManagementAttachment m_attachment;
+    bool m_evidence = false;
+
+    std::optional<rt::CancelToken> m_token;
+    quint64 m_tokenSerial = 0;
+    quint64 m_currentSerial = 0;
+    bool m_fileRead = false;
+    QImage m_image;
+    QString m_text;
+    QVariant m_error;
+    QByteArray m_pdfBytes;
+    bool m_rendering = false;
+    int m_page = 0;
+    int m_pageCount = 0;
+
+    qint64 m_accessRevision = 0;
+    bool m_reloadPending = false;
+    bool m_locked = false;
+    std::optional<qint64> m_libraryBranch;
+    bool m_wasOffline = false;
+};
+
+// The view's picture, fitted inside the item with its aspect kept.
+class AttachmentImage : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vudar::AttachmentViewState *source READ source WRITE setSource NOTIFY sourceChanged)
+
+public:
+    explicit AttachmentImage(QQuickItem *parent = nullptr);
+
+    AttachmentViewState *source() const { return m_source; }
+    void setSource(AttachmentViewState *source);
+    void paint(QPainter *painter) override;
+
+signals:
+    void sourceChanged();
+
+private:
+    QPointer<AttachmentViewState> m_source;
+    QMetaObject::Connection m_connection;
+};
+
+} // namespace vudar

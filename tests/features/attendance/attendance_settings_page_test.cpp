@@ -1,0 +1,162 @@
+// The attendance settings in real QML, offscreen, over the provider graph and the fake backend:
+// the tile opens the page with everything it requires, back with unsaved edits asks first and
+// its first button keeps the draft, the coordinates dialog fills an area, and the save goes out.
+
+#include "core/providers/graph_fixture.h"
+#include "runtime/container_handle.h"
+#include "runtime/navigator.h"
+#include "support/qml_harness.h"
+
+#include <QtTest>
+
+using namespace vudar;
+using namespace vudar::testing;
+namespace json = boost::json;
+
+namespace {
+
+const QString settingsPath = QStringLiteral("/api/erp-mobile/v1/attendance/smart/settings");
+
+const QByteArray view = R"(
+import QtQuick
+import Vudar.Widgets
+import Vudar.Attendance
+
+AppFrame {
+    id: root
+    required property ContainerHandle container
+    themeAnimationDuration: 0
+    homeProperties: ({ container: root.container })
+    homePage: Component {
+        Item {
+            required property ContainerHandle container
+            SmartAttendanceSettingsEntry { container: parent.container; width: 600 }
+        }
+    }
+}
+)";
+
+json::object reply(const char *fingerprint)
+{
+    const json::object area{{"id", 11},       {"latitude", 21.0285},        {"longitude", 105.8542},
+                            {"radius_m", 120}, {"maximum_accuracy_m", 30}, {"enabled", true}};
+    const json::object settings{{"configured", true},
+                                {"enabled", true},
+                                {"fingerprint", fingerprint},
+                                {"weekdays", json::array{1, 2, 3, 4, 5}},
+                                {"schedule", json::array{json::object{{"start", "08:00"}, {"end", "17:00"}}}},
+                                {"geofences", json::array{area}},
+                                {"days_off", json::array{"2027-01-01"}},
+                                {"notification_roles", json::array{"branch_director"}}};
+    return json::object{{"ok", true},
+                        {"data", json::object{{"can_configure", true},
+                                              {"can_configure_days_off", true},
+                                              {"can_toggle_geofences", true},
+                                              {"branch_id", 7},
+                                              {"branches", json::array{json::object{{"id", 7}, {"name", "Hà Nội"}}}},
+                                              {"settings", settings}}}};
+}
+
+struct Page {
+    GraphFixture g{{}, BackendProfile::company, TestErp::onTestOrigin};
+    std::unique_ptr<rt::ContainerHandle> handle;
+    QmlHarness h{QSize(1000, 720)};
+
+    Page()
+    {
+        g.connectivity->set(true);
+        g.answerCapabilities({});
+        g.backend.on("GET", settingsPath, Response::json(reply("fp-1")));
+        g.backend.on("PUT", settingsPath, [](const RecordedRequest &r) {
+            json::object answer = reply("fp-2");
+            const json::object body = r.json()->as_object();
+            json::object &s = answer["data"].as_object()["settings"].as_object();
+            s["weekdays"] = body.at("weekdays");
+            s["geofences"] = body.at("geofences");
+            return Response::json(answer);
+        });
+        g.signIn(TestUser{.id = QStringLiteral("1"), .role = QStringLiteral("admin"), .roleCode = QStringLiteral("admin")});
+        handle = std::make_unique<rt::ContainerHandle>(*g.container);
+    }
+    bool load() { return h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(handle.get())}}); }
+    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
+    QObject *shown(const QString &name)
+    {
+        QObject *item = nullptr;
+        pumpUntil([&] { return (item = h.findObject(name)) && item->property("visible").toBool(); });
+        return item && item->property("visible").toBool() ? item : nullptr;
+    }
+    bool click(const QString &name)
+    {
+        QObject *item = shown(name);
+        return item && QMetaObject::invokeMethod(item, "clicked");
+    }
+};
+
+} // namespace
+
+class AttendanceSettingsPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tileOpensTheFormAndBackAsksFirst()
+    {
+        Page p;
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.click(QStringLiteral("attendanceSettingsOpen")));
+        QVERIFY(p.shown(QStringLiteral("attendanceSettingsPage")));
+        QVERIFY(p.shown(QStringLiteral("attendanceSettingsForm")));
+        QCOMPARE(p.shown(QStringLiteral("attendanceSettingsStatus"))->property("text").toString(),
+                 QStringLiteral("GPS đang bật ở chi nhánh."));
+        // A single branch cannot be changed.
+        QVERIFY(!p.shown(QStringLiteral("attendanceSettingsBranch"))->property("enabled").toBool());
+        QObject *saturday = p.shown(QStringLiteral("attendanceSettingsDay6"));
+        QVERIFY(saturday);
+        QVERIFY(!saturday->property("checked").toBool());
+        saturday->setProperty("checked", true);
+        QMetaObject::invokeMethod(saturday, "toggled");
+        // Back (Escape or the system key) with unsaved edits asks; the first button keeps editing.
+        p.navigator()->maybePop();
+        QObject *title = p.shown(QStringLiteral("appDialogTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Thoát cấu hình chấm công?"));
+        QVERIFY(p.click(QStringLiteral("appDialogReject")));
+        QVERIFY(pumpUntil([&] { return p.navigator()->depth() == 1; }));
+        QVERIFY(p.shown(QStringLiteral("attendanceSettingsForm")));
+        QVERIFY(p.click(QStringLiteral("attendanceSettingsSave")));
+        QVERIFY(pumpUntil([&] {
+            QObject *message = p.h.findObject(QStringLiteral("attendanceSettingsMessage"));
+            return message && message->property("text").toString() == QStringLiteral("ERP đã lưu cấu hình cho chi nhánh.");
+        }));
+        const QList<RecordedRequest> puts = p.g.backend.requestsTo(settingsPath, "PUT");
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(puts[0].json()->at("weekdays"), json::value(json::array{1, 2, 3, 4, 5, 6}));
+        // Saved: back leaves at once.
+        p.navigator()->maybePop();
+        QVERIFY(pumpUntil([&] { return p.navigator()->depth() == 0; }));
+        QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
+    }
+
+    void coordinatesDialogFillsAnArea()
+    {
+        Page p;
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.click(QStringLiteral("attendanceSettingsOpen")));
+        QVERIFY(p.click(QStringLiteral("officeAreaEdit")));
+        QObject *field = p.shown(QStringLiteral("officeCoordinatesField"));
+        QVERIFY(field);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("21.0285, 105.8542"));
+        QVERIFY(p.shown(QStringLiteral("officeCoordinatesDiagram")));
+        field->setProperty("text", QStringLiteral("21.03, 105.86"));
+        QMetaObject::invokeMethod(field, "textEdited");
+        QVERIFY(p.click(QStringLiteral("officeCoordinatesConfirm")));
+        QVERIFY(pumpUntil([&] { return p.navigator()->depth() == 1; }));
+        QObject *position = p.shown(QStringLiteral("officeAreaPosition"));
+        QVERIFY(position);
+        QVERIFY(pumpUntil([&] { return position->property("text").toString() == QStringLiteral("Đã chọn vị trí mới"); }));
+        QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
+    }
+};
+
+QTEST_MAIN(AttendanceSettingsPageTest)
+#include "attendance_settings_page_test.moc"
