@@ -35,9 +35,9 @@ void InternalOwnerGateState::watch(rt::ProviderWatcher &w)
 {
     const AuthSessionPtr current = sessionOf(w.watch(authControllerProvider));
     const bool sameOwner = current && isSameInternalOwner(m_session, current);
-    const auto *state = w.read(authControllerProvider).valueOrNull();
+    const bool hasState = w.read(authControllerProvider).hasValue();
     // A value with another owner; none while the state has no data is no change yet.
-    if (state && !sameOwner)
+    if (hasState && !sameOwner)
         m_locked = true;
     bool right = false;
     if (m_scope) {

@@ -362,7 +362,8 @@ QCoro::Task<> LeadDetailSheetState::assignNow()
         const std::optional<MobileCapabilities> capabilities = c->read(verifiedCapabilitiesProvider);
         if (!capabilities || !capabilities->manageAssignments || capabilities->viewInbox == false)
             return false;
-        const bool *online = c->read(connectivityProvider).valueOrNull();
+        const rt::AsyncValue<bool> connectivity = c->read(connectivityProvider);
+        const bool *online = connectivity.valueOrNull();
         if (online && !*online)
             return false;
         return c->read(inboxRepositoryProvider).isSameAs(inbox);
