@@ -93,7 +93,7 @@ Page {
         visible: detail.status === "ready" && !detail.isLead
         spacing: 0
 
-        ListView {
+        TopRestingList {
             id: timeline
             objectName: "branchDetailMessages"
             Layout.fillWidth: true
