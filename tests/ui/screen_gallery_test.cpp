@@ -1060,6 +1060,9 @@ Column {
         QVERIFY(room);
         QTRY_VERIFY_WITH_TIMEOUT(room->writable() && visible(QStringLiteral("branchTimeline")), 10000);
         STEP(v().shoot(QStringLiteral("admin-branch-room")));
+        // Back to the list.
+        v().click(visible(QStringLiteral("branchChangeBranch")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchAdminRow:3")), 10000);
     }
 
     // A manager: the team's attendance with its requests to decide.

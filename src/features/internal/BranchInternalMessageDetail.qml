@@ -22,118 +22,86 @@ FocusScope {
         target: page.target
     }
 
-    function goBack() {
-        for (let item = page.parent; item; item = item.parent) {
-            if (item.HostLink.navigator) {
-                item.HostLink.navigator.maybePopRoute()
-                return
-            }
-        }
-    }
-
     Rectangle { anchors.fill: parent; color: AppTheme.surface }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-        Rectangle {
+        AppBar {
             Layout.fillWidth: true
-            implicitHeight: 56
-            color: AppTheme.appBarBackground
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 4
-                anchors.rightMargin: 8
-                spacing: 4
-                InternalIconButton {
-                    objectName: "branchMessageBack"
-                    iconName: "arrow_back"
-                    iconColor: AppTheme.appBarForeground
-                    Accessible.name: "Quay lại"
-                    ToolTip.text: Accessible.name
-                    ToolTip.visible: hovered
-                    onClicked: page.goBack()
-                }
-                PlainLabel {
-                    Layout.fillWidth: true
-                    text: "Tin nhắn Nội bộ"
-                    font.pixelSize: 20
-                    font.weight: FontWeights.bold
-                    color: AppTheme.appBarForeground
-                    elide: Text.ElideRight
-                }
-            }
+            title: "Tin nhắn Nội bộ"
+            backObjectName: "branchMessageBack"
         }
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-    EmptyPanel {
-        objectName: "branchMessageUnavailable"
-        anchors.fill: parent
-        visible: detail.mode === "unavailable"
-        icon: "lock"
-        message: "Tin nhắn không còn khả dụng trong chi nhánh."
-    }
-    EmptyPanel {
-        objectName: "branchMessageOffline"
-        anchors.fill: parent
-        visible: detail.mode === "offline"
-        icon: "cloud_off"
-        message: "Kết nối Internet để xem tin nhắn."
-    }
-    ErrorPanel {
-        objectName: "branchMessageError"
-        anchors.fill: parent
-        visible: detail.mode === "failed"
-        error: detail.failure
-        retry: function () { detail.retry() }
-    }
-    BusyIndicator {
-        anchors.centerIn: parent
-        visible: detail.mode === "loading"
-        running: visible
-    }
-    ScrollView {
-        anchors.fill: parent
-        visible: detail.mode === "loaded"
-        contentWidth: availableWidth
-        ColumnLayout {
-            width: parent.width
-            spacing: 4
-            Item { implicitHeight: 12 }
-            PlainLabel {
-                Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.rightMargin: 20
-                visible: text !== ""
-                text: detail.author
-                font.pixelSize: 18
-                font.weight: FontWeights.bold
-                color: AppTheme.onSurface
-                wrapMode: Text.Wrap
+            EmptyPanel {
+                objectName: "branchMessageUnavailable"
+                anchors.fill: parent
+                visible: detail.mode === "unavailable"
+                icon: "lock"
+                message: "Tin nhắn không còn khả dụng trong chi nhánh."
             }
-            PlainLabel {
-                Layout.leftMargin: 20
-                visible: text !== ""
-                text: detail.sentAt
-                color: AppTheme.onSurfaceVariant
+            EmptyPanel {
+                objectName: "branchMessageOffline"
+                anchors.fill: parent
+                visible: detail.mode === "offline"
+                icon: "cloud_off"
+                message: "Kết nối Internet để xem tin nhắn."
             }
-            Item { implicitHeight: 12 }
-            TextEdit {
-                objectName: "branchMessageBody"
-                Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.rightMargin: 20
-                readOnly: true
-                selectByMouse: true
-                textFormat: TextEdit.PlainText
-                wrapMode: TextEdit.Wrap
-                text: detail.body
-                color: AppTheme.onSurface
-                font.pixelSize: 15
+            ErrorPanel {
+                objectName: "branchMessageError"
+                anchors.fill: parent
+                visible: detail.mode === "failed"
+                error: detail.failure
+                retry: function () { detail.retry() }
             }
-        }
-    }
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: detail.mode === "loading"
+                running: visible
+            }
+            ScrollView {
+                anchors.fill: parent
+                visible: detail.mode === "loaded"
+                contentWidth: availableWidth
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 4
+                    Item { implicitHeight: 12 }
+                    PlainLabel {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 20
+                        Layout.rightMargin: 20
+                        visible: text !== ""
+                        text: detail.author
+                        font.pixelSize: 18
+                        font.weight: FontWeights.bold
+                        color: AppTheme.onSurface
+                        wrapMode: Text.Wrap
+                    }
+                    PlainLabel {
+                        Layout.leftMargin: 20
+                        visible: text !== ""
+                        text: detail.sentAt
+                        color: AppTheme.onSurfaceVariant
+                    }
+                    Item { implicitHeight: 12 }
+                    TextEdit {
+                        objectName: "branchMessageBody"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 20
+                        Layout.rightMargin: 20
+                        readOnly: true
+                        selectByMouse: true
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.Wrap
+                        text: detail.body
+                        color: AppTheme.onSurface
+                        font.pixelSize: 15
+                    }
+                }
+            }
         }
     }
 }
