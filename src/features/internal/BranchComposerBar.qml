@@ -130,10 +130,18 @@ Rectangle {
                     color: AppTheme.onSurface
                     readOnly: bar.roomState.sending
                     background: Rectangle { radius: 18; color: "transparent"; border.color: AppTheme.outlineVariant }
+                    // Enter sends, as in the customer chat; Shift+Enter starts a new line.
+                    function sendOnEnter(event) {
+                        if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
+                        if (sendButton.enabled) sendButton.clicked()
+                    }
+                    Keys.onReturnPressed: (event) => sendOnEnter(event)
+                    Keys.onEnterPressed: (event) => sendOnEnter(event)
                     onTextChanged: bar.roomState.composerEdited(text)
                 }
             }
             InternalIconButton {
+                id: sendButton
                 objectName: "branchSend"
                 Layout.alignment: Qt.AlignBottom
                 enabled: !bar.roomState.sending && !bar.roomState.picking && (bar.roomState.mediaOn || bar.roomState.draftName === "")

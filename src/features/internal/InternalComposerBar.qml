@@ -173,6 +173,13 @@ Rectangle {
                     rightPadding: 14
                     readOnly: bar.roomState.sending
                     background: Rectangle { radius: 18; color: "transparent"; border.color: AppTheme.outlineVariant }
+                    // Enter sends, as in the customer chat; Shift+Enter starts a new line.
+                    function sendOnEnter(event) {
+                        if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
+                        if (sendButton.enabled) sendButton.clicked()
+                    }
+                    Keys.onReturnPressed: (event) => sendOnEnter(event)
+                    Keys.onEnterPressed: (event) => sendOnEnter(event)
                     onTextChanged: {
                         if (length > 4000) {
                             remove(4000, length)
@@ -213,6 +220,7 @@ Rectangle {
                 }
             }
             InternalIconButton {
+                id: sendButton
                 objectName: "internalSend"
                 Layout.alignment: Qt.AlignBottom
                 enabled: bar.online && !bar.roomState.sending

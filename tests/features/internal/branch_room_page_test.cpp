@@ -15,6 +15,7 @@
 #include "support/qml_harness.h"
 #include "support/wait_for_task.h"
 
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <boost/json/parse.hpp>
@@ -162,6 +163,32 @@ private slots:
         QCOMPARE(mark.header("X-VUR-Branch-Internal-Scope"), QByteArray("12"));
         QCOMPARE(boost::json::parse(mark.body.toStdString()), boost::json::value(boost::json::object{{"through_message_id", 1003}}));
         QVERIFY(pumpUntil([&] { return !r.state()->messages()->at(0).markRead; }));
+        QVERIFY2(r.h.errors().isEmpty(), qPrintable(r.h.errors()));
+    }
+
+    // From the keyboard: Shift+Enter starts a new line, Enter sends what was typed.
+    void enterSends()
+    {
+        Room r;
+        QVERIFY2(r.load(), qPrintable(r.h.errors()));
+        QVERIFY(r.ready(3));
+        auto *field = r.h.find<QQuickItem>(QStringLiteral("branchComposerField"));
+        QVERIFY(field);
+        field->forceActiveFocus();
+        QQuickWindow *window = field->window();
+        const auto type = [window](const char *text) {
+            for (const char *c = text; *c; ++c)
+                QTest::keyClick(window, *c);
+        };
+        type("Chao");
+        QTest::keyClick(window, Qt::Key_Return, Qt::ShiftModifier);
+        type("ca nhom");
+        pumpEvents();
+        QCOMPARE(r.posts().size(), 0);
+        QCOMPARE(r.state()->composerText(), QStringLiteral("Chao\nca nhom"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QVERIFY(r.sent(1));
+        QCOMPARE(r.posts().first().json()->at("text").as_string(), "Chao\nca nhom");
         QVERIFY2(r.h.errors().isEmpty(), qPrintable(r.h.errors()));
     }
 
