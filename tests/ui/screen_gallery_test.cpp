@@ -581,6 +581,14 @@ class ScreenGalleryTest : public QObject {
         STEP(scrollIntoView(shifts));
         v().click(shifts);
         STEP(v().shoot(QStringLiteral("attendance-settings-shifts")));
+        QQuickItem *dayOff = visible(QStringLiteral("attendanceSettingsAddDayOff"));
+        QVERIFY(dayOff);
+        STEP(scrollIntoView(dayOff));
+        v().click(dayOff);
+        QTRY_VERIFY(visible(QStringLiteral("datePickerConfirm")));
+        STEP(v().shoot(QStringLiteral("attendance-settings-day-off")));
+        v().click(visible(QStringLiteral("datePickerCancel")));
+        QTRY_VERIFY(!visible(QStringLiteral("datePickerConfirm")));
         QQuickItem *add = visible(QStringLiteral("attendanceSettingsAddOffice"));
         QVERIFY(add);
         STEP(scrollIntoView(add));

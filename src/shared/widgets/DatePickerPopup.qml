@@ -139,6 +139,7 @@ Popup {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             Button {
+                objectName: "datePickerCancel"
                 flat: true
                 text: "Hủy"
                 font.capitalization: Font.MixedCase
