@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vudar.Widgets
 
@@ -141,6 +142,8 @@ Popup {
             Button {
                 objectName: "datePickerCancel"
                 flat: true
+                // The popup's style stays light on its own: its text follows the theme here.
+                Material.foreground: AppTheme.primary
                 text: "Hủy"
                 font.capitalization: Font.MixedCase
                 Accessible.name: text
@@ -151,6 +154,7 @@ Popup {
                 visible: picker.confirm
                 enabled: picker.selected.length > 0
                 flat: true
+                Material.foreground: AppTheme.primary
                 text: "Xác nhận"
                 font.capitalization: Font.MixedCase
                 Accessible.name: text
