@@ -34,28 +34,12 @@ Page {
         onFinished: reply => Route.pop(reply)
     }
 
-    header: ToolBar {
-        Material.background: AppTheme.appBarBackground
-        Material.foreground: AppTheme.appBarForeground
-        RowLayout {
-            anchors.fill: parent
-            IconButton {
-                objectName: "attendanceCaptureBack"
-                enabled: capture.canLeave
-                icon.source: AppIcons.source("arrow_back")
-                icon.color: AppTheme.appBarForeground
-                Accessible.name: "Quay lại"
-                onClicked: page.leave()
-            }
-            Label {
-                objectName: "attendanceCaptureTitle"
-                Layout.fillWidth: true
-                text: capture.title
-                font.pixelSize: 20
-                font.weight: FontWeights.medium
-                color: AppTheme.appBarForeground
-            }
-        }
+    header: AppBar {
+        title: capture.title
+        titleObjectName: "attendanceCaptureTitle"
+        backObjectName: "attendanceCaptureBack"
+        backEnabled: capture.canLeave
+        backHandler: () => page.leave()
     }
 
     Flickable {

@@ -15,26 +15,9 @@ Page {
 
     Keys.onEscapePressed: Route.pop()
 
-    header: ToolBar {
-        Material.background: AppTheme.appBarBackground
-        Material.foreground: AppTheme.appBarForeground
-        RowLayout {
-            anchors.fill: parent
-            IconButton {
-                objectName: "attendanceCheckInBack"
-                icon.source: AppIcons.source("arrow_back")
-                icon.color: AppTheme.appBarForeground
-                Accessible.name: "Quay lại"
-                onClicked: Route.pop()
-            }
-            Label {
-                Layout.fillWidth: true
-                text: "Chấm công trực tiếp"
-                font.pixelSize: 20
-                font.weight: FontWeights.medium
-                color: AppTheme.appBarForeground
-            }
-        }
+    header: AppBar {
+        title: "Chấm công trực tiếp"
+        backObjectName: "attendanceCheckInBack"
     }
 
     EmptyPanel {

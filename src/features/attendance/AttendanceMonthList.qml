@@ -5,7 +5,8 @@ import Vudar.Widgets
 import Vudar.Attendance
 
 // A loaded month: the cards above, one row per daily record, then the requests and their pages.
-ListView {
+// While it rests at its top, it stays there as the cards above the records load and grow.
+TopRestingList {
     id: list
     objectName: "attendanceList"
 
@@ -23,11 +24,6 @@ ListView {
     spacing: 0
     ScrollBar.vertical: ScrollBar {}
 
-    // While the page rests at its top, it stays there as the cards above the records load and grow;
-    // once it is scrolled, by the user or to show an item, it keeps its place.
-    property bool restsAtTop: true
-    onContentYChanged: restsAtTop = contentY - originY < 1
-    onOriginYChanged: if (restsAtTop) Qt.callLater(list.positionViewAtBeginning)
 
     header: ColumnLayout {
         width: list.width

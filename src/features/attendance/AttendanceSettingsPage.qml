@@ -26,27 +26,10 @@ Page {
 
     background: Rectangle { color: AppTheme.pageBackground }
 
-    header: ToolBar {
-        Material.background: AppTheme.appBarBackground
-        Material.foreground: AppTheme.appBarForeground
-        RowLayout {
-            anchors.fill: parent
-            ToolButton {
-                objectName: "attendanceSettingsBack"
-                icon.source: AppIcons.source("arrow_back")
-                icon.color: AppTheme.appBarForeground
-                Accessible.name: "Quay lại"
-                onClicked: screen.requestBack()
-            }
-            PlainLabel {
-                Layout.fillWidth: true
-                text: "Cấu hình chấm công GPS"
-                font.pixelSize: 20
-                font.weight: FontWeights.medium
-                color: AppTheme.appBarForeground
-                elide: Text.ElideRight
-            }
-        }
+    header: AppBar {
+        title: "Cấu hình chấm công GPS"
+        backObjectName: "attendanceSettingsBack"
+        backHandler: () => screen.requestBack()
     }
 
     EmptyPanel {

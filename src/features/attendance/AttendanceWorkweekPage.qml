@@ -19,37 +19,19 @@ Page {
 
     Keys.onEscapePressed: Route.pop()
 
-    header: ToolBar {
-        Material.background: AppTheme.appBarBackground
-        Material.foreground: AppTheme.appBarForeground
-        RowLayout {
-            anchors.fill: parent
-            IconButton {
-                objectName: "workweekBack"
-                icon.source: AppIcons.source("arrow_back")
-                icon.color: AppTheme.appBarForeground
-                Accessible.name: "Quay lại"
-                onClicked: Route.pop()
-            }
-            Label {
-                Layout.fillWidth: true
-                text: "Lịch làm việc hằng tuần"
-                font.pixelSize: 20
-                font.weight: FontWeights.medium
-                color: AppTheme.appBarForeground
-                elide: Text.ElideRight
-            }
-            IconButton {
-                objectName: "workweekReload"
-                visible: week.sameOwner
-                enabled: week.online && week.mode !== WorkweekState.Loading
-                icon.source: AppIcons.source("refresh")
-                icon.color: AppTheme.appBarForeground
-                Accessible.name: "Tải lại lịch làm việc"
-                ToolTip.visible: hovered
-                ToolTip.text: "Tải lại lịch làm việc"
-                onClicked: week.reload()
-            }
+    header: AppBar {
+        title: "Lịch làm việc hằng tuần"
+        backObjectName: "workweekBack"
+        IconButton {
+            objectName: "workweekReload"
+            visible: week.sameOwner
+            enabled: week.online && week.mode !== WorkweekState.Loading
+            icon.source: AppIcons.source("refresh")
+            icon.color: AppTheme.appBarForeground
+            Accessible.name: "Tải lại lịch làm việc"
+            ToolTip.visible: hovered
+            ToolTip.text: "Tải lại lịch làm việc"
+            onClicked: week.reload()
         }
     }
 

@@ -26,28 +26,10 @@ Page {
 
     Keys.onEscapePressed: Route.pop()
 
-    header: ToolBar {
-        Material.background: AppTheme.appBarBackground
-        Material.foreground: AppTheme.appBarForeground
-        RowLayout {
-            anchors.fill: parent
-            ToolButton {
-                objectName: "branchQueueBack"
-                icon.source: AppIcons.source("arrow_back")
-                icon.color: AppTheme.appBarForeground
-                Accessible.name: "Quay lại"
-                onClicked: Route.pop()
-            }
-            PlainLabel {
-                objectName: "branchQueueTitle"
-                Layout.fillWidth: true
-                text: queue.title
-                font.pixelSize: 20
-                font.weight: FontWeights.medium
-                color: AppTheme.appBarForeground
-                elide: Text.ElideRight
-            }
-        }
+    header: AppBar {
+        title: queue.title
+        titleObjectName: "branchQueueTitle"
+        backObjectName: "branchQueueBack"
     }
 
     EmptyPanel {
@@ -84,7 +66,8 @@ Page {
         message: "Danh sách chưa khả dụng. Hãy mở lại tab Chấm công."
     }
 
-    ListView {
+    // The filters above the requests arrive with them: a list resting at its top stays there.
+    TopRestingList {
         id: list
         objectName: "branchQueueList"
         anchors.fill: parent

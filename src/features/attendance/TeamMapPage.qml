@@ -22,37 +22,19 @@ Page {
 
     Keys.onEscapePressed: Route.pop()
 
-    header: ToolBar {
-        Material.background: AppTheme.appBarBackground
-        Material.foreground: AppTheme.appBarForeground
-        RowLayout {
-            anchors.fill: parent
-            ToolButton {
-                objectName: "teamMapBack"
-                icon.source: AppIcons.source("arrow_back")
-                icon.color: AppTheme.appBarForeground
-                Accessible.name: "Quay lại"
-                onClicked: Route.pop()
-            }
-            PlainLabel {
-                Layout.fillWidth: true
-                text: "Bản đồ chấm công"
-                font.pixelSize: 20
-                font.weight: FontWeights.medium
-                color: AppTheme.appBarForeground
-                elide: Text.ElideRight
-            }
-            ToolButton {
-                objectName: "teamMapRefresh"
-                visible: map.body !== TeamMapState.Locked
-                enabled: !map.loading
-                icon.source: AppIcons.source("refresh")
-                icon.color: AppTheme.appBarForeground
-                Accessible.name: "Làm mới bản đồ"
-                ToolTip.visible: hovered
-                ToolTip.text: "Làm mới bản đồ"
-                onClicked: map.refresh()
-            }
+    header: AppBar {
+        title: "Bản đồ chấm công"
+        backObjectName: "teamMapBack"
+        ToolButton {
+            objectName: "teamMapRefresh"
+            visible: map.body !== TeamMapState.Locked
+            enabled: !map.loading
+            icon.source: AppIcons.source("refresh")
+            icon.color: AppTheme.appBarForeground
+            Accessible.name: "Làm mới bản đồ"
+            ToolTip.visible: hovered
+            ToolTip.text: "Làm mới bản đồ"
+            onClicked: map.refresh()
         }
     }
 
@@ -90,17 +72,14 @@ Page {
         message: "ERP chưa bật chia sẻ khu vực làm việc."
     }
 
-    ListView {
+    // The header grows as the report arrives: a list resting at its top stays there.
+    TopRestingList {
         id: list
         objectName: "teamMapList"
         anchors.fill: parent
         visible: map.body === TeamMapState.Map
         model: map.people
         reuseItems: true
-        // The header grows as the report arrives: a list resting at its top stays there.
-        property bool restsAtTop: true
-        onContentYChanged: restsAtTop = contentY - originY < 1
-        onOriginYChanged: if (restsAtTop) Qt.callLater(list.positionViewAtBeginning)
         spacing: 8
         bottomMargin: 16
         onDragEnded: {

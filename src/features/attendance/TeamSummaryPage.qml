@@ -26,47 +26,29 @@ Page {
 
     Keys.onEscapePressed: Route.pop()
 
-    header: ToolBar {
+    header: AppBar {
         visible: report.body !== TeamSummaryState.OwnerChanged
-        Material.background: AppTheme.appBarBackground
-        Material.foreground: AppTheme.appBarForeground
-        RowLayout {
-            anchors.fill: parent
-            ToolButton {
-                objectName: "teamSummaryBack"
-                icon.source: AppIcons.source("arrow_back")
-                icon.color: AppTheme.appBarForeground
-                Accessible.name: "Quay lại"
-                onClicked: Route.pop()
-            }
-            PlainLabel {
-                Layout.fillWidth: true
-                text: "Chấm công nhân viên"
-                font.pixelSize: 20
-                font.weight: FontWeights.medium
-                color: AppTheme.appBarForeground
-                elide: Text.ElideRight
-            }
-            Button {
-                objectName: "teamSummaryDayView"
-                visible: report.showDayAction
-                flat: true
-                text: "Theo ngày"
-                font.capitalization: Font.MixedCase
-                Accessible.name: text
-                onClicked: report.showMonth(false)
-            }
-            ToolButton {
-                objectName: "teamSummaryRefresh"
-                visible: report.body !== TeamSummaryState.BranchChanged
-                enabled: report.online
-                icon.source: AppIcons.source("refresh")
-                icon.color: AppTheme.appBarForeground
-                Accessible.name: "Làm mới"
-                ToolTip.visible: hovered
-                ToolTip.text: "Làm mới"
-                onClicked: report.reload()
-            }
+        title: "Chấm công nhân viên"
+        backObjectName: "teamSummaryBack"
+        Button {
+            objectName: "teamSummaryDayView"
+            visible: report.showDayAction
+            flat: true
+            text: "Theo ngày"
+            font.capitalization: Font.MixedCase
+            Accessible.name: text
+            onClicked: report.showMonth(false)
+        }
+        ToolButton {
+            objectName: "teamSummaryRefresh"
+            visible: report.body !== TeamSummaryState.BranchChanged
+            enabled: report.online
+            icon.source: AppIcons.source("refresh")
+            icon.color: AppTheme.appBarForeground
+            Accessible.name: "Làm mới"
+            ToolTip.visible: hovered
+            ToolTip.text: "Làm mới"
+            onClicked: report.reload()
         }
     }
 
@@ -129,17 +111,14 @@ Page {
         onClicked: report.resetFilters()
     }
 
-    ListView {
+    // The header grows as the report arrives: a list resting at its top stays there.
+    TopRestingList {
         id: list
         objectName: "teamSummaryList"
         anchors.fill: parent
         visible: report.body === TeamSummaryState.Report
         model: report.rows
         reuseItems: true
-        // The header grows as the report arrives: a list resting at its top stays there.
-        property bool restsAtTop: true
-        onContentYChanged: restsAtTop = contentY - originY < 1
-        onOriginYChanged: if (restsAtTop) Qt.callLater(list.positionViewAtBeginning)
         clip: true
 
         header: ColumnLayout {

@@ -12,6 +12,7 @@ ToolBar {
     property string titleObjectName: "appBarTitle"
     property string backObjectName: "appBarBack"
     property bool backShown: true
+    property bool backEnabled: true
     // Called instead of popping the page, for pages that confirm before leaving.
     property var backHandler: null
     property alias titleWeight: titleLabel.font.weight
@@ -29,6 +30,7 @@ ToolBar {
         IconButton {
             objectName: bar.backObjectName
             visible: bar.backShown
+            enabled: bar.backEnabled
             icon.source: AppIcons.source("arrow_back")
             icon.color: AppTheme.appBarForeground
             Accessible.name: "Quay lại"
