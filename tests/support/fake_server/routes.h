@@ -25,7 +25,8 @@ void installTeamDetailRoutes(DemoServer &server);   // an employee's verified da
 void installTeamMapRoutes(DemoServer &server);      // the workplace-area map and the sharing opt-in
 void installInternalRoutes(DemoServer &server);     // the company's internal room and tasks
 void installAccountRoutes(DemoServer &server);      // presence, other devices, the distribution and its websocket
-void installManagementRoutes(DemoServer &server);   // the ERP's officers, customers, organisation, rewards and workers
+void installManagementRoutes(DemoServer &server);
+void installKpiRewardRoutes(DemoServer &server);    // KPI reward summaries, targets, rules, reconciliation and grants   // the ERP's officers, customers, organisation, rewards and workers
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the
