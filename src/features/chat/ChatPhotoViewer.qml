@@ -13,6 +13,8 @@ Page {
     required property ContainerHandle container
     required property var photos
     property int initialIndex: 0
+    // Makes a page's photo (given the photo as `photo`); none: the session's own photo.
+    property Component imageBuilder: null
     // Each photo read under this viewer's own token and again after realtime events.
     property bool live: false
     property int selected: initialIndex
@@ -97,11 +99,20 @@ Page {
                 const at = zoom.mapFromItem(handler.parent, position.x, position.y)
                 zoomAt(s, at.x, at.y)
             }
-            ChatPhotoImage {
-                objectName: "viewerPhoto:" + zoom.index
+            Loader {
+                objectName: "viewerBuiltPhoto:" + zoom.index
                 width: zoom.contentWidth
                 height: zoom.contentHeight
-                container: viewer.container
+                active: viewer.imageBuilder !== null
+                sourceComponent: viewer.imageBuilder
+                onLoaded: item.photo = zoom.modelData
+            }
+            ChatPhotoImage {
+                objectName: "viewerPhoto:" + zoom.index
+                visible: viewer.imageBuilder === null
+                width: zoom.contentWidth
+                height: zoom.contentHeight
+                container: viewer.imageBuilder === null ? viewer.container : null
                 path: zoom.modelData.path
                 staged: zoom.modelData.staged
                 thumbnail: false
