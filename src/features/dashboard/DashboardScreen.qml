@@ -199,7 +199,7 @@ FocusScope {
                     objectName: "dashboardKpiRewardCard"
                     Layout.fillWidth: true
                     active: dashboard.managementCardsShown
-                    visible: active && item && item.visible
+                    visible: active && item !== null && item.shown
                     sourceComponent: KpiRewardDashboardCard { container: screen.container }
                 }
 

@@ -54,6 +54,7 @@ ColumnLayout {
         }
         ProgressBar {
             Layout.fillWidth: true
+            Accessible.name: "Đang tải"
             visible: root.s.load === KpiConfigSectionState.Loading
             indeterminate: true
         }

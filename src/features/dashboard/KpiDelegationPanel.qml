@@ -10,7 +10,6 @@ Item {
     required property KpiDelegationState delegation
     property bool expanded: true
     implicitHeight: delegation.shown ? pane.implicitHeight : 0
-    visible: delegation.shown
 
     DashboardCard {
         id: pane
@@ -35,6 +34,7 @@ Item {
             spacing: 4
             ProgressBar {
                 Layout.fillWidth: true
+                Accessible.name: "Đang tải"
                 visible: root.delegation.load === KpiDelegationState.Loading
                 indeterminate: true
             }
@@ -64,10 +64,11 @@ Item {
                     required property int index
                     required property string title
                     required property string subtitle
-                    required property string action
+                    required property string actionText
                     required property bool actionEnabled
                     width: ListView.view?.width ?? 0
                     height: 60
+                    Accessible.name: title
                     contentItem: RowLayout {
                         ColumnLayout {
                             Layout.fillWidth: true
@@ -77,7 +78,7 @@ Item {
                         }
                         Button {
                             flat: true
-                            text: manager.action
+                            text: manager.actionText
                             enabled: manager.actionEnabled
                             Accessible.name: text + " " + manager.title
                             onClicked: root.delegation.change(manager.index)

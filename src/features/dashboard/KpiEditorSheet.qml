@@ -27,6 +27,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 66
         running: sheet.e.waiting
+        Accessible.name: "Đang tải"
         visible: running
     }
     DatePickerPopup {
@@ -197,7 +198,7 @@ Item {
                 Layout.fillWidth: true
                 visible: sheet.e.kind === 2
                 spacing: 12
-                ProgressBar { Layout.fillWidth: true; visible: sheet.e.detail === KpiEditorState.DetailLoading; indeterminate: true }
+                ProgressBar { Layout.fillWidth: true; Accessible.name: "Đang tải"; visible: sheet.e.detail === KpiEditorState.DetailLoading; indeterminate: true }
                 Label {
                     visible: sheet.e.detail === KpiEditorState.DetailMissing
                     text: "Chưa tải được hồ sơ đối soát."

@@ -9,8 +9,8 @@ Item {
     id: root
     objectName: "kpiRewardDashboardCard"
     required property ContainerHandle container
+    readonly property bool shown: card.shown
     implicitHeight: card.shown ? pane.implicitHeight : 0
-    visible: card.shown
 
     KpiRewardCardState {
         id: card
@@ -33,6 +33,7 @@ Item {
         }
         ProgressBar {
             Layout.fillWidth: true
+            Accessible.name: "Đang tải"
             visible: card.body === KpiRewardCardState.Loading
             indeterminate: true
         }

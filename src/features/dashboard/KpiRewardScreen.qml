@@ -81,6 +81,7 @@ FocusScope {
             BusyIndicator {
                 anchors.centerIn: parent
                 running: screen.body === KpiRewardScreenState.Loading
+                Accessible.name: "Đang tải"
                 visible: running
             }
             ErrorPanel {
@@ -171,7 +172,7 @@ FocusScope {
                         Loader {
                             Layout.fillWidth: true
                             active: screen.delegation !== null
-                            visible: active
+                            visible: active && screen.delegation.shown
                             sourceComponent: KpiDelegationPanel { delegation: screen.delegation }
                         }
                         Label {

@@ -48,7 +48,7 @@ json::string jsonText(const QString &text)
 
 KpiEditorState::KpiEditorState(rt::ContainerHandle *handle, KpiEditorInputs inputs, QObject *parent)
     : QObject(parent), m_in(std::move(inputs)),
-      m_live(this, handle, m_in.query.value_or(KpiRewardQuery{}), [this] { judge(); }), m_handle(handle)
+      m_live(this, m_in.branchRules ? nullptr : handle, m_in.query.value_or(KpiRewardQuery{}), [this] { judge(); }), m_handle(handle)
 {
     const json::object item = m_in.item.value_or(json::object{});
     const std::string_view amountKey = m_in.kind == KpiConfigKind::targets ? "target_count"

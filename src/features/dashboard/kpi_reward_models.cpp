@@ -58,7 +58,7 @@ QVariant KpiLineModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> KpiLineModel::roleNames() const
 {
-    return {{TitleRole, "title"}, {SubtitleRole, "subtitle"}, {BadgeRole, "badge"}, {ActionRole, "action"},
+    return {{TitleRole, "title"}, {SubtitleRole, "subtitle"}, {BadgeRole, "badge"}, {ActionRole, "actionText"},
             {ActionEnabledRole, "actionEnabled"}};
 }
 

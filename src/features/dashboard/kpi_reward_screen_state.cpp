@@ -130,7 +130,8 @@ void KpiRewardScreenState::start()
     m_watcher.reset();
     if (!m_container)
         return;
-    connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); }, Qt::UniqueConnection);
+    disconnect(m_handleGone);
+    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
     m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) { rebuild(w); });
     m_watcher->start();
 }
@@ -154,8 +155,8 @@ void KpiRewardScreenState::rebuild(rt::ProviderWatcher &w)
         m_lost = true;
     if (m_lost) {
         m_body = Body::Locked;
+        // Watching nothing more, it follows no provider from now on.
         placeChildren(nullptr);
-        m_watcher.reset();
         emit changed();
         return;
     }
@@ -311,7 +312,8 @@ void KpiRewardCardState::start()
     m_watcher.reset();
     if (!m_container)
         return;
-    connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); }, Qt::UniqueConnection);
+    disconnect(m_handleGone);
+    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
     m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) { rebuild(w); });
     m_watcher->start();
 }

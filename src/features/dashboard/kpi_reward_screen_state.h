@@ -99,6 +99,7 @@ private:
     void placeChildren(const boost::json::object *summary);
 
     QPointer<rt::ContainerHandle> m_container;
+    QMetaObject::Connection m_handleGone;
     std::unique_ptr<rt::ProviderWatcher> m_watcher;
     bool m_started = false;
     std::optional<KpiOwner> m_owner;
@@ -164,6 +165,7 @@ private:
     void rebuild(rt::ProviderWatcher &w);
 
     QPointer<rt::ContainerHandle> m_container;
+    QMetaObject::Connection m_handleGone;
     std::unique_ptr<rt::ProviderWatcher> m_watcher;
     bool m_started = false;
     std::optional<KpiOwner> m_lastOwner;

@@ -177,6 +177,28 @@ private Q_SLOTS:
         QCOMPARE(kpiReconcileActions(u"cancelled"_qs, true), QStringList{});
     }
 
+    void failureTexts_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("rule 409") << int(KpiConfigKind::rules) << 409
+                                  << u"Chính sách bị trùng thời gian hiệu lực hoặc đã thay đổi. Kiểm tra lại trước khi lưu."_qs;
+        QTest::newRow("target 409") << int(KpiConfigKind::targets) << 409 << u"Bản ghi đã thay đổi. Mở lại mục này để tải dữ liệu mới."_qs;
+        QTest::newRow("record 409") << int(KpiConfigKind::reconcile) << 409 << u"Bản ghi đã thay đổi. Mở lại mục này để tải dữ liệu mới."_qs;
+        QTest::newRow("401") << int(KpiConfigKind::rules) << 401 << u"Phiên hoặc quyền xử lý đã thay đổi."_qs;
+        QTest::newRow("422") << int(KpiConfigKind::targets) << 422 << u"ERP từ chối dữ liệu. Kiểm tra lại các trường đã nhập."_qs;
+        QTest::newRow("echo refused") << int(KpiConfigKind::targets) << 0 << u"Chưa lưu được thay đổi. Vui lòng thử lại."_qs;
+    }
+    void failureTexts()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        const ApiFailure failure(u"ERP chưa xác nhận chỉ tiêu KPI đã lưu."_qs, status ? std::optional<int>(status) : std::nullopt);
+        QCOMPARE(kpiEditorFailureText(KpiConfigKind(kind), std::make_exception_ptr(failure)), text);
+    }
+
     void sections_data()
     {
         QTest::addColumn<QString>("summary");
