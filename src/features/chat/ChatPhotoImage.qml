@@ -15,8 +15,9 @@ Item {
     // Where the bytes come from instead of the session's media (the branch CRM's own reads): an
     // object with an image `source` and a `status` that reads "unavailable" when it has none.
     property QtObject bytesProvider: null
-    // Read for this view alone and again on each realtime event of the internal rooms.
-    property bool live: false
+    // An internal room's viewer: the photo is read for that viewer alone and again on each realtime
+    // event of the internal rooms.
+    property QtObject liveView: null
     // The colour of the unavailable text on the thumbnail's bubble.
     property color textColor: AppTheme.onSurface
     // "loading", "ready" or "failed".
@@ -38,7 +39,7 @@ Item {
         path: photo.bytesProvider ? "" : photo.path
         staged: photo.staged
         thumbnail: photo.thumbnail
-        live: photo.live
+        liveView: photo.liveView
         devicePixelRatio: Screen.devicePixelRatio
         screenWidth: Screen.width
     }

@@ -15,8 +15,10 @@ Page {
     property int initialIndex: 0
     // Makes a page's photo (given the photo as `photo`); none: the session's own photo.
     property Component imageBuilder: null
-    // Each photo read under this viewer's own token and again after realtime events.
-    property bool live: false
+    // Internal room photos: each read for this viewer alone and again after realtime events.
+    property bool followRoomUpdates: false
+    // Tells this viewer's copies of the photos apart from any other view's.
+    readonly property QtObject liveView: QtObject {}
     property int selected: initialIndex
     property bool zoomed: false
 
@@ -116,7 +118,7 @@ Page {
                 path: zoom.modelData.path
                 staged: zoom.modelData.staged
                 thumbnail: false
-                live: viewer.live
+                liveView: viewer.followRoomUpdates ? viewer.liveView : null
                 textColor: "white"
             }
             PinchHandler {
