@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vudar.Widgets
 import Vudar.Dashboard
@@ -52,6 +53,7 @@ Pane {
             Button {
                 objectName: "kpiGrantBack"
                 flat: true
+                Material.foreground: AppTheme.primary
                 text: "Quay lại"
                 Accessible.name: text
                 onClicked: dialog.finish(undefined)
@@ -59,6 +61,7 @@ Pane {
             Button {
                 objectName: "kpiGrantConfirm"
                 flat: true
+                Material.foreground: AppTheme.primary
                 text: "Xác nhận"
                 Accessible.name: text
                 onClicked: {
