@@ -221,6 +221,49 @@ class ScreenGalleryTest : public QObject {
         }
     }
 
+    // The KPI reward screen from the overview's card: its reading form, then its configuration
+    // form with each list, the editor on a target and on a rule, and the delegation's reason.
+    void kpiRewards()
+    {
+        v().key(Qt::Key_1, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiRewardOpen")), 10000);
+        v().click(visible(QStringLiteral("kpiRewardOpen")));
+        const auto screenShown = [this] {
+            QQuickItem *page = visible(QStringLiteral("kpiRewardScreen"));
+            QObject *state = page ? page->property("screenState").value<QObject *>() : nullptr;
+            return state && state->property("body").toInt() == 3 ? state : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(screenShown(), 10000);
+        STEP(v().shoot(QStringLiteral("kpi-reward-overview")));
+        v().click(visible(QStringLiteral("kpiSection1")));
+        QTRY_VERIFY(visible(QStringLiteral("kpiRanking")));
+        STEP(v().shoot(QStringLiteral("kpi-reward-ranking")));
+        v().click(visible(QStringLiteral("kpiRewardSettings")));
+        QTRY_VERIFY_WITH_TIMEOUT(screenShown() && screenShown()->property("configuration").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiDelegationRows")), 10000);
+        STEP(v().shoot(QStringLiteral("kpi-config-overview")));
+        QMetaObject::invokeMethod(screenShown()->property("delegation").value<QObject *>(), "change", Q_ARG(int, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiGrantReasonDialog")), 10000);
+        STEP(v().shoot(QStringLiteral("kpi-grant-reason")));
+        v().click(visible(QStringLiteral("kpiGrantBack")));
+        QTRY_VERIFY(!visible(QStringLiteral("kpiGrantReasonDialog")));
+        for (int section : {1, 2, 4}) {
+            v().click(visible(u"kpiSection"_qs + QString::number(section)));
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiSectionRows")) && visible(QStringLiteral("kpiSectionRows"))->property("count").toInt() > 0,
+                                     10000);
+            STEP(v().shoot(u"kpi-config-"_qs + (section == 1 ? u"targets"_qs : section == 2 ? u"rules"_qs : u"reconcile"_qs)));
+            if (section == 4)
+                break;
+            QMetaObject::invokeMethod(screenShown()->property("list").value<QObject *>(), "open", Q_ARG(int, section == 1 ? -1 : 1));
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiEditorSubmit")), 10000);
+            STEP(v().shoot(section == 1 ? u"kpi-editor-target"_qs : u"kpi-editor-rule"_qs));
+            v().key(Qt::Key_Escape);
+            QTRY_VERIFY(!visible(QStringLiteral("kpiEditorSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+        }
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("kpiRewardScreen")));
+    }
+
     // The overview has its answer and its funnel.
     void dashboardSettled()
     {
@@ -782,6 +825,7 @@ Column {
         STEP(v().shoot(QStringLiteral("sign-in")));
         STEP(v().signIn(QStringLiteral("quantri"), QStringLiteral("sign-in-code")));
         STEP(destinations(QStringLiteral("admin")));
+        STEP(kpiRewards());
         STEP(bell());
         STEP(notificationCentre());
 

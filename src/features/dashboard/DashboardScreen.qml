@@ -195,6 +195,14 @@ FocusScope {
 
                 // The management cards take this place.
 
+                Loader {
+                    objectName: "dashboardKpiRewardCard"
+                    Layout.fillWidth: true
+                    active: dashboard.managementCardsShown
+                    visible: active && item !== null && item.shown
+                    sourceComponent: KpiRewardDashboardCard { container: screen.container }
+                }
+
                 ProgressBar {
                     objectName: "dashboardLoading"
                     Layout.fillWidth: true

@@ -75,6 +75,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installBranchInternalRoutes(*this);
     installAccountRoutes(*this);
     installManagementRoutes(*this);
+    installKpiRewardRoutes(*this);
 
     if (m_options.eventIntervalSeconds > 0) {
         connect(&m_customerTimer, &QTimer::timeout, this, [this] { receiveCustomerMessage(*this, {}, {}); });

@@ -26,7 +26,8 @@ void installTeamMapRoutes(DemoServer &server);      // the workplace-area map an
 void installInternalRoutes(DemoServer &server);     // the company's internal room and tasks
 void installBranchInternalRoutes(DemoServer &server); // the branch rooms, their tasks, media and hint websocket
 void installAccountRoutes(DemoServer &server);      // presence, other devices, the distribution and its websocket
-void installManagementRoutes(DemoServer &server);   // the ERP's officers, customers, organisation, rewards and workers
+void installManagementRoutes(DemoServer &server);
+void installKpiRewardRoutes(DemoServer &server);    // KPI reward summaries, targets, rules, reconciliation and grants   // the ERP's officers, customers, organisation, rewards and workers
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the
