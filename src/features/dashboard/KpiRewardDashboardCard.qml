@@ -26,9 +26,10 @@ Item {
         Button {
             objectName: "kpiRewardOpen"
             flat: true
-            text: "KPI & Thưởng"
+            // "&&": a single ampersand would mark a shortcut letter instead of showing.
+            text: "KPI && Thưởng"
             icon.source: AppIcons.source("dashboard")
-            Accessible.name: text
+            Accessible.name: "KPI & Thưởng"
             onClicked: card.openScreen()
         }
         ProgressBar {
