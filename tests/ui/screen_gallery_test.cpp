@@ -422,6 +422,13 @@ class ScreenGalleryTest : public QObject {
         QMetaObject::invokeMethod(settings, "choosePage", Q_ARG(QString, page));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("agent_0")), 10000);
         STEP(v().shoot(QStringLiteral("distribution-settings")));
+        // The chosen page's reply permissions, under the authority of its branch.
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffButton")), 10000);
+        v().click(visible(QStringLiteral("pageStaffButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffMember_0")), 10000);
+        STEP(v().shoot(QStringLiteral("distribution-page-staff")));
+        navigator()->pop();
+        QTRY_VERIFY(visible(QStringLiteral("assignmentSettingsScreen")));
         QQuickItem *history = visible(QStringLiteral("historyHeading"));
         QVERIFY(history);
         STEP(scrollIntoView(history));
@@ -890,7 +897,15 @@ Column {
 
         QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
         v().click(visible(QStringLiteral("sectionLeads")));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("lead_")), 10000);
         STEP(v().shoot(QStringLiteral("director-inbox-leads")));
+        // A lead of the branch in the lead sheet, as the branch's own detail.
+        pressUntil([&] { return visibleNamed(QStringLiteral("lead_")); },
+                   [&] { return visible(QStringLiteral("branchCrmLeadSheet")) != nullptr; });
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadDetailOwner")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-crm-lead-sheet")));
+        v().click(visible(QStringLiteral("leadDetailClose")));
+        QTRY_VERIFY(!visible(QStringLiteral("branchCrmLeadSheet")));
 
         STEP(accountPage(QStringLiteral("director")));
         // The fanpage permissions of the branch, from the Lead section.

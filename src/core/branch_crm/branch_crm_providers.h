@@ -83,6 +83,7 @@ namespace build {
 QCoro::Task<ConversationPage> branchInboxPage(rt::Ref ref, BranchInboxPageKey key);
 QCoro::Task<ConversationPage> branchInboxFirstPage(rt::Ref ref, ConversationQuery query);
 QCoro::Task<LeadPage> branchLeadPage(rt::Ref ref, BranchLeadPageKey key);
+QCoro::Task<LeadPage> branchLeadFirstPage(rt::Ref ref, LeadListQuery query);
 QCoro::Task<QByteArray> branchPhotoBytes(rt::Ref ref, BranchPhotoKey key);
 QCoro::Task<boost::json::object> branchLeadAnalytics(rt::Ref ref, BranchCrmDashboardKey key);
 QCoro::Task<boost::json::object> branchStaffAnalytics(rt::Ref ref, BranchStaffAnalyticsKey key);
@@ -99,6 +100,9 @@ inline const auto branchInboxFirstPageProvider =
     rt::FutureProvider<ConversationPage>::family<ConversationQuery>(build::branchInboxFirstPage).autoDispose();
 inline const auto branchLeadPageProvider =
     rt::FutureProvider<LeadPage>::family<BranchLeadPageKey>(build::branchLeadPage).autoDispose();
+// The leads screen's own family shape, keyed by the query alone and following the live scope.
+inline const auto branchLeadFirstPageProvider =
+    rt::FutureProvider<LeadPage>::family<LeadListQuery>(build::branchLeadFirstPage).autoDispose();
 inline const auto branchPhotoBytesProvider =
     rt::FutureProvider<QByteArray>::family<BranchPhotoKey>(build::branchPhotoBytes).autoDispose();
 inline const auto branchLeadAnalyticsProvider =

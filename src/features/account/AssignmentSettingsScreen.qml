@@ -47,18 +47,15 @@ Page {
                 color: AppTheme.appBarForeground
                 elide: Text.ElideRight
             }
-            // The page's reply permissions open from here once that screen is in this version.
             ToolButton {
                 objectName: "pageStaffButton"
-                visible: page.showSettings
-                enabled: false
+                visible: page.showSettings && settings.pageStaffShown
                 text: "Quyền Fanpage"
                 icon.source: AppIcons.source("admin")
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
                 Accessible.name: text
-                ToolTip.visible: hovered
-                ToolTip.text: "Chưa có trong phiên bản này"
+                onClicked: settings.openPageStaff()
             }
         }
     }

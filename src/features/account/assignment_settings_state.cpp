@@ -1,6 +1,7 @@
 #include "features/account/assignment_settings_state.h"
 
 #include "core/account/lead_distribution_realtime.h"
+#include "core/branch_crm/branch_page_staff.h"
 #include "core/models/json_readers.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/capabilities_providers.h"
@@ -11,6 +12,7 @@
 #include "core/repositories/repository_providers.h"
 #include "features/account/session_list_model.h"
 #include "runtime/app_lifecycle.h"
+#include "runtime/navigator.h"
 #include "runtime/provider.h"
 #include "runtime/provider_watcher.h"
 #include "runtime/snack_bars.h"
@@ -59,7 +61,10 @@ std::optional<qint64> integerOf(const json::value *value)
 const QStringList AssignmentSettingsState::modes{QStringLiteral("online_only"), QStringLiteral("all_enabled"),
                                                  QStringLiteral("shift_only"), QStringLiteral("least_load")};
 
-AssignmentSettingsState::AssignmentSettingsState(QObject *parent) : QObject(parent) {}
+AssignmentSettingsState::AssignmentSettingsState(QObject *parent) : QObject(parent)
+{
+    connect(this, &AssignmentSettingsState::changed, this, &AssignmentSettingsState::followAuthority);
+}
 
 AssignmentSettingsState::~AssignmentSettingsState()
 {
@@ -104,6 +109,7 @@ void AssignmentSettingsState::start()
     disconnect(m_handleGone);
     m_handleGone = connect(m_container, &QObject::destroyed, this, [this] {
         closeLive();
+        m_authorityWatcher.reset();
         m_watcher.reset();
     });
     rt::ProviderContainer &container = m_container->container();
@@ -372,6 +378,51 @@ void AssignmentSettingsState::choosePage(const QString &pageId)
     m_selectedPage = pageId;
     emit changed();
     load(false);
+}
+
+std::optional<qint64> AssignmentSettingsState::selectedPageBranch() const
+{
+    const json::object *page = m_selectedPage ? m_pages.find(*m_selectedPage) : nullptr;
+    const std::optional<qint64> branch = page ? integerOf(page->if_contains("branch_id")) : std::nullopt;
+    return branch && *branch > 0 ? branch : std::nullopt;
+}
+
+void AssignmentSettingsState::followAuthority()
+{
+    const std::optional<qint64> branch = m_container && m_watcher ? selectedPageBranch() : std::nullopt;
+    if (branch == m_authorityBranch && (m_authorityWatcher || !branch))
+        return;
+    m_authorityBranch = branch;
+    m_authority.reset();
+    m_authorityWatcher.reset();
+    if (!branch) {
+        emit changed();
+        return;
+    }
+    m_authorityWatcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) {
+        const std::optional<BranchCrmScope> authority = w.watch(erpPageStaffAuthorityProvider(*m_authorityBranch));
+        if (authority == m_authority)
+            return;
+        m_authority = authority;
+        emit changed();
+    });
+    m_authorityWatcher->start();
+}
+
+void AssignmentSettingsState::openPageStaff()
+{
+    if (!pageStaffShown() || !m_container)
+        return;
+    const json::object *page = m_pages.find(*m_selectedPage);
+    const std::optional<qint64> id = page ? integerOf(page->if_contains("id")) : std::nullopt;
+    const json::value *name = page ? page->if_contains("name") : nullptr;
+    // Read again: the authority in force now, not the one last shown.
+    const std::optional<BranchCrmScope> authority =
+        m_container->container().read(erpPageStaffAuthorityProvider(*m_authorityBranch));
+    if (!id || !name || !name->is_string() || !authority || authority != m_authority)
+        return;
+    if (rt::Navigator *navigator = rt::Navigator::of(this))
+        navigator->push(erpPageStaffScreen(m_container, *id, jsonText(name), *authority));
 }
 
 void AssignmentSettingsState::setActive(bool active)

@@ -60,6 +60,8 @@ class AssignmentSettingsState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(vudar::AgentListModel *staff READ staff CONSTANT)
     Q_PROPERTY(vudar::HistoryListModel *history READ history CONSTANT)
     Q_PROPERTY(vudar::PageListModel *pages READ pages CONSTANT)
+    // The chosen page's reply permissions may be opened: its branch grants a page-staff authority.
+    Q_PROPERTY(bool pageStaffShown READ pageStaffShown NOTIFY changed)
 
 public:
     static const QStringList modes;
@@ -106,6 +108,8 @@ public:
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void clearSelection();
     Q_INVOKABLE void save();
+    Q_INVOKABLE void openPageStaff();
+    bool pageStaffShown() const { return m_selectedPage && m_authority && m_authority->branchId == m_authorityBranch; }
 
     void classBegin() override {}
     void componentComplete() override;
@@ -131,6 +135,8 @@ private:
     void resetForScope();
     void foregroundChanged(bool foreground);
     void showSnackBar(const QString &text) const;
+    std::optional<qint64> selectedPageBranch() const;
+    void followAuthority();
 
     static QCoro::Task<> loadNow(QPointer<AssignmentSettingsState> self, bool quiet);
     static QCoro::Task<> saveNow(QPointer<AssignmentSettingsState> self);
@@ -168,6 +174,10 @@ private:
     // A refresh asked for while a save was in flight, run once its outcome is shown.
     bool m_reloadAfterSave = false;
     std::unique_ptr<LeadDistributionRealtime> m_live;
+    // The page-staff authority of the chosen page's branch, watched while that branch stays.
+    std::unique_ptr<rt::ProviderWatcher> m_authorityWatcher;
+    std::optional<qint64> m_authorityBranch;
+    std::optional<BranchCrmScope> m_authority;
 };
 
 } // namespace vudar

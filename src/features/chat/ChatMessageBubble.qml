@@ -21,6 +21,9 @@ Item {
     required property var attachments
     required property bool local
     property var container: null
+    // Makes the photo of an image attachment (given the attachment as `attachment`); none: the
+    // session's own photo.
+    property Component imageBuilder: null
     property real maxBubbleWidth: width * 0.78
 
     signal retryRequested(string messageId)
@@ -88,11 +91,19 @@ Item {
                         Layout.bottomMargin: 8
                         implicitWidth: modelData.image ? 240 : Math.min(260, card.implicitWidth)
                         implicitHeight: modelData.image ? 160 : card.implicitHeight
+                        Loader {
+                            anchors.fill: parent
+                            active: modelData.image && row.imageBuilder !== null
+                            sourceComponent: row.imageBuilder
+                            onLoaded: item.attachment = modelData
+                            Accessible.role: Accessible.Graphic
+                            Accessible.name: "Mở ảnh toàn màn hình"
+                        }
                         ChatPhotoImage {
                             objectName: "photo:" + row.messageId + ":" + modelData.index
-                            visible: modelData.image
+                            visible: modelData.image && row.imageBuilder === null
                             anchors.fill: parent
-                            container: modelData.image ? row.container : null
+                            container: modelData.image && row.imageBuilder === null ? row.container : null
                             path: modelData.path
                             staged: modelData.staged
                             thumbnail: true

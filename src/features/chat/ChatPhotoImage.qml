@@ -12,27 +12,34 @@ Item {
     property string path
     property bool staged: false
     property bool thumbnail: true
-    // Read for this view alone and again on each realtime event of the internal rooms.
-    property bool live: false
+    // Where the bytes come from instead of the session's media (the branch CRM's own reads): an
+    // object with an image `source` and a `status` that reads "unavailable" when it has none.
+    property QtObject bytesProvider: null
+    // An internal room's viewer: the photo is read for that viewer alone and again on each realtime
+    // event of the internal rooms.
+    property QtObject liveView: null
     // The colour of the unavailable text on the thumbnail's bubble.
     property color textColor: AppTheme.onSurface
     // "loading", "ready" or "failed".
     readonly property string status: image.status === Image.Ready ? "ready"
-                                   : image.status === Image.Error || (image.source.toString() === "" && path !== "") ? "failed"
+                                   : image.status === Image.Error || unavailable ? "failed"
                                    : "loading"
+    readonly property bool unavailable: bytesProvider ? bytesProvider.status === "unavailable"
+                                                      : image.source.toString() === "" && path !== ""
+    readonly property url shownSource: bytesProvider ? bytesProvider.source : photoSource.source
 
     function reload() {
         image.source = ""
-        image.source = Qt.binding(() => photoSource.source)
+        image.source = Qt.binding(() => photo.shownSource)
     }
 
     ChatPhotoSource {
         id: photoSource
         container: photo.container
-        path: photo.path
+        path: photo.bytesProvider ? "" : photo.path
         staged: photo.staged
         thumbnail: photo.thumbnail
-        live: photo.live
+        liveView: photo.liveView
         devicePixelRatio: Screen.devicePixelRatio
         screenWidth: Screen.width
     }
@@ -41,7 +48,7 @@ Item {
         id: image
         objectName: "chatPhoto"
         anchors.fill: parent
-        source: photoSource.source
+        source: photo.shownSource
         sourceSize.width: photoSource.requestWidth
         fillMode: photo.thumbnail ? Image.PreserveAspectCrop : Image.PreserveAspectFit
         asynchronous: true

@@ -13,8 +13,12 @@ Page {
     required property ContainerHandle container
     required property var photos
     property int initialIndex: 0
-    // Each photo read under this viewer's own token and again after realtime events.
-    property bool live: false
+    // Makes a page's photo (given the photo as `photo`); none: the session's own photo.
+    property Component imageBuilder: null
+    // Internal room photos: each read for this viewer alone and again after realtime events.
+    property bool followRoomUpdates: false
+    // Tells this viewer's copies of the photos apart from any other view's.
+    readonly property QtObject liveView: QtObject {}
     property int selected: initialIndex
     property bool zoomed: false
 
@@ -97,15 +101,24 @@ Page {
                 const at = zoom.mapFromItem(handler.parent, position.x, position.y)
                 zoomAt(s, at.x, at.y)
             }
-            ChatPhotoImage {
-                objectName: "viewerPhoto:" + zoom.index
+            Loader {
+                objectName: "viewerBuiltPhoto:" + zoom.index
                 width: zoom.contentWidth
                 height: zoom.contentHeight
-                container: viewer.container
+                active: viewer.imageBuilder !== null
+                sourceComponent: viewer.imageBuilder
+                onLoaded: item.photo = zoom.modelData
+            }
+            ChatPhotoImage {
+                objectName: "viewerPhoto:" + zoom.index
+                visible: viewer.imageBuilder === null
+                width: zoom.contentWidth
+                height: zoom.contentHeight
+                container: viewer.imageBuilder === null ? viewer.container : null
                 path: zoom.modelData.path
                 staged: zoom.modelData.staged
                 thumbnail: false
-                live: viewer.live
+                liveView: viewer.followRoomUpdates ? viewer.liveView : null
                 textColor: "white"
             }
             PinchHandler {

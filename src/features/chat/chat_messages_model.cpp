@@ -85,6 +85,11 @@ QVariant ChatMessagesModel::value(const ChatRow &row, int role) const
 
 QHash<int, QByteArray> ChatMessagesModel::roleNames() const
 {
+    return bubbleRoleNames();
+}
+
+QHash<int, QByteArray> ChatMessagesModel::bubbleRoleNames()
+{
     return {{MessageIdRole, "messageId"},       {DirectionRole, "direction"},
             {TextRole, "text"},                 {FooterRole, "footer"},
             {DayLabelRole, "dayLabel"},         {CanRetryRole, "canRetry"},

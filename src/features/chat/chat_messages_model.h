@@ -47,6 +47,8 @@ public:
         LocalRole,
     };
     Q_ENUM(Role)
+    // The bubble's roles, which the branch CRM's messages give as well.
+    static QHash<int, QByteArray> bubbleRoleNames();
 
     explicit ChatMessagesModel(QObject *parent = nullptr);
 

@@ -89,11 +89,11 @@ void ChatPhotoSource::setThumbnail(bool thumbnail)
     emit inputChanged();
 }
 
-void ChatPhotoSource::setLive(bool live)
+void ChatPhotoSource::setLiveView(QObject *view)
 {
-    if (m_live == live)
+    if (m_liveView == view)
         return;
-    m_live = live;
+    m_liveView = view;
     emit inputChanged();
     start();
 }
@@ -149,7 +149,8 @@ void ChatPhotoSource::build(rt::ProviderWatcher &w)
         m_principal = session->principalNamespace();
     if (session && session->principalNamespace() != *m_principal)
         session.reset();
-    if (m_live) {
+    const QObject *view = m_liveView;
+    if (view) {
         w.listen(realtimeEventsProvider, [this](const rt::AsyncValue<RealtimeEvent> &next) {
             if (next.hasData() && next.value().affectsInternal()) {
                 ++m_liveReads;
@@ -159,7 +160,7 @@ void ChatPhotoSource::build(rt::ProviderWatcher &w)
         });
     }
     // A live photo's scope is its own, and a new one after each realtime event.
-    const QString variant = m_live ? QString::number(quintptr(this), 16) + u'-' + QString::number(m_liveReads) : QString();
+    const QString variant = view ? QString::number(quintptr(view), 16) + u'-' + QString::number(m_liveReads) : QString();
     const QString scope = session ? widgets::mediaScopeOf(*session) + variant : QString();
     if (scope == m_scope && (m_binding.isBound() || !session))
         return;
@@ -171,9 +172,8 @@ void ChatPhotoSource::build(rt::ProviderWatcher &w)
         const std::shared_ptr<ApiClient> client = c.read(apiClientProvider);
         const InboxRepository repository = c.read(inboxRepositoryProvider);
         widgets::MediaFetch fetch = widgets::fetchThrough(client);
-        if (m_live) {
+        if (view) {
             const QPointer<rt::ContainerHandle> handle = m_container;
-            const void *view = this;
             fetch = [handle, view](QString path, qint64 maxBytes) {
                 return liveBytes(handle, LiveMediaKey{std::move(path), view}, maxBytes);
             };

@@ -30,9 +30,10 @@ class ChatPhotoSource : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY inputChanged)
     Q_PROPERTY(bool staged READ staged WRITE setStaged NOTIFY inputChanged)
     Q_PROPERTY(bool thumbnail READ thumbnail WRITE setThumbnail NOTIFY inputChanged)
-    // Read afresh for this photo alone and again after each realtime event of the internal rooms,
+    // When given, the photo belongs to an internal room: it is read afresh for this view (the
+    // object tells viewers apart) and again after each realtime event of the internal rooms,
     // rather than from the session's shared pictures.
-    Q_PROPERTY(bool live READ live WRITE setLive NOTIFY inputChanged)
+    Q_PROPERTY(QObject *liveView READ liveView WRITE setLiveView NOTIFY inputChanged)
     Q_PROPERTY(qreal devicePixelRatio READ devicePixelRatio WRITE setDevicePixelRatio NOTIFY inputChanged)
     // The logical width of the screen the photo is shown on.
     Q_PROPERTY(qreal screenWidth READ screenWidth WRITE setScreenWidth NOTIFY inputChanged)
@@ -55,8 +56,8 @@ public:
     void setStaged(bool staged);
     bool thumbnail() const { return m_thumbnail; }
     void setThumbnail(bool thumbnail);
-    bool live() const { return m_live; }
-    void setLive(bool live);
+    QObject *liveView() const { return m_liveView; }
+    void setLiveView(QObject *view);
     qreal devicePixelRatio() const { return m_devicePixelRatio; }
     void setDevicePixelRatio(qreal ratio);
     qreal screenWidth() const { return m_screenWidth; }
@@ -86,7 +87,7 @@ private:
     QString m_path;
     bool m_staged = false;
     bool m_thumbnail = true;
-    bool m_live = false;
+    QPointer<QObject> m_liveView;
     // Each realtime event of a live photo gives its bytes a new address.
     int m_liveReads = 0;
     qreal m_devicePixelRatio = 1;

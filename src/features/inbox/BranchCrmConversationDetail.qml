@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Vudar.Widgets
 import Vudar.Chat
 import Vudar.Inbox
+import Vudar.Vudar
 
 // One record of the branch CRM: a conversation with its messages and reply composer, or a lead.
 Page {
@@ -31,8 +32,10 @@ Page {
         onDraftChanged: if (composerLoader.item && composerLoader.item.text !== draft) composerLoader.item.replaceText(draft)
     }
 
+    // In the lead detail sheet the sheet's frame carries the title.
     header: Rectangle {
-        implicitHeight: 56
+        visible: page.section !== "vudar"
+        implicitHeight: visible ? 56 : 0
         color: AppTheme.appBarBackground
         RowLayout {
             anchors.fill: parent
@@ -78,9 +81,16 @@ Page {
         running: visible
     }
 
+    // A lead: its detail body, which scrolls itself; a lead never has a composer.
+    Loader {
+        anchors.fill: parent
+        active: detail.status === "ready" && detail.isLead
+        sourceComponent: leadView
+    }
+
     ColumnLayout {
         anchors.fill: parent
-        visible: detail.status === "ready"
+        visible: detail.status === "ready" && !detail.isLead
         spacing: 0
 
         ListView {
@@ -118,14 +128,6 @@ Page {
                     wrapMode: Text.Wrap
                     color: AppTheme.onSurfaceVariant
                 }
-                Loader {
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
-                    active: detail.isLead
-                    visible: active
-                    sourceComponent: leadView
-                }
                 Item { implicitHeight: 12; visible: !detail.isLead }
                 Button {
                     Accessible.name: text
@@ -146,12 +148,10 @@ Page {
                     color: AppTheme.onSurfaceVariant
                 }
             }
-            delegate: BranchCrmMessage {
-                width: ListView.view.width
+            delegate: ChatMessageBubble {
                 container: page.container
-                scope: page.scope
-                photoView: detail
-                onAttachmentOpened: (path, mimeType, name) => detail.openAttachment(path, mimeType, name)
+                imageBuilder: thumbnail
+                onAttachmentOpened: (messageId, index) => detail.openAttachmentOf(messageId, index)
             }
         }
 
@@ -213,71 +213,86 @@ Page {
         }
     }
 
+    // A photo of a message, read through the branch client as this screen's own copy.
+    Component {
+        id: thumbnail
+        ChatPhotoImage {
+            property var attachment: ({})
+            objectName: "branchPhoto:" + (attachment.path ?? "")
+            thumbnail: true
+            path: attachment.path ?? ""
+            bytesProvider: BranchPhotoSource {
+                container: page.container
+                scope: page.scope
+                path: attachment.path ?? ""
+                mimeType: attachment.mimeType ?? ""
+                view: detail
+            }
+        }
+    }
+
     Component {
         id: leadView
-        ColumnLayout {
-            spacing: 8
-            RowLayout {
-                visible: detail.leadPhone !== ""
-                spacing: 8
-                Label {
-                    objectName: "branchLeadPhone"
-                    text: detail.leadPhone
-                    textFormat: Text.PlainText
-                    color: AppTheme.onSurface
-                }
-                Button {
-                    Accessible.name: text
-                    objectName: "branchLeadCall"
-                    text: "Gọi"
-                    enabled: !detail.contacting
-                    font.capitalization: Font.MixedCase
-                    onClicked: detail.contact("tel")
-                }
-                Button {
-                    Accessible.name: text
-                    objectName: "branchLeadZalo"
-                    text: "Zalo"
-                    enabled: !detail.contacting
-                    font.capitalization: Font.MixedCase
-                    onClicked: detail.contact("zalo")
-                }
+        LeadDetailContent {
+            topMargin: 12
+            detail: page.detailState.leadView
+            showStageLabel: true
+            onOpenConversation: page.detailState.openConversation()
+            onContactRequested: (action) => page.detailState.contact(action === "call" ? "tel" : "zalo")
+            assignAction: page.detailState.assignShown ? assignButton : null
+            stageControl: page.detailState.stageShown ? stageButton : null
+            footer: page.detailState.savingStage ? savingBar : page.detailState.conversionShown ? conversionButton : null
+        }
+    }
+    Component {
+        id: assignButton
+        IconButton {
+            objectName: "branchLeadAssign"
+            enabled: !detail.savingStage && !detail.assigning
+            icon.source: AppIcons.source("manage_accounts")
+            icon.color: AppTheme.onSurface
+            Accessible.name: "Phân công Lead"
+            ToolTip.visible: hovered
+            ToolTip.text: "Phân công Lead"
+            onClicked: detail.chooseAssignment()
+        }
+    }
+    Component {
+        id: stageButton
+        Item {
+            implicitHeight: stageChange.implicitHeight
+            Button {
+                id: stageChange
+                objectName: "branchLeadStageButton"
+                enabled: !detail.savingStage && !detail.assigning
+                font.capitalization: Font.MixedCase
+                icon.source: AppIcons.source("swap")
+                text: "Chuyển giai đoạn"
+                Accessible.name: text
+                onClicked: detail.chooseStage()
             }
-            RowLayout {
-                spacing: 8
-                Button {
-                    Accessible.name: text
-                    objectName: "branchLeadStageButton"
-                    visible: detail.stageShown
-                    enabled: !detail.savingStage && !detail.assigning
-                    font.capitalization: Font.MixedCase
-                    text: "⇄ Chuyển giai đoạn"
-                    onClicked: detail.chooseStage()
-                }
-                Button {
-                    objectName: "branchLeadAssign"
-                    visible: detail.assignShown
-                    enabled: !detail.savingStage && !detail.assigning
-                    font.capitalization: Font.MixedCase
-                    text: "Phân công Lead"
-                    Accessible.name: "Phân công Lead"
-                    onClicked: detail.chooseAssignment()
-                }
-                Button {
-                    Accessible.name: text
-                    objectName: "branchLeadConversation"
-                    visible: detail.conversationShown
-                    flat: true
-                    font.capitalization: Font.MixedCase
-                    text: "Mở hội thoại"
-                    onClicked: detail.openConversation()
-                }
-            }
-            ProgressBar {
-                objectName: "branchLeadSaving"
-                Layout.fillWidth: true
-                visible: detail.savingStage
-                indeterminate: true
+        }
+    }
+    Component {
+        id: savingBar
+        ProgressBar {
+            objectName: "branchLeadSaving"
+            indeterminate: true
+        }
+    }
+    Component {
+        id: conversionButton
+        Item {
+            implicitHeight: conversion.implicitHeight
+            Button {
+                id: conversion
+                objectName: "branchLeadConversion"
+                flat: true
+                font.capitalization: Font.MixedCase
+                icon.source: AppIcons.source("verified")
+                text: detail.conversionLabel
+                Accessible.name: text
+                onClicked: detail.openConversion()
             }
         }
     }

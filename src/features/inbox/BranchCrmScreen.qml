@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vudar.Widgets
 import Vudar.Inbox
+import Vudar.Vudar
 
 // The branch director's inbox or leads of one branch scope, read through the branch CRM.
 Item {
@@ -56,7 +57,9 @@ Item {
             actions: screen.actions
             header: screen.header
             isVisible: screen.active
-            detailComponent: Component {
+            detailComponent: (conversation) => conversation ? branchDetail : null
+            Component {
+                id: branchDetail
                 BranchCrmConversationDetail {
                     container: screen.container
                     scope: screen.scope
@@ -68,28 +71,31 @@ Item {
         }
     }
 
-    // The leads list of the branch comes with the leads screen; until then its place and the
-    // fanpage permissions.
     Component {
         id: leadsSection
-        PlaceholderScreen {
+        VudarScreen {
             objectName: "branchCrmLeads"
-            title: "Lead"
-            headerView: screen.drilldown === "" ? screen.header : null
-            actions: Component {
-                RowLayout {
-                    ToolButton {
-                        objectName: "branchPageStaffButton"
-                        visible: crm.pageStaffShown
-                        text: "👥"
-                        Accessible.name: "Quyền Fanpage"
-                        ToolTip.visible: hovered
-                        ToolTip.text: "Quyền Fanpage"
-                        onClicked: crm.openPageStaff()
-                    }
-                    Loader { sourceComponent: screen.actions; active: screen.actions !== null }
-                }
-            }
+            container: screen.container
+            branchSource: crm.leadSource
+            phoneFilter: screen.drilldown === "hasPhone" ? "has_phone" : "all"
+            createdToday: screen.drilldown === "today"
+            header: screen.drilldown === "" ? screen.header : null
+            actions: screen.actions
+            isSelected: () => screen.active
+            leadingAction: crm.pageStaffShown ? pageStaffButton : null
+        }
+    }
+
+    Component {
+        id: pageStaffButton
+        IconButton {
+            objectName: "branchPageStaffButton"
+            icon.source: AppIcons.source("manage_accounts")
+            icon.color: AppTheme.appBarForeground
+            Accessible.name: "Quyền Fanpage"
+            ToolTip.visible: hovered
+            ToolTip.text: "Quyền Fanpage"
+            onClicked: crm.openPageStaff()
         }
     }
 }

@@ -22,8 +22,9 @@ Item {
     property InboxFeedHandle feed: null
     property string drilldown: ""
     property string screenKey: ""
-    // Builds the wide layout's detail view for a conversation; null gives the chat.
-    property Component detailComponent: null
+    // The wide layout's detail view: a function given the selected conversation that answers a
+    // Component; when there is none, or it answers none, the chat shows the conversation.
+    property var detailComponent: null
 
     readonly property bool wide: width >= 1050
     readonly property alias screenState: inbox
@@ -334,8 +335,10 @@ Item {
             property string key: screen.wide ? inbox.selectedId : ""
             onKeyChanged: {
                 sourceComponent = null
-                if (key !== "")
-                    sourceComponent = screen.detailComponent ? screen.detailComponent : chatComponent
+                if (key === "")
+                    return
+                const own = typeof screen.detailComponent === "function" ? screen.detailComponent(inbox.selectedConversation) : null
+                sourceComponent = own ? own : chatComponent
             }
         }
         Component {

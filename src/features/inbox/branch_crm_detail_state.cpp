@@ -7,10 +7,12 @@
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/display_clock.h"
 #include "core/providers/session_providers.h"
+#include "core/repositories/repository_providers.h"
 #include "features/chat/chat_file_picker.h"
 #include "features/inbox/inbox_screen_state.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
+#include "shared/widgets/lead_conversion_sheet.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -40,7 +42,9 @@ QString newClientId()
 
 BranchCrmDetailState::BranchCrmDetailState(QObject *parent) : QObject(parent)
 {
-    m_photos.setItemRoleNames({{Qt::UserRole + 1, "path"}, {Qt::UserRole + 2, "mimeType"}});
+    connect(this, &BranchCrmDetailState::changed, this, [this] {
+        m_leadView.show(isLead() ? m_detail->lead : std::nullopt, m_now, conversationShown(), current() && !m_contacting);
+    });
     m_templates.setItemRoleNames({{Qt::UserRole + 1, "title"}, {Qt::UserRole + 2, "body"}});
 }
 
@@ -121,6 +125,51 @@ QString BranchCrmDetailState::leadStage() const
 bool BranchCrmDetailState::conversationShown() const
 {
     return isLead() && m_inboxRight && (*m_detail->lead)->conversationId.has_value();
+}
+
+bool BranchCrmDetailState::conversionAllowed() const
+{
+    return current() && !m_assigning && !m_savingStage && stageScopeHeld() && isLead() && m_detail->canOpenConversion
+           && (*m_detail->lead)->stageConversationId;
+}
+
+bool BranchCrmDetailState::conversionShown() const
+{
+    return !m_savingStage && m_detail && !m_detail->stage && m_detail->canOpenConversion && stageScopeHeld() && isLead();
+}
+
+QString BranchCrmDetailState::conversionLabel() const
+{
+    return isLead() && (*m_detail->lead)->stage == LeadStage::converted ? QStringLiteral("Thông tin chuyển đổi")
+                                                                         : QStringLiteral("Chuyển đổi Lead");
+}
+
+void BranchCrmDetailState::openConversion()
+{
+    conversionNow(QPointer<BranchCrmDetailState>(this));
+}
+
+QCoro::Task<bool> BranchCrmDetailState::conversionNow(QPointer<BranchCrmDetailState> self)
+{
+    if (!self || !self->conversionAllowed() || !self->m_container)
+        co_return false;
+    const Lead lead = *self->m_detail->lead;
+    const BranchCrmScope scope = *self->m_scope;
+    rt::ProviderContainer &c = self->m_container->container();
+    widgets::LeadConversionRequest request;
+    request.contactId = lead->id;
+    request.repository = c.read(leadRepositoryProvider);
+    request.principal = scope.principal;
+    request.generation = scope.generation;
+    request.requiresWorkspaceScope = false;
+    request.conversationId = QString::number(*lead->stageConversationId);
+    request.branchScope = scope;
+    const bool done = co_await widgets::showLeadConversionSheet(rt::Navigator::of(self.data()), &c, std::move(request));
+    if (!self || !done || !self->current())
+        co_return false;
+    emit self->recordChanged();
+    load(self, std::nullopt);
+    co_return true;
 }
 
 bool BranchCrmDetailState::stageScopeHeld() const
@@ -263,16 +312,20 @@ void BranchCrmDetailState::show(std::optional<BranchCrmDetail> detail)
     m_messages.setMessages(m_detail ? m_detail->history.items : QList<ChatMessage>());
     m_photos.clear();
     if (m_detail) {
-        QSet<QString> seen;
+        QHash<QString, qsizetype> place;
         for (const ChatMessage &message : m_detail->history.items) {
             for (const ChatAttachment &attachment : BranchCrmMessagesModel::branchAttachments(message)) {
-                if (attachment.media() != MessageMedia::image || seen.contains(attachment.mediaUrl))
+                if (attachment.media() != MessageMedia::image)
                     continue;
-                seen.insert(attachment.mediaUrl);
-                auto *item = new QStandardItem;
-                item->setData(attachment.mediaUrl, Qt::UserRole + 1);
-                item->setData(attachment.mimeType.value_or(QString()), Qt::UserRole + 2);
-                m_photos.appendRow(item);
+                const QVariantMap photo{{QStringLiteral("path"), attachment.mediaUrl},
+                                        {QStringLiteral("mimeType"), attachment.mimeType.value_or(QString())},
+                                        {QStringLiteral("staged"), false}};
+                if (const auto at = place.constFind(attachment.mediaUrl); at != place.cend()) {
+                    m_photos[*at] = photo;
+                    continue;
+                }
+                place.insert(attachment.mediaUrl, m_photos.size());
+                m_photos.append(photo);
             }
         }
     }
@@ -504,9 +557,10 @@ QCoro::Task<> BranchCrmDetailState::stageNow(QPointer<BranchCrmDetailState> self
         co_return;
     }
     if (*stage == LeadStage::converted) {
-        // The conversion sheet of the leads is not in this version.
-        self->snack(QStringLiteral("Chuyển đổi Lead chưa có trong phiên bản này."));
-        self->m_stageDialogOpen = false;
+        // The success stage is never sent: it is the conversion into a candidate.
+        co_await conversionNow(self);
+        if (self)
+            self->m_stageDialogOpen = false;
         co_return;
     }
     self->m_savingStage = true;
@@ -636,21 +690,37 @@ void BranchCrmDetailState::openAttachment(const QString &path, const QString &mi
     attachment.mimeType = mimeType;
     attachment.originalName = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
     if (attachment.media() == MessageMedia::image) {
-        if (rt::Navigator *navigator = rt::Navigator::of(this)) {
-            int start = 0;
-            for (int row = 0; row < m_photos.rowCount(); ++row) {
-                if (m_photos.item(row)->data(Qt::UserRole + 1).toString() == path)
-                    start = row;
-            }
+        qsizetype start = -1;
+        for (qsizetype row = 0; row < m_photos.size() && start < 0; ++row) {
+            if (m_photos.at(row).toMap().value(QStringLiteral("path")).toString() == path)
+                start = row;
+        }
+        rt::Navigator *navigator = rt::Navigator::of(this);
+        if (navigator && start >= 0)
             navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchPhotoViewer.qml")),
                                             {{QStringLiteral("container"), QVariant::fromValue(m_container.data())},
                                              {QStringLiteral("scope"), scopeMap()},
-                                             {QStringLiteral("photos"), QVariant::fromValue(static_cast<QObject *>(&m_photos))},
-                                             {QStringLiteral("startIndex"), start}}));
-        }
+                                             {QStringLiteral("photos"), m_photos},
+                                             {QStringLiteral("startIndex"), int(start)}}));
         return;
     }
     openAttachmentNow(QPointer<BranchCrmDetailState>(this), std::move(attachment));
+}
+
+void BranchCrmDetailState::openAttachmentOf(const QString &messageId, int index)
+{
+    if (!m_detail)
+        return;
+    for (const ChatMessage &message : m_detail->history.items) {
+        if (message->id != messageId)
+            continue;
+        const QList<ChatAttachment> shown = BranchCrmMessagesModel::branchAttachments(message);
+        if (index < 0 || index >= shown.size())
+            return;
+        const ChatAttachment &attachment = shown.at(index);
+        openAttachment(attachment.mediaUrl, attachment.mimeType.value_or(QString()), attachment.originalName.value_or(QString()));
+        return;
+    }
 }
 
 QCoro::Task<> BranchCrmDetailState::openAttachmentNow(QPointer<BranchCrmDetailState> self, ChatAttachment attachment)

@@ -2,6 +2,7 @@
 
 #include "core/branch_crm/branch_crm_api.h"
 #include "features/inbox/branch_crm_messages_model.h"
+#include "features/vudar/lead_content_view.h"
 #include "runtime/cancel_token.h"
 #include "runtime/clock.h"
 #include "runtime/container_handle.h"
@@ -51,6 +52,8 @@ class BranchCrmDetailState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasOlder READ hasOlder NOTIFY changed)
     Q_PROPERTY(QString leadPhone READ leadPhone NOTIFY changed)
     Q_PROPERTY(QString leadStage READ leadStage NOTIFY changed)
+    // What the lead detail's body reads of the lead shown.
+    Q_PROPERTY(vudar::leads::LeadContentView *leadView READ leadView CONSTANT)
 
     Q_PROPERTY(bool composerShown READ composerShown NOTIFY changed)
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
@@ -66,6 +69,9 @@ class BranchCrmDetailState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool stageShown READ stageShown NOTIFY changed)
     Q_PROPERTY(bool assignShown READ assignShown NOTIFY changed)
     Q_PROPERTY(bool conversationShown READ conversationShown NOTIFY changed)
+    // The footer's conversion button of a lead without a stage edit, and its label.
+    Q_PROPERTY(bool conversionShown READ conversionShown NOTIFY changed)
+    Q_PROPERTY(QString conversionLabel READ conversionLabel NOTIFY changed)
     Q_PROPERTY(bool savingStage READ savingStage NOTIFY changed)
     Q_PROPERTY(bool assigning READ assigning NOTIFY changed)
     Q_PROPERTY(bool contacting READ contacting NOTIFY changed)
@@ -98,6 +104,7 @@ public:
     QString expectedLeadId() const { return m_expectedLeadId.value_or(QString()); }
     void setExpectedLeadId(const QString &id);
     BranchCrmMessagesModel *messages() { return &m_messages; }
+    leads::LeadContentView *leadView() { return &m_leadView; }
 
     QString status() const;
     bool current() const;
@@ -127,6 +134,8 @@ public:
     bool stageShown() const { return m_detail && m_detail->stage && stageScopeHeld(); }
     bool assignShown() const { return isLead() && assignmentScopeHeld(); }
     bool conversationShown() const;
+    bool conversionShown() const;
+    QString conversionLabel() const;
     bool savingStage() const { return m_savingStage; }
     bool assigning() const { return m_assigning; }
     bool contacting() const { return m_contacting; }
@@ -147,8 +156,11 @@ public:
     Q_INVOKABLE void chooseStage();
     Q_INVOKABLE void chooseAssignment();
     Q_INVOKABLE void openAttachment(const QString &path, const QString &mimeType, const QString &name);
+    // The `index`-th shown attachment of a message, as its bubble offers them.
+    Q_INVOKABLE void openAttachmentOf(const QString &messageId, int index);
     Q_INVOKABLE void contact(const QString &kind);
     Q_INVOKABLE void openConversation();
+    Q_INVOKABLE void openConversion();
     // The stage choices offered by the dialog: [{ key, label }], the success stage last when the
     // lead may be converted.
     Q_INVOKABLE QVariantList stageChoices() const;
@@ -156,8 +168,9 @@ public:
     // The reassignment dialog's submit: runs only while the reassignment may still be edited in
     // the generation the dialog was opened in, and fails with the scope failure otherwise.
     QCoro::Task<> submitAssignment(std::optional<qint64> assignee, QString reason, QString clientRequestId);
-    // The photos of the loaded messages, in message order, each path once.
-    QStandardItemModel *photos() { return &m_photos; }
+    // The photos of the loaded messages, in message order, each path once (at its first place,
+    // with its last value): [{ path, mimeType, staged }].
+    const QVariantList &photos() const { return m_photos; }
 
     // A template's text after the draft (its trailing blanks removed) and a blank line; refused
     // when the whole would pass 4,000 user-perceived characters.
@@ -202,6 +215,10 @@ private:
     static QCoro::Task<> templatesNow(QPointer<BranchCrmDetailState> self, QString search);
     static QCoro::Task<> useTemplateNow(QPointer<BranchCrmDetailState> self, QuickReply reply);
     bool templatesAllowed() const;
+    bool conversionAllowed() const;
+    // The conversion sheet of the lead; true once the server confirmed a conversion (the record
+    // is then read again).
+    static QCoro::Task<bool> conversionNow(QPointer<BranchCrmDetailState> self);
     static QCoro::Task<> contactNow(QPointer<BranchCrmDetailState> self, QString kind, QString phone);
 
     QPointer<rt::ContainerHandle> m_container;
@@ -210,7 +227,8 @@ private:
     QString m_recordId;
     std::optional<QString> m_expectedLeadId;
     BranchCrmMessagesModel m_messages;
-    QStandardItemModel m_photos;
+    leads::LeadContentView m_leadView;
+    QVariantList m_photos;
     QStandardItemModel m_templates;
     QList<QuickReply> m_templateList;
     QString m_templatesStatus = QStringLiteral("loading");

@@ -1,7 +1,7 @@
 #include "features/inbox/branch_crm_messages_model.h"
 
 #include "core/branch_crm/branch_crm_api.h"
-#include "core/utils/vietnam_time.h"
+#include "features/chat/chat_timeline.h"
 
 namespace vudar::inbox {
 
@@ -22,27 +22,47 @@ QList<ChatAttachment> BranchCrmMessagesModel::branchAttachments(const ChatMessag
 
 QVariant BranchCrmMessagesModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const ChatMessage &message = m_messages.at(index.row());
+    const int row = index.row();
+    const ChatMessage &message = m_messages.at(row);
+    const auto placement = [&] {
+        return chat::timelinePlacement(message, row > 0 ? &m_messages.at(row - 1) : nullptr,
+                                       row + 1 < m_messages.size() ? &m_messages.at(row + 1) : nullptr, m_now);
+    };
     switch (role) {
     case MessageIdRole:
         return message->id;
-    case OutboundRole:
-        return message->direction != MessageDirection::inbound;
+    case DirectionRole:
+        return message->direction == MessageDirection::inbound ? QStringLiteral("inbound")
+               : message->direction == MessageDirection::internal ? QStringLiteral("internal")
+                                                                   : QStringLiteral("outbound");
     case TextRole:
-        return message->text.value_or(QString());
-    case TimeRole:
-        return VietnamTime::timelineTime(message->createdAt, m_now);
+        return chat::bubbleTexts(message, placement().timeLabel).text;
+    case FooterRole:
+        return chat::bubbleTexts(message, placement().timeLabel).footer;
+    case DayLabelRole:
+        return placement().dayLabel.value_or(QString());
+    case CanRetryRole:
+    case LocalRole:
+        return false;
+    case RecoveryLabelRole:
+    case ProviderLabelRole:
+        return QString();
     case AttachmentsRole: {
         QVariantList items;
         int position = 0;
         for (const ChatAttachment &attachment : branchAttachments(message)) {
+            const MessageMedia media = attachment.media();
+            const QString name = attachment.originalName.value_or(QString()).trimmed();
             items.append(QVariantMap{{QStringLiteral("index"), position++},
                                      {QStringLiteral("path"), attachment.mediaUrl},
+                                     {QStringLiteral("staged"), false},
                                      {QStringLiteral("mimeType"), attachment.mimeType.value_or(QString())},
-                                     {QStringLiteral("name"), attachment.originalName.value_or(QStringLiteral("Tệp đính kèm"))},
-                                     {QStringLiteral("image"), attachment.media() == MessageMedia::image}});
+                                     {QStringLiteral("kind"), media.name()},
+                                     {QStringLiteral("title"), name.isEmpty() ? media.label() : name},
+                                     {QStringLiteral("name"), name.isEmpty() ? QStringLiteral("Tệp đính kèm") : name},
+                                     {QStringLiteral("image"), media == MessageMedia::image}});
         }
         return items;
     }
@@ -53,8 +73,7 @@ QVariant BranchCrmMessagesModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> BranchCrmMessagesModel::roleNames() const
 {
-    return {{MessageIdRole, "messageId"}, {OutboundRole, "outbound"}, {TextRole, "text"}, {TimeRole, "timeLabel"},
-            {AttachmentsRole, "attachments"}};
+    return chat::ChatMessagesModel::bubbleRoleNames();
 }
 
 void BranchCrmMessagesModel::setMessages(QList<ChatMessage> messages)
@@ -70,7 +89,7 @@ void BranchCrmMessagesModel::setNow(const QDateTime &now)
         return;
     m_now = now;
     if (!m_messages.isEmpty())
-        emit dataChanged(index(0), index(rowCount() - 1), {TimeRole});
+        emit dataChanged(index(0), index(rowCount() - 1), {TextRole, FooterRole, DayLabelRole});
 }
 
 } // namespace vudar::inbox

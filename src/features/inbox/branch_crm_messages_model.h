@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/chat_message.h"
+#include "features/chat/chat_messages_model.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -9,7 +10,8 @@
 
 namespace vudar::inbox {
 
-// The messages of a branch CRM conversation, oldest first as the detail lists them. Only the
+// The messages of a branch CRM conversation, oldest first as the detail lists them, in the roles of
+// the chat's bubble (day separators and time labels placed as the chat places them). Only the
 // attachments that are branch attachments with a type are offered.
 class BranchCrmMessagesModel : public QAbstractListModel {
     Q_OBJECT
@@ -17,7 +19,7 @@ class BranchCrmMessagesModel : public QAbstractListModel {
     QML_UNCREATABLE("Given by the branch CRM detail")
 
 public:
-    enum Role { MessageIdRole = Qt::UserRole + 1, OutboundRole, TextRole, TimeRole, AttachmentsRole };
+    using enum chat::ChatMessagesModel::Role;
 
     explicit BranchCrmMessagesModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
 

@@ -8,6 +8,21 @@
 
 namespace vudar::inbox {
 
+namespace {
+
+QCoro::Task<Lead> readBranchLead(QPointer<rt::ContainerHandle> container, BranchCrmScope scope, QString id)
+{
+    if (!container)
+        throw BranchCrmApi::scopeFailure();
+    const std::shared_ptr<const BranchCrmApi> api = container->container().read(branchCrmApiProvider);
+    const BranchCrmDetail detail = co_await api->detail(scope, BranchCrmSection::vudar, std::move(id));
+    if (!detail.lead)
+        throw BranchCrmApi::scopeFailure();
+    co_return *detail.lead;
+}
+
+} // namespace
+
 BranchCrmScreenState::BranchCrmScreenState(QObject *parent) : QObject(parent)
 {
 }
@@ -74,15 +89,40 @@ InboxFeed BranchCrmScreenState::makeFeed()
     return feed;
 }
 
+leads::LeadBranchSource BranchCrmScreenState::makeLeadSource()
+{
+    QPointer<BranchCrmScreenState> self(this);
+    QPointer<rt::ContainerHandle> container = m_container;
+    const BranchCrmScope scope = *m_scope;
+    leads::LeadBranchSource source;
+    source.allowed = [self, container, scope] {
+        return self && container && container->container().read(branchCrmScopeProvider) == std::optional(scope);
+    };
+    source.firstPage = [](const LeadListQuery &) { return &branchLeadFirstPageProvider; };
+    source.nextPage = [container, scope](LeadListQuery query, QString cursor) -> QCoro::Task<LeadPage> {
+        if (!container)
+            throw BranchCrmApi::scopeFailure();
+        return container->container().read(branchCrmApiProvider)->leadPage(scope, std::move(query), std::move(cursor));
+    };
+    source.open = [container, scope](QObject *context, Lead lead, std::function<void()> onChanged) -> QCoro::Task<> {
+        return showBranchLeadSheet(context, container.data(), scope, lead->id, std::move(onChanged));
+    };
+    source.readLead = [container, scope](QString id) -> QCoro::Task<Lead> { return readBranchLead(container, scope, std::move(id)); };
+    source.scope = scope;
+    return source;
+}
+
 void BranchCrmScreenState::start()
 {
     m_watcher.reset();
     m_feed.reset();
+    m_leadSource.reset();
     if (!m_container || !m_scope) {
         emit changed();
         return;
     }
     m_feed = std::make_unique<InboxFeedHandle>(makeFeed());
+    m_leadSource = std::make_unique<leads::LeadBranchSourceHandle>(makeLeadSource());
     m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) {
         const std::optional<BranchCrmScope> live = w.watch(branchCrmScopeProvider);
         // The scope (back) in force: a fresh list.
@@ -104,6 +144,25 @@ void BranchCrmScreenState::openPageStaff()
         return;
     if (rt::Navigator *navigator = rt::Navigator::of(this))
         navigator->push(branchPageStaffRoute(m_container, *m_scope));
+}
+
+QCoro::Task<> showBranchLeadSheet(QObject *context, rt::ContainerHandle *container, BranchCrmScope scope, QString leadId,
+                                  std::function<void()> onChanged)
+{
+    QPointer<rt::Navigator> navigator = rt::Navigator::of(context);
+    if (!navigator || !container || container->container().read(branchCrmScopeProvider) != std::optional(scope))
+        co_return;
+    // Lives while the sheet does; the sheet only borrows it.
+    auto callback = std::make_unique<ChangeCallback>(std::move(onChanged));
+    rt::SheetOptions options;
+    options.heightFraction = 1.0;
+    options.showDragHandle = false;
+    rt::Route route = rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchCrmLeadSheet.qml")),
+                                      {{QStringLiteral("container"), QVariant::fromValue(container)},
+                                       {QStringLiteral("scope"), branchCrmScopeToVariant(scope)},
+                                       {QStringLiteral("leadId"), leadId},
+                                       {QStringLiteral("changeCallback"), QVariant::fromValue(callback.get())}});
+    co_await navigator->showModalBottomSheet(std::move(route), options);
 }
 
 } // namespace vudar::inbox

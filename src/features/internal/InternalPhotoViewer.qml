@@ -23,7 +23,7 @@ Page {
             container: page.container
             photos: page.photos
             initialIndex: page.initialIndex
-            live: true
+            followRoomUpdates: true
         }
     }
 }

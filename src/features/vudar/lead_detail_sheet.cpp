@@ -10,6 +10,7 @@
 #include "core/repositories/repository_providers.h"
 #include "core/utils/json_text.h"
 #include "core/utils/vietnam_time.h"
+#include "features/vudar/lead_content_view.h"
 #include "features/vudar/vudar_screen_state.h"
 #include "runtime/snack_bars.h"
 #include "shared/widgets/assignee_picker.h"
@@ -31,12 +32,6 @@ QString readScopeOf(const std::optional<MobileCapabilities> &capabilities)
     return capabilities && capabilities->viewWorkspace ? QStringLiteral("workspace") : QStringLiteral("assigned");
 }
 
-QString member(const json::object &map, std::string_view key)
-{
-    const json::value *value = map.if_contains(key);
-    return value && !value->is_null() ? jsonTextForm(*value) : QString();
-}
-
 // A failure from the sending on: the server may have applied it.
 struct SentUnconfirmed {
     std::exception_ptr cause;
@@ -51,16 +46,7 @@ LeadDetailSheetState::LeadDetailSheetState(VudarScreenState *screen, Lead lead, 
       m_history(new TextPairModel(this)), m_facts(new TextPairModel(this))
 {
     m_navigator = rt::Navigator::of(screen);
-    QList<std::pair<QString, QString>> facts;
-    const auto fact = [&facts](const char *label, const std::optional<QString> &value) {
-        if (value && !value->trimmed().isEmpty())
-            facts.append({QString::fromUtf8(label) + QStringLiteral(": ") + *value, QString()});
-    };
-    fact("Nguồn", m_lead->sourceName);
-    fact("Email", m_lead->email);
-    fact("Vị trí", m_lead->positionName);
-    fact("Chiến dịch", m_lead->campaign);
-    m_facts->setRows(std::move(facts));
+    m_facts->setRows(leadFactRows(*m_lead));
     if (rt::ProviderContainer *c = container()) {
         m_watcher = std::make_unique<rt::ProviderWatcher>(*c, [this](rt::ProviderWatcher &w) { build(w); });
         m_watcher->start();
@@ -123,19 +109,7 @@ void LeadDetailSheetState::build(rt::ProviderWatcher &w)
     m_updateVudar = capabilities && capabilities->updateVudar;
     m_branchDirector = !session || session->user().isBranchDirector();
 
-    QList<std::pair<QString, QString>> history;
-    for (const json::object &entry : m_lead->timeline) {
-        QString title = member(entry, "summary");
-        if (title.isEmpty())
-            title = member(entry, "type");
-        if (title.isEmpty())
-            title = QStringLiteral("Hoạt động");
-        QString subtitle;
-        if (const std::optional<QDateTime> at = parseApiTime(entry.if_contains("created_at")); at && m_now.isValid())
-            subtitle = VietnamTime::relative(*at, m_now);
-        history.append({title, subtitle});
-    }
-    m_history->setRows(std::move(history));
+    m_history->setRows(leadHistoryRows(*m_lead, m_now));
     emit changed();
 }
 
@@ -170,8 +144,7 @@ bool LeadDetailSheetState::conversationShown() const
 
 QString LeadDetailSheetState::ownerText() const
 {
-    const QString owner = m_lead->ownerName.value_or(QString());
-    return owner.isEmpty() ? QStringLiteral("Chưa phân công") : owner;
+    return leadOwnerText(*m_lead);
 }
 
 QStringList LeadDetailSheetState::stageLabels() const

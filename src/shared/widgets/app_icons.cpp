@@ -18,6 +18,7 @@ const QHash<QString, QByteArray> &shapes()
         {QStringLiteral("info"), "<circle cx=\"12\" cy=\"12\" r=\"8.5\" " STROKE "/><path d=\"M12 11v5.5M12 7.5v.5\" " STROKE "/>"},
         {QStringLiteral("history"), "<path d=\"M4 12a8 8 0 1 0 2.3-5.6\" " STROKE "/><path d=\"M3.5 4v4h4M12 8v4.5l3 2\" " STROKE "/>"},
         {QStringLiteral("verified"), "<path d=\"M12 3l2.4 1.8 3 .2.9 2.9 2.2 2-1 2.8.6 3-2.6 1.4-1.4 2.6-3-.6L12 21l-2.1-1.9-3 .6-1.4-2.6-2.6-1.4.6-3-1-2.8 2.2-2 .9-2.9 3-.2z\" " STROKE "/><path d=\"M8.5 12l2.5 2.5 4.5-5\" " STROKE "/>"},
+        {QStringLiteral("swap"), "<path d=\"M4 8h14M14.5 4.5L18 8l-3.5 3.5M20 16H6M9.5 12.5L6 16l3.5 3.5\" " STROKE "/>"},
         {QStringLiteral("manage_accounts"), "<circle cx=\"10\" cy=\"8\" r=\"4\" " STROKE "/><path d=\"M3 20a7 7 0 0 1 10-6.3\" " STROKE "/><circle cx=\"18\" cy=\"17\" r=\"2.5\" " STROKE "/><path d=\"M18 12.5v2M18 19.5v2M13.5 17h2M20.5 17h2\" " STROKE "/>"},
         {QStringLiteral("star"), "<path d=\"M12 3.5l2.6 5.4 5.9.8-4.3 4.1 1 5.8L12 16.9l-5.2 2.7 1-5.8L3.5 9.7l5.9-.8z\"/>"},
         {QStringLiteral("star_border"), "<path d=\"M12 3.5l2.6 5.4 5.9.8-4.3 4.1 1 5.8L12 16.9l-5.2 2.7 1-5.8L3.5 9.7l5.9-.8z\" " STROKE "/>"},

@@ -48,7 +48,8 @@ json::object settingsAnswer(std::optional<qint64> branch, const QString &channel
 
 struct Settings : AccountGraph {
     // A director of branch 12, or an administrator who manages the distribution.
-    explicit Settings(bool asDirector = true) : director_(asDirector)
+    // `pageStaffRight`: the director's right over the fanpage permissions.
+    explicit Settings(bool asDirector = true, bool pageStaffRight = false) : director_(asDirector)
     {
         backend.on("GET", settingsPath, [this](const RecordedRequest &r) {
             const QString channel = r.queryValue(QStringLiteral("channel_id"));
@@ -73,7 +74,9 @@ struct Settings : AccountGraph {
         });
         backend.onWebSocket(QStringLiteral("/inbox-ws"), WebSocketAnswer::accept({protocol}));
         if (asDirector) {
-            signInWith(director, directorCapabilities(12));
+            json::object capabilities = directorCapabilities(12);
+            capabilities["branch_crm_manage_page_staff"] = pageStaffRight;
+            signInWith(director, capabilities);
         } else {
             pages = json::array{json::object{{"id", 101}, {"name", "Tuyển dụng Hà Nội"}, {"branch_id", nullptr},
                                              {"branch_name", "Hà Nội"}},
@@ -159,6 +162,8 @@ private slots:
     void aFailedSaveDuringARefreshKeepsTheEdits();
     void aRefreshDuringASaveRunsAfterIt();
     void closingTheScreenEndsTheChannel();
+    void fanpagePermissionsOfTheChosenPage_data();
+    void fanpagePermissionsOfTheChosenPage();
 };
 
 void AssignmentSettingsStateTest::loadsThePageAndItsPolicy()
@@ -415,6 +420,46 @@ void AssignmentSettingsStateTest::closingTheScreenEndsTheChannel()
     rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
     pumpEvents();
     QCOMPARE(s.backend.webSockets().size(), 1);
+}
+
+
+void AssignmentSettingsStateTest::fanpagePermissionsOfTheChosenPage_data()
+{
+    QTest::addColumn<bool>("director");
+    QTest::addColumn<bool>("pageStaffRight");
+    QTest::addColumn<QString>("page");
+    // The branch the permission screen opens for; 0: no button.
+    QTest::addColumn<int>("branch");
+    QTest::newRow("director with the right") << true << true << "101" << 12;
+    QTest::newRow("director without it") << true << false << "101" << 0;
+    QTest::newRow("administrator, page of a branch") << false << false << "102" << 7;
+    QTest::newRow("administrator, page of no branch") << false << false << "101" << 0;
+}
+
+void AssignmentSettingsStateTest::fanpagePermissionsOfTheChosenPage()
+{
+    QFETCH(bool, director);
+    QFETCH(bool, pageStaffRight);
+    QFETCH(QString, page);
+    QFETCH(int, branch);
+    Settings s(director, pageStaffRight);
+    if (!director)
+        s.pages = json::array{json::object{{"id", 101}, {"name", "Tuyển dụng Hà Nội"}, {"branch_id", nullptr}},
+                              json::object{{"id", 102}, {"name", "Tuyển dụng HCM"}, {"branch_id", 7}, {"branch_name", "HCM"}}};
+    s.open();
+    QVERIFY(s.settled());
+    QVERIFY(!s.state->pageStaffShown());
+    s.state->choosePage(page);
+    QVERIFY(s.settled());
+    QCOMPARE(s.state->pageStaffShown(), branch != 0);
+    s.state->openPageStaff();
+    pumpEvents();
+    const QVariantMap route = s.routeProperties(QStringLiteral("branch-crm/page-staff"));
+    QCOMPARE(route.isEmpty(), branch == 0);
+    if (branch == 0)
+        return;
+    QCOMPARE(route.value(QStringLiteral("initialPageId")).toLongLong(), page.toLongLong());
+    QCOMPARE(route.value(QStringLiteral("scope")).toMap().value(QStringLiteral("branchId")).toLongLong(), branch);
 }
 
 QTEST_MAIN(AssignmentSettingsStateTest)

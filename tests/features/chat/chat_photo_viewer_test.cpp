@@ -39,12 +39,12 @@ Item {
     required property bool live
     property bool second: false
     Row {
-        ChatPhotoViewer { objectName: "first"; width: 300; height: 300; container: root.container; live: root.live
+        ChatPhotoViewer { objectName: "first"; width: 300; height: 300; container: root.container; followRoomUpdates: root.live
                           photos: [{ path: "/attachments/12", staged: false }] }
         Loader {
             active: root.second
             sourceComponent: ChatPhotoViewer { objectName: "second"; width: 300; height: 300; container: root.container
-                                               live: root.live; photos: [{ path: "/attachments/12", staged: false }] }
+                                               followRoomUpdates: root.live; photos: [{ path: "/attachments/12", staged: false }] }
         }
     }
 }

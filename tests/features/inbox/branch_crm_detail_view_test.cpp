@@ -9,6 +9,8 @@
 #include "features/inbox/branch_crm_detail_state.h"
 #include "support/qml_harness.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -132,6 +134,57 @@ private slots:
         QCOMPARE(v.g.container->read(branchCrmScopeProvider)->branchId, 12);
         QCOMPARE(v.state()->status(), QStringLiteral("closed"));
         QVERIFY(v.find(QStringLiteral("branchCrmClosed"))->isVisible());
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    // The photos of the messages come through the branch client in the chat's bubble; a tapped one
+    // opens the viewer on it among all photos, in message order, a repeated one counted once.
+    // Attachments that are not branch attachments with a type are neither shown nor opened.
+    void photosOfTheMessages()
+    {
+        DetailView v;
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        for (const char *id : {"61", "63"})
+            v.g.backend.on("GET", api(u"/attachments/"_qs + QLatin1String(id)),
+                           Response::bytes(png, "image/png").withHeader("X-VUR-Branch-Crm-Scope", "12"));
+        const auto attachment = [](json::object a) { return a; };
+        const json::array messages{
+            json::object{{"id", "1"}, {"body", "Ảnh CV"}, {"sent_at", "2026-01-01T08:00:00Z"},
+                         {"attachments", json::array{attachment({{"id", 61}, {"mime_type", "image/png"}}),
+                                                     attachment({{"media_url", "https://example.com/x.png"}, {"mime_type", "image/png"}}),
+                                                     attachment({{"id", 62}})}}},
+            json::object{{"id", "2"}, {"sent_at", "2026-01-01T08:05:00Z"},
+                         {"attachments", json::array{attachment({{"id", 63}, {"mime_type", "image/png"}}),
+                                                     attachment({{"id", 61}, {"mime_type", "image/png"}})}}}};
+        v.g.backend.on("GET", api(QStringLiteral("/conversations/501")),
+                       Response::json(branchAnswer(json::object{{"conversation", conversation()}, {"messages", messages}})));
+        QVERIFY2(v.load(QStringLiteral("inbox")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        const QModelIndex first = v.state()->messages()->index(0);
+        QCOMPARE(first.data(inbox::BranchCrmMessagesModel::AttachmentsRole).toList().size(), 1);
+        QCOMPARE(v.state()->photos().size(), 2);
+        QCOMPARE(v.state()->photos().at(1).toMap().value(QStringLiteral("path")).toString(), QStringLiteral("/attachments/63"));
+        QTRY_VERIFY(v.find(QStringLiteral("branchPhoto:/attachments/61")));
+        QTRY_COMPARE(v.find(QStringLiteral("branchPhoto:/attachments/61"))->property("status").toString(), QStringLiteral("ready"));
+        QCOMPARE(v.g.backend.requestsTo(api(QStringLiteral("/attachments/61"))).last().header("X-VUR-Branch-Crm-Scope"),
+                 QByteArray("12"));
+        QVERIFY(v.g.backend.requestsTo(api(QStringLiteral("/attachments/62"))).isEmpty());
+
+        v.state()->openAttachmentOf(QStringLiteral("2"), 1);
+        QTRY_VERIFY(v.find(QStringLiteral("branchPhotoViewer")));
+        QCOMPARE(v.find(QStringLiteral("branchPhotoViewer"))->property("startIndex").toInt(), 0);
+        QTRY_VERIFY(v.find(QStringLiteral("viewerBuiltPhoto:1")));
+        QCOMPARE(v.find(QStringLiteral("viewerTitle"))->property("text").toString(), QStringLiteral("Ảnh 1/2"));
+
+        // The viewer outliving the scope shows only the closed panel.
+        v.g.connectivity->set(false);
+        QTRY_VERIFY(!v.find(QStringLiteral("viewerTitle")));
+        QVERIFY(v.find(QStringLiteral("branchPhotoViewer"))->findChild<QQuickItem *>(QStringLiteral("branchCrmClosed"))->isVisible());
         QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
     }
 

@@ -130,6 +130,37 @@ private slots:
         QQuickItem *button = v.find(QStringLiteral("branchPageStaffButton"));
         QCOMPARE(button && button->isVisible(), shown);
     }
+
+    // The branch's leads through the leads screen; a lead opens in the sheet as the branch detail
+    // of that lead, and the list closes with the scope like the inbox.
+    void branchLeadsOpenInTheSheet()
+    {
+        ScreenView v;
+        const json::object lead{{"id", "77"},         {"display_name", "Lan"},        {"stage_key", "new"},
+                                {"phone", "0912345678"}, {"stage_conversation_id", 900}, {"updated_at", "2026-01-01T08:00:00Z"}};
+        v.g.backend.on("GET", api(QStringLiteral("/vudar")), Response::json(branchAnswer(json::array{lead})));
+        v.g.backend.on("GET", api(QStringLiteral("/vudar/77")),
+                       Response::json(branchAnswer(lead, {{"can_open_conversion", true},
+                                                          {"stages", json::array{json::object{{"stage_key", "new"}, {"stage_name", "Mới"}}}}})));
+        QVERIFY2(v.load(true, QStringLiteral("vudar")), qPrintable(v.h->errors()));
+        QTRY_VERIFY(v.find(QStringLiteral("lead_77")));
+        QCOMPARE(v.g.backend.requestsTo(api(QStringLiteral("/vudar")), "GET").last().header("X-VUR-Branch-Crm-Scope"),
+                 QByteArray("12"));
+
+        QObject *leads = v.find(QStringLiteral("branchCrmLeads"))->property("screenState").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(leads, "openLead", Q_ARG(QString, QStringLiteral("77")),
+                                          Q_ARG(QObject *, v.find(QStringLiteral("lead_77")))));
+        QTRY_VERIFY(v.find(QStringLiteral("branchCrmLeadSheet")));
+        QTRY_VERIFY(v.find(QStringLiteral("branchLeadConversion")) && v.find(QStringLiteral("branchLeadConversion"))->isVisible());
+        QCOMPARE(v.find(QStringLiteral("branchLeadConversion"))->property("text").toString(), QStringLiteral("Chuyển đổi Lead"));
+        // The sheet's own frame carries the title.
+        QVERIFY(!v.find(QStringLiteral("branchDetailHeading"))->isVisible());
+
+        v.g.connectivity->set(false);
+        QTRY_VERIFY(!v.find(QStringLiteral("lead_77")));
+        QTRY_VERIFY(v.find(QStringLiteral("branchCrmLeadSheet"))->findChild<QQuickItem *>(QStringLiteral("branchCrmClosed"))->isVisible());
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
 };
 
 QTEST_MAIN(BranchCrmScreenViewTest)

@@ -34,6 +34,28 @@ AppFrame {
 }
 )";
 
+// A host with a detail view of its own for the conversations it chooses.
+const QByteArray kHostedView = R"(
+import QtQuick
+import Vudar.Widgets
+import Vudar.Inbox
+
+AppFrame {
+    id: root
+    required property ContainerHandle container
+    property bool own: false
+    property var given
+    themeAnimationDuration: 0
+    homeProperties: ({ container: root.container })
+    homePage: Component {
+        InboxScreen {
+            detailComponent: (conversation) => { root.given = conversation; return root.own ? ownDetail : null }
+            Component { id: ownDetail; Rectangle { objectName: "hostDetail" } }
+        }
+    }
+}
+)";
+
 json::array sampleRows()
 {
     return json::array{
@@ -69,7 +91,10 @@ struct ViewFixture {
         f.handle = std::make_unique<rt::ContainerHandle>(*f.g.container);
         h = std::make_unique<QmlHarness>(size);
     }
-    bool load() { return h->loadInline(kView, {{QStringLiteral("container"), QVariant::fromValue(f.handle.get())}}); }
+    bool load(const QByteArray &view = kView)
+    {
+        return h->loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(f.handle.get())}});
+    }
     QQuickItem *find(const QString &name) const { return h->find(name); }
     void click(QQuickItem *item)
     {
@@ -134,6 +159,30 @@ private slots:
         v.click(v.find(QStringLiteral("conversationTile_3")));
         QTRY_COMPARE(v.find(QStringLiteral("summaryPhone"))->property("text").toString(), QStringLiteral("12345"));
         QTRY_VERIFY(!v.find(QStringLiteral("callButton"))->isVisible());
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    // The host's detail view is given the conversation; when it gives none, the chat shows it.
+    void hostDetailOrTheChat_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::newRow("the host's view") << true;
+        QTest::newRow("none from the host") << false;
+    }
+
+    void hostDetailOrTheChat()
+    {
+        QFETCH(bool, own);
+        ViewFixture v({1280, 720});
+        QVERIFY2(v.load(kHostedView), qPrintable(v.h->errors()));
+        v.h->root()->setProperty("own", own);
+        QTRY_VERIFY(v.find(QStringLiteral("conversationTile_2")));
+        v.click(v.find(QStringLiteral("conversationTile_2")));
+        QTRY_VERIFY(v.find(own ? QStringLiteral("hostDetail") : QStringLiteral("chatTitle")));
+        QVERIFY(!v.find(own ? QStringLiteral("chatTitle") : QStringLiteral("hostDetail")));
+        const QVariant given = v.h->root()->property("given");
+        QVERIFY(given.canConvert<Conversation>());
+        QCOMPARE(given.value<Conversation>()->id, QStringLiteral("2"));
         QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
     }
 

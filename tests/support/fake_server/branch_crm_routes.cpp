@@ -55,16 +55,29 @@ qint64 branchOf(const DemoData &data, const ConversationRow &row)
     return row.channel && row.channel->id == kSecondBranchChannel ? kSecondBranch : data.branchId;
 }
 
-// The branch the request names, when the director may work in it.
-std::optional<qint64> askedBranch(const DemoData &data, const RecordedRequest &request, const DemoUser &user)
+// The branch the scope header names, when it is one of the two.
+std::optional<qint64> headerBranch(const DemoData &data, const RecordedRequest &request)
 {
-    if (!user.isBranchDirector())
-        return std::nullopt;
     bool ok = false;
     const qint64 branch = request.header("X-VUR-Branch-Crm-Scope").toLongLong(&ok);
     if (!ok || (branch != data.branchId && branch != kSecondBranch))
         return std::nullopt;
     return branch;
+}
+
+// The branch the request names, when the director may work in it.
+std::optional<qint64> askedBranch(const DemoData &data, const RecordedRequest &request, const DemoUser &user)
+{
+    return user.isBranchDirector() ? headerBranch(data, request) : std::nullopt;
+}
+
+// The page-staff requests admit, besides the director, an administrator who manages the
+// distribution, for either branch.
+std::optional<qint64> askedPageStaffBranch(const DemoData &data, const RecordedRequest &request, const DemoUser &user)
+{
+    const json::value *manages = user.capabilities.if_contains("manage_auto_distribution");
+    const bool administrator = user.roleCode == u"admin" && manages && manages->is_bool() && manages->as_bool();
+    return user.isBranchDirector() || administrator ? headerBranch(data, request) : std::nullopt;
 }
 
 bool breaking(const StatePtr &state, const char *rule)
@@ -412,22 +425,22 @@ void installLeadRoutes(DemoServer &server, const StatePtr &state)
                           const std::optional<qint64> branch = askedBranch(s->data(), r, u);
                           return branch ? leads(*s, state, *branch, r) : refused();
                       }, scoped);
-    server.authorized("GET", DemoServer::api(QStringLiteral("/vudar/([1-9][0-9]*)")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
+    // A lead of the branch the request names: refused outside the two, unknown outside that branch.
+    const auto leadRoute = [s](const char *method, const char *path, auto handle) {
+        s->authorized(method, DemoServer::api(QString::fromLatin1(path)),
+                      [s, handle](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
                           const std::optional<qint64> branch = askedBranch(s->data(), r, u);
                           if (!branch)
                               return refused();
                           LeadRow *lead = branchLead(*s, *branch, m.captured(1));
-                          return lead ? answer(state, *branch, s->data().leadRecord(*lead), leadMeta()) : notFound();
+                          return lead ? handle(r, *branch, *lead) : notFound();
                       }, scoped);
-    server.authorized("PATCH", DemoServer::api(QStringLiteral("/vudar/([1-9][0-9]*)")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          LeadRow *lead = branchLead(*s, *branch, m.captured(1));
-                          if (!lead)
-                              return notFound();
+    };
+    leadRoute("GET", "/vudar/([1-9][0-9]*)", [s, state](const RecordedRequest &, qint64 branch, LeadRow &lead) {
+        return answer(state, branch, s->data().leadRecord(lead), leadMeta());
+    });
+    leadRoute("PATCH", "/vudar/([1-9][0-9]*)", [s, state](const RecordedRequest &r, qint64 branch, LeadRow &leadRow) {
+                          LeadRow *lead = &leadRow;
                           const json::object body = DemoServer::body(r);
                           const json::value *version = body.if_contains("stage_lock_version");
                           if (!version || !version->is_int64() || version->get_int64() != lead->lockVersion)
@@ -439,24 +452,13 @@ void installLeadRoutes(DemoServer &server, const StatePtr &state)
                           if (!breaking(state, "stage"))
                               ++lead->lockVersion;
                           lead->updatedAt = s->now();
-                          return answer(state, *branch, s->data().leadRecord(*lead), leadMeta());
-                      }, scoped);
-    server.authorized("GET", DemoServer::api(QStringLiteral("/vudar/([1-9][0-9]*)/assignment")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          LeadRow *lead = branchLead(*s, *branch, m.captured(1));
-                          return lead ? answer(state, *branch, assignmentRecord(*s, state, *lead, *branch)) : notFound();
-                      }, scoped);
-    server.authorized("PATCH", DemoServer::api(QStringLiteral("/vudar/([1-9][0-9]*)/assignment")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          LeadRow *lead = branchLead(*s, *branch, m.captured(1));
-                          if (!lead)
-                              return notFound();
+                          return answer(state, branch, s->data().leadRecord(*lead), leadMeta());
+    });
+    leadRoute("GET", "/vudar/([1-9][0-9]*)/assignment", [s, state](const RecordedRequest &, qint64 branch, LeadRow &lead) {
+        return answer(state, branch, assignmentRecord(*s, state, lead, branch));
+    });
+    leadRoute("PATCH", "/vudar/([1-9][0-9]*)/assignment", [s, state](const RecordedRequest &r, qint64 branch, LeadRow &leadRow) {
+                          LeadRow *lead = &leadRow;
                           const json::object body = DemoServer::body(r);
                           const int version = state->assignmentVersions.value(lead->id, 1);
                           const json::value *sent = body.if_contains("assignment_lock_version");
@@ -474,14 +476,14 @@ void installLeadRoutes(DemoServer &server, const StatePtr &state)
                               state->assignmentVersions.insert(lead->id, version + 1);
                               state->assignmentVersions.insert(replayKey, version + 1);
                           }
-                          return answer(state, *branch,
+                          return answer(state, branch,
                                         json::object{{"lead_id", lead->id.toLongLong()},
                                                      {"conversation_id", row.id.toLongLong()},
                                                      {"assigned_user_id", row.assignee ? json::value(row.assignee->id.toLongLong()) : json::value(nullptr)},
                                                      {"assignment_lock_version", state->assignmentVersions.value(replayKey)},
                                                      {"client_request_id", jsonText(requestId)},
                                                      {"result", breaking(state, "assignment") ? "ignored" : (replay ? "replayed" : "changed")}});
-                      }, scoped);
+    });
 }
 
 void installReportRoutes(DemoServer &server, const StatePtr &state)
@@ -534,7 +536,7 @@ void installPageStaffRoutes(DemoServer &server, const StatePtr &state)
     };
     server.authorized("GET", DemoServer::api(QStringLiteral("/crm/page-staff")),
                       [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
+                          const std::optional<qint64> branch = askedPageStaffBranch(s->data(), r, u);
                           if (!branch)
                               return refused();
                           json::array pages;
@@ -545,7 +547,7 @@ void installPageStaffRoutes(DemoServer &server, const StatePtr &state)
                       }, scoped);
     server.authorized("GET", DemoServer::api(QStringLiteral("/crm/page-staff/([1-9][0-9]*)")),
                       [s, state, pageOf](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
+                          const std::optional<qint64> branch = askedPageStaffBranch(s->data(), r, u);
                           if (!branch)
                               return refused();
                           if (!pageOf(*branch, m.captured(1)))
@@ -567,7 +569,7 @@ void installPageStaffRoutes(DemoServer &server, const StatePtr &state)
                       }, scoped);
     server.authorized("PATCH", DemoServer::api(QStringLiteral("/crm/page-staff/([1-9][0-9]*)")),
                       [s, state, pageOf](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
+                          const std::optional<qint64> branch = askedPageStaffBranch(s->data(), r, u);
                           if (!branch)
                               return refused();
                           if (!pageOf(*branch, m.captured(1)))
