@@ -28,35 +28,15 @@ Page {
 
     Keys.onEscapePressed: Route.pop()
 
-    header: ToolBar {
-        Material.background: AppTheme.appBarBackground
-        Material.foreground: AppTheme.appBarForeground
-        RowLayout {
-            anchors.fill: parent
-            spacing: 4
-            IconButton {
-                objectName: "accountBack"
-                icon.source: AppIcons.source("arrow_back")
-                icon.color: AppTheme.appBarForeground
-                Accessible.name: "Quay lại"
-                ToolTip.visible: hovered
-                ToolTip.text: "Quay lại"
-                onClicked: Route.pop()
-            }
-            Label {
-                objectName: "accountTitle"
-                Layout.fillWidth: true
-                text: page.devicesOnly ? "Thiết bị đang đăng nhập" : "Tài khoản"
-                font.pixelSize: 20
-                font.weight: page.devicesOnly ? FontWeights.medium : FontWeights.bold
-                color: AppTheme.appBarForeground
-                elide: Text.ElideRight
-            }
-            Loader {
-                objectName: "accountActions"
-                visible: !page.devicesOnly && status === Loader.Ready
-                sourceComponent: page.devicesOnly ? null : page.notificationsAction
-            }
+    header: AppBar {
+        title: page.devicesOnly ? "Thiết bị đang đăng nhập" : "Tài khoản"
+        titleObjectName: "accountTitle"
+        backObjectName: "accountBack"
+        titleWeight: page.devicesOnly ? FontWeights.medium : FontWeights.bold
+        Loader {
+            objectName: "accountActions"
+            visible: !page.devicesOnly && status === Loader.Ready
+            sourceComponent: page.devicesOnly ? null : page.notificationsAction
         }
     }
 

@@ -23,40 +23,20 @@ Page {
 
     Keys.onEscapePressed: Route.pop()
 
-    header: ToolBar {
-        Material.background: AppTheme.appBarBackground
-        Material.foreground: AppTheme.appBarForeground
-        RowLayout {
-            anchors.fill: parent
-            spacing: 4
-            IconButton {
-                objectName: "settingsBack"
-                icon.source: AppIcons.source("arrow_back")
-                icon.color: AppTheme.appBarForeground
-                Accessible.name: "Quay lại"
-                ToolTip.visible: hovered
-                ToolTip.text: "Quay lại"
-                onClicked: Route.pop()
-            }
-            Label {
-                objectName: "settingsTitle"
-                Layout.fillWidth: true
-                text: "Phân phối hội thoại"
-                font.pixelSize: 20
-                font.weight: FontWeights.bold
-                color: AppTheme.appBarForeground
-                elide: Text.ElideRight
-            }
-            ToolButton {
-                objectName: "pageStaffButton"
-                visible: page.showSettings && settings.pageStaffShown
-                text: "Quyền Fanpage"
-                icon.source: AppIcons.source("admin")
-                display: AbstractButton.TextBesideIcon
-                font.capitalization: Font.MixedCase
-                Accessible.name: text
-                onClicked: settings.openPageStaff()
-            }
+    header: AppBar {
+        title: "Phân phối hội thoại"
+        titleObjectName: "settingsTitle"
+        backObjectName: "settingsBack"
+        titleWeight: FontWeights.bold
+        ToolButton {
+            objectName: "pageStaffButton"
+            visible: page.showSettings && settings.pageStaffShown
+            text: "Quyền Fanpage"
+            icon.source: AppIcons.source("admin")
+            display: AbstractButton.TextBesideIcon
+            font.capitalization: Font.MixedCase
+            Accessible.name: text
+            onClicked: settings.openPageStaff()
         }
     }
 

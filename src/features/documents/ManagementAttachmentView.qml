@@ -30,29 +30,10 @@ Page {
 
     Keys.onEscapePressed: Route.pop()
 
-    header: ToolBar {
-        Material.background: AppTheme.appBarBackground
-        Material.foreground: AppTheme.appBarForeground
-        RowLayout {
-            anchors.fill: parent
-            ToolButton {
-                objectName: "attachmentViewBack"
-                icon.source: AppIcons.source("arrow_back")
-                icon.color: AppTheme.appBarForeground
-                Accessible.name: "Quay lại"
-                onClicked: Route.pop()
-            }
-            PlainLabel {
-                objectName: "attachmentViewTitle"
-                Layout.fillWidth: true
-                text: viewer.title
-                font.pixelSize: 20
-                font.weight: FontWeights.medium
-                color: AppTheme.appBarForeground
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-        }
+    header: AppBar {
+        title: viewer.title
+        titleObjectName: "attachmentViewTitle"
+        backObjectName: "attachmentViewBack"
     }
 
     EmptyPanel {

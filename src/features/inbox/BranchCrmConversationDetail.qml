@@ -33,30 +33,12 @@ Page {
     }
 
     // In the lead detail sheet the sheet's frame carries the title.
-    header: Rectangle {
+    header: AppBar {
         visible: page.section !== "vudar"
         implicitHeight: visible ? 56 : 0
-        color: AppTheme.appBarBackground
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: page.canGoBack ? 4 : 16
-            anchors.rightMargin: 8
-            ToolButton {
-                visible: page.canGoBack
-                text: "‹"
-                font.pixelSize: 24
-                Accessible.name: "Quay lại"
-                onClicked: page.Route.pop()
-            }
-            Label {
-                objectName: "branchDetailHeading"
-                Layout.fillWidth: true
-                text: page.section === "vudar" ? "Chi tiết Lead" : "Hội thoại"
-                font.pixelSize: 20
-                font.weight: FontWeights.medium
-                color: AppTheme.appBarForeground
-            }
-        }
+        title: page.section === "vudar" ? "Chi tiết Lead" : "Hội thoại"
+        titleObjectName: "branchDetailHeading"
+        backShown: page.canGoBack
     }
 
     EmptyPanel {
@@ -93,7 +75,7 @@ Page {
         visible: detail.status === "ready" && !detail.isLead
         spacing: 0
 
-        ListView {
+        TopRestingList {
             id: timeline
             objectName: "branchDetailMessages"
             Layout.fillWidth: true

@@ -23,37 +23,18 @@ Page {
         initialPageName: page.initialPageName
     }
 
-    header: Rectangle {
-        implicitHeight: 56
-        color: AppTheme.appBarBackground
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 4
-            anchors.rightMargin: 8
-            ToolButton {
-                text: "‹"
-                font.pixelSize: 24
-                Accessible.name: "Quay lại"
-                onClicked: page.Route.pop()
-            }
-            Label {
-                Layout.fillWidth: true
-                text: "Quyền Fanpage"
-                font.pixelSize: 20
-                font.weight: FontWeights.medium
-                color: AppTheme.appBarForeground
-            }
-            ToolButton {
-                objectName: "pageStaffSwitch"
-                visible: staff.pageSelected && staff.active
-                enabled: !staff.busy
-                text: "⇄"
-                font.pixelSize: 20
-                Accessible.name: "Chọn Fanpage khác"
-                ToolTip.visible: hovered
-                ToolTip.text: "Chọn Fanpage khác"
-                onClicked: staff.choosePageAgain()
-            }
+    header: AppBar {
+        title: "Quyền Fanpage"
+        IconButton {
+            objectName: "pageStaffSwitch"
+            visible: staff.pageSelected && staff.active
+            enabled: !staff.busy
+            icon.source: AppIcons.source("swap")
+            icon.color: AppTheme.appBarForeground
+            Accessible.name: "Chọn Fanpage khác"
+            ToolTip.visible: hovered
+            ToolTip.text: "Chọn Fanpage khác"
+            onClicked: staff.choosePageAgain()
         }
     }
 

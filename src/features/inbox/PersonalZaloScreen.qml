@@ -21,42 +21,20 @@ Page {
         threadId: page.threadId
     }
 
-    header: Rectangle {
-        implicitHeight: 56
-        color: AppTheme.appBarBackground
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 4
-            anchors.rightMargin: 8
-            spacing: 4
-            ToolButton {
-                objectName: "personalZaloBack"
-                text: "‹"
-                font.pixelSize: 24
-                Accessible.name: "Quay lại"
-                onClicked: page.Route.pop()
-            }
-            Label {
-                objectName: "personalZaloTitle"
-                Layout.fillWidth: true
-                text: zalo.title
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: 20
-                font.weight: FontWeights.medium
-                color: AppTheme.appBarForeground
-            }
-            IconButton {
-                objectName: "personalZaloSync"
-                visible: zalo.allowed
-                enabled: !zalo.loading
-                Accessible.name: "Đồng bộ"
-                ToolTip.visible: hovered
-                ToolTip.text: "Đồng bộ"
-                icon.source: AppIcons.source("refresh")
-                icon.color: AppTheme.appBarForeground
-                onClicked: zalo.sync()
-            }
+    header: AppBar {
+        title: zalo.title
+        titleObjectName: "personalZaloTitle"
+        backObjectName: "personalZaloBack"
+        IconButton {
+            objectName: "personalZaloSync"
+            visible: zalo.allowed
+            enabled: !zalo.loading
+            Accessible.name: "Đồng bộ"
+            ToolTip.visible: hovered
+            ToolTip.text: "Đồng bộ"
+            icon.source: AppIcons.source("refresh")
+            icon.color: AppTheme.appBarForeground
+            onClicked: zalo.sync()
         }
     }
 

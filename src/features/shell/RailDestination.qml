@@ -21,7 +21,8 @@ AbstractButton {
     Accessible.name: label
     Accessible.selectable: true
     Accessible.selected: selected
-    ToolTip.visible: hovered
+    // Only the collapsed rail hides the label that the tip would repeat.
+    ToolTip.visible: hovered && !extended
     ToolTip.text: label
     ToolTip.delay: 500
 

@@ -223,119 +223,120 @@ QByteArray samplePhoto(const QString &id)
     return bytes;
 }
 
+// A route answered only for a branch of the director that the request names; `handle` takes the
+// request, its user, the branch and the path's match.
+template <typename Handle>
+void branchRoute(DemoServer &server, const char *method, const QString &path, Handle handle,
+                 DemoServer::Condition condition = scoped)
+{
+    DemoServer *s = &server;
+    server.authorized(method, DemoServer::api(path),
+                      [s, handle](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
+                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
+                          return branch ? handle(r, u, *branch, m) : refused();
+                      }, std::move(condition));
+}
+
+// A conversation of that branch, the path's first number: unknown outside the branch.
+template <typename Handle>
+void conversationRoute(DemoServer &server, const char *method, const QString &path, Handle handle)
+{
+    DemoServer *s = &server;
+    branchRoute(server, method, path, [s, handle](const RecordedRequest &r, const DemoUser &u, qint64 branch,
+                                                  const QRegularExpressionMatch &m) {
+        ConversationRow *row = branchConversation(*s, branch, m.captured(1));
+        return row ? handle(r, u, branch, *row) : notFound();
+    });
+}
+
 void installConversationRoutes(DemoServer &server, const StatePtr &state)
 {
     DemoServer *s = &server;
     const auto condition = [](const RecordedRequest &r) { return scoped(r) && r.queryValue(QStringLiteral("source")).isEmpty(); };
-    server.authorized("GET", DemoServer::api(QStringLiteral("/conversations")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          return branch ? conversations(*s, state, *branch, r) : refused();
-                      }, condition);
-    server.authorized("GET", DemoServer::api(QStringLiteral("/inbox/filter-options")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          json::array pages, stages, employees;
-                          for (const DemoChannel &c : s->data().channels)
-                              if ((c.id == kSecondBranchChannel) == (*branch == kSecondBranch))
-                                  pages.push_back(json::object{{"id", jsonText(c.id)}, {"name", jsonText(c.name)}});
-                          for (const DemoStage &st : s->data().stages)
-                              stages.push_back(json::object{{"id", jsonText(st.id)}, {"name", jsonText(st.name)},
-                                                            {"color", jsonText(st.color)}, {"stage_key", jsonText(st.key)}});
-                          for (const DemoEmployee &e : s->data().employees)
-                              employees.push_back(json::object{{"id", jsonText(e.id)}, {"name", jsonText(e.name)}});
-                          return answer(state, *branch, json::object{{"pages", std::move(pages)}, {"stages", std::move(stages)},
-                                                                     {"employees", std::move(employees)}});
-                      }, scoped);
-    server.authorized("GET", DemoServer::api(QStringLiteral("/conversations/([1-9][0-9]*)")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          ConversationRow *row = branchConversation(*s, *branch, m.captured(1));
-                          if (!row)
-                              return notFound();
-                          bool more = false;
-                          json::array messages = messageWindow(*s, *row, 0, 40, more);
-                          return answer(state, *branch,
-                                        json::object{{"conversation", conversationRecord(s->data(), *row, s->now())},
-                                                     {"messages", std::move(messages)},
-                                                     {"next_message_cursor", more ? json::value("40") : json::value(nullptr)}},
-                                        json::object{{"can_reply_messenger", row->channel->connectorKey == u"facebook"},
-                                                     {"can_use_quick_replies", true},
-                                                     {"can_manage_quick_replies", true}});
-                      }, scoped);
-    server.authorized("GET", DemoServer::api(QStringLiteral("/conversations/([1-9][0-9]*)/messages")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          ConversationRow *row = branchConversation(*s, *branch, m.captured(1));
-                          if (!row)
-                              return notFound();
-                          const auto [offset, limit] = DemoServer::window(r, QStringLiteral("message_cursor"), 40, 40);
-                          bool more = false;
-                          json::array items = messageWindow(*s, *row, offset, limit, more);
-                          return answer(state, *branch, std::move(items),
-                                        json::object{{"next_cursor", more ? json::value(jsonText(QString::number(offset + limit)))
-                                                                          : json::value(nullptr)}});
-                      }, scoped);
-    server.authorized("POST", DemoServer::api(QStringLiteral("/conversations/([1-9][0-9]*)/messages")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          ConversationRow *row = branchConversation(*s, *branch, m.captured(1));
-                          if (!row)
-                              return notFound();
-                          QString text, clientId;
-                          json::array attachments;
-                          if (r.header("Content-Type").startsWith("multipart/form-data")) {
-                              for (const MultipartPart &part : r.multipartParts()) {
-                                  if (part.name == u"text")
-                                      text = QString::fromUtf8(part.body);
-                                  else if (part.name == u"client_message_id")
-                                      clientId = QString::fromUtf8(part.body);
-                                  else if (part.name == u"file")
-                                      attachments.push_back(json::object{{"id", s->data().nextId()},
-                                                                         {"mime_type", jsonText(QString::fromLatin1(part.headers.value("Content-Type")))},
-                                                                         {"original_name", jsonText(part.fileName)}});
-                              }
-                          } else {
-                              const json::object body = DemoServer::body(r);
-                              text = DemoServer::text(body, "text");
-                              clientId = DemoServer::text(body, "client_message_id");
-                          }
-                          if (clientId.isEmpty() || (text.trimmed().isEmpty() && attachments.empty()))
-                              return DemoServer::failure(422, "invalid_reply", QStringLiteral("Nội dung trả lời không hợp lệ."));
-                          const QString key = u.id + u'|' + row->id + u'|' + clientId;
-                          if (const auto found = state->replies.constFind(key); found != state->replies.constEnd())
-                              return *found;
-                          json::object &kept = s->data().addMessage(*row, false, text, s->now(), std::move(attachments));
-                          kept["client_message_id"] = jsonText(clientId);
-                          json::object message = kept;
-                          if (breaking(state, "reply"))
-                              message["client_message_id"] = jsonText(clientId + u'x');
-                          message["conversation_id"] = jsonText(row->id);
-                          Response stored = answer(state, *branch,
-                                                   json::object{{"message_id", message.at("id")}, {"messages", json::array{message}}},
-                                                   json::object{{"conversation_id", jsonText(row->id)}});
-                          state->replies.insert(key, stored);
-                          // Kept, but its answer is lost on the way: the client must send it again.
-                          if (breaking(state, "drop"))
-                              return Response(stored).withFault(Fault::DropMidResponseBody);
-                          return stored;
-                      }, scoped);
-    server.authorized("GET", DemoServer::api(QStringLiteral("/attachments/([1-9][0-9]*)")),
-                      [s](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          return Response::bytes(samplePhoto(m.captured(1)), "image/jpeg")
-                              .withHeader("X-VUR-Branch-Crm-Scope", QByteArray::number(*branch));
-                      }, scoped);
+    branchRoute(server, "GET", QStringLiteral("/conversations"),
+                [s, state](const RecordedRequest &r, const DemoUser &, qint64 branch, const QRegularExpressionMatch &) {
+                    return conversations(*s, state, branch, r);
+                }, condition);
+    branchRoute(server, "GET", QStringLiteral("/inbox/filter-options"),
+                [s, state](const RecordedRequest &, const DemoUser &, qint64 branch, const QRegularExpressionMatch &) {
+                    json::array pages, stages, employees;
+                    for (const DemoChannel &c : s->data().channels)
+                        if ((c.id == kSecondBranchChannel) == (branch == kSecondBranch))
+                            pages.push_back(json::object{{"id", jsonText(c.id)}, {"name", jsonText(c.name)}});
+                    for (const DemoStage &st : s->data().stages)
+                        stages.push_back(json::object{{"id", jsonText(st.id)}, {"name", jsonText(st.name)},
+                                                      {"color", jsonText(st.color)}, {"stage_key", jsonText(st.key)}});
+                    for (const DemoEmployee &e : s->data().employees)
+                        employees.push_back(json::object{{"id", jsonText(e.id)}, {"name", jsonText(e.name)}});
+                    return answer(state, branch, json::object{{"pages", std::move(pages)}, {"stages", std::move(stages)},
+                                                               {"employees", std::move(employees)}});
+                });
+    conversationRoute(server, "GET", QStringLiteral("/conversations/([1-9][0-9]*)"),
+                      [s, state](const RecordedRequest &, const DemoUser &, qint64 branch, ConversationRow &row) {
+                    bool more = false;
+                    json::array messages = messageWindow(*s, row, 0, 40, more);
+                    return answer(state, branch,
+                                  json::object{{"conversation", conversationRecord(s->data(), row, s->now())},
+                                               {"messages", std::move(messages)},
+                                               {"next_message_cursor", more ? json::value("40") : json::value(nullptr)}},
+                                  json::object{{"can_reply_messenger", row.channel->connectorKey == u"facebook"},
+                                               {"can_use_quick_replies", true},
+                                               {"can_manage_quick_replies", true}});
+                      });
+    conversationRoute(server, "GET", QStringLiteral("/conversations/([1-9][0-9]*)/messages"),
+                      [s, state](const RecordedRequest &r, const DemoUser &, qint64 branch, ConversationRow &row) {
+                    const auto [offset, limit] = DemoServer::window(r, QStringLiteral("message_cursor"), 40, 40);
+                    bool more = false;
+                    json::array items = messageWindow(*s, row, offset, limit, more);
+                    return answer(state, branch, std::move(items),
+                                  json::object{{"next_cursor", more ? json::value(jsonText(QString::number(offset + limit)))
+                                                                    : json::value(nullptr)}});
+                      });
+    conversationRoute(server, "POST", QStringLiteral("/conversations/([1-9][0-9]*)/messages"),
+                      [s, state](const RecordedRequest &r, const DemoUser &u, qint64 branch, ConversationRow &row) {
+                    QString text, clientId;
+                    json::array attachments;
+                    if (r.header("Content-Type").startsWith("multipart/form-data")) {
+                        for (const MultipartPart &part : r.multipartParts()) {
+                            if (part.name == u"text")
+                                text = QString::fromUtf8(part.body);
+                            else if (part.name == u"client_message_id")
+                                clientId = QString::fromUtf8(part.body);
+                            else if (part.name == u"file")
+                                attachments.push_back(json::object{{"id", s->data().nextId()},
+                                                                   {"mime_type", jsonText(QString::fromLatin1(part.headers.value("Content-Type")))},
+                                                                   {"original_name", jsonText(part.fileName)}});
+                        }
+                    } else {
+                        const json::object body = DemoServer::body(r);
+                        text = DemoServer::text(body, "text");
+                        clientId = DemoServer::text(body, "client_message_id");
+                    }
+                    if (clientId.isEmpty() || (text.trimmed().isEmpty() && attachments.empty()))
+                        return DemoServer::failure(422, "invalid_reply", QStringLiteral("Nội dung trả lời không hợp lệ."));
+                    const QString key = u.id + u'|' + row.id + u'|' + clientId;
+                    if (const auto found = state->replies.constFind(key); found != state->replies.constEnd())
+                        return *found;
+                    json::object &kept = s->data().addMessage(row, false, text, s->now(), std::move(attachments));
+                    kept["client_message_id"] = jsonText(clientId);
+                    json::object message = kept;
+                    if (breaking(state, "reply"))
+                        message["client_message_id"] = jsonText(clientId + u'x');
+                    message["conversation_id"] = jsonText(row.id);
+                    Response stored = answer(state, branch,
+                                             json::object{{"message_id", message.at("id")}, {"messages", json::array{message}}},
+                                             json::object{{"conversation_id", jsonText(row.id)}});
+                    state->replies.insert(key, stored);
+                    // Kept, but its answer is lost on the way: the client must send it again.
+                    if (breaking(state, "drop"))
+                        return Response(stored).withFault(Fault::DropMidResponseBody);
+                    return stored;
+                      });
+    branchRoute(server, "GET", QStringLiteral("/attachments/([1-9][0-9]*)"),
+                [s](const RecordedRequest &, const DemoUser &, qint64 branch, const QRegularExpressionMatch &m) {
+                    return Response::bytes(samplePhoto(m.captured(1)), "image/jpeg")
+                        .withHeader("X-VUR-Branch-Crm-Scope", QByteArray::number(branch));
+                });
 }
 
 void installTemplateRoutes(DemoServer &server, const StatePtr &state)
@@ -345,33 +346,27 @@ void installTemplateRoutes(DemoServer &server, const StatePtr &state)
     static const char *const bodies[] = {"Chào anh/chị, em là tư vấn viên tuyển dụng của chi nhánh.",
                                          "Mời anh/chị đến phỏng vấn lúc 9 giờ sáng mai tại văn phòng chi nhánh.",
                                          "Anh/chị cho em xin số điện thoại để tiện liên hệ ạ."};
-    server.authorized("GET", DemoServer::api(QStringLiteral("/quick-replies")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          const QString q = r.queryValue(QStringLiteral("q")).toLower();
-                          json::array replies;
-                          for (int i = 0; i < 3; ++i) {
-                              if (!q.isEmpty() && !QString::fromUtf8(titles[i]).toLower().contains(q))
-                                  continue;
-                              replies.push_back(json::object{{"id", QString::number(801 + i).toStdString()}, {"shortcut", "/m" + std::to_string(i + 1)},
-                                                             {"title", titles[i]}, {"body", bodies[i]}, {"visibility_scope", "page"},
-                                                             {"version", 1}, {"can_edit", true}, {"can_delete", true}});
-                          }
-                          return answer(state, *branch, json::object{{"quick_replies", std::move(replies)}},
-                                        json::object{{"conversation_id", jsonText(r.queryValue(QStringLiteral("conversation_id")))}});
-                      }, scoped);
-    server.authorized("POST", DemoServer::api(QStringLiteral("/quick-replies/(80[1-3])/use")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          const json::object body = DemoServer::body(r);
-                          const json::value *conversation = body.if_contains("conversation_id");
-                          return answer(state, *branch, json::object{{"id", m.captured(1).toLongLong()}, {"body", bodies[m.captured(1).toInt() - 801]}},
-                                        json::object{{"conversation_id", conversation ? *conversation : json::value(nullptr)}});
-                      }, scoped);
+    branchRoute(server, "GET", QStringLiteral("/quick-replies"),
+                [s, state](const RecordedRequest &r, const DemoUser &, qint64 branch, const QRegularExpressionMatch &) {
+                    const QString q = r.queryValue(QStringLiteral("q")).toLower();
+                    json::array replies;
+                    for (int i = 0; i < 3; ++i) {
+                        if (!q.isEmpty() && !QString::fromUtf8(titles[i]).toLower().contains(q))
+                            continue;
+                        replies.push_back(json::object{{"id", QString::number(801 + i).toStdString()}, {"shortcut", "/m" + std::to_string(i + 1)},
+                                                       {"title", titles[i]}, {"body", bodies[i]}, {"visibility_scope", "page"},
+                                                       {"version", 1}, {"can_edit", true}, {"can_delete", true}});
+                    }
+                    return answer(state, branch, json::object{{"quick_replies", std::move(replies)}},
+                                  json::object{{"conversation_id", jsonText(r.queryValue(QStringLiteral("conversation_id")))}});
+                });
+    branchRoute(server, "POST", QStringLiteral("/quick-replies/(80[1-3])/use"),
+                [s, state](const RecordedRequest &r, const DemoUser &, qint64 branch, const QRegularExpressionMatch &m) {
+                    const json::object body = DemoServer::body(r);
+                    const json::value *conversation = body.if_contains("conversation_id");
+                    return answer(state, branch, json::object{{"id", m.captured(1).toLongLong()}, {"body", bodies[m.captured(1).toInt() - 801]}},
+                                  json::object{{"conversation_id", conversation ? *conversation : json::value(nullptr)}});
+                });
 }
 
 Response leads(DemoServer &server, const StatePtr &state, qint64 branch, const RecordedRequest &request)
@@ -420,21 +415,17 @@ json::object assignmentRecord(DemoServer &server, const StatePtr &state, const L
 void installLeadRoutes(DemoServer &server, const StatePtr &state)
 {
     DemoServer *s = &server;
-    server.authorized("GET", DemoServer::api(QStringLiteral("/vudar")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          return branch ? leads(*s, state, *branch, r) : refused();
-                      }, scoped);
+    branchRoute(server, "GET", QStringLiteral("/vudar"),
+                [s, state](const RecordedRequest &r, const DemoUser &, qint64 branch, const QRegularExpressionMatch &) {
+                    return leads(*s, state, branch, r);
+                });
     // A lead of the branch the request names: refused outside the two, unknown outside that branch.
     const auto leadRoute = [s](const char *method, const char *path, auto handle) {
-        s->authorized(method, DemoServer::api(QString::fromLatin1(path)),
-                      [s, handle](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &m) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          LeadRow *lead = branchLead(*s, *branch, m.captured(1));
-                          return lead ? handle(r, *branch, *lead) : notFound();
-                      }, scoped);
+        branchRoute(*s, method, QString::fromLatin1(path),
+                    [s, handle](const RecordedRequest &r, const DemoUser &, qint64 branch, const QRegularExpressionMatch &m) {
+                        LeadRow *lead = branchLead(*s, branch, m.captured(1));
+                        return lead ? handle(r, branch, *lead) : notFound();
+                    });
     };
     leadRoute("GET", "/vudar/([1-9][0-9]*)", [s, state](const RecordedRequest &, qint64 branch, LeadRow &lead) {
         return answer(state, branch, s->data().leadRecord(lead), leadMeta());
@@ -489,40 +480,31 @@ void installLeadRoutes(DemoServer &server, const StatePtr &state)
 void installReportRoutes(DemoServer &server, const StatePtr &state)
 {
     DemoServer *s = &server;
-    server.authorized("GET", DemoServer::api(QStringLiteral("/analytics/dashboard")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          const int days = r.queryValue(QStringLiteral("days")).toInt();
-                          qint64 total = 0, fresh = 0;
-                          const QDateTime midnight = DemoServer::vietnamMidnight(s->now());
-                          for (const LeadRow &lead : s->data().leads) {
-                              if (branchOf(s->data(), *lead.conversation) != *branch)
-                                  continue;
-                              ++total;
-                              fresh += lead.createdAt >= midnight ? 1 : 0;
-                          }
-                          json::object figures = branchDashboardFigures(*s, days);
-                          figures.insert({{"scope", "branch"}, {"period_days", days}, {"new_vudar", fresh}, {"total_vudar", total}});
-                          return answer(state, *branch, std::move(figures));
-                      }, scoped);
-    server.authorized("GET", DemoServer::api(QStringLiteral("/analytics/staff")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          return answer(state, *branch, staffReport(*s, r, true));
-                      }, scoped);
-    server.authorized("GET", DemoServer::api(QStringLiteral("/analytics/lead-360")),
-                      [s, state](const RecordedRequest &r, const DemoUser &u, const QRegularExpressionMatch &) {
-                          const std::optional<qint64> branch = askedBranch(s->data(), r, u);
-                          if (!branch)
-                              return refused();
-                          json::object figures = branchFunnelFigures();
-                          figures.insert({{"scope", "branch"}, {"days", r.queryValue(QStringLiteral("days")).toInt()}});
-                          return answer(state, *branch, std::move(figures));
-                      }, scoped);
+    branchRoute(server, "GET", QStringLiteral("/analytics/dashboard"),
+                [s, state](const RecordedRequest &r, const DemoUser &, qint64 branch, const QRegularExpressionMatch &) {
+                    const int days = r.queryValue(QStringLiteral("days")).toInt();
+                    qint64 total = 0, fresh = 0;
+                    const QDateTime midnight = DemoServer::vietnamMidnight(s->now());
+                    for (const LeadRow &lead : s->data().leads) {
+                        if (branchOf(s->data(), *lead.conversation) != branch)
+                            continue;
+                        ++total;
+                        fresh += lead.createdAt >= midnight ? 1 : 0;
+                    }
+                    json::object figures = branchDashboardFigures(*s, days);
+                    figures.insert({{"scope", "branch"}, {"period_days", days}, {"new_vudar", fresh}, {"total_vudar", total}});
+                    return answer(state, branch, std::move(figures));
+                });
+    branchRoute(server, "GET", QStringLiteral("/analytics/staff"),
+                [s, state](const RecordedRequest &r, const DemoUser &, qint64 branch, const QRegularExpressionMatch &) {
+                    return answer(state, branch, staffReport(*s, r, true));
+                });
+    branchRoute(server, "GET", QStringLiteral("/analytics/lead-360"),
+                [state](const RecordedRequest &r, const DemoUser &, qint64 branch, const QRegularExpressionMatch &) {
+                    json::object figures = branchFunnelFigures();
+                    figures.insert({{"scope", "branch"}, {"days", r.queryValue(QStringLiteral("days")).toInt()}});
+                    return answer(state, branch, std::move(figures));
+                });
 }
 
 void installPageStaffRoutes(DemoServer &server, const StatePtr &state)

@@ -341,6 +341,26 @@ void forMethods(DemoServer &server, std::initializer_list<const char *> methods,
         server.authorized(method, pattern, handler, condition);
 }
 
+// A change to one officer, the path's first number: unknown officers are not found. `handle` takes
+// the request, its body, the officer and the path's match.
+template <typename Handle>
+void officerChange(DemoServer &server, const std::shared_ptr<State> &state, const char *method, const QString &path, Handle handle)
+{
+    server.authorized(method, DemoServer::erp(path),
+                      [state, handle](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          Officer *o = officerById(*state, m.captured(1).toLongLong());
+                          if (!o)
+                              return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ."), 404);
+                          return handle(r, DemoServer::body(r), *o, m);
+                      });
+}
+
+// The account changes ask for the acting user's own password: the demo accepts "123456".
+bool wrongPassword(const json::object &body)
+{
+    return DemoServer::text(body, "current_password") != u"123456";
+}
+
 void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state)
 {
     server.authorized("GET", DemoServer::erp(QStringLiteral("/management")),
@@ -393,86 +413,69 @@ void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state
                           ++o->version;
                           return answer(state, r, json::object{{"id", state->breaks("id") ? o->id + 1 : o->id}, {"restored", true}});
                       });
-    server.authorized("PATCH", DemoServer::erp(QStringLiteral("/management/officers/([0-9]+)/status")),
-                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          Officer *o = officerById(*state, m.captured(1).toLongLong());
-                          const json::object body = DemoServer::body(r);
-                          if (!o)
-                              return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ."), 404);
-                          if (DemoServer::text(body, "expected_fingerprint") != QString::fromStdString(stamp(QStringLiteral("officer%1").arg(o->id), o->version)))
-                              return refused("stale", QStringLiteral("Hồ sơ đã thay đổi. Hãy tải lại."), 409);
-                          o->status = DemoServer::text(body, "status");
-                          ++o->version;
-                          return answer(state, r, officerRecord(state, *o));
-                      });
-    // The account changes ask for the acting user's own password: the demo accepts "123456".
-    server.authorized("PATCH", DemoServer::erp(QStringLiteral("/management/officers/([0-9]+)/account-(role|status|identity)")),
-                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          Officer *o = officerById(*state, m.captured(1).toLongLong());
-                          const json::object body = DemoServer::body(r);
-                          if (!o)
-                              return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ."), 404);
-                          if (DemoServer::text(body, "current_password") != u"123456")
-                              return refused("officer_role_password_invalid", QStringLiteral("Mật khẩu không đúng."), 401);
-                          const json::value *version = body.if_contains("expected_version");
-                          if (!version || !version->is_int64() || version->get_int64() != o->accountVersion)
-                              return refused("stale", QStringLiteral("Tài khoản đã thay đổi."), 409);
-                          const QString what = m.captured(2);
-                          if (what == u"role")
-                              o->role = DemoServer::text(body, "role");
-                          else if (what == u"status")
-                              o->accountActive = body.contains("active") && body.at("active").is_bool() && body.at("active").as_bool();
-                          else if (body.contains("username"))
-                              o->username = DemoServer::text(body, "username");
-                          ++o->accountVersion;
-                          return answer(state, r, officerRecord(state, *o));
-                      });
-    server.authorized("POST", DemoServer::erp(QStringLiteral("/management/officers/([0-9]+)/account-(password|sessions)")),
-                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          Officer *o = officerById(*state, m.captured(1).toLongLong());
-                          const json::object body = DemoServer::body(r);
-                          if (!o)
-                              return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ."), 404);
-                          if (DemoServer::text(body, "current_password") != u"123456")
-                              return refused("officer_role_password_invalid", QStringLiteral("Mật khẩu không đúng."), 401);
-                          ++o->accountVersion;
-                          const qint64 version = state->breaks("version") ? o->accountVersion - 1 : o->accountVersion;
-                          json::object result{{"account_id", o->accountId}, {"expected_version", version}, {"sessions_revoked", true}};
-                          const bool password = m.captured(2) == u"password";
-                          if (password)
-                              result["force_password_change"] = true;
-                          return answer(state, r, json::object{{"id", state->breaks("id") ? o->id + 1 : o->id},
-                                                               {password ? "officer_account_password" : "officer_account_sessions",
-                                                                std::move(result)}});
-                      });
-    server.authorized("PATCH", DemoServer::erp(QStringLiteral("/management/officers/([0-9]+)/financial-profile")),
-                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          Officer *o = officerById(*state, m.captured(1).toLongLong());
-                          const json::object body = DemoServer::body(r);
-                          if (!o)
-                              return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ."), 404);
-                          if (body.contains("bank_name"))
-                              o->bankName = DemoServer::text(body, "bank_name");
-                          if (body.contains("bank_account_number")) {
-                              QString digits;
-                              for (const QChar c : DemoServer::text(body, "bank_account_number")) {
-                                  if (c.isLetterOrNumber() && c.unicode() < 128)
-                                      digits.append(c);
-                              }
-                              o->bankAccountLast4 = digits.size() >= 5 ? digits.right(4) : QString();
+    officerChange(server, state, "PATCH", QStringLiteral("/management/officers/([0-9]+)/status"),
+                  [state](const RecordedRequest &r, const json::object &body, Officer &o, const QRegularExpressionMatch &) {
+                      if (DemoServer::text(body, "expected_fingerprint") != QString::fromStdString(stamp(QStringLiteral("officer%1").arg(o.id), o.version)))
+                          return refused("stale", QStringLiteral("Hồ sơ đã thay đổi. Hãy tải lại."), 409);
+                      o.status = DemoServer::text(body, "status");
+                      ++o.version;
+                      return answer(state, r, officerRecord(state, o));
+                  });
+    officerChange(server, state, "PATCH", QStringLiteral("/management/officers/([0-9]+)/account-(role|status|identity)"),
+                  [state](const RecordedRequest &r, const json::object &body, Officer &o, const QRegularExpressionMatch &m) {
+                      if (wrongPassword(body))
+                          return refused("officer_role_password_invalid", QStringLiteral("Mật khẩu không đúng."), 401);
+                      const json::value *version = body.if_contains("expected_version");
+                      if (!version || !version->is_int64() || version->get_int64() != o.accountVersion)
+                          return refused("stale", QStringLiteral("Tài khoản đã thay đổi."), 409);
+                      const QString what = m.captured(2);
+                      if (what == u"role")
+                          o.role = DemoServer::text(body, "role");
+                      else if (what == u"status")
+                          o.accountActive = body.contains("active") && body.at("active").is_bool() && body.at("active").as_bool();
+                      else if (body.contains("username"))
+                          o.username = DemoServer::text(body, "username");
+                      ++o.accountVersion;
+                      return answer(state, r, officerRecord(state, o));
+                  });
+    officerChange(server, state, "POST", QStringLiteral("/management/officers/([0-9]+)/account-(password|sessions)"),
+                  [state](const RecordedRequest &r, const json::object &body, Officer &o, const QRegularExpressionMatch &m) {
+                      if (wrongPassword(body))
+                          return refused("officer_role_password_invalid", QStringLiteral("Mật khẩu không đúng."), 401);
+                      ++o.accountVersion;
+                      const qint64 version = state->breaks("version") ? o.accountVersion - 1 : o.accountVersion;
+                      json::object result{{"account_id", o.accountId}, {"expected_version", version}, {"sessions_revoked", true}};
+                      const bool password = m.captured(2) == u"password";
+                      if (password)
+                          result["force_password_change"] = true;
+                      return answer(state, r, json::object{{"id", state->breaks("id") ? o.id + 1 : o.id},
+                                                           {password ? "officer_account_password" : "officer_account_sessions",
+                                                            std::move(result)}});
+                  });
+    officerChange(server, state, "PATCH", QStringLiteral("/management/officers/([0-9]+)/financial-profile"),
+                  [state](const RecordedRequest &r, const json::object &body, Officer &o, const QRegularExpressionMatch &) {
+                      if (body.contains("bank_name"))
+                          o.bankName = DemoServer::text(body, "bank_name");
+                      if (body.contains("bank_account_number")) {
+                          QString digits;
+                          for (const QChar c : DemoServer::text(body, "bank_account_number")) {
+                              if (c.isLetterOrNumber() && c.unicode() < 128)
+                                  digits.append(c);
                           }
-                          ++o->version;
-                          json::object record = officerRecord(state, *o);
-                          json::object &profile = record["officer_financial_profile"].as_object();
-                          for (const char *key : {"bank_account_holder", "bank_branch", "social_insurance_status",
-                                                  "social_insurance_joined_at"}) {
-                              if (const json::value *sent = body.if_contains(key)) {
-                                  const bool empty = sent->is_string() && sent->as_string().empty();
-                                  profile[key] = empty ? json::value(nullptr) : *sent;
-                              }
+                          o.bankAccountLast4 = digits.size() >= 5 ? digits.right(4) : QString();
+                      }
+                      ++o.version;
+                      json::object record = officerRecord(state, o);
+                      json::object &profile = record["officer_financial_profile"].as_object();
+                      for (const char *key : {"bank_account_holder", "bank_branch", "social_insurance_status",
+                                              "social_insurance_joined_at"}) {
+                          if (const json::value *sent = body.if_contains(key)) {
+                              const bool empty = sent->is_string() && sent->as_string().empty();
+                              profile[key] = empty ? json::value(nullptr) : *sent;
                           }
-                          return answer(state, r, std::move(record));
-                      });
+                      }
+                      return answer(state, r, std::move(record));
+                  });
 }
 
 void installCustomerRoutes(DemoServer &server, const std::shared_ptr<State> &state)
