@@ -6,6 +6,7 @@
 
 #include "plugins/management_pdf_channel.h"
 #include "features/chat/chat_screen_state.h"
+#include "features/internal/branch_room_state.h"
 #include "features/internal/internal_room_state.h"
 #include "runtime/navigator.h"
 #include "shared/widgets/voice_sheet_fixture.h"
@@ -1046,6 +1047,61 @@ Column {
         STEP(attendancePages());
         STEP(internalRoom());
         STEP(accountPage(QStringLiteral("staff")));
+    }
+
+    // A branch's staff: the branch room, its media sheet, and a message and a task opened from
+    // notifications.
+    void branchRoom()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("giamdoc")));
+        v().key(Qt::Key_3, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchInternalRoom")), 10000);
+        auto *room = visible(QStringLiteral("branchInternalRoom"))->property("state").value<internal::BranchRoomState *>();
+        QVERIFY(room);
+        QTRY_VERIFY_WITH_TIMEOUT(room->writable() && visible(QStringLiteral("branchTimeline")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-room")));
+        v().click(visible(QStringLiteral("branchAttach")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchMediaSheet")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-media-sheet")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("branchMediaSheet")));
+
+        QObject *shell = visible(QStringLiteral("appShell"))->property("shellState").value<QObject *>();
+        const QString messageId = room->timeline().constLast().id;
+        QMetaObject::invokeMethod(shell, "notificationsOpenInternal",
+                                  Q_ARG(QVariant, QVariantMap({{QStringLiteral("branchId"), 3}, {QStringLiteral("messageId"), messageId}})));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchMessageBody")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-message-detail")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("branchInternalMessageDetail")));
+        QMetaObject::invokeMethod(shell, "notificationsOpenInternal",
+                                  Q_ARG(QVariant, QVariantMap({{QStringLiteral("branchId"), 3}, {QStringLiteral("taskId"), QStringLiteral("901")}})));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("internalTaskDetail")), 10000);
+        STEP(v().shoot(QStringLiteral("branch-task-detail")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("modalBottomSheet")));
+    }
+
+    // An administrator: the branch picker, then one branch's room.
+    void adminBranchRoom()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("quantri"), QStringLiteral("sign-in-code")));
+        v().key(Qt::Key_3, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchAdminRow:3")), 10000);
+        STEP(v().shoot(QStringLiteral("admin-branch-picker")));
+        v().click(visible(QStringLiteral("branchAdminRow:5")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchInternalRoom")), 10000);
+        auto *room = visible(QStringLiteral("branchInternalRoom"))->property("state").value<internal::BranchRoomState *>();
+        QVERIFY(room);
+        QTRY_VERIFY_WITH_TIMEOUT(room->writable() && visible(QStringLiteral("branchTimeline")), 10000);
+        STEP(v().shoot(QStringLiteral("admin-branch-room")));
+        // Back to the list.
+        v().click(visible(QStringLiteral("branchChangeBranch")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchAdminRow:3")), 10000);
     }
 
     // A manager: the team's attendance with its requests to decide.

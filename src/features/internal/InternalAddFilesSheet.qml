@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Vudar.Widgets
+import Vudar.Internal
 
 // Where the composer's next files come from; closes with the source's key.
 Item {
@@ -10,13 +11,9 @@ Item {
     property bool voiceAllowed: true
     implicitHeight: column.implicitHeight + 16
 
-    component Source: ItemDelegate {
+    component Source: InternalSheetRow {
         property string key
-        property string iconName
         objectName: "source:" + key
-        Layout.fillWidth: true
-        Accessible.name: text
-        icon.source: AppIcons.source(iconName)
         onClicked: Route.pop(key)
     }
 

@@ -16,6 +16,7 @@ Item {
         anchors.fill: parent
         container: sheet.context ? sheet.context.container : null
         session: sheet.context ? sheet.context.sessionValue : null
+        context: sheet.context
         ColumnLayout {
             anchors.fill: parent
             anchors.margins: 12
@@ -26,7 +27,15 @@ Item {
                 placeholderText: "Tìm nhân viên"
                 Accessible.name: placeholderText
                 leftPadding: 36
-                AppIcon { iconName: "search"; size: 18; x: 10; anchors.verticalCenter: parent.verticalCenter }
+                color: AppTheme.onSurface
+                placeholderTextColor: AppTheme.onSurfaceVariant
+                background: Rectangle {
+                    implicitHeight: 40
+                    radius: 8
+                    color: AppTheme.surfaceContainerLow
+                    border.color: AppTheme.outlineVariant
+                }
+                AppIcon { iconName: "search"; size: 18; x: 10; anchors.verticalCenter: parent.verticalCenter; color: AppTheme.onSurfaceVariant }
                 onTextChanged: picker.searchChanged(text)
             }
             Item {
@@ -64,7 +73,10 @@ Item {
                         contentItem: RowLayout {
                             spacing: 12
                             RemoteAvatar { avatarUrl: memberRow.avatar; name: memberRow.title; radius: 17 }
-                            PlainLabel { Layout.fillWidth: true; text: memberRow.title; elide: Text.ElideRight }
+                            PlainLabel { Layout.fillWidth: true; text: memberRow.title; elide: Text.ElideRight; color: AppTheme.onSurface }
+                        }
+                        background: Rectangle {
+                            color: memberRow.down ? Qt.rgba(0.5, 0.5, 0.5, 0.24) : memberRow.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.12) : "transparent"
                         }
                         onClicked: Route.pop(picker.memberAt(index))
                     }

@@ -38,39 +38,31 @@ Item {
                 }
             }
         }
-        ItemDelegate {
+        InternalSheetRow {
             objectName: "actionReply"
-            Layout.fillWidth: true
             text: "Trả lời"
-            Accessible.name: text
-            icon.source: AppIcons.source("reply")
+            iconName: "reply"
             onClicked: Route.pop("reply")
         }
-        ItemDelegate {
+        InternalSheetRow {
             objectName: "actionPin"
-            Layout.fillWidth: true
             visible: sheet.pinLabel !== ""
             text: sheet.pinLabel
-            Accessible.name: text
-            icon.source: AppIcons.source("push_pin")
+            iconName: "push_pin"
             onClicked: Route.pop("pin")
         }
-        ItemDelegate {
+        InternalSheetRow {
             objectName: "actionTask"
-            Layout.fillWidth: true
             visible: sheet.canTask
             text: "Giao việc từ tin nhắn"
-            Accessible.name: text
-            icon.source: AppIcons.source("assignment_ind")
+            iconName: "assignment_ind"
             onClicked: Route.pop("task")
         }
-        ItemDelegate {
+        InternalSheetRow {
             objectName: "actionRecall"
-            Layout.fillWidth: true
             visible: sheet.canRecall
             text: "Thu hồi"
-            Accessible.name: text
-            icon.source: AppIcons.source("undo")
+            iconName: "undo"
             onClicked: Route.pop("recall")
         }
     }

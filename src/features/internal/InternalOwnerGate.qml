@@ -10,6 +10,8 @@ Item {
     id: gate
     required property ContainerHandle container
     required property var session
+    // The task sheet's InternalTaskContext, when it has one.
+    property var context: null
     default property alias content: holder.data
     readonly property bool shown: gateState.shown
     // The height the content asks for while it is shown.
@@ -22,6 +24,7 @@ Item {
         id: gateState
         container: gate.container
         session: gate.session
+        context: gate.context
     }
     Item {
         id: holder

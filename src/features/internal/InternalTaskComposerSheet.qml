@@ -22,6 +22,7 @@ Item {
         anchors.fill: parent
         container: sheet.context ? sheet.context.container : null
         session: sheet.context ? sheet.context.sessionValue : null
+        context: sheet.context
         contentHeight: form.implicitHeight
         Flickable {
             anchors.fill: parent

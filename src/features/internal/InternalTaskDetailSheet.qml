@@ -23,6 +23,7 @@ Item {
         anchors.fill: parent
         container: sheet.context ? sheet.context.container : null
         session: sheet.context ? sheet.context.sessionValue : null
+        context: sheet.context
         contentHeight: body.implicitHeight
         Flickable {
             anchors.fill: parent

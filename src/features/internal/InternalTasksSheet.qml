@@ -16,6 +16,7 @@ Item {
         anchors.fill: parent
         container: sheet.context ? sheet.context.container : null
         session: sheet.context ? sheet.context.sessionValue : null
+        context: sheet.context
         ColumnLayout {
             anchors.fill: parent
             spacing: 0

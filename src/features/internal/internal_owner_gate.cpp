@@ -3,6 +3,7 @@
 #include "core/internal/internal_access.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/capabilities_providers.h"
+#include "features/internal/internal_task_sheets.h"
 
 namespace vudar::internal {
 
@@ -19,6 +20,16 @@ void InternalOwnerGateState::setSessionValue(const QVariant &value)
     if (m_watcher)
         return;
     m_session = value.value<AuthSessionPtr>();
+    emit changed();
+}
+
+void InternalOwnerGateState::setContext(QObject *context)
+{
+    if (m_watcher || m_context == context)
+        return;
+    m_context = context;
+    const auto *task = qobject_cast<InternalTaskContext *>(context);
+    m_scope = task && task->transport() ? task->transport()->scope() : nullptr;
     emit changed();
 }
 
@@ -42,6 +53,8 @@ void InternalOwnerGateState::watch(rt::ProviderWatcher &w)
     bool right = false;
     if (m_scope) {
         right = w.watch(*m_scope);
+        if (!right)
+            m_locked = true;
     } else {
         const std::optional<MobileCapabilities> capabilities = w.watch(verifiedCapabilitiesProvider);
         if (capabilities && !companyRoomAllowed(capabilities))

@@ -26,6 +26,8 @@ class InternalOwnerGateState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed)
     // The session the sheet was opened for (an AuthSessionPtr).
     Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
+    // What a task sheet was opened with: a branch transport names the right the gate watches.
+    Q_PROPERTY(QObject *context READ context WRITE setContext NOTIFY changed)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(bool locked READ locked NOTIFY changed)
 
@@ -36,8 +38,8 @@ public:
     void setContainer(rt::ContainerHandle *container);
     QVariant sessionValue() const { return QVariant::fromValue(m_session); }
     void setSessionValue(const QVariant &value);
-    // A branch room's right; none for the company room.
-    void setScope(const rt::Provider<bool> *scope) { m_scope = scope; }
+    QObject *context() const { return m_context; }
+    void setContext(QObject *context);
 
     bool shown() const { return m_shown; }
     bool locked() const { return m_locked; }
@@ -53,6 +55,8 @@ private:
 
     QPointer<rt::ContainerHandle> m_container;
     AuthSessionPtr m_session;
+    QPointer<QObject> m_context;
+    // A branch room's right, held by the context's transport; none for the company room.
     const rt::Provider<bool> *m_scope = nullptr;
     std::unique_ptr<rt::ProviderWatcher> m_watcher;
     bool m_locked = false;

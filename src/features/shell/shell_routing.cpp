@@ -13,6 +13,7 @@
 #include "core/providers/feed_providers.h"
 #include "core/providers/lead_navigation.h"
 #include "core/repositories/repository_providers.h"
+#include "features/internal/branch_task_notification.h"
 #include "features/shell/shell_targets.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
@@ -256,13 +257,14 @@ void AppShellState::openBranchMessage(const AuthSessionPtr &session, const Inter
     pushBranchMessage(QPointer(this), session, target, key);
 }
 
-QCoro::Task<> AppShellState::pushBranchMessage(QPointer<AppShellState> self, AuthSessionPtr, InternalNotificationTarget target,
+QCoro::Task<> AppShellState::pushBranchMessage(QPointer<AppShellState> self, AuthSessionPtr session, InternalNotificationTarget target,
                                                QString key)
 {
     rt::Navigator *navigator = rt::Navigator::of(self);
     if (navigator) {
         QVariantMap properties = self->pageProperties();
         properties.insert(QStringLiteral("target"), toVariant(target));
+        properties.insert(QStringLiteral("session"), QVariant::fromValue(session));
         try {
             co_await navigator->push(rt::Route::page(QUrl(branchMessagePage), std::move(properties),
                                                      QStringLiteral("branch-message/") + key));
@@ -288,7 +290,7 @@ QCoro::Task<> AppShellState::openBranchTask(QPointer<AppShellState> self, AuthSe
         co_return;
     self->m_openBranchTasks.insert(key);
     try {
-        co_await openBranchTaskNotificationDetail(self, self->m_container, session, target);
+        co_await internal::openBranchTaskNotificationDetail(self, self->m_container, session, target);
     } catch (...) {
     }
     if (self)

@@ -69,6 +69,11 @@ const QHash<QString, QByteArray> &shapes()
         {QStringLiteral("image"), "<rect x=\"3.5\" y=\"4.5\" width=\"17\" height=\"15\" rx=\"2\" " STROKE "/>"
          "<circle cx=\"9\" cy=\"9.5\" r=\"1.6\"/><path d=\"M4 17l5-5 4 4 2.5-2.5L20 18\" " STROKE "/>"},
         {QStringLiteral("play_circle"), "<circle cx=\"12\" cy=\"12\" r=\"8.5\" " STROKE "/><path d=\"M10 8.5v7l5.5-3.5z\"/>"},
+        {QStringLiteral("add_circle"), "<circle cx=\"12\" cy=\"12\" r=\"8.5\" " STROKE "/><path d=\"M12 8v8M8 12h8\" " STROKE "/>"},
+        {QStringLiteral("headphones"), "<path d=\"M4 17v-4a8 8 0 0 1 16 0v4\" " STROKE "/>"
+         "<rect x=\"3.5\" y=\"14\" width=\"4\" height=\"6\" rx=\"1.5\" " STROKE "/><rect x=\"16.5\" y=\"14\" width=\"4\" height=\"6\" rx=\"1.5\" " STROKE "/>"},
+        {QStringLiteral("apartment"), "<path d=\"M4 20.5V4.5h9v16M13 9.5h7v11M2.5 20.5h19\" " STROKE "/>"
+         "<path d=\"M7 8h3M7 11.5h3M7 15h3M16 13h1.5M16 16.5h1.5\" " STROKE "/>"},
         {QStringLiteral("settings"), "<circle cx=\"12\" cy=\"12\" r=\"3\" " STROKE "/>"
          "<path d=\"M18.92 10.00L21.46 10.35L21.46 13.65L18.92 14.00L18.30 15.48L19.85 17.52L17.52 19.85L15.48 18.30L14.00 18.92L13.65 21.46L10.35 21.46L10.00 18.92L8.52 18.30L6.48 19.85L4.15 17.52L5.70 15.48L5.08 14.00L2.54 13.65L2.54 10.35L5.08 10.00L5.70 8.52L4.15 6.48L6.48 4.15L8.52 5.70L10.00 5.08L10.35 2.54L13.65 2.54L14.00 5.08L15.48 5.70L17.52 4.15L19.85 6.48L18.30 8.52z\" " STROKE "/>"},
         {QStringLiteral("notifications"),

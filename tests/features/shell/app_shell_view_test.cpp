@@ -3,6 +3,9 @@
 // writes a picture of each state, light and dark.
 
 #include "core/theme/system_brightness.h"
+#include "features/internal/branch_fixture.h"
+#include "features/internal/branch_room_state.h"
+#include "features/internal/branch_views_state.h"
 #include "features/shell/shell_fixture.h"
 #include "runtime/navigator.h"
 #include "support/accessible_name.h"
@@ -344,6 +347,56 @@ private slots:
         QVERIFY(!v.shown(QStringLiteral("shellRail")));
         v.key(Qt::Key_2, Qt::ControlModifier);
         QCOMPARE(v.page(), 0);
+        QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
+    }
+
+    // The Internal tab of a branch's staff and of an administrator, and the branch targets of
+    // notifications: each reaches its real page with what the page needs (the message detail the
+    // session it was received under).
+    void branchRoomsAndTheirTargets()
+    {
+        ShellView v(staff, branchCapabilities());
+        BranchServer server;
+        server.fill(12, 1001, 1003);
+        server.install(v.g);
+        QVERIFY2(v.load(), qPrintable(v.h.errors()));
+        v.key(Qt::Key_3, Qt::ControlModifier);
+        QTRY_VERIFY(v.shown(QStringLiteral("branchInternalRoom")));
+        auto *room = v.h.find(QStringLiteral("branchInternalRoom"))->property("state").value<internal::BranchRoomState *>();
+        QTRY_COMPARE(room->messages()->rowCount(), 3);
+
+        rt::Navigator *navigator = v.h.root()->property("navigator").value<rt::Navigator *>();
+        QMetaObject::invokeMethod(v.shellState(), "notificationsOpenInternal",
+                                  Q_ARG(QVariant, QVariantMap({{QStringLiteral("branchId"), 12}, {QStringLiteral("messageId"), QStringLiteral("1002")}})));
+        QTRY_VERIFY(v.shown(QStringLiteral("branchInternalMessageDetail")));
+        auto *detail = v.h.find(QStringLiteral("branchInternalMessageDetail"))->property("state").value<internal::BranchMessageDetailState *>();
+        QTRY_COMPARE(detail->mode(), QStringLiteral("loaded"));
+        QCOMPARE(detail->body(), QStringLiteral("Tin 1002"));
+        navigator->popUntilRoot();
+        QTRY_VERIFY(!v.h.find(QStringLiteral("branchInternalMessageDetail")));
+
+        QMetaObject::invokeMethod(v.shellState(), "notificationsOpenInternal",
+                                  Q_ARG(QVariant, QVariantMap({{QStringLiteral("branchId"), 12}, {QStringLiteral("taskId"), QStringLiteral("88")}})));
+        QTRY_VERIFY(v.shown(QStringLiteral("internalTaskDetail")));
+        QTRY_VERIFY(v.shown(QStringLiteral("taskProgress")));
+        QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
+    }
+
+    void administratorPicksABranch()
+    {
+        ShellView v(TestUser{QStringLiteral("7"), QStringLiteral("1"), QStringLiteral("admin"), QStringLiteral("admin")}, adminCapabilities());
+        BranchServer server;
+        server.fill(13, 2001, 2002);
+        server.install(v.g);
+        QVERIFY2(v.load(), qPrintable(v.h.errors()));
+        v.key(Qt::Key_3, Qt::ControlModifier);
+        QTRY_VERIFY(v.shown(QStringLiteral("branchInternalAdmin")));
+        auto *admin = v.h.find(QStringLiteral("branchInternalAdmin"))->property("state").value<internal::BranchAdminState *>();
+        QTRY_COMPARE(admin->branches()->rowCount(), 2);
+        admin->select(1);
+        QTRY_VERIFY(v.shown(QStringLiteral("branchInternalRoom")));
+        auto *room = v.h.find(QStringLiteral("branchInternalRoom"))->property("state").value<internal::BranchRoomState *>();
+        QTRY_COMPARE(room->messages()->rowCount(), 2);
         QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
     }
 

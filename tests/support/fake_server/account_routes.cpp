@@ -151,14 +151,17 @@ void installAccountRoutes(DemoServer &server)
     });
 
     // The inbox and the distribution share the address; the sub-protocol tells them apart.
+    QStringList protocols{RealtimeHub::protocol, DistributionHub::protocol};
+    protocols.append(server.socketAdopters().keys());
     server.backend().onWebSocket(QStringLiteral("/inbox-ws"),
-                                 WebSocketAnswer::accept({RealtimeHub::protocol, DistributionHub::protocol})
-                                     .withOnOpen([s, hub](FakeSocket *socket) {
-                                         if (socket->subprotocol() == DistributionHub::protocol)
-                                             hub->adopt(socket);
-                                         else
-                                             s->realtime().adopt(socket);
-                                     }));
+                                 WebSocketAnswer::accept(protocols).withOnOpen([s, hub](FakeSocket *socket) {
+                                     if (socket->subprotocol() == DistributionHub::protocol)
+                                         hub->adopt(socket);
+                                     else if (const auto adopt = s->socketAdopters().value(socket->subprotocol()))
+                                         adopt(socket);
+                                     else
+                                         s->realtime().adopt(socket);
+                                 }));
 
     server.open("POST", QStringLiteral("/__control/distribution"), [hub](const RecordedRequest &r, const QRegularExpressionMatch &) {
         const json::object body = DemoServer::body(r);

@@ -72,6 +72,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installTeamDetailRoutes(*this);
     installTeamMapRoutes(*this);
     installInternalRoutes(*this);
+    installBranchInternalRoutes(*this);
     installAccountRoutes(*this);
     installManagementRoutes(*this);
 

@@ -70,6 +70,10 @@ public:
     void authorized(QByteArray method, const QString &pattern, Handler handler, Condition condition = {});
     // A route anyone may call.
     void open(QByteArray method, const QString &pattern, OpenHandler handler, Condition condition = {});
+    // Who takes over an inbox-address socket that chose this sub-protocol; set before the inbox
+    // address is installed.
+    void adoptSockets(const QString &protocol, std::function<void(FakeSocket *)> adopt) { m_adopters.insert(protocol, std::move(adopt)); }
+    const QHash<QString, std::function<void(FakeSocket *)>> &socketAdopters() const { return m_adopters; }
 
     // "/api/v1" followed by the pattern.
     static QString api(const QString &pattern) { return QStringLiteral("/api/v1") + pattern; }
@@ -111,6 +115,7 @@ private:
     std::unique_ptr<SessionRegistry> m_sessions;
     std::unique_ptr<RealtimeHub> m_realtime;
     std::vector<Route> m_routes;
+    QHash<QString, std::function<void(FakeSocket *)>> m_adopters;
     QTimer m_customerTimer;
     bool m_paused = false;
     std::function<QDateTime()> m_clock;

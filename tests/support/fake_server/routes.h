@@ -24,6 +24,7 @@ void installAttendanceSettingsRoutes(DemoServer &server); // the branch attendan
 void installTeamDetailRoutes(DemoServer &server);   // an employee's verified day and its photos
 void installTeamMapRoutes(DemoServer &server);      // the workplace-area map and the sharing opt-in
 void installInternalRoutes(DemoServer &server);     // the company's internal room and tasks
+void installBranchInternalRoutes(DemoServer &server); // the branch rooms, their tasks, media and hint websocket
 void installAccountRoutes(DemoServer &server);      // presence, other devices, the distribution and its websocket
 void installManagementRoutes(DemoServer &server);   // the ERP's officers, customers, organisation, rewards and workers
 
