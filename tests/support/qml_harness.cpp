@@ -17,9 +17,15 @@ namespace vudar::testing {
 
 QmlHarness::QmlHarness(QSize windowSize) : m_size(windowSize)
 {
-    // Must come before the first engine loads QtQuick.Controls.
-    if (QQuickStyle::name().isEmpty())
-        QQuickStyle::setStyle(QStringLiteral("Material"));
+    // Must come before the first engine loads QtQuick.Controls. The program's style, also when
+    // run outside CTest (which names it in the environment): Qt reports its fallback style as
+    // the style's name before any is set, so the name is no test of whether one was chosen.
+    static const bool styled = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
+            QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
     m_engine = std::make_unique<QQmlEngine>();
     app::prepareEngine(*m_engine);
     QObject::connect(m_engine.get(), &QQmlEngine::warnings, m_engine.get(), [this](const QList<QQmlError> &w) {

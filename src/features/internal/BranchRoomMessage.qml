@@ -77,15 +77,18 @@ Item {
                         flat: true
                         font.capitalization: Font.MixedCase
                         enabled: row.cardsEnabled
-                        icon.source: AppIcons.source("task_alt")
                         Accessible.name: modelData.label
-                        contentItem: PlainLabel {
-                            text: parent.modelData.label
-                            maximumLineCount: 2
-                            wrapMode: Text.Wrap
-                            elide: Text.ElideRight
-                            leftPadding: 28
-                            color: AppTheme.primary
+                        contentItem: RowLayout {
+                            spacing: 8
+                            AppIcon { iconName: "task_alt"; size: 18; color: AppTheme.primary; Layout.alignment: Qt.AlignTop }
+                            PlainLabel {
+                                Layout.fillWidth: true
+                                text: parent.parent.modelData.label
+                                maximumLineCount: 2
+                                wrapMode: Text.Wrap
+                                elide: Text.ElideRight
+                                color: AppTheme.primary
+                            }
                         }
                         onClicked: row.cardOpened(row.messageId, modelData.taskId)
                     }
@@ -99,14 +102,17 @@ Item {
                         flat: true
                         font.capitalization: Font.MixedCase
                         enabled: row.filesEnabled
-                        icon.source: AppIcons.source(modelData.icon)
                         Accessible.name: modelData.name
-                        contentItem: PlainLabel {
-                            text: parent.modelData.name
-                            maximumLineCount: 1
-                            elide: Text.ElideRight
-                            leftPadding: 28
-                            color: AppTheme.primary
+                        contentItem: RowLayout {
+                            spacing: 8
+                            AppIcon { iconName: parent.parent.modelData.icon; size: 18; color: AppTheme.primary }
+                            PlainLabel {
+                                Layout.fillWidth: true
+                                text: parent.parent.modelData.name
+                                maximumLineCount: 1
+                                elide: Text.ElideRight
+                                color: AppTheme.primary
+                            }
                         }
                         onClicked: row.fileOpened(row.messageId, modelData.index)
                     }
