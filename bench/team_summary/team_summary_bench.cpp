@@ -1,6 +1,7 @@
 // The staff report of a day of 500 employees, each with a check-in and a check-out thumbnail:
-// 1. from the answer to the rows in the report's model (decode, the report checks, the copy the
-//    page keeps, the rows with their photo references), beside a bare Boost.JSON parse of the body;
+// 1. from the answer to the rows in the report's model (decode, the report checks, the one shared
+//    answer the rows read, and a screenful of rows drawn with their texts and photo references),
+//    beside a bare Boost.JSON parse of the body;
 // 2. the peak memory of the thumbnails as the page holds them (the bytes its loader keeps and the
 //    picture each view decodes), beside the same thumbnails held as bare QImages.
 // Each figure is the median of several rounds; each memory round is a process of its own.
@@ -33,6 +34,8 @@ constexpr int employees = 500;
 constexpr int rounds = 9;
 constexpr int answersPerRound = 40;
 constexpr int memoryRounds = 5;
+// The rows a report page shows at once.
+constexpr int screenful = 12;
 const QDate day(2026, 3, 2);
 
 QByteArray answerBody()
@@ -152,12 +155,17 @@ int main(int argc, char **argv)
         bare.push_back(double(timer.nsecsElapsed()) / answersPerRound / 1000.0);
         timer.restart();
         for (int i = 0; i < answersPerRound; ++i) {
-            // What the report does with an answer: the decode, its checks, the copy the page keeps and the rows.
-            const json::value value = json::parse(std::string_view(body.constData(), std::size_t(body.size())));
-            const json::object &data = value.as_object().at("data").as_object();
+            // What the report does with an answer: the decode, its checks, the shared answer, the rows
+            // and the first screenful drawn.
+            json::value value = json::parse(std::string_view(body.constData(), std::size_t(body.size())));
+            json::object data = std::move(value.as_object().at("data").as_object());
             validateTeamSummary(data, query);
-            const json::object kept = data;
-            model.setRows(teamSummaryRows(kept, false, nullptr, std::nullopt));
+            model.setReport(std::make_shared<const json::object>(std::move(data)), false, nullptr, std::nullopt);
+            for (int row = 0; row < screenful; ++row) {
+                const QModelIndex index = model.index(row);
+                for (const int role : model.roleNames().keys())
+                    sink += std::size_t(model.data(index, role).isValid());
+            }
             sink += std::size_t(model.rowCount());
         }
         page.push_back(double(timer.nsecsElapsed()) / answersPerRound / 1000.0);

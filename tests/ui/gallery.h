@@ -253,11 +253,14 @@ struct Gallery {
         QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("appShell")), 15000);
     }
 
-    // Lets loading finish: until no busy indicator turns (at most a few seconds: some pages
+    // Lets loading finish: until no page slides and no busy indicator turns (at most a few seconds: some pages
     // keep one by design), then one drawn frame.
     void settle()
     {
         pumpEvents();
+        // A page still sliding in is pictured half-way.
+        if (QQuickItem *stack = item(QStringLiteral("navigatorStack")))
+            QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 5000);
         QElapsedTimer waited;
         waited.start();
         while (runningBusyIndicatorShown(h.window()->contentItem()) && waited.elapsed() < 4000)

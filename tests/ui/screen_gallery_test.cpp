@@ -662,6 +662,17 @@ class ScreenGalleryTest : public QObject {
         STEP(v().shoot(QStringLiteral("attendance-settings-coordinates")));
         v().click(visible(QStringLiteral("appDialogReject")));
         QTRY_VERIFY(!visible(QStringLiteral("officeCoordinatesDialog")));
+        // The day-off picker selects a day and asks for the confirmation under its title.
+        QQuickItem *dayOff = visible(QStringLiteral("attendanceSettingsAddDayOff"));
+        QVERIFY(dayOff);
+        STEP(scrollIntoView(dayOff));
+        v().click(dayOff);
+        QTRY_VERIFY(visible(QStringLiteral("datePickerConfirm")));
+        STEP(v().shoot(QStringLiteral("attendance-settings-day-off")));
+        v().click(visible(QStringLiteral("datePickerCancel")));
+        QObject *picker = v().h.findObject(QStringLiteral("attendanceSettingsDayOffPicker"));
+        QVERIFY(picker);
+        QTRY_VERIFY(!picker->property("visible").toBool());
         // With unsaved edits, another branch and leaving both ask first.
         QMetaObject::invokeMethod(form, "chooseBranch", Q_ARG(int, 1));
         QTRY_VERIFY(visible(QStringLiteral("appDialogTitle")));

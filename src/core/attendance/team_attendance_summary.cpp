@@ -116,17 +116,17 @@ void validateTeamSummary(const json::object &report, const TeamSummaryQuery &que
     }
 }
 
-QCoro::Task<std::optional<json::object>> build::teamSummary(rt::Ref ref, TeamSummaryQuery query)
+QCoro::Task<TeamSummaryReport> build::teamSummary(rt::Ref ref, TeamSummaryQuery query)
 {
     const AuthSessionPtr current = ref.watch(currentSessionProvider);
     if (!isCurrentTeamViewer(query.owner, current) || knownOffline(ref.watch(connectivityProvider)))
-        co_return std::nullopt;
+        co_return TeamSummaryReport();
     ref.watch(managementAccessRevisionProvider);
     ref.watch(managementBranchSelectionProvider);
     const std::optional<qint64> selected = additionalManagementBranchId(
         ref.container().read(managementBranchSelectionProvider.notifier())->forOwner(query.owner));
     if (selected != query.selectedBranch)
-        co_return std::nullopt;
+        co_return TeamSummaryReport();
     const std::shared_ptr<ApiClient> client = ref.watch(apiClientProvider);
     const AppConfig config = ref.watch(appConfigProvider);
     AttendanceCall call;
@@ -151,9 +151,9 @@ QCoro::Task<std::optional<json::object>> build::teamSummary(rt::Ref ref, TeamSum
         refused = true;
     }
     if (refused)
-        co_return std::nullopt;
+        co_return TeamSummaryReport();
     validateTeamSummary(data, query);
-    co_return data;
+    co_return std::make_shared<const json::object>(std::move(data));
 }
 
 } // namespace vudar

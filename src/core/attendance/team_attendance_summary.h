@@ -11,9 +11,14 @@
 #include <QHashFunctions>
 #include <boost/json/object.hpp>
 
+#include <memory>
 #include <optional>
 
 namespace vudar {
+
+// One answer of the report, shared by the tile, the page and its rows; identity tells a reloaded
+// answer from the one a view was drawn from.
+using TeamSummaryReport = std::shared_ptr<const boost::json::object>;
 
 struct TeamSummaryQuery {
     std::optional<qint64> branch;
@@ -48,12 +53,12 @@ bool isCurrentTeamViewer(const AuthSessionPtr &owner, const AuthSessionPtr &curr
 void validateTeamSummary(const boost::json::object &report, const TeamSummaryQuery &query);
 
 namespace build {
-QCoro::Task<std::optional<boost::json::object>> teamSummary(rt::Ref ref, TeamSummaryQuery query);
+QCoro::Task<TeamSummaryReport> teamSummary(rt::Ref ref, TeamSummaryQuery query);
 }
 
 // Nothing for another viewer, offline, another branch, and a refusal (403, 404).
 inline const auto teamSummaryProvider
-    = rt::FutureProvider<std::optional<boost::json::object>>::family<TeamSummaryQuery>(build::teamSummary)
+    = rt::FutureProvider<TeamSummaryReport>::family<TeamSummaryQuery>(build::teamSummary)
           .autoDispose();
 
 } // namespace vudar

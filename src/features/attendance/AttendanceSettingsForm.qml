@@ -323,6 +323,8 @@ Item {
     DatePickerPopup {
         id: dayOffPicker
         objectName: "attendanceSettingsDayOffPicker"
+        title: "Chọn ngày nghỉ của chi nhánh"
+        confirm: true
         from: "0001-01-01"
         to: "9999-12-31"
         anchors.centerIn: Overlay.overlay

@@ -199,14 +199,11 @@ Page {
                         Accessible.name: text
                         onClicked: queue.openEvidence(card.requestId)
                     }
-                    Button {
+                    FilledButton {
                         objectName: "branchQueueApprove"
                         visible: card.canDecide
                         enabled: !queue.deciding
-                        highlighted: true
                         text: card.approveLabel
-                        font.capitalization: Font.MixedCase
-                        Accessible.name: text
                         onClicked: queue.decide(card.requestId, true)
                     }
                     Button {

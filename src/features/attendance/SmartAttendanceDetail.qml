@@ -73,6 +73,7 @@ Page {
     DatePickerPopup {
         id: datePicker
         objectName: "attendanceDetailDatePicker"
+        title: "Chọn ngày chấm công"
         from: "2000-01-01"
         to: day.latestDay
         onPicked: picked => day.pickDay(picked)

@@ -10,6 +10,8 @@
 #include "runtime/navigator.h"
 #include "shared/widgets/panels.h"
 
+#include <algorithm>
+
 namespace vudar {
 
 namespace json = boost::json;
@@ -78,27 +80,86 @@ bool isDirector(const AuthSessionPtr &session)
 
 int TeamSummaryModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+TeamSummaryModel::Row TeamSummaryModel::rowOf(const json::object &entry) const
+{
+    Row row;
+    if (m_month) {
+        const std::optional<QDate> date = dayOf(entry.if_contains("date"));
+        row.opens = date.has_value();
+        row.day = date ? attendanceCalendarDate(*date) : QString();
+        return row;
+    }
+    const json::value *branch = entry.if_contains("branch_id");
+    const json::value *employee = entry.if_contains("employee_id");
+    row.branch = branch && branch->is_number() ? branch->to_number<qint64>() : 0;
+    row.employeeId = employee ? jsonTextForm(*employee) : QString();
+    const std::optional<SmartAttendanceTarget> target
+        = m_date ? SmartAttendanceTarget::forEmployeeDate(row.employeeId, attendanceCalendarDate(*m_date)) : std::nullopt;
+    row.opens = target.has_value();
+    if (target)
+        row.day = target->workDate;
+    return row;
+}
+
+QVariant TeamSummaryModel::photoOf(const json::object &entry, QStringView slot) const
+{
+    const json::value *previews = entry.if_contains("preview_photos");
+    const json::array &named = listOf(previews);
+    const bool listed = std::any_of(named.begin(), named.end(), [slot](const json::value &v) {
+        return v.is_string() && jsonTextForm(v).trimmed() == slot;
+    });
+    if (!listed)
+        return {};
+    const Row row = rowOf(entry);
+    if (!row.opens)
+        return {};
+    const std::optional<SmartAttendanceTarget> target = SmartAttendanceTarget::forEmployeeDate(row.employeeId, row.day);
+    return QVariant::fromValue(AttendancePhotoRef{row.branch, m_session, m_selectedBranch, slot.toString(), *target});
 }
 
 QVariant TeamSummaryModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Row &r = m_rows.at(index.row());
+    const json::object &entry = *m_entries.at(std::size_t(index.row()));
     switch (role) {
-    case TitleRole:
-        return r.title;
-    case SubtitleRole:
-        return r.subtitle;
+    case TitleRole: {
+        if (!m_month)
+            return textOf(entry.if_contains("display_name"));
+        const std::optional<QDate> date = dayOf(entry.if_contains("date"));
+        return date ? date->toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    }
+    case SubtitleRole: {
+        if (m_month) {
+            const json::value *countsValue = entry.if_contains("counts");
+            const json::object *counts = countsValue ? countsValue->if_object() : nullptr;
+            return QStringList{QStringLiteral("Lượt có dữ liệu ") + countOf(counts, "employee_days"),
+                               QStringLiteral("Lượt đến ") + countOf(counts, "arrived"),
+                               QStringLiteral("Lượt về ") + countOf(counts, "departed"),
+                               QStringLiteral("Lượt cần kiểm tra ") + countOf(counts, "needs_review")}
+                .join(QStringLiteral(" · "));
+        }
+        QStringList lines;
+        if (const QString branchName = textOf(entry.if_contains("branch_name")); !branchName.isEmpty())
+            lines << branchName;
+        lines << QStringLiteral("Đến ") + clockOf(entry.if_contains("check_in_at")) + QStringLiteral(" · Về ")
+                + clockOf(entry.if_contains("check_out_at"));
+        const json::value *review = entry.if_contains("needs_review");
+        if (review && review->is_bool() && review->get_bool())
+            lines << QStringLiteral("Cần kiểm tra");
+        return lines.join(u'\n');
+    }
     case OpensRole:
-        return r.opens;
+        return rowOf(entry).opens;
     case CheckInPhotoRole:
-        return r.checkInPhoto;
+        return m_month ? QVariant() : photoOf(entry, u"checkin");
     case CheckOutPhotoRole:
-        return r.checkOutPhoto;
+        return m_month ? QVariant() : photoOf(entry, u"checkout");
     case BranchRole:
-        return r.branch;
+        return rowOf(entry).branch;
     default:
         return {};
     }
@@ -110,16 +171,35 @@ QHash<int, QByteArray> TeamSummaryModel::roleNames() const
             {CheckInPhotoRole, "checkInPhoto"}, {CheckOutPhotoRole, "checkOutPhoto"}, {BranchRole, "branch"}};
 }
 
-void TeamSummaryModel::setRows(QList<Row> rows)
+void TeamSummaryModel::setReport(TeamSummaryReport report, bool month, AuthSessionPtr session,
+                                 std::optional<qint64> selectedBranch)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    m_report = std::move(report);
+    m_month = month;
+    m_session = std::move(session);
+    m_selectedBranch = selectedBranch;
+    m_entries.clear();
+    m_date.reset();
+    if (m_report) {
+        // Employees are the map entries; days those whose date reads.
+        m_date = dayOf(m_report->if_contains("date"));
+        const json::array &entries = listOf(m_report->if_contains(month ? "days" : "items"));
+        m_entries.reserve(entries.size());
+        for (const json::value &entry : entries) {
+            const json::object *object = entry.if_object();
+            if (object && (!month || dayOf(object->if_contains("date"))))
+                m_entries.push_back(object);
+        }
+    }
     endResetModel();
 }
 
-const TeamSummaryModel::Row *TeamSummaryModel::at(int row) const
+std::optional<TeamSummaryModel::Row> TeamSummaryModel::at(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
+    if (row < 0 || std::size_t(row) >= m_entries.size())
+        return std::nullopt;
+    return rowOf(*m_entries.at(std::size_t(row)));
 }
 
 // The entry tile.
@@ -163,10 +243,10 @@ void TeamSummaryEntryState::rebuild(rt::ProviderWatcher &w)
     w.watch(managementBranchSelectionProvider);
     if (online && isCurrentTeamViewer(m_session, m_session)) {
         const auto report = w.watch(teamSummaryProvider(query(w.container())));
-        const std::optional<json::object> *data = report.hasData() ? report.valueOrNull() : nullptr;
+        const TeamSummaryReport *data = report.hasData() ? report.valueOrNull() : nullptr;
         if (data && *data) {
             m_shown = true;
-            m_report = **data;
+            m_report = *data;
             m_fixedBranch.reset();
             const json::value *branches = m_report->if_contains("branches");
             if (isDirector(m_session) && branches && branches->is_array() && !branches->get_array().empty())
@@ -183,8 +263,8 @@ void TeamSummaryEntryState::open()
     rt::ProviderContainer &c = m_watcher->container();
     const TeamSummaryQuery q = query(c);
     const auto report = c.read(teamSummaryProvider(q));
-    const std::optional<json::object> *data = report.hasData() ? report.valueOrNull() : nullptr;
-    if (knownOffline(c.read(connectivityProvider)) || !data || !*data || **data != *m_report
+    const TeamSummaryReport *data = report.hasData() ? report.valueOrNull() : nullptr;
+    if (knownOffline(c.read(connectivityProvider)) || !data || *data != m_report
         || !isCurrentTeamViewer(m_session, c.read(currentSessionProvider)))
         return;
     rt::Navigator *navigator = rt::Navigator::of(this);
@@ -298,9 +378,9 @@ void TeamSummaryState::rebuild(rt::ProviderWatcher &w)
         } else if (report.hasError()) {
             m_body = Body::Failed;
             m_error = widgets::PanelError::from(report.error()).toVariant();
-        } else if (const std::optional<json::object> *data = report.valueOrNull(); data && *data) {
+        } else if (const TeamSummaryReport *data = report.valueOrNull(); data && *data) {
             m_body = Body::Report;
-            m_report = **data;
+            m_report = *data;
         } else {
             m_body = Body::Unavailable;
         }
@@ -309,76 +389,9 @@ void TeamSummaryState::rebuild(rt::ProviderWatcher &w)
     emit changed();
 }
 
-QList<TeamSummaryModel::Row> teamSummaryRows(const json::object &report, bool month, const AuthSessionPtr &session,
-                                             std::optional<qint64> selectedBranch)
-{
-    QList<TeamSummaryModel::Row> rows;
-    if (!month) {
-        const std::optional<QDate> date = dayOf(report.if_contains("date"));
-        const json::value *items = report.if_contains("items");
-        for (const json::value &entry : listOf(items)) {
-            const json::object *item = entry.if_object();
-            if (!item)
-                continue;
-            TeamSummaryModel::Row row;
-            row.title = textOf(item->if_contains("display_name"));
-            QStringList lines;
-            if (const QString branchName = textOf(item->if_contains("branch_name")); !branchName.isEmpty())
-                lines << branchName;
-            lines << QStringLiteral("Đến ") + clockOf(item->if_contains("check_in_at")) + QStringLiteral(" · Về ")
-                    + clockOf(item->if_contains("check_out_at"));
-            const json::value *review = item->if_contains("needs_review");
-            if (review && review->is_bool() && review->get_bool())
-                lines << QStringLiteral("Cần kiểm tra");
-            row.subtitle = lines.join(u'\n');
-            row.branch = item->at("branch_id").to_number<qint64>();
-            row.employeeId = jsonTextForm(item->at("employee_id"));
-            const std::optional<SmartAttendanceTarget> target = date
-                ? SmartAttendanceTarget::forEmployeeDate(row.employeeId, attendanceCalendarDate(*date))
-                : std::nullopt;
-            row.opens = target.has_value();
-            if (target) {
-                row.day = target->workDate;
-                const json::value *previews = item->if_contains("preview_photos");
-                for (const json::value &slot : listOf(previews)) {
-                    const QString name = textOf(&slot);
-                    if (name != u"checkin" && name != u"checkout")
-                        continue;
-                    const QVariant photo
-                        = QVariant::fromValue(AttendancePhotoRef{row.branch, session, selectedBranch, name, *target});
-                    (name == u"checkin" ? row.checkInPhoto : row.checkOutPhoto) = photo;
-                }
-            }
-            rows.append(std::move(row));
-        }
-    } else {
-        const json::value *days = report.if_contains("days");
-        for (const json::value &entry : listOf(days)) {
-            const json::object *day = entry.if_object();
-            const std::optional<QDate> date = day ? dayOf(day->if_contains("date")) : std::nullopt;
-            if (!date)
-                continue;
-            const json::value *countsValue = day->if_contains("counts");
-            const json::object *counts = countsValue ? countsValue->if_object() : nullptr;
-            TeamSummaryModel::Row row;
-            row.title = date->toString(QStringLiteral("dd/MM/yyyy"));
-            row.subtitle = QStringList{QStringLiteral("Lượt có dữ liệu ") + countOf(counts, "employee_days"),
-                                       QStringLiteral("Lượt đến ") + countOf(counts, "arrived"),
-                                       QStringLiteral("Lượt về ") + countOf(counts, "departed"),
-                                       QStringLiteral("Lượt cần kiểm tra ") + countOf(counts, "needs_review")}
-                               .join(QStringLiteral(" · "));
-            row.opens = true;
-            row.day = attendanceCalendarDate(*date);
-            rows.append(std::move(row));
-        }
-    }
-    return rows;
-}
-
 void TeamSummaryState::applyReport()
 {
-    m_rows.setRows(m_report ? teamSummaryRows(*m_report, m_month.has_value(), m_session, m_selectedBranch)
-                            : QList<TeamSummaryModel::Row>());
+    m_rows.setReport(m_report, m_month.has_value(), m_session, m_selectedBranch);
 }
 
 std::optional<QDate> TeamSummaryState::today() const
@@ -578,7 +591,7 @@ void TeamSummaryState::reload()
 
 void TeamSummaryState::openRow(int index)
 {
-    const TeamSummaryModel::Row *row = m_rows.at(index);
+    const std::optional<TeamSummaryModel::Row> row = m_rows.at(index);
     rt::ProviderContainer *c = providers();
     if (!row || !row->opens || !c || !m_report)
         return;
@@ -590,9 +603,9 @@ void TeamSummaryState::openRow(int index)
         return;
     }
     const auto report = c->read(teamSummaryProvider(m_reportQuery));
-    const std::optional<json::object> *data = report.hasData() ? report.valueOrNull() : nullptr;
+    const TeamSummaryReport *data = report.hasData() ? report.valueOrNull() : nullptr;
     const TeamSummaryQuery now = query();
-    if (!current() || !(now == m_reportQuery) || !data || !*data || **data != *m_report
+    if (!current() || !(now == m_reportQuery) || !data || *data != m_report
         || (now.branch && *now.branch != row->branch))
         return;
     rt::Navigator *navigator = rt::Navigator::of(this);

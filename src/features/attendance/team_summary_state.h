@@ -16,10 +16,12 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vudar {
 
-// The rows of a report: employees of a day, or days of a month.
+// The rows of a report: employees of a day, or days of a month. The rows read the one shared
+// answer; their texts and photo references are made when a view asks for them.
 class TeamSummaryModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -28,12 +30,9 @@ class TeamSummaryModel : public QAbstractListModel {
 public:
     enum Role { TitleRole = Qt::UserRole + 1, SubtitleRole, OpensRole, CheckInPhotoRole, CheckOutPhotoRole, BranchRole };
 
+    // What a tap on a row opens.
     struct Row {
-        QString title;
-        QString subtitle;
         bool opens = false;
-        QVariant checkInPhoto;
-        QVariant checkOutPhoto;
         qint64 branch = 0;
         // The day the row opens: an employee's, or a month's day.
         QString employeeId;
@@ -45,17 +44,22 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void setRows(QList<Row> rows);
-    const Row *at(int row) const;
+    // The photos of a day's employees are bound to the viewer's session and additional branch.
+    void setReport(TeamSummaryReport report, bool month, AuthSessionPtr session, std::optional<qint64> selectedBranch);
+    std::optional<Row> at(int row) const;
 
 private:
-    QList<Row> m_rows;
-};
+    Row rowOf(const boost::json::object &entry) const;
+    QVariant photoOf(const boost::json::object &entry, QStringView slot) const;
 
-// The rows of a report: its employees for a day, its days for a month. The photos of a day's
-// employees are bound to the viewer's session and additional branch.
-QList<TeamSummaryModel::Row> teamSummaryRows(const boost::json::object &report, bool month, const AuthSessionPtr &session,
-                                             std::optional<qint64> selectedBranch);
+    TeamSummaryReport m_report;
+    // The report's map entries, in its order.
+    std::vector<const boost::json::object *> m_entries;
+    bool m_month = false;
+    std::optional<QDate> m_date;
+    AuthSessionPtr m_session;
+    std::optional<qint64> m_selectedBranch;
+};
 
 class TeamSummaryEntryState : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -88,7 +92,7 @@ private:
     std::unique_ptr<rt::ProviderWatcher> m_watcher;
     AuthSessionPtr m_session;
     bool m_shown = false;
-    std::optional<boost::json::object> m_report;
+    TeamSummaryReport m_report;
     std::optional<qint64> m_fixedBranch;
 };
 
@@ -198,7 +202,7 @@ private:
     Body m_body = Body::Loading;
     QVariant m_error;
     bool m_online = true;
-    std::optional<boost::json::object> m_report;
+    TeamSummaryReport m_report;
     TeamSummaryQuery m_reportQuery;
     TeamSummaryModel m_rows;
 };

@@ -70,12 +70,10 @@ Item {
                 }
                 onClicked: Route.pop()
             }
-            Button {
+            FilledButton {
                 objectName: "cameraAction"
-                highlighted: true
                 enabled: camera.showing && !camera.busy
                 text: sheet.mode === "photo" ? "Chụp" : camera.recording ? "Dừng quay" : "Bắt đầu quay"
-                Accessible.name: text
                 onClicked: {
                     if (sheet.mode === "photo")
                         camera.shoot()

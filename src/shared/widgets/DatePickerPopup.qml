@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vudar.Widgets
 
 // A date picker over one month at a time, limited to [from, to]; days travel as "yyyy-MM-dd" texts
 // (no time zone can shift them). Emits picked(day) and closes. Open it with openOn(current).
+// With confirm set, a tap only selects a day (current at first) and "Xác nhận" picks it.
 Popup {
     id: picker
     objectName: "datePicker"
@@ -13,6 +15,9 @@ Popup {
     property string to: "9999-12-31"
     property int shownYear: new Date().getFullYear()
     property int shownMonth: new Date().getMonth()
+    property string title: ""
+    property bool confirm: false
+    property string selected: ""
 
     signal picked(string day)
 
@@ -21,6 +26,7 @@ Popup {
         const now = new Date()
         shownYear = parts.length === 3 ? parseInt(parts[0], 10) : now.getFullYear()
         shownMonth = parts.length === 3 ? parseInt(parts[1], 10) - 1 : now.getMonth()
+        selected = parts.length === 3 && current >= from && current <= to ? current : ""
         open()
     }
     function monthIndex(y, m) { return y * 12 + m }
@@ -42,6 +48,16 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 8
+        Label {
+            objectName: "datePickerTitle"
+            visible: picker.title.length > 0
+            Layout.fillWidth: true
+            text: picker.title
+            wrapMode: Text.Wrap
+            font.pixelSize: 18
+            font.weight: FontWeights.medium
+            color: AppTheme.onSurface
+        }
         RowLayout {
             Layout.fillWidth: true
             IconButton {
@@ -93,28 +109,61 @@ Popup {
                 required property var model
                 readonly property string day: picker.text(model.year, model.month, model.day)
                 readonly property bool selectable: model.month === grid.month && day >= picker.from && day <= picker.to
+                readonly property bool chosen: picker.confirm && selectable && day === picker.selected
                 text: model.day
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 opacity: selectable ? 1 : 0.3
-                color: AppTheme.onSurface
+                color: chosen ? AppTheme.onPrimary : AppTheme.onSurface
+                background: Rectangle {
+                    visible: parent.chosen
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width, parent.height)
+                    height: width
+                    radius: width / 2
+                    color: AppTheme.primary
+                }
             }
             onClicked: date => {
                 // The grid's dates are local midnights: their local fields are the day.
                 const day = picker.text(date.getFullYear(), date.getMonth(), date.getDate())
                 if (date.getMonth() !== grid.month || day < picker.from || day > picker.to)
                     return
+                if (picker.confirm) {
+                    picker.selected = day
+                    return
+                }
                 picker.picked(day)
                 picker.close()
             }
         }
-        Button {
+        RowLayout {
             Layout.alignment: Qt.AlignRight
-            flat: true
-            text: "Hủy"
-            font.capitalization: Font.MixedCase
-            Accessible.name: text
-            onClicked: picker.close()
+            Button {
+                objectName: "datePickerCancel"
+                flat: true
+                // The popup's style stays light on its own: its text follows the theme here.
+                Material.foreground: AppTheme.primary
+                text: "Hủy"
+                font.capitalization: Font.MixedCase
+                Accessible.name: text
+                onClicked: picker.close()
+            }
+            Button {
+                objectName: "datePickerConfirm"
+                visible: picker.confirm
+                enabled: picker.selected.length > 0
+                flat: true
+                Material.foreground: AppTheme.primary
+                text: "Xác nhận"
+                font.capitalization: Font.MixedCase
+                Accessible.name: text
+                onClicked: {
+                    const day = picker.selected
+                    picker.close()
+                    picker.picked(day)
+                }
+            }
         }
     }
 }

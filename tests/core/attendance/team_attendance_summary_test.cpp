@@ -117,7 +117,7 @@ void TeamAttendanceSummaryTest::refusalsAreUnavailable()
                                                    .roleCode = QStringLiteral("admin")});
     g.backend.on("GET", summaryPath, Response::json(json::object{{"ok", false}, {"message", "Không có quyền."}}, 403));
     const TeamSummaryQuery query{std::nullopt, std::nullopt, QDate(2026, 3, 5), std::nullopt, admin, std::nullopt};
-    QCOMPARE(waitForData(*g.container, teamSummaryProvider(query)), std::nullopt);
+    QVERIFY(!waitForData(*g.container, teamSummaryProvider(query)));
     QCOMPARE(g.backend.requests().last().queryValue(QStringLiteral("date")), QStringLiteral("2026-03-05"));
     g.backend.on("GET", summaryPath, Response::json(json::object{{"ok", true}, {"data", dayReport()}}));
     const TeamSummaryQuery today{std::nullopt, std::nullopt, std::nullopt, std::nullopt, admin, std::nullopt};

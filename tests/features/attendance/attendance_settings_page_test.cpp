@@ -1,6 +1,8 @@
 // The attendance settings in real QML, offscreen, over the provider graph and the fake backend:
-// the tile opens the page with everything it requires, back with unsaved edits asks first and
-// its first button keeps the draft, the coordinates dialog fills an area, and the save goes out.
+// the tile (on the attendance page and in the management section) opens the page with everything
+// it requires, back with unsaved edits asks first and its first button keeps the draft, the
+// day-off picker adds a day only once confirmed, the coordinates dialog fills an area, and the
+// save goes out.
 
 #include "core/providers/graph_fixture.h"
 #include "runtime/container_handle.h"
@@ -17,10 +19,11 @@ namespace {
 
 const QString settingsPath = QStringLiteral("/api/erp-mobile/v1/attendance/smart/settings");
 
-const QByteArray view = R"(
+const char *const view = R"(
 import QtQuick
 import Vudar.Widgets
 import Vudar.Attendance
+import Vudar.Management
 
 AppFrame {
     id: root
@@ -30,7 +33,7 @@ AppFrame {
     homePage: Component {
         Item {
             required property ContainerHandle container
-            SmartAttendanceSettingsEntry { container: parent.container; width: 600 }
+            %1
         }
     }
 }
@@ -62,7 +65,10 @@ struct Page {
     std::unique_ptr<rt::ContainerHandle> handle;
     QmlHarness h{QSize(1000, 720)};
 
-    Page()
+    QByteArray home;
+
+    explicit Page(const char *tile = "SmartAttendanceSettingsEntry { container: parent.container; width: 600 }")
+        : home(QString::fromUtf8(view).arg(QString::fromUtf8(tile)).toUtf8())
     {
         g.connectivity->set(true);
         g.answerCapabilities({});
@@ -78,7 +84,7 @@ struct Page {
         g.signIn(TestUser{.id = QStringLiteral("1"), .role = QStringLiteral("admin"), .roleCode = QStringLiteral("admin")});
         handle = std::make_unique<rt::ContainerHandle>(*g.container);
     }
-    bool load() { return h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(handle.get())}}); }
+    bool load() { return h.loadInline(home, {{QStringLiteral("container"), QVariant::fromValue(handle.get())}}); }
     rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
     QObject *shown(const QString &name)
     {
@@ -134,6 +140,51 @@ private slots:
         // Saved: back leaves at once.
         p.navigator()->maybePop();
         QVERIFY(pumpUntil([&] { return p.navigator()->depth() == 0; }));
+        QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
+    }
+
+    // The management section holds the same tile among its company configuration.
+    void managementSectionOpensTheSettings()
+    {
+        Page p("ManagementScreen { container: parent.container; anchors.fill: parent }");
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.shown(QStringLiteral("managementAttendanceSettings")));
+        QVERIFY(p.click(QStringLiteral("attendanceSettingsOpen")));
+        QVERIFY(p.shown(QStringLiteral("attendanceSettingsForm")));
+        QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
+    }
+
+    void dayOffPickerSelectsThenConfirms()
+    {
+        Page p;
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.click(QStringLiteral("attendanceSettingsOpen")));
+        QObject *formView = p.shown(QStringLiteral("attendanceSettingsForm"));
+        QVERIFY(formView);
+        auto *form = formView->property("form").value<QObject *>();
+        QVERIFY(form);
+        const auto *days = form->property("daysOff").value<QAbstractItemModel *>();
+        QCOMPARE(days->rowCount(), 1);
+        QVERIFY(p.click(QStringLiteral("attendanceSettingsAddDayOff")));
+        QObject *picker = p.shown(QStringLiteral("attendanceSettingsDayOffPicker"));
+        QVERIFY(picker);
+        QCOMPARE(p.shown(QStringLiteral("datePickerTitle"))->property("text").toString(),
+                 QStringLiteral("Chọn ngày nghỉ của chi nhánh"));
+        QString today;
+        QMetaObject::invokeMethod(form, "today", Q_RETURN_ARG(QString, today));
+        QCOMPARE(picker->property("selected").toString(), today);
+        // A tap only selects; the day is added on "Xác nhận".
+        QObject *grid = p.shown(QStringLiteral("datePickerGrid"));
+        const QDate second(picker->property("shownYear").toInt(), picker->property("shownMonth").toInt() + 1, 2);
+        QVERIFY(QMetaObject::invokeMethod(grid, "clicked", Q_ARG(QDate, second)));
+        QCOMPARE(picker->property("selected").toString(), second.toString(Qt::ISODate));
+        QVERIFY(picker->property("visible").toBool());
+        QCOMPARE(days->rowCount(), 1);
+        QObject *confirm = p.shown(QStringLiteral("datePickerConfirm"));
+        QCOMPARE(confirm->property("text").toString(), QStringLiteral("Xác nhận"));
+        QVERIFY(QMetaObject::invokeMethod(confirm, "clicked"));
+        QVERIFY(pumpUntil([&] { return days->rowCount() == 2; }));
+        QVERIFY(pumpUntil([&] { return !picker->property("visible").toBool(); }));
         QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
     }
 
