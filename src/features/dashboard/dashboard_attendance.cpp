@@ -126,11 +126,11 @@ void DashboardAttendanceState::rebuild(rt::ProviderWatcher &w)
         query = dashboardAttendanceQuery(session, capabilities, selection);
     }
     if (query) {
-        const rt::AsyncValue<std::optional<json::object>> report = w.watch(teamSummaryProvider(*query));
-        const std::optional<json::object> *value = report.valueOrNull();
+        const auto report = w.watch(teamSummaryProvider(*query));
+        const auto *value = report.valueOrNull();
         if (report.isLoading())
             m_loading = true;
-        else if (!report.hasError() && value && value->has_value())
+        else if (!report.hasError() && value && *value)
             m_figures = dashboardAttendanceFigures(**value, session->user().isBranchDirector());
     }
     emit changed();
