@@ -211,6 +211,10 @@ class ScreenGalleryTest : public QObject {
             if (i == 0)
                 STEP(dashboardSettled());
             STEP(v().shoot(prefix + u'-' + kDestinations[i]));
+            if (i == 0)
+                STEP(dashboardCards(prefix));
+            if (i == 0)
+                STEP(staffAnalytics(prefix));
             if (i == 0 && visible(QStringLiteral("dashboardFull"))) {
                 // Its lower cards: the funnel, the breakdowns and the response quality.
                 QQuickItem *scroll = visible(QStringLiteral("dashboardScroll"));
@@ -262,6 +266,41 @@ class ScreenGalleryTest : public QObject {
         }
         navigator()->popUntilRoot();
         QTRY_VERIFY(!visible(QStringLiteral("kpiRewardScreen")));
+    }
+
+    // The management cards at the top of the page, once each has its answer.
+    void dashboardCards(const QString &prefix)
+    {
+        QQuickItem *cards = visible(QStringLiteral("dashboardManagementCards"));
+        if (!cards)
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("dashboardAttendanceLoading")), 10000);
+        if (visible(QStringLiteral("dashboardRecruitmentRanking")))
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("rankingRows")) || visible(QStringLiteral("rankingRetry")), 10000);
+        QQuickItem *scroll = visible(QStringLiteral("dashboardScroll"));
+        const double top = cards->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF()).y() - 12;
+        scroll->setProperty("contentY", std::clamp(top, 0.0, std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height())));
+        STEP(v().shoot(prefix + QStringLiteral("-dashboard-cards")));
+        scroll->setProperty("contentY", 0);
+    }
+
+    // The staff report of the quick action, and an employee's card opened.
+    void staffAnalytics(const QString &prefix)
+    {
+        QQuickItem *action = visible(QStringLiteral("quickStaffAnalytics"));
+        if (!action)
+            return;
+        v().click(action);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("staffAnalyticsList")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-staff-analytics")));
+        v().click(visibleNamed(QStringLiteral("staffEmployee:")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("staffEmployeeFigures")), 10000);
+        QQuickItem *list = visible(QStringLiteral("staffAnalyticsList"));
+        // The card from its top.
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 0));
+        STEP(v().shoot(prefix + QStringLiteral("-staff-analytics-employee")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("staffAnalyticsScreen")));
     }
 
     // The overview has its answer and its funnel.

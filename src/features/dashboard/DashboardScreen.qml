@@ -28,6 +28,11 @@ FocusScope {
         container: screen.container
         active: screen.active
     }
+    // The honour board's chosen month and year last as long as the page.
+    DashboardRecruitmentRankingState {
+        id: rankingBoard
+        container: dashboard.managementCardsShown ? screen.container : null
+    }
     Label { id: fontProbe; visible: false; font.pixelSize: 14 }
 
     ColumnLayout {
@@ -149,8 +154,7 @@ FocusScope {
                         text: "Phân tích nhân viên"
                         icon.source: AppIcons.source("dashboard")
                         Accessible.name: text
-                        // The staff analytics screen comes in a later version of this page.
-                        enabled: false
+                        onClicked: dashboard.openStaffAnalytics()
                     }
                     Button {
                         objectName: "quickAttendance"
@@ -194,6 +198,27 @@ FocusScope {
                 }
 
                 // The management cards take this place.
+                Loader {
+                    objectName: "dashboardManagementCards"
+                    Layout.fillWidth: true
+                    active: dashboard.managementCardsShown
+                    visible: active && (item?.implicitHeight ?? 0) > 0
+                    sourceComponent: ColumnLayout {
+                        spacing: 12
+                        DashboardAttendanceCard {
+                            Layout.fillWidth: true
+                            container: screen.container
+                        }
+                        DashboardRecruitmentKpiCard {
+                            Layout.fillWidth: true
+                            container: screen.container
+                        }
+                        DashboardRecruitmentRankingCard {
+                            Layout.fillWidth: true
+                            board: rankingBoard
+                        }
+                    }
+                }
 
                 Loader {
                     objectName: "dashboardKpiRewardCard"

@@ -8,6 +8,8 @@
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/feed_providers.h"
 #include "core/repositories/kpi_reward_providers.h"
+#include "features/dashboard/dashboard_attendance.h"
+#include "features/dashboard/recruitment_providers.h"
 #include "runtime/navigator.h"
 #include "runtime/provider.h"
 #include "runtime/provider_watcher.h"
@@ -289,6 +291,19 @@ void DashboardScreenState::openTile(int row)
                                           {QStringLiteral("title"), m_tiles.tiles()[row].label}});
 }
 
+void DashboardScreenState::openStaffAnalytics()
+{
+    rt::Navigator *navigator = rt::Navigator::of(this);
+    if (!m_staffAnalytics || !navigator || !m_container)
+        return;
+    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(m_container.data())}};
+    if (m_director && m_scope)
+        properties.insert(QStringLiteral("scope"), QVariantMap{{QStringLiteral("branchId"), m_scope->branchId},
+                                                               {QStringLiteral("generation"), m_scope->generation},
+                                                               {QStringLiteral("principal"), m_scope->principal}});
+    navigator->pushPage(QUrl(staffAnalyticsPage), properties);
+}
+
 void DashboardScreenState::choosePeriod(int days)
 {
     if ((days != 7 && days != 14 && days != 30) || days == m_period)
@@ -322,6 +337,9 @@ QCoro::Task<> DashboardScreenState::refreshNow(QPointer<DashboardScreenState> se
     self->m_refreshing = true;
     emit self->changed();
     c.invalidate(kpiRewardSummaryProvider);
+    c.invalidate(dashboardRecruitmentKpiProvider);
+    c.invalidate(dashboardRecruitmentRankingProvider);
+    QCoro::Task<> attendance = refreshDashboardAttendanceSummary(self->m_container, self->m_session);
     try {
         if (!self->m_director) {
             c.invalidate(leadAnalyticsProvider);
@@ -336,6 +354,7 @@ QCoro::Task<> DashboardScreenState::refreshNow(QPointer<DashboardScreenState> se
     } catch (...) {
         // The page shows the failure through the provider's error.
     }
+    co_await std::move(attendance);
     if (!self)
         co_return;
     self->m_refreshing = false;

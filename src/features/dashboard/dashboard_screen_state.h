@@ -70,6 +70,7 @@ public:
     static inline const QString leadsPage = QStringLiteral("qrc:/qt/qml/Vudar/Vudar/VudarScreen.qml");
     static inline const QString branchCrmPage = QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchCrmScreen.qml");
     static inline const QString drillPage = QStringLiteral("qrc:/qt/qml/Vudar/Dashboard/DashboardDrillPage.qml");
+    static inline const QString staffAnalyticsPage = QStringLiteral("qrc:/qt/qml/Vudar/Dashboard/StaffAnalyticsScreen.qml");
 
     explicit DashboardScreenState(QObject *parent = nullptr);
     ~DashboardScreenState() override;
@@ -112,6 +113,8 @@ public:
     Q_INVOKABLE void retryFunnel();
     // The drill-down of a tile, when it has one.
     Q_INVOKABLE void openTile(int row);
+    // The staff report: the branch's for a director in the branch CRM scope, else the user's own.
+    Q_INVOKABLE void openStaffAnalytics();
 
     // Where a tile leads: the page and its properties, or nothing.
     struct Target {

@@ -25,6 +25,11 @@ namespace vudar::testing::demo {
 
 namespace json = boost::json;
 
+// The branch-sized overview figures of the dashboard's sample data.
+json::object branchDashboardFigures(const DemoServer &server, qint64 days);
+json::object branchFunnelFigures();
+json::object staffReport(DemoServer &server, const RecordedRequest &request, bool branch);
+
 namespace {
 
 constexpr qint64 kSecondBranch = 4;
@@ -486,15 +491,19 @@ void installReportRoutes(DemoServer &server, const StatePtr &state)
                         ++total;
                         fresh += lead.createdAt >= midnight ? 1 : 0;
                     }
-                    return answer(state, branch, json::object{{"scope", "branch"}, {"period_days", days}, {"new_vudar", fresh},
-                                                               {"total_vudar", total}, {"trend", json::array{}},
-                                                               {"fanpages", json::array{}}, {"statuses", json::array{}}});
+                    json::object figures = branchDashboardFigures(*s, days);
+                    figures.insert({{"scope", "branch"}, {"period_days", days}, {"new_vudar", fresh}, {"total_vudar", total}});
+                    return answer(state, branch, std::move(figures));
+                });
+    branchRoute(server, "GET", QStringLiteral("/analytics/staff"),
+                [s, state](const RecordedRequest &r, const DemoUser &, qint64 branch, const QRegularExpressionMatch &) {
+                    return answer(state, branch, staffReport(*s, r, true));
                 });
     branchRoute(server, "GET", QStringLiteral("/analytics/lead-360"),
-                [s, state](const RecordedRequest &r, const DemoUser &, qint64 branch, const QRegularExpressionMatch &) {
-                    return answer(state, branch, json::object{{"scope", "branch"}, {"days", r.queryValue(QStringLiteral("days")).toInt()},
-                                                               {"funnel", json::object{}}, {"summary", json::object{}},
-                                                               {"followups", json::object{}}});
+                [state](const RecordedRequest &r, const DemoUser &, qint64 branch, const QRegularExpressionMatch &) {
+                    json::object figures = branchFunnelFigures();
+                    figures.insert({{"scope", "branch"}, {"days", r.queryValue(QStringLiteral("days")).toInt()}});
+                    return answer(state, branch, std::move(figures));
                 });
 }
 
