@@ -231,7 +231,13 @@ class ScreenGalleryTest : public QObject {
     {
         v().key(Qt::Key_1, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiRewardOpen")), 10000);
-        v().click(visible(QStringLiteral("kpiRewardOpen")));
+        // The card sits below the management cards: scrolled into the window first.
+        QQuickItem *open = visible(QStringLiteral("kpiRewardOpen"));
+        QQuickItem *scroll = visible(QStringLiteral("dashboardScroll"));
+        const double at = open->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF()).y();
+        scroll->setProperty("contentY", std::clamp(at - scroll->height() / 2, 0.0,
+                                                   std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height())));
+        v().click(open);
         const auto screenShown = [this] {
             QQuickItem *page = visible(QStringLiteral("kpiRewardScreen"));
             QObject *state = page ? page->property("screenState").value<QObject *>() : nullptr;

@@ -100,6 +100,9 @@ struct GraphFixture {
 
     ~GraphFixture()
     {
+        // A derived fixture's answers may read its own members, gone by now: a request still on its
+        // way while the events below are pumped gets the fallback instead.
+        backend.clearRoutes();
         container->dispose();
         pumpEvents();
     }
