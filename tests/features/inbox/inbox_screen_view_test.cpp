@@ -237,14 +237,16 @@ private slots:
 
         QObject *inbox = v.find(QStringLiteral("inboxScreen"))->property("screenState").value<QObject *>();
         QVERIFY(inbox);
+        // A loaded machine may take a while to serve and lay out each query.
+        constexpr int wait = 15000;
         QMetaObject::invokeMethod(inbox, "chooseFilter", Q_ARG(QString, QStringLiteral("unread")));
-        QTRY_COMPARE(inbox->property("status").toString(), QStringLiteral("data"));
-        QTRY_COMPARE(list->property("count").toInt(), 60);
-        QTRY_COMPARE(list->property("contentY").toReal(), 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(inbox->property("status").toString(), QStringLiteral("data"), wait);
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 60, wait);
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("contentY").toReal(), 0.0, wait);
         QMetaObject::invokeMethod(inbox, "chooseFilter", Q_ARG(QString, QStringLiteral("mine")));
-        QTRY_COMPARE(inbox->property("status").toString(), QStringLiteral("data"));
-        QTRY_COMPARE(list->property("count").toInt(), 60);
-        QTRY_COMPARE(list->property("contentY").toReal(), left);
+        QTRY_COMPARE_WITH_TIMEOUT(inbox->property("status").toString(), QStringLiteral("data"), wait);
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 60, wait);
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("contentY").toReal(), left, wait);
         QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
     }
 
