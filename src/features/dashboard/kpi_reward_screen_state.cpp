@@ -279,44 +279,16 @@ void KpiRewardScreenState::openRankingRow(int row)
 }
 
 KpiRewardCardState::KpiRewardCardState(QObject *parent)
-    : QObject(parent), m_view(true, [this](KpiRewardQuery q) {
+    : DashboardCardState(parent), m_view(true, [this](KpiRewardQuery q) {
           if (q == m_query)
               return;
           m_query = std::move(q);
-          if (m_watcher)
-              m_watcher->rebuild();
+          rebuildNow();
       })
 {
 }
 
 KpiRewardCardState::~KpiRewardCardState() = default;
-
-void KpiRewardCardState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    if (m_started)
-        start();
-    emit changed();
-}
-
-void KpiRewardCardState::componentComplete()
-{
-    m_started = true;
-    start();
-}
-
-void KpiRewardCardState::start()
-{
-    m_watcher.reset();
-    if (!m_container)
-        return;
-    disconnect(m_handleGone);
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
-}
 
 void KpiRewardCardState::rebuild(rt::ProviderWatcher &w)
 {

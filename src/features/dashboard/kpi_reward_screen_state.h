@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/dashboard/dashboard_card_state.h"
 #include "features/dashboard/kpi_config_section_state.h"
 #include "features/dashboard/kpi_delegation_state.h"
 #include "features/dashboard/kpi_reward_view.h"
@@ -127,11 +128,9 @@ private:
 
 // The dashboard's KPI reward card: the top consultants of its own query, which starts afresh for
 // each new owner; it hides itself without an owner and when the summary is refused (403, 404).
-class KpiRewardCardState : public QObject, public QQmlParserStatus {
+class KpiRewardCardState : public DashboardCardState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(vudar::KpiRewardView *view READ view CONSTANT)
@@ -143,8 +142,6 @@ public:
     explicit KpiRewardCardState(QObject *parent = nullptr);
     ~KpiRewardCardState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     bool shown() const { return m_shown; }
     Body body() const { return m_body; }
     KpiRewardView *view() { return &m_view; }
@@ -154,20 +151,10 @@ public:
     Q_INVOKABLE void openRankingRow(int row);
     Q_INVOKABLE void retry();
 
-    void classBegin() override {}
-    void componentComplete() override;
-
-signals:
-    void changed();
+protected:
+    void rebuild(rt::ProviderWatcher &w) override;
 
 private:
-    void start();
-    void rebuild(rt::ProviderWatcher &w);
-
-    QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
-    bool m_started = false;
     std::optional<KpiOwner> m_lastOwner;
     KpiRewardQuery m_query;
     bool m_shown = false;
