@@ -1,5 +1,6 @@
 #include "core/attendance/attendance_calendar_date.h"
 
+#include "core/utils/iso_day.h"
 #include "core/utils/vietnam_time.h"
 
 #include <boost/json/array.hpp>
@@ -31,18 +32,7 @@ QString attendanceCalendarDate(const QDateTime &moment)
 
 std::optional<QDate> attendanceWireDate(QStringView text)
 {
-    // Four-digit year, two-digit month and day, nothing around them.
-    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
-        return std::nullopt;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (text[i] < u'0' || text[i] > u'9')
-            return std::nullopt;
-    const int year = text.mid(0, 4).toInt();
-    const int month = text.mid(5, 2).toInt();
-    const int day = text.mid(8, 2).toInt();
-    if (year < 1 || !QDate::isValid(year, month, day))
-        return std::nullopt;
-    return QDate(year, month, day);
+    return isoDay(text);
 }
 
 std::optional<QString> attendanceCalendarDateLabel(const QString &wireDate)

@@ -1,6 +1,7 @@
 #include "core/management/management_json.h"
 
-#include <QRegularExpression>
+#include "core/utils/iso_day.h"
+
 #include <QSet>
 
 namespace vudar::mjson {
@@ -100,17 +101,9 @@ QList<ManagementChoice> officerTypeOptions(const json::value *value)
 
 std::optional<QDate> managementCivilDate(const json::value *value)
 {
-    static const QRegularExpression shape(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}")));
     if (!value || !value->is_string())
         return std::nullopt;
-    const json::string &raw = value->get_string();
-    const QString text = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
-    if (!shape.match(text).hasMatch())
-        return std::nullopt;
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid() || date.toString(QStringLiteral("yyyy-MM-dd")) != text)
-        return std::nullopt;
-    return date;
+    return isoDay(std::string_view(value->get_string()));
 }
 
 bool validUploadName(const QString &name)

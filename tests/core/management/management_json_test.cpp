@@ -77,6 +77,11 @@ private slots:
         QTest::newRow("29 February of a common year") << "2023-02-29" << false;
         QTest::newRow("with time") << "2024-05-31T00:00:00Z" << false;
         QTest::newRow("short month") << "2024-5-31" << false;
+        QTest::newRow("year 0") << "0000-01-01" << false;
+        QTest::newRow("first day") << "0001-01-01" << true;
+        QTest::newRow("space before") << " 2024-05-31" << false;
+        QTest::newRow("month 13") << "2024-13-01" << false;
+        QTest::newRow("other digits") << QString::fromUtf8("٢٠٢٤-05-31") << false;
     }
 
     void civilDates()
