@@ -1,15 +1,12 @@
 #include "features/dashboard/dashboard_figures.h"
 
 #include "core/models/json_readers.h"
+#include "core/utils/iso_day.h"
 #include "core/utils/json_text.h"
 
-#include <QDateTime>
-#include <QRegularExpression>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace vudar {
 
@@ -35,6 +32,19 @@ const json::object &mapAt(const json::object &o, std::string_view key)
     return v && v->is_object() ? v->get_object() : emptyMap();
 }
 
+// The maps of a list, in place; none for anything else.
+std::vector<const json::object *> dashboardRows(const json::value *value)
+{
+    std::vector<const json::object *> rows;
+    if (value && value->is_array()) {
+        rows.reserve(value->get_array().size());
+        for (const auto &item : value->get_array())
+            if (item.is_object())
+                rows.push_back(&item.get_object());
+    }
+    return rows;
+}
+
 } // namespace
 
 std::optional<qint64> metricCount(const json::value *value)
@@ -45,42 +55,29 @@ std::optional<qint64> metricCount(const json::value *value)
     return wholePart(*number);
 }
 
-std::vector<json::object> dashboardRows(const json::value *value)
-{
-    std::vector<json::object> rows;
-    if (value && value->is_array()) {
-        for (const auto &item : value->get_array())
-            if (item.is_object())
-                rows.push_back(item.get_object());
-    }
-    return rows;
-}
-
 TrendPoints trendPoints(const json::value *trend)
 {
-    static const QRegularExpression datePattern(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
-    std::map<QDate, TrendPoint> byDay;
-    for (const auto &row : dashboardRows(trend)) {
-        const auto *date = row.if_contains("date");
-        if (!date || !date->is_string())
+    TrendPoints points;
+    for (const json::object *row : dashboardRows(trend)) {
+        const auto *date = row->if_contains("date");
+        const std::optional<QDate> day = date && date->is_string() ? isoDay(std::string_view(date->get_string())) : std::nullopt;
+        if (!day)
             continue;
-        const QString text = QString::fromUtf8(date->get_string().data(), qsizetype(date->get_string().size()));
-        if (!datePattern.match(text).hasMatch())
-            continue;
-        // A day that the calendar lacks (30 February) does not read back as itself.
-        const QDateTime day = QDateTime::fromString(text + QStringLiteral("T00:00:00Z"), Qt::ISODate);
-        if (!day.isValid() || !day.toUTC().toString(Qt::ISODate).startsWith(text + u'T'))
-            continue;
-        const auto conversations = metricCount(row.if_contains("conversations"));
-        const auto replies = metricCount(row.if_contains("replies"));
+        const auto conversations = metricCount(row->if_contains("conversations"));
+        const auto replies = metricCount(row->if_contains("replies"));
         if (!conversations || !replies)
             continue;
-        byDay[day.date()] = TrendPoint{day.date(), *conversations, *replies};
+        points.append(TrendPoint{*day, *conversations, *replies});
     }
-    TrendPoints points;
-    points.reserve(qsizetype(byDay.size()));
-    for (const auto &[day, point] : byDay)
-        points.append(point);
+    // Earliest first; of rows for one day the later one holds.
+    std::stable_sort(points.begin(), points.end(), [](const TrendPoint &a, const TrendPoint &b) { return a.day < b.day; });
+    auto kept = points.begin();
+    for (auto it = points.begin(); it != points.end(); ++it) {
+        if (it + 1 != points.end() && (it + 1)->day == it->day)
+            continue;
+        *kept++ = *it;
+    }
+    points.erase(kept, points.end());
     return points;
 }
 
@@ -160,11 +157,11 @@ QString durationText(const json::value *value)
 QList<BreakdownBar> breakdownBars(const json::value *rows, const std::function<QString(const QString &)> &labelOf)
 {
     QList<BreakdownBar> bars;
-    for (const auto &row : dashboardRows(rows)) {
-        const double value = apiNum(row.if_contains("value")).value_or(0);
+    for (const json::object *row : dashboardRows(rows)) {
+        const double value = apiNum(row->if_contains("value")).value_or(0);
         if (!(value > 0))
             continue;
-        const auto *label = row.if_contains("label");
+        const auto *label = row->if_contains("label");
         QString text = label && !label->is_null() ? jsonTextForm(*label) : QStringLiteral("Không xác định");
         if (labelOf)
             text = labelOf(text);

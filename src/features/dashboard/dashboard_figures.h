@@ -18,8 +18,6 @@ namespace vudar {
 
 // A lenient count: none when absent, unreadable or negative, else the whole part, saturated.
 std::optional<qint64> metricCount(const boost::json::value *value);
-// The maps of a list, copied; empty for anything else.
-std::vector<boost::json::object> dashboardRows(const boost::json::value *value);
 
 struct TrendPoint {
     QDate day;
