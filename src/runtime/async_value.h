@@ -96,6 +96,8 @@ public:
     bool isRefreshing() const { return m_loading && (m_value.has_value() || m_error); }
     // Loading again because a watched provider changed.
     bool isReloading() const { return m_loading && m_reloading; }
+    // What when() shows as loading: the first load and a reload, not a refresh.
+    bool showsLoading() const { return m_loading && (m_reloading || !isRefreshing()); }
 
     // The value. Rethrows the error in the error state; a StateError while loading without one.
     const T &value() const
@@ -163,7 +165,7 @@ public:
     template <typename OnData, typename OnError, typename OnLoading>
     auto when(OnData &&onData, OnError &&onError, OnLoading &&onLoading) const
     {
-        if (m_loading && (m_reloading || !isRefreshing()))
+        if (showsLoading())
             return onLoading();
         if (m_error)
             return onError(m_error);

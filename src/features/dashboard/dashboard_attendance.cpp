@@ -128,7 +128,7 @@ void DashboardAttendanceState::rebuild(rt::ProviderWatcher &w)
     if (query) {
         const auto report = w.watch(teamSummaryProvider(*query));
         const auto *value = report.valueOrNull();
-        if (report.isLoading())
+        if (report.showsLoading())
             m_loading = true;
         else if (!report.hasError() && value && *value)
             m_figures = dashboardAttendanceFigures(**value, session->user().isBranchDirector());

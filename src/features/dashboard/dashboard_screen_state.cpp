@@ -141,7 +141,7 @@ void DashboardScreenState::rebuild(rt::ProviderWatcher &w)
     m_hasDataSource = !m_director || m_scope.has_value();
     if (!m_director) {
         const rt::AsyncValue<DashboardFigures> figures = w.watch(dashboardProvider(m_period));
-        if (figures.isLoading()) {
+        if (figures.showsLoading()) {
             m_content = Content::Loading;
         } else if (figures.hasError()) {
             m_content = Content::Failed;
@@ -157,7 +157,7 @@ void DashboardScreenState::rebuild(rt::ProviderWatcher &w)
         }
     } else if (m_scope) {
         const rt::AsyncValue<json::object> answer = w.watch(branchCrmDashboardProvider({m_period, *m_scope}));
-        if (answer.isLoading()) {
+        if (answer.showsLoading()) {
             m_content = Content::Loading;
         } else if (answer.hasError()) {
             m_content = Content::Failed;
@@ -191,14 +191,11 @@ void DashboardScreenState::showAnswer(const json::object *answer, bool snapshot)
     for (const TileSpec &spec : tileSpecs) {
         if (spec.staffOnly && !m_staffView)
             continue;
-        DashboardTileModel::Tile tile{QString::fromUtf8(spec.key), QString::fromUtf8(spec.label),
-                                      QString::fromUtf8(spec.icon), QColor::fromRgba(spec.tint),
-                                      counterText(*answer, spec.key), false};
-        tiles.append(tile);
+        const QString key = QString::fromUtf8(spec.key);
+        const bool tappable = targetOf(key).has_value();
+        tiles.append(DashboardTileModel::Tile{key, QString::fromUtf8(spec.label), QString::fromUtf8(spec.icon),
+                                              QColor::fromRgba(spec.tint), counterText(*answer, spec.key), tappable});
     }
-    m_tiles.setTiles(tiles);
-    for (int row = 0; row < int(tiles.size()); ++row)
-        tiles[row].tappable = tileTarget(row).has_value();
     m_tiles.setTiles(std::move(tiles));
 
     m_trend = trendPoints(answer->if_contains("trend"));
@@ -214,7 +211,7 @@ void DashboardScreenState::showFunnel(rt::ProviderWatcher &w)
 {
     const rt::AsyncValue<json::object> analytics
         = m_scope ? w.watch(branchLeadAnalyticsProvider({m_period, *m_scope})) : w.watch(leadAnalyticsProvider(m_period));
-    if (analytics.isLoading()) {
+    if (analytics.showsLoading()) {
         m_funnelState = Funnel::FunnelLoading;
         return;
     }
@@ -234,9 +231,15 @@ void DashboardScreenState::showFunnel(rt::ProviderWatcher &w)
 std::optional<DashboardScreenState::Target> DashboardScreenState::tileTarget(int row) const
 {
     const auto &tiles = m_tiles.tiles();
-    if (row < 0 || row >= tiles.size() || !m_container)
+    if (row < 0 || row >= tiles.size())
         return std::nullopt;
-    const QString &key = tiles[row].key;
+    return targetOf(tiles[row].key);
+}
+
+std::optional<DashboardScreenState::Target> DashboardScreenState::targetOf(const QString &key) const
+{
+    if (!m_container)
+        return std::nullopt;
     QString section = QStringLiteral("inbox");
     QString drilldown;
     if (key == u"conversations_today" && m_todaySupported)

@@ -122,6 +122,7 @@ public:
         QVariantMap properties;
     };
     std::optional<Target> tileTarget(int row) const;
+    std::optional<Target> targetOf(const QString &key) const;
 
     void classBegin() override {}
     void componentComplete() override;

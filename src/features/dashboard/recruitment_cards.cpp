@@ -76,7 +76,7 @@ void DashboardRecruitmentKpiState::rebuild(rt::ProviderWatcher &w)
         m_key = RecruitmentKey{scope->branch, session, recruitmentPeriod(today.year(), today.month())};
         m_title = QStringLiteral("KPI tuyển dụng · ") + today.toString(QStringLiteral("MM/yyyy"));
         const rt::AsyncValue<RecruitmentOverviewPtr> answer = w.watch(dashboardRecruitmentKpiProvider(*m_key));
-        if (answer.isLoading()) {
+        if (answer.showsLoading()) {
             m_loading = true;
         } else if (answer.hasError()) {
             m_refused = refusal(answer.error());
@@ -186,7 +186,7 @@ void DashboardRecruitmentRankingState::rebuild(rt::ProviderWatcher &w)
     if (scope) {
         m_key = RecruitmentKey{scope->branch, session, recruitmentPeriod(m_year, m_month)};
         const rt::AsyncValue<RecruitmentRankingPtr> answer = w.watch(dashboardRecruitmentRankingProvider(*m_key));
-        if (answer.isLoading()) {
+        if (answer.showsLoading()) {
             m_loading = true;
         } else if (answer.hasError()) {
             m_refused = refusal(answer.error());

@@ -313,7 +313,11 @@ private slots:
         c.container->invalidate(dashboardRecruitmentKpiProvider);
         kpi->openTargets();
         QCOMPARE(opened.size(), 1);
-        QVERIFY(pumpUntil([&] { return c.periodsAsked("summary").size() == 2 && !kpi->loading(); }));
+        // The refresh keeps the card's figures; the press waits for the new answer.
+        QVERIFY(!kpi->loading());
+        QVERIFY(pumpUntil([&] {
+            return c.periodsAsked("summary").size() == 2 && !c.container->read(dashboardRecruitmentKpiProvider(*kpi->key())).isLoading();
+        }));
         kpi->openTargets();
         QCOMPARE(opened.size(), 2);
 
@@ -395,12 +399,33 @@ private slots:
         dashboard->setActive(true);
         dashboard->componentComplete();
         QVERIFY(pumpUntil([&] { return !kpi->loading() && !board->loading() && attendance->shown(); }));
+        QVERIFY(pumpUntil([&] { return dashboard->funnelState() == DashboardScreenState::Funnel::FunnelReady; }));
         const int kpiAsked = c.backend.requestsTo(kpiPath).size();
         const int summaryAsked = c.backend.requestsTo(summaryPath).size();
+        const int funnelAsked = c.backend.requestsTo(api(QStringLiteral("/analytics/lead-360"))).size();
+        // A refresh keeps what the page shows until the new answers replace it: a blank page
+        // would also drop the funnel and ask for it a second time.
+        bool blanked = false;
+        const auto watch = [&] {
+            blanked = blanked || dashboard->content() != DashboardScreenState::Content::Full
+                      || dashboard->funnelState() != DashboardScreenState::Funnel::FunnelReady || kpi->loading()
+                      || board->loading() || !attendance->shown();
+        };
+        const QList<QMetaObject::Connection> connections{
+            QObject::connect(dashboard.get(), &DashboardScreenState::changed, watch),
+            QObject::connect(kpi.get(), &DashboardRecruitmentKpiState::changed, watch),
+            QObject::connect(board.get(), &DashboardRecruitmentRankingState::changed, watch),
+            QObject::connect(attendance.get(), &DashboardAttendanceState::changed, watch)};
         dashboard->refresh();
-        QVERIFY(pumpUntil([&] { return !dashboard->refreshing() && !kpi->loading() && !board->loading(); }));
-        QCOMPARE(c.backend.requestsTo(kpiPath).size(), kpiAsked + 2);
+        QVERIFY(pumpUntil([&] {
+            return !dashboard->refreshing() && c.backend.requestsTo(kpiPath).size() == kpiAsked + 2;
+        }));
+        QVERIFY(pumpUntil([&] { return !kpi->loading() && !board->loading(); }));
+        for (const auto &connection : connections)
+            QObject::disconnect(connection);
+        QVERIFY(!blanked);
         QCOMPARE(c.backend.requestsTo(summaryPath).size(), summaryAsked + 1);
+        QCOMPARE(c.backend.requestsTo(api(QStringLiteral("/analytics/lead-360"))).size(), funnelAsked + 1);
     }
 };
 
