@@ -2,8 +2,9 @@
 // 1. from the dashboard's answers (the overview of 30 days, the funnel, today's attendance, the
 //    recruitment KPI and the honour board) to what every card shows: the decode, the checks, the
 //    figures, beside a bare Boost.JSON parse of the same bodies;
-// 2. the whole page from its refresh to the first frame that shows every card, the answers served
-//    on loopback, beside the same bare parse;
+// 2. the whole page: its refresh until every card holds the new answers (served on loopback), then
+//    to the first frame that shows them, beside the same bare parse and beside a frame with
+//    nothing changed, which is what the window costs whatever the answers;
 // 3. the trend chart's paint of 90 days at the page's size, against one frame at 60 Hz.
 // Each figure is the median of several rounds.
 
@@ -75,28 +76,38 @@ struct Bodies {
         {"over_sla_filter", "inbox-overdue-v1"}, {"first_response_seconds", 754}, {"response_rate", 92.4},
         {"conversion_rate", 18.6}, {"trend", trend(30)}, {"fanpages", labelled(10, "Fanpage ")},
         {"statuses", labelled(6, "state")}, {"employees", labelled(12, "Nhân viên ")}});
-    QByteArray funnel = envelope(json::object{
-        {"scope", "workspace"},
-        {"funnel", json::object{{"new", 48}, {"consulted", 36}, {"phone_captured", 29}, {"appointment", 17}, {"arrived", 12},
-                                {"working", 9}, {"follow_up", 6}, {"rejected", 4}, {"unsuitable", 3}}},
-        {"summary", json::object{{"with_phone", 29}, {"working", 9}}},
-        {"followups", json::object{{"overdue", 5}}}});
+    QByteArray funnel = funnelBody(5);
     QByteArray attendance = envelope(json::object{
         {"today", "2026-01-01"}, {"date", "2026-01-01"}, {"items", json::array{}},
         {"branches", json::array{json::object{{"id", 3}, {"name", "Chi nhánh Bình Dương"}}, json::object{{"id", 4}, {"name", "Chi nhánh Thủ Đức"}}}},
         {"counts", json::object{{"employees", 80}, {"arrived", 71}, {"departed", 12}, {"needs_review", 3}}}});
-    QByteArray kpi = envelope(json::object{{"period", "2026-01"},
-                                           {"recruitment", json::object{{"actual", 69}, {"target", 90}}},
-                                           {"customers", json::object{{"actual", 426}, {"target", 480}}}});
-    QByteArray ranking;
+    QByteArray kpi = kpiBody(69);
+    QByteArray ranking = rankingBody(18);
 
-    Bodies()
+    // The page's refresh asks again; answers that carry a number of their own show when each
+    // new one has reached its card.
+    static QByteArray funnelBody(int overdue)
+    {
+        return envelope(json::object{
+            {"scope", "workspace"},
+            {"funnel", json::object{{"new", 48}, {"consulted", 36}, {"phone_captured", 29}, {"appointment", 17}, {"arrived", 12},
+                                    {"working", 9}, {"follow_up", 6}, {"rejected", 4}, {"unsuitable", 3}}},
+            {"summary", json::object{{"with_phone", 29}, {"working", 9}}},
+            {"followups", json::object{{"overdue", overdue}}}});
+    }
+    static QByteArray kpiBody(int recruited)
+    {
+        return envelope(json::object{{"period", "2026-01"},
+                                     {"recruitment", json::object{{"actual", recruited}, {"target", 90}}},
+                                     {"customers", json::object{{"actual", 426}, {"target", 480}}}});
+    }
+    static QByteArray rankingBody(int topRecruited)
     {
         json::array items;
         for (int i = 0; i < 5; ++i)
             items.push_back(json::object{{"id", 50 + i}, {"name", "Nhân viên " + std::to_string(i)}, {"position", "Chuyên viên tuyển dụng"},
-                                         {"recruited", 18 - i}, {"active", 15 - i}, {"target", 20}});
-        ranking = envelope(json::object{{"period", "2026-01"}, {"items", std::move(items)}});
+                                         {"recruited", topRecruited - i}, {"active", 15 - i}, {"target", 20}});
+        return envelope(json::object{{"period", "2026-01"}, {"items", std::move(items)}});
     }
     QList<const QByteArray *> all() const { return {&overview, &funnel, &attendance, &kpi, &ranking}; }
 };
@@ -188,10 +199,14 @@ int main(int argc, char **argv)
     g.answerCapabilities(json::object{{"role_code", "admin"}, {"view_workspace", true}, {"read_scope", "workspace"},
                                       {"view_staff_metrics", true}, {"view_inbox", true}});
     g.backend.on("GET", api(QStringLiteral("/analytics/dashboard")), Response::rawJson(bodies.overview));
-    g.backend.on("GET", api(QStringLiteral("/analytics/lead-360")), Response::rawJson(bodies.funnel));
+    int stamp = 0;
+    g.backend.on("GET", api(QStringLiteral("/analytics/lead-360")),
+                 [&](const RecordedRequest &) { return Response::rawJson(stamp ? Bodies::funnelBody(stamp) : bodies.funnel); });
     g.backend.on("GET", QStringLiteral("/api/erp-mobile/v1/attendance/smart/team-summary"), Response::rawJson(bodies.attendance));
-    g.backend.on("GET", QStringLiteral("/api/erp-mobile/v1/management/kpi-targets"), [&bodies](const RecordedRequest &r) {
-        return Response::rawJson(r.queryValue(QStringLiteral("view")) == u"summary" ? bodies.kpi : bodies.ranking);
+    g.backend.on("GET", QStringLiteral("/api/erp-mobile/v1/management/kpi-targets"), [&](const RecordedRequest &r) {
+        if (r.queryValue(QStringLiteral("view")) == u"summary")
+            return Response::rawJson(stamp ? Bodies::kpiBody(stamp) : bodies.kpi);
+        return Response::rawJson(stamp ? Bodies::rankingBody(stamp) : bodies.ranking);
     });
     const AuthSessionPtr session = g.signIn(admin);
     waitForSettled(*g.container, mobileCapabilitiesProvider);
@@ -237,24 +252,62 @@ int main(int argc, char **argv)
         std::printf("the cards did not all show\n");
         return 1;
     }
-    std::vector<double> pageTimes;
-    for (int round = 0; round < pageRounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        state->refresh();
-        pumpUntil([&] { return state->refreshing(); }, std::chrono::seconds(1));
-        pumpUntil(everyCard, std::chrono::seconds(10));
+    // A frame with nothing changed: what the window costs whatever the answers.
+    const auto nextFrame = [&] {
         bool swapped = false;
         const auto connection = QObject::connect(h.window(), &QQuickWindow::frameSwapped, [&] { swapped = true; });
         h.window()->update();
         pumpUntil([&] { return swapped; }, std::chrono::seconds(5));
         QObject::disconnect(connection);
-        pageTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
+    };
+    std::vector<double> idleFrames;
+    for (int round = 0; round < pageRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        nextFrame();
+        idleFrames.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    const double pageMedian = median(pageTimes);
-    std::printf("refresh to the first frame with every card: %9.2f ms (median of %d rounds, answers on loopback)\n", pageMedian,
-                pageRounds);
-    std::printf("ratio to the bare parse: %.0f\n", pageMedian * 1000.0 / bareMedian);
+    // A refresh keeps the cards shown: the round ends when its own answers have reached them.
+    auto *kpiCard = h.find(QStringLiteral("dashboardRecruitmentKpi"))->property("cardState").value<DashboardRecruitmentKpiState *>();
+    auto *rankingCard
+        = h.find(QStringLiteral("dashboardRecruitmentRanking"))->property("board").value<DashboardRecruitmentRankingState *>();
+    if (!kpiCard || !rankingCard) {
+        std::printf("the cards' states are missing\n");
+        return 1;
+    }
+    QAbstractItemModel *ranked = rankingCard->rows();
+    const auto answered = [&] {
+        const QString n = QString::number(stamp);
+        return everyCard() && state->funnelFiguresText().endsWith(QStringLiteral(": ") + n)
+               && kpiCard->recruitmentLine().contains(QStringLiteral(" ") + n + QStringLiteral(" / "))
+               && ranked->rowCount() > 0
+               && ranked->index(0, 0).data(RecruitmentRankingModel::LineRole).toString().contains(QStringLiteral("Tuyển được ") + n + QStringLiteral(" /"));
+    };
+    std::vector<double> answerTimes;
+    std::vector<double> frameTimes;
+    for (int round = 0; round < pageRounds; ++round) {
+        stamp = 100 + round;
+        QElapsedTimer timer;
+        timer.start();
+        state->refresh();
+        pumpUntil([&] { return state->refreshing(); }, std::chrono::seconds(1));
+        if (!pumpUntil(answered, std::chrono::seconds(10))) {
+            std::printf("round %d: the new answers did not all reach their cards\n", round);
+            return 1;
+        }
+        const qint64 applied = timer.nsecsElapsed();
+        nextFrame();
+        answerTimes.push_back(double(applied) / 1e6);
+        frameTimes.push_back(double(timer.nsecsElapsed() - applied) / 1e6);
+    }
+    const double idleMedian = median(idleFrames);
+    const double answerMedian = median(answerTimes);
+    const double frameMedian = median(frameTimes);
+    std::printf("refresh to every card's state (loopback HTTP): %9.2f ms (median of %d rounds)\n", answerMedian, pageRounds);
+    std::printf("then to the first frame with every card:       %9.2f ms; ratio to the bare parse %.0f\n", frameMedian,
+                frameMedian * 1000.0 / bareMedian);
+    std::printf("a frame with nothing changed:                  %9.2f ms; ratio to the bare parse %.0f\n", idleMedian,
+                idleMedian * 1000.0 / bareMedian);
 
     // 3. The trend chart of 90 days.
     TrendChart chart;
