@@ -163,6 +163,7 @@ void KpiRewardScreenState::rebuild(rt::ProviderWatcher &w)
     const rt::AsyncValue<json::object> summary = w.watch(kpiRewardSummaryProvider(m_query));
     m_error = {};
     if (summary.isLoading()) {
+        m_summaryReloaded = true;
         m_body = Body::Loading;
     } else if (summary.hasError()) {
         m_body = Body::Failed;
@@ -203,7 +204,9 @@ void KpiRewardScreenState::rebuild(rt::ProviderWatcher &w)
 void KpiRewardScreenState::placeChildren(const json::object *summary)
 {
     const KpiSection section = shownSection();
-    const bool sameSummary = summary && m_shownSummary && *m_shownSummary == *summary;
+    const bool sameSummary = summary && !m_summaryReloaded && m_shownSummary && *m_shownSummary == *summary;
+    if (summary)
+        m_summaryReloaded = false;
     if (sameSummary && section == m_listSection)
         return;
     if (!sameSummary) {

@@ -119,8 +119,11 @@ private:
     QString m_totalsLine;
     QString m_undeterminedLine;
     KpiLineModel m_departments;
-    // The summary the children were made for; a new one makes them afresh.
+    // The summary the children were made for; a new one makes them afresh. So does every answer
+    // after a reload, equal or not: an editor's save reloads the summaries so that the list
+    // under it is read again.
     std::optional<boost::json::object> m_shownSummary;
+    bool m_summaryReloaded = false;
     KpiSection m_listSection = KpiSection::overview;
     QPointer<KpiDelegationState> m_delegation;
     QPointer<KpiConfigSectionState> m_list;

@@ -507,6 +507,51 @@ private Q_SLOTS:
         QVERIFY(!card.view()->employeeShown());
     }
 
+    void aSaveReadsTheScreensListAgain()
+    {
+        Demo d;
+        QVERIFY(d.signIn(u"quantri"_qs));
+        KpiRewardCardState card;
+        card.setParent(&d.host);
+        card.setContainer(d.handle.get());
+        card.componentComplete();
+        QVERIFY(pumpUntil([&] { return card.body() == KpiRewardCardState::Body::Content; }));
+        card.openScreen();
+        QVERIFY(pumpUntil([&] { return d.navigator.find(u"kpi/rewards"_qs).has_value(); }));
+        const QVariantMap route = d.navigator.index(0).data(rt::Navigator::PropertiesRole).toMap();
+        KpiRewardScreenState screen;
+        screen.setParent(&d.host);
+        screen.setContainer(d.handle.get());
+        screen.setOwner(route.value(u"owner"_qs));
+        screen.setQuery(route.value(u"query"_qs));
+        screen.setConfiguration(true);
+        screen.componentComplete();
+        QVERIFY(pumpUntil([&] { return screen.body() == KpiRewardScreenState::Body::Content; }));
+        screen.selectSection(int(screen.sectionLabels().indexOf(u"Chính sách thưởng"_qs)));
+        QPointer<KpiConfigSectionState> list = screen.list();
+        QVERIFY(list && list->kind() == KpiConfigKind::rules);
+        QVERIFY(pumpUntil([&] { return list->load() == KpiConfigSectionState::Load::Ready; }));
+        const int listed = d.requests(rewards + u"/rules"_qs, "GET");
+
+        list->open(0);
+        QVERIFY(pumpUntil([&] { return d.navigator.find(u"kpi/editor"_qs).has_value(); }));
+        auto *editor = d.routeObject<KpiEditorState>(u"kpi/editor"_qs, "editor");
+        QVERIFY(editor);
+        editor->reason()->setText(u"Điều chỉnh theo hợp đồng mới"_qs);
+        editor->amount()->setText(u"650000"_qs);
+        editor->submit();
+        QVERIFY(pumpUntil([&] { return d.navigator.find(u"kpi/confirm"_qs).has_value(); }));
+        QVERIFY(d.answer(u"kpi/confirm"_qs, true));
+        QVERIFY(pumpUntil([&] { return !d.navigator.find(u"kpi/editor"_qs); }));
+        // The summary reads the same as before; the list is made afresh all the same, and
+        // asks for the rules again, so the saved rule shows.
+        QVERIFY(pumpUntil([&] {
+            return !list && screen.list() && screen.list()->load() == KpiConfigSectionState::Load::Ready;
+        }));
+        QCOMPARE(screen.list()->kind(), KpiConfigKind::rules);
+        QCOMPARE(d.requests(rewards + u"/rules"_qs, "GET"), listed + 1);
+    }
+
     void branchEchoIsChecked()
     {
         Demo d;
