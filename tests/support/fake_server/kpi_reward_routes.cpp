@@ -223,6 +223,11 @@ void installKpiRewardRoutes(DemoServer &server)
             return DemoServer::ok(json::object{{"valid", false}});
         if (preview)
             return DemoServer::ok(json::object{{"valid", true}, {"rule", body}});
+        // The stored rule names its company, as the list shows it.
+        const json::object known = options();
+        for (const auto &company : known.at("companies").as_array())
+            if (DemoServer::text(company.as_object(), "id") == DemoServer::text(body, "company_id"))
+                body["company_name"] = company.as_object().at("name");
         const qint64 ruleId = DemoServer::text(body, "rule_id").toLongLong();
         for (auto &row : state->rules) {
             json::object &rule = row.as_object();
