@@ -141,7 +141,8 @@ FocusScope {
                     objectName: "dashboardBranchSelector"
                     Layout.fillWidth: true
                     active: dashboard.branchSelectorShown
-                    visible: active
+                    // The selector has no height without a chosen branch; nor does its slot.
+                    visible: active && item !== null && item.implicitHeight > 0
                     sourceComponent: ManagementBranchSelector { container: screen.container }
                 }
 
