@@ -106,6 +106,32 @@ struct Demo {
         return true;
     }
 
+    // The dashboard card shown, then its screen asked for: the properties of the screen's route.
+    std::optional<QVariantMap> rewardRoute(KpiRewardCardState &card)
+    {
+        card.setParent(&host);
+        card.setContainer(handle.get());
+        card.componentComplete();
+        if (!pumpUntil([&] { return card.body() == KpiRewardCardState::Body::Content; }) || !card.shown())
+            return std::nullopt;
+        card.openScreen();
+        if (!pumpUntil([&] { return navigator.find(u"kpi/rewards"_qs).has_value(); }))
+            return std::nullopt;
+        return navigator.index(0).data(rt::Navigator::PropertiesRole).toMap();
+    }
+
+    // The screen of that route, shown with its summary.
+    bool showScreen(KpiRewardScreenState &screen, const QVariantMap &route, bool configuration)
+    {
+        screen.setParent(&host);
+        screen.setContainer(handle.get());
+        screen.setOwner(route.value(u"owner"_qs));
+        screen.setQuery(route.value(u"query"_qs));
+        screen.setConfiguration(configuration);
+        screen.componentComplete();
+        return pumpUntil([&] { return screen.body() == KpiRewardScreenState::Body::Content; });
+    }
+
     template <typename T>
     T *routeObject(const QString &route, const char *property)
     {
@@ -471,27 +497,16 @@ private Q_SLOTS:
         Demo d;
         QVERIFY(d.signIn(u"quanly"_qs));
         KpiRewardCardState card;
-        card.setParent(&d.host);
-        card.setContainer(d.handle.get());
-        card.componentComplete();
-        QVERIFY(pumpUntil([&] { return card.body() == KpiRewardCardState::Body::Content; }));
-        QVERIFY(card.shown());
+        const std::optional<QVariantMap> route = d.rewardRoute(card);
+        QVERIFY(route);
         QCOMPARE(card.view()->ranking()->count(), 5);
         QCOMPARE(card.view()->ranking()->lines().first().title, u"Trần Thị Mai"_qs);
         QCOMPARE(card.view()->ranking()->lines().at(1).title, u"Phạm Minh Tuấn"_qs);
-        card.openScreen();
-        QVERIFY(pumpUntil([&] { return d.navigator.find(u"kpi/rewards"_qs).has_value(); }));
-        const QVariantMap route = d.navigator.index(0).data(rt::Navigator::PropertiesRole).toMap();
         for (const char *key : {"container", "owner", "query", "configuration"})
-            QVERIFY2(route.contains(QLatin1String(key)), key);
+            QVERIFY2(route->contains(QLatin1String(key)), key);
 
         KpiRewardScreenState screen;
-        screen.setParent(&d.host);
-        screen.setContainer(d.handle.get());
-        screen.setOwner(route.value(u"owner"_qs));
-        screen.setQuery(route.value(u"query"_qs));
-        screen.componentComplete();
-        QVERIFY(pumpUntil([&] { return screen.body() == KpiRewardScreenState::Body::Content; }));
+        QVERIFY(d.showScreen(screen, *route, false));
         QCOMPARE(screen.sectionLabels(), (QStringList{u"Tổng quan"_qs, u"Top chuyển đổi"_qs, u"Đối soát"_qs}));
         QVERIFY(screen.settingsShown());
         QCOMPARE(screen.totalsLine(), u"39 đã xác minh · 11 chờ đối soát · 92.5% chỉ tiêu · Thưởng 12.000.000 ₫"_qs);
@@ -512,21 +527,10 @@ private Q_SLOTS:
         Demo d;
         QVERIFY(d.signIn(u"quantri"_qs));
         KpiRewardCardState card;
-        card.setParent(&d.host);
-        card.setContainer(d.handle.get());
-        card.componentComplete();
-        QVERIFY(pumpUntil([&] { return card.body() == KpiRewardCardState::Body::Content; }));
-        card.openScreen();
-        QVERIFY(pumpUntil([&] { return d.navigator.find(u"kpi/rewards"_qs).has_value(); }));
-        const QVariantMap route = d.navigator.index(0).data(rt::Navigator::PropertiesRole).toMap();
+        const std::optional<QVariantMap> route = d.rewardRoute(card);
+        QVERIFY(route);
         KpiRewardScreenState screen;
-        screen.setParent(&d.host);
-        screen.setContainer(d.handle.get());
-        screen.setOwner(route.value(u"owner"_qs));
-        screen.setQuery(route.value(u"query"_qs));
-        screen.setConfiguration(true);
-        screen.componentComplete();
-        QVERIFY(pumpUntil([&] { return screen.body() == KpiRewardScreenState::Body::Content; }));
+        QVERIFY(d.showScreen(screen, *route, true));
         screen.selectSection(int(screen.sectionLabels().indexOf(u"Chính sách thưởng"_qs)));
         QPointer<KpiConfigSectionState> list = screen.list();
         QVERIFY(list && list->kind() == KpiConfigKind::rules);
