@@ -3,6 +3,7 @@
 // QML, offscreen.
 
 #include "runtime/container_handle.h"
+#include "runtime/handle_watcher.h"
 #include "runtime/provider.h"
 #include "support/provider_test_support.h"
 #include "support/qml_harness.h"
@@ -55,16 +56,14 @@ public:
     {
         if (!m_container)
             return;
-        // Views may be torn down after their container: let go of it with the handle.
-        connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-        m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) {
+        // Views may be torn down after their container: the watch lets go of it with the handle.
+        m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) {
             const QString greeting = w.watch(greetingProvider);
             if (greeting != m_greeting) {
                 m_greeting = greeting;
                 emit greetingChanged();
             }
         });
-        m_watcher->start();
     }
 
 signals:
@@ -73,7 +72,7 @@ signals:
 
 private:
     QPointer<rt::ContainerHandle> m_container;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     QString m_greeting;
 };
 

@@ -82,23 +82,20 @@ void AccountScreenState::componentComplete()
 
 rt::ProviderContainer *AccountScreenState::providers() const
 {
-    return m_container && m_watcher ? &m_container->container() : nullptr;
+    return m_container && m_watch ? &m_container->container() : nullptr;
 }
 
 void AccountScreenState::start()
 {
-    m_watcher.reset();
+    m_watch.reset();
     if (!m_container)
         return;
-    disconnect(m_handleGone);
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
     rt::ProviderContainer &container = m_container->container();
     // Set once: the device list opened from a page keeps that page's owner.
     if (!m_deviceOwner)
         m_deviceOwner = m_ownerKey.isEmpty() ? SessionIdentity::of(sessionOf(container.read(authControllerProvider)))
                                              : SessionIdentity::fromKey(m_ownerKey);
-    m_watcher = std::make_unique<rt::ProviderWatcher>(container, [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
     reloadSessions();
 }
 

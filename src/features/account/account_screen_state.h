@@ -6,6 +6,7 @@
 #include "features/account/session_list_model.h"
 #include "runtime/async_value.h"
 #include "runtime/container_handle.h"
+#include "runtime/handle_watcher.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -184,8 +185,7 @@ private:
     static QCoro::Task<> signOutNow(QPointer<AccountScreenState> self);
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     bool m_started = false;
     bool m_devicesOnly = false;
     QString m_ownerKey;

@@ -91,7 +91,7 @@ void AssignmentSettingsState::componentComplete()
 
 rt::ProviderContainer *AssignmentSettingsState::providers() const
 {
-    return m_container && m_watcher ? &m_container->container() : nullptr;
+    return m_container && m_watch ? &m_container->container() : nullptr;
 }
 
 QStringList AssignmentSettingsState::modeLabels() const
@@ -103,15 +103,9 @@ QStringList AssignmentSettingsState::modeLabels() const
 void AssignmentSettingsState::start()
 {
     closeLive();
-    m_watcher.reset();
+    m_watch.reset();
     if (!m_container)
         return;
-    disconnect(m_handleGone);
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] {
-        closeLive();
-        m_authorityWatcher.reset();
-        m_watcher.reset();
-    });
     rt::ProviderContainer &container = m_container->container();
     QPointer<AssignmentSettingsState> self(this);
     m_lifecycle = rt::AppLifecycle::instance().listen([self](rt::AppLifecycleState state) {
@@ -122,8 +116,10 @@ void AssignmentSettingsState::start()
     m_captured = sessionOf(container.read(authControllerProvider));
     m_capturedRoleCode = m_captured ? roleCodeOf(*m_captured) : QString();
     m_director = m_captured && m_captured->user().isBranchDirector();
-    m_watcher = std::make_unique<rt::ProviderWatcher>(container, [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); }, [this] {
+        closeLive();
+        m_authorityWatcher.reset();
+    });
     load(false);
 }
 
@@ -389,7 +385,7 @@ std::optional<qint64> AssignmentSettingsState::selectedPageBranch() const
 
 void AssignmentSettingsState::followAuthority()
 {
-    const std::optional<qint64> branch = m_container && m_watcher ? selectedPageBranch() : std::nullopt;
+    const std::optional<qint64> branch = m_container && m_watch ? selectedPageBranch() : std::nullopt;
     if (branch == m_authorityBranch && (m_authorityWatcher || !branch))
         return;
     m_authorityBranch = branch;

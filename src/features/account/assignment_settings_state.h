@@ -5,6 +5,7 @@
 #include "features/account/assignment_models.h"
 #include "runtime/broadcast.h"
 #include "runtime/container_handle.h"
+#include "runtime/handle_watcher.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -142,8 +143,7 @@ private:
     static QCoro::Task<> saveNow(QPointer<AssignmentSettingsState> self);
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     rt::Subscription m_lifecycle;
     bool m_started = false;
 

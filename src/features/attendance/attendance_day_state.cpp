@@ -65,7 +65,7 @@ void AttendanceDayState::setContainer(rt::ContainerHandle *container)
 
 void AttendanceDayState::setSessionValue(const QVariant &value)
 {
-    if (m_watcher)
+    if (m_watch)
         return;
     m_session = value.value<AuthSessionPtr>();
     emit changed();
@@ -79,7 +79,7 @@ QVariant AttendanceDayState::targetValue() const
 
 void AttendanceDayState::setTargetValue(const QVariant &value)
 {
-    if (m_watcher)
+    if (m_watch)
         return;
     const QVariantMap map = value.toMap();
     const std::optional<SmartAttendanceTarget> target = SmartAttendanceTarget::forEmployeeDate(
@@ -95,7 +95,7 @@ QVariant AttendanceDayState::branchIdValue() const
 
 void AttendanceDayState::setBranchIdValue(const QVariant &value)
 {
-    if (m_watcher)
+    if (m_watch)
         return;
     bool ok = false;
     const qint64 id = value.toLongLong(&ok);
@@ -121,7 +121,7 @@ void AttendanceDayState::setLatestDate(const QString &value)
 
 rt::ProviderContainer *AttendanceDayState::providers() const
 {
-    return m_container && m_watcher ? &m_container->container() : nullptr;
+    return m_container && m_watch ? &m_container->container() : nullptr;
 }
 
 void AttendanceDayState::componentComplete()
@@ -133,9 +133,7 @@ void AttendanceDayState::componentComplete()
     if (!m_session)
         m_session = c.read(currentSessionProvider);
     m_openedBranch = additionalManagementBranchId(c.read(managementBranchSelectionProvider.notifier())->forOwner(m_session));
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(c, [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 AttendanceDetailKey AttendanceDayState::key() const
@@ -291,7 +289,7 @@ void AttendanceDayState::pickDay(const QString &day)
     if (!next || next->workDate == currentTarget().workDate)
         return;
     m_chosen = next;
-    m_watcher->rebuild();
+    m_watch->rebuild();
 }
 
 void AttendanceDayState::openMap(const QString &slot)

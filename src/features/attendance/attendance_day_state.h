@@ -7,7 +7,7 @@
 #include "core/attendance/attendance_evidence_photo.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider.h"
-#include "runtime/provider_watcher.h"
+#include "runtime/handle_watcher.h"
 
 #include <QObject>
 #include <QPointer>
@@ -122,8 +122,7 @@ private:
     std::optional<qint64> reviewBranchNow() const;
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
 
     AuthSessionPtr m_session;
     SmartAttendanceTarget m_target;

@@ -68,16 +68,12 @@ void AttendancePhotoView::componentComplete()
 
 void AttendancePhotoView::restart()
 {
-    m_watcher.reset();
+    m_watch.reset();
     m_bytes.clear();
     m_image = QImage();
     m_loading = true;
     if (m_complete && m_container && m_photo.canConvert<AttendancePhotoRef>()) {
-        disconnect(m_handleGone);
-        m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-        m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(),
-                                                          [this](rt::ProviderWatcher &w) { rebuild(w); });
-        m_watcher->start();
+        m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
     } else {
         m_loading = m_complete ? false : true;
     }

@@ -2,7 +2,7 @@
 
 #include "core/attendance/attendance_evidence_photo.h"
 #include "runtime/container_handle.h"
-#include "runtime/provider_watcher.h"
+#include "runtime/handle_watcher.h"
 
 #include <QImage>
 #include <QPointer>
@@ -57,8 +57,7 @@ private:
     void rebuild(rt::ProviderWatcher &w);
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     QVariant m_photo;
     bool m_thumbnail = false;
     bool m_cover = false;

@@ -159,19 +159,15 @@ void AttendanceScreenState::componentComplete()
 
 rt::ProviderContainer *AttendanceScreenState::providers() const
 {
-    return m_container && m_watcher ? &m_container->container() : nullptr;
+    return m_container && m_watch ? &m_container->container() : nullptr;
 }
 
 void AttendanceScreenState::start()
 {
-    m_watcher.reset();
+    m_watch.reset();
     if (!m_container)
         return;
-    disconnect(m_handleGone);
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(),
-                                                      [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 QDate AttendanceScreenState::today() const
@@ -440,8 +436,8 @@ void AttendanceScreenState::monthStep(int delta)
         return;
     m_month = m_month.addMonths(delta);
     m_page = 1;
-    if (m_watcher)
-        m_watcher->rebuild();
+    if (m_watch)
+        m_watch->rebuild();
 }
 
 void AttendanceScreenState::changeScope(const QString &scope)
@@ -451,8 +447,8 @@ void AttendanceScreenState::changeScope(const QString &scope)
     m_scope = scope;
     m_requestStatus.clear();
     m_page = 1;
-    if (m_watcher)
-        m_watcher->rebuild();
+    if (m_watch)
+        m_watch->rebuild();
 }
 
 void AttendanceScreenState::selectRequestStatus(int index)
@@ -461,8 +457,8 @@ void AttendanceScreenState::selectRequestStatus(int index)
         return;
     m_requestStatus = statusFilters[index].first;
     m_page = 1;
-    if (m_watcher)
-        m_watcher->rebuild();
+    if (m_watch)
+        m_watch->rebuild();
 }
 
 void AttendanceScreenState::pageStep(int delta)
@@ -471,8 +467,8 @@ void AttendanceScreenState::pageStep(int delta)
     if (next < 1 || (delta > 0 && !canPageNext()))
         return;
     m_page = next;
-    if (m_watcher)
-        m_watcher->rebuild();
+    if (m_watch)
+        m_watch->rebuild();
 }
 
 void AttendanceScreenState::reload()

@@ -5,6 +5,7 @@
 #include "features/attendance/attendance_list_models.h"
 #include "features/attendance/attendance_month.h"
 #include "runtime/container_handle.h"
+#include "runtime/handle_watcher.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -230,9 +231,8 @@ private:
                                               std::shared_ptr<bool> revoked);
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
     QPointer<SmartAttendanceController> m_controller;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     bool m_started = false;
 
     QDate m_month;

@@ -113,14 +113,10 @@ void SmartAttendanceSettingsEntryState::setContainer(rt::ContainerHandle *contai
 void SmartAttendanceSettingsEntryState::componentComplete()
 {
     m_ready = true;
-    m_watcher.reset();
+    m_watch.reset();
     if (!m_container)
         return;
-    disconnect(m_handleGone);
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(),
-                                                      [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 void SmartAttendanceSettingsEntryState::rebuild(rt::ProviderWatcher &w)
@@ -150,9 +146,9 @@ void SmartAttendanceSettingsEntryState::open()
 
 QCoro::Task<> SmartAttendanceSettingsEntryState::openNow()
 {
-    if (!m_watcher || !m_shown)
+    if (!m_watch || !m_shown)
         co_return;
-    rt::ProviderContainer &c = m_watcher->container();
+    rt::ProviderContainer &c = m_watch->container();
     const AuthSessionPtr session = m_session;
     const AttendanceSettingsKey key{session};
     const auto available = c.read(attendanceSettingsAvailabilityProvider(key));
@@ -175,9 +171,9 @@ QCoro::Task<> SmartAttendanceSettingsEntryState::openNow()
         co_await navigator->push(std::move(route));
     } catch (...) {
     }
-    if (!self || !self->m_shown || !self->m_watcher)
+    if (!self || !self->m_shown || !self->m_watch)
         co_return;
-    rt::ProviderContainer &after = self->m_watcher->container();
+    rt::ProviderContainer &after = self->m_watch->container();
     after.invalidate(attendanceSettingsAvailabilityProvider(key));
     if (sameSettingsSession(session, after.read(currentSessionProvider)))
         emit self->settingsChanged();
@@ -202,7 +198,7 @@ void AttendanceSettingsScreenState::setContainer(rt::ContainerHandle *container)
 
 void AttendanceSettingsScreenState::setSessionValue(const QVariant &value)
 {
-    if (m_watcher)
+    if (m_watch)
         return;
     m_session = value.value<AuthSessionPtr>();
     emit changed();
@@ -210,7 +206,7 @@ void AttendanceSettingsScreenState::setSessionValue(const QVariant &value)
 
 void AttendanceSettingsScreenState::setBranchId(qint64 id)
 {
-    if (m_watcher || m_branchId == id)
+    if (m_watch || m_branchId == id)
         return;
     m_branchId = id;
     emit changed();
@@ -223,7 +219,7 @@ QVariant AttendanceSettingsScreenState::managementBranchValue() const
 
 void AttendanceSettingsScreenState::setManagementBranchValue(const QVariant &value)
 {
-    if (m_watcher)
+    if (m_watch)
         return;
     bool ok = false;
     const qint64 id = value.toLongLong(&ok);
@@ -236,13 +232,9 @@ void AttendanceSettingsScreenState::componentComplete()
     if (!m_container)
         return;
     m_shown = true;
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] {
-        m_watcher.reset();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); }, [this] {
         m_shown = false;
     });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(),
-                                                      [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
     if (rt::Navigator *navigator = rt::Navigator::of(this))
         if (const std::optional<rt::RouteId> route = rt::Navigator::routeOf(this)) {
             QPointer<AttendanceSettingsScreenState> self(this);
@@ -252,7 +244,7 @@ void AttendanceSettingsScreenState::componentComplete()
 
 rt::ProviderContainer *AttendanceSettingsScreenState::providers() const
 {
-    return m_container && m_watcher ? &m_container->container() : nullptr;
+    return m_container && m_watch ? &m_container->container() : nullptr;
 }
 
 AuthSessionPtr AttendanceSettingsScreenState::settledSession() const

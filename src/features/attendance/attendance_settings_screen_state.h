@@ -9,7 +9,7 @@
 #include "features/attendance/office_location.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider.h"
-#include "runtime/provider_watcher.h"
+#include "runtime/handle_watcher.h"
 
 #include <QObject>
 #include <QPointer>
@@ -81,8 +81,7 @@ private:
     void rebuild(rt::ProviderWatcher &w);
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     AuthSessionPtr m_session;
     bool m_shown = false;
     bool m_ready = false;
@@ -181,8 +180,7 @@ private:
     void releaseFocus();
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     bool m_shown = false;
 
     AuthSessionPtr m_session;

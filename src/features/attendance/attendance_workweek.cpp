@@ -189,16 +189,13 @@ void WorkweekState::componentComplete()
 
 void WorkweekState::start()
 {
-    m_watcher.reset();
+    m_watch.reset();
     if (!m_container)
         return;
-    disconnect(m_handleGone);
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
     rt::ProviderContainer &c = m_container->container();
     if (!m_owner)
         m_owner = WorkweekOwner::of(c.read(currentSessionProvider));
-    m_watcher = std::make_unique<rt::ProviderWatcher>(c, [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 bool WorkweekState::stillOwner() const

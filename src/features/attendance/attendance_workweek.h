@@ -5,6 +5,7 @@
 #include "core/attendance/smart_attendance_controller.h"
 #include "core/models/auth_session.h"
 #include "runtime/container_handle.h"
+#include "runtime/handle_watcher.h"
 #include "runtime/provider.h"
 
 #include <QHashFunctions>
@@ -150,8 +151,7 @@ private:
     void show(const AttendanceWorkweek &week);
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     bool m_started = false;
     bool m_loads = false;
     std::optional<WorkweekOwner> m_owner;

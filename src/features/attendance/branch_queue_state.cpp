@@ -62,14 +62,10 @@ void BranchQueueEntryState::setContainer(rt::ContainerHandle *container)
 void BranchQueueEntryState::componentComplete()
 {
     m_ready = true;
-    m_watcher.reset();
+    m_watch.reset();
     if (!m_container)
         return;
-    disconnect(m_handleGone);
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(),
-                                                      [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 void BranchQueueEntryState::rebuild(rt::ProviderWatcher &w)
@@ -98,8 +94,8 @@ void BranchQueueEntryState::rebuild(rt::ProviderWatcher &w)
 
 void BranchQueueEntryState::recheck()
 {
-    if (m_watcher && m_session)
-        m_watcher->container().invalidate(availableBranchQueueProvider(BranchQueueKey{m_session}));
+    if (m_watch && m_session)
+        m_watch->container().invalidate(availableBranchQueueProvider(BranchQueueKey{m_session}));
 }
 
 void BranchQueueEntryState::open()
@@ -109,9 +105,9 @@ void BranchQueueEntryState::open()
 
 QCoro::Task<> BranchQueueEntryState::openNow()
 {
-    if (!m_watcher || !m_shown || m_failed)
+    if (!m_watch || !m_shown || m_failed)
         co_return;
-    rt::ProviderContainer &c = m_watcher->container();
+    rt::ProviderContainer &c = m_watch->container();
     const AuthSessionPtr session = m_session;
     const BranchQueueKey key{session};
     const auto queue = c.read(availableBranchQueueProvider(key));
@@ -133,8 +129,8 @@ QCoro::Task<> BranchQueueEntryState::openNow()
         co_await navigator->push(std::move(route));
     } catch (...) {
     }
-    if (self && self->m_shown && self->m_watcher)
-        self->m_watcher->container().invalidate(availableBranchQueueProvider(key));
+    if (self && self->m_shown && self->m_watch)
+        self->m_watch->container().invalidate(availableBranchQueueProvider(key));
 }
 
 // The decision dialog.
@@ -199,7 +195,7 @@ void BranchQueueState::setContainer(rt::ContainerHandle *container)
 
 void BranchQueueState::setSessionValue(const QVariant &value)
 {
-    if (m_watcher)
+    if (m_watch)
         return;
     m_session = value.value<AuthSessionPtr>();
     emit changed();
@@ -207,7 +203,7 @@ void BranchQueueState::setSessionValue(const QVariant &value)
 
 void BranchQueueState::setBranchId(qint64 id)
 {
-    if (m_watcher || m_branchId == id)
+    if (m_watch || m_branchId == id)
         return;
     m_branchId = id;
     emit changed();
@@ -220,7 +216,7 @@ QVariant BranchQueueState::reviewBranchValue() const
 
 void BranchQueueState::setReviewBranchValue(const QVariant &value)
 {
-    if (m_watcher)
+    if (m_watch)
         return;
     bool ok = false;
     const qint64 id = value.toLongLong(&ok);
@@ -233,18 +229,14 @@ void BranchQueueState::componentComplete()
     if (!m_container)
         return;
     m_shown = true;
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] {
-        m_watcher.reset();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); }, [this] {
         m_shown = false;
     });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(),
-                                                      [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
 }
 
 rt::ProviderContainer *BranchQueueState::providers() const
 {
-    return m_container && m_watcher ? &m_container->container() : nullptr;
+    return m_container && m_watch ? &m_container->container() : nullptr;
 }
 
 AuthSessionPtr BranchQueueState::currentSession() const

@@ -8,7 +8,7 @@
 #include "features/attendance/branch_queue_models.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider.h"
-#include "runtime/provider_watcher.h"
+#include "runtime/handle_watcher.h"
 
 #include <QObject>
 #include <QPointer>
@@ -77,8 +77,7 @@ private:
     void rebuild(rt::ProviderWatcher &w);
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     AuthSessionPtr m_session;
     bool m_shown = false;
     bool m_failed = false;
@@ -225,8 +224,7 @@ private:
     void updateFlow();
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     bool m_shown = false;
 
     AuthSessionPtr m_session;

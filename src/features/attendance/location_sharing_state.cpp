@@ -34,16 +34,13 @@ void LocationSharingState::componentComplete()
     if (!m_container)
         return;
     m_session = m_container->container().read(currentSessionProvider);
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(),
-                                                      [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
     request();
 }
 
 bool LocationSharingState::sameOwner() const
 {
-    return m_watcher && isSameNotificationSession(m_session, m_watcher->container().read(currentSessionProvider));
+    return m_watch && isSameNotificationSession(m_session, m_watch->container().read(currentSessionProvider));
 }
 
 void LocationSharingState::rebuild(rt::ProviderWatcher &w)
@@ -71,7 +68,7 @@ QCoro::Task<> LocationSharingState::request(std::optional<bool> enabled)
     m_busy = true;
     m_message.clear();
     emit changed();
-    const SmartAttendanceLocationApiPtr api = m_watcher->container().read(smartAttendanceLocationApiProvider);
+    const SmartAttendanceLocationApiPtr api = m_watch->container().read(smartAttendanceLocationApiProvider);
     QPointer<LocationSharingState> self(this);
     std::optional<AttendanceSharingState> answer;
     std::optional<ApiFailure> failure;

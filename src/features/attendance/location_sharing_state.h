@@ -5,7 +5,7 @@
 
 #include "core/attendance/attendance_location.h"
 #include "runtime/container_handle.h"
-#include "runtime/provider_watcher.h"
+#include "runtime/handle_watcher.h"
 
 #include <QObject>
 #include <QPointer>
@@ -65,8 +65,7 @@ private:
     bool sameOwner() const;
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     AuthSessionPtr m_session;
     bool m_canShare = false;
     bool m_sameOwner = false;

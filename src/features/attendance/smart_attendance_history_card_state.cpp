@@ -117,8 +117,8 @@ void SmartAttendanceHistoryCardState::setMonth(const QString &month)
         return;
     m_month = month;
     m_signature = signatureOf(m_controller, m_month);
-    if (m_watcher)
-        m_watcher->rebuild();
+    if (m_watch)
+        m_watch->rebuild();
     emit changed();
 }
 
@@ -151,7 +151,7 @@ void SmartAttendanceHistoryCardState::onTodayChanged()
     if (next == m_signature)
         return;
     m_signature = next;
-    if (next && m_container && m_watcher)
+    if (next && m_container && m_watch)
         if (const std::optional<SmartHistoryKey> k = key())
             m_container->container().invalidate(smartAttendanceHistoryProvider(*k));
 }
@@ -164,21 +164,18 @@ void SmartAttendanceHistoryCardState::componentComplete()
 
 void SmartAttendanceHistoryCardState::start()
 {
-    m_watcher.reset();
+    m_watch.reset();
     if (!m_container)
         return;
-    disconnect(m_handleGone);
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
     rt::ProviderContainer &c = m_container->container();
     // The card belongs to the session it was made for.
     m_session = c.read(currentSessionProvider);
-    m_watcher = std::make_unique<rt::ProviderWatcher>(c, [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 void SmartAttendanceHistoryCardState::retry()
 {
-    if (m_container && m_watcher)
+    if (m_container && m_watch)
         if (const std::optional<SmartHistoryKey> k = key())
             m_container->container().invalidate(smartAttendanceHistoryProvider(*k));
 }

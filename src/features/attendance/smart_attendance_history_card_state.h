@@ -3,6 +3,7 @@
 #include "core/models/auth_session.h"
 #include "features/attendance/attendance_history.h"
 #include "runtime/container_handle.h"
+#include "runtime/handle_watcher.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -100,10 +101,9 @@ private:
     std::optional<SmartHistoryKey> key() const { return smartHistoryKey(m_session, m_month); }
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
     QPointer<SmartAttendanceController> m_controller;
     QMetaObject::Connection m_controllerConnection;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     bool m_started = false;
     AuthSessionPtr m_session;
     QString m_month;

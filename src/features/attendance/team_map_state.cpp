@@ -176,7 +176,7 @@ void TeamMapState::setContainer(rt::ContainerHandle *container)
 
 void TeamMapState::setSessionValue(const QVariant &value)
 {
-    if (m_watcher)
+    if (m_watch)
         return;
     m_session = value.value<AuthSessionPtr>();
     emit changed();
@@ -193,7 +193,7 @@ void TeamMapState::setDiagramWidth(double width)
 
 rt::ProviderContainer *TeamMapState::providers() const
 {
-    return m_container && m_watcher ? &m_container->container() : nullptr;
+    return m_container && m_watch ? &m_container->container() : nullptr;
 }
 
 AuthSessionPtr TeamMapState::currentSession() const
@@ -240,16 +240,13 @@ void TeamMapState::componentComplete()
         m_session = c.read(currentSessionProvider);
     m_clockSource = c.read(attendanceMapClockProvider);
     m_policyRevision = c.read(managementAccessRevisionProvider);
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] {
-        m_watcher.reset();
+    m_lastLifecycle = rt::AppLifecycle::instance().state();
+    m_lifecycle = rt::AppLifecycle::instance().listen([this](rt::AppLifecycleState state) { onLifecycle(state); });
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); }, [this] {
         m_shown = false;
         m_poller.cancel();
         m_expiryTimer.cancel();
     });
-    m_lastLifecycle = rt::AppLifecycle::instance().state();
-    m_lifecycle = rt::AppLifecycle::instance().listen([this](rt::AppLifecycleState state) { onLifecycle(state); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(c, [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
     fetch();
     m_poller = m_clockSource->singleShot(tickPeriod, [this] { tick(); });
 }

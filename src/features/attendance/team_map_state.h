@@ -9,7 +9,7 @@
 #include "runtime/clock.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider.h"
-#include "runtime/provider_watcher.h"
+#include "runtime/handle_watcher.h"
 #include "runtime/app_lifecycle.h"
 #include "runtime/broadcast.h"
 
@@ -190,8 +190,7 @@ private:
     std::optional<AttendanceAreaKey> visibleSelection() const;
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     std::shared_ptr<rt::Clock> m_clockSource;
     rt::Subscription m_lifecycle;
     bool m_shown = false;

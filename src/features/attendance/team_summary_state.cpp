@@ -216,10 +216,7 @@ void TeamSummaryEntryState::componentComplete()
 {
     if (!m_container)
         return;
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(),
-                                                      [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 TeamSummaryQuery TeamSummaryEntryState::query(rt::ProviderContainer &c) const
@@ -258,9 +255,9 @@ void TeamSummaryEntryState::rebuild(rt::ProviderWatcher &w)
 
 void TeamSummaryEntryState::open()
 {
-    if (!m_watcher || !m_shown || !m_report)
+    if (!m_watch || !m_shown || !m_report)
         return;
-    rt::ProviderContainer &c = m_watcher->container();
+    rt::ProviderContainer &c = m_watch->container();
     const TeamSummaryQuery q = query(c);
     const auto report = c.read(teamSummaryProvider(q));
     const TeamSummaryReport *data = report.hasData() ? report.valueOrNull() : nullptr;
@@ -289,7 +286,7 @@ void TeamSummaryState::setContainer(rt::ContainerHandle *container)
 
 void TeamSummaryState::setSessionValue(const QVariant &value)
 {
-    if (m_watcher)
+    if (m_watch)
         return;
     m_session = value.value<AuthSessionPtr>();
     emit changed();
@@ -302,7 +299,7 @@ QVariant TeamSummaryState::fixedBranchValue() const
 
 void TeamSummaryState::setFixedBranchValue(const QVariant &value)
 {
-    if (m_watcher)
+    if (m_watch)
         return;
     m_fixedBranch = optionalId(value);
     emit changed();
@@ -315,7 +312,7 @@ QVariant TeamSummaryState::selectedBranchValue() const
 
 void TeamSummaryState::setSelectedBranchValue(const QVariant &value)
 {
-    if (m_watcher)
+    if (m_watch)
         return;
     m_selectedBranch = optionalId(value);
     emit changed();
@@ -323,17 +320,14 @@ void TeamSummaryState::setSelectedBranchValue(const QVariant &value)
 
 rt::ProviderContainer *TeamSummaryState::providers() const
 {
-    return m_container && m_watcher ? &m_container->container() : nullptr;
+    return m_container && m_watch ? &m_container->container() : nullptr;
 }
 
 void TeamSummaryState::componentComplete()
 {
     if (!m_container)
         return;
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(),
-                                                      [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 TeamSummaryQuery TeamSummaryState::query() const
@@ -525,7 +519,7 @@ void TeamSummaryState::showMonth(bool month)
     } else if (!month) {
         m_month.reset();
     }
-    m_watcher->rebuild();
+    m_watch->rebuild();
 }
 
 void TeamSummaryState::pickDay(const QString &day)
@@ -535,7 +529,7 @@ void TeamSummaryState::pickDay(const QString &day)
         return;
     m_date = picked;
     m_cursors.clear();
-    m_watcher->rebuild();
+    m_watch->rebuild();
 }
 
 void TeamSummaryState::monthStep(int delta)
@@ -543,7 +537,7 @@ void TeamSummaryState::monthStep(int delta)
     if (!m_month || (delta < 0 && !canPreviousMonth()) || (delta > 0 && !canNextMonth()))
         return;
     m_month = m_month->addMonths(delta);
-    m_watcher->rebuild();
+    m_watch->rebuild();
 }
 
 void TeamSummaryState::selectBranch(int index)
@@ -553,7 +547,7 @@ void TeamSummaryState::selectBranch(int index)
         return;
     m_branch = index == 0 ? std::nullopt : std::optional<qint64>(listed.at(index - 1).first);
     m_cursors.clear();
-    m_watcher->rebuild();
+    m_watch->rebuild();
 }
 
 void TeamSummaryState::nextPage()
@@ -561,7 +555,7 @@ void TeamSummaryState::nextPage()
     if (!canNextPage())
         return;
     m_cursors.append(m_report->at("next_cursor").get_int64());
-    m_watcher->rebuild();
+    m_watch->rebuild();
 }
 
 void TeamSummaryState::previousPage()
@@ -569,7 +563,7 @@ void TeamSummaryState::previousPage()
     if (!canPreviousPage())
         return;
     m_cursors.removeLast();
-    m_watcher->rebuild();
+    m_watch->rebuild();
 }
 
 void TeamSummaryState::resetFilters()
@@ -580,7 +574,7 @@ void TeamSummaryState::resetFilters()
     m_month.reset();
     m_branch.reset();
     m_cursors.clear();
-    m_watcher->rebuild();
+    m_watch->rebuild();
 }
 
 void TeamSummaryState::reload()
@@ -599,7 +593,7 @@ void TeamSummaryState::openRow(int index)
         m_date = attendanceWireDate(row->day);
         m_month.reset();
         m_cursors.clear();
-        m_watcher->rebuild();
+        m_watch->rebuild();
         return;
     }
     const auto report = c->read(teamSummaryProvider(m_reportQuery));

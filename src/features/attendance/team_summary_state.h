@@ -5,7 +5,7 @@
 
 #include "core/attendance/team_attendance_summary.h"
 #include "runtime/container_handle.h"
-#include "runtime/provider_watcher.h"
+#include "runtime/handle_watcher.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -88,8 +88,7 @@ private:
     TeamSummaryQuery query(rt::ProviderContainer &c) const;
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     AuthSessionPtr m_session;
     bool m_shown = false;
     TeamSummaryReport m_report;
@@ -188,8 +187,7 @@ private:
     QList<std::pair<qint64, QString>> listedBranches() const;
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     AuthSessionPtr m_session;
     std::optional<qint64> m_fixedBranch;
     std::optional<qint64> m_selectedBranch;

@@ -4,14 +4,13 @@
 // the watcher that rebuilds it.
 
 #include "runtime/container_handle.h"
-#include "runtime/provider_watcher.h"
+#include "runtime/handle_watcher.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
-#include <memory>
 
 namespace vudar {
 
@@ -50,29 +49,14 @@ protected:
     virtual void rebuild(rt::ProviderWatcher &w) = 0;
     // Once, before the first build, with the container when there is one.
     virtual void started() {}
-    void rebuildNow()
-    {
-        if (m_watcher)
-            m_watcher->rebuild();
-    }
+    void rebuildNow() { m_watch.rebuild(); }
     rt::ProviderContainer *providers() const { return m_container ? &m_container->container() : nullptr; }
     QPointer<rt::ContainerHandle> m_container;
 
 private:
-    void start()
-    {
-        m_watcher.reset();
-        disconnect(m_handleGone);
-        if (!m_container)
-            return;
-        m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-        m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(),
-                                                          [this](rt::ProviderWatcher &w) { rebuild(w); });
-        m_watcher->start();
-    }
+    void start() { m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); }); }
 
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     bool m_started = false;
 };
 

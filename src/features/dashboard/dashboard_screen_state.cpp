@@ -76,8 +76,8 @@ void DashboardScreenState::setActive(bool active)
         return;
     m_active = active;
     emit activeChanged();
-    if (m_watcher)
-        m_watcher->rebuild();
+    if (m_watch)
+        m_watch->rebuild();
 }
 
 void DashboardScreenState::componentComplete()
@@ -88,14 +88,10 @@ void DashboardScreenState::componentComplete()
 
 void DashboardScreenState::start()
 {
-    m_watcher.reset();
+    m_watch.reset();
     if (!m_container)
         return;
-    disconnect(m_handleGone);
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(),
-                                                      [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 QString DashboardScreenState::greeting() const
@@ -312,8 +308,8 @@ void DashboardScreenState::choosePeriod(int days)
     if ((days != 7 && days != 14 && days != 30) || days == m_period)
         return;
     m_period = days;
-    if (m_watcher)
-        m_watcher->rebuild();
+    if (m_watch)
+        m_watch->rebuild();
 }
 
 void DashboardScreenState::retryFunnel()

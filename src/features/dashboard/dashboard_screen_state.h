@@ -6,6 +6,7 @@
 #include "features/dashboard/dashboard_figures.h"
 #include "features/dashboard/dashboard_models.h"
 #include "runtime/container_handle.h"
+#include "runtime/handle_watcher.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -140,8 +141,7 @@ private:
     static QCoro::Task<> refreshNow(QPointer<DashboardScreenState> self);
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     bool m_started = false;
     bool m_active = false;
     int m_period = 14;

@@ -108,8 +108,8 @@ void KpiRewardScreenState::setQuery(const QVariant &query)
 {
     if (query.canConvert<KpiRewardQuery>())
         m_query = query.value<KpiRewardQuery>();
-    if (m_watcher)
-        m_watcher->rebuild();
+    if (m_watch)
+        m_watch->rebuild();
     emit changed();
 }
 
@@ -127,13 +127,10 @@ void KpiRewardScreenState::componentComplete()
 
 void KpiRewardScreenState::start()
 {
-    m_watcher.reset();
+    m_watch.reset();
     if (!m_container)
         return;
-    disconnect(m_handleGone);
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 KpiSection KpiRewardScreenState::shownSection() const
@@ -247,8 +244,8 @@ void KpiRewardScreenState::replaceQuery(KpiRewardQuery query)
     if (m_lost || query == m_query)
         return;
     m_query = std::move(query);
-    if (m_watcher)
-        m_watcher->rebuild();
+    if (m_watch)
+        m_watch->rebuild();
 }
 
 void KpiRewardScreenState::selectSection(int index)
@@ -256,8 +253,8 @@ void KpiRewardScreenState::selectSection(int index)
     if (index < 0 || index >= m_sections.size())
         return;
     m_selected = m_sections.at(index);
-    if (m_watcher)
-        m_watcher->rebuild();
+    if (m_watch)
+        m_watch->rebuild();
 }
 
 void KpiRewardScreenState::retry()

@@ -4,6 +4,7 @@
 #include "features/dashboard/kpi_config_section_state.h"
 #include "features/dashboard/kpi_delegation_state.h"
 #include "features/dashboard/kpi_reward_view.h"
+#include "runtime/handle_watcher.h"
 
 #include <QObject>
 #include <QPointer>
@@ -100,8 +101,7 @@ private:
     void placeChildren(const boost::json::object *summary);
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     bool m_started = false;
     std::optional<KpiOwner> m_owner;
     KpiRewardQuery m_query;

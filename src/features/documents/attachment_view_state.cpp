@@ -63,7 +63,7 @@ void AttachmentViewState::setContainer(rt::ContainerHandle *container)
 
 void AttachmentViewState::setSessionValue(const QVariant &value)
 {
-    if (m_watcher)
+    if (m_watch)
         return;
     m_session = value.value<AuthSessionPtr>();
     emit changed();
@@ -71,7 +71,7 @@ void AttachmentViewState::setSessionValue(const QVariant &value)
 
 void AttachmentViewState::setOwnerId(qint64 id)
 {
-    if (m_watcher || m_ownerId == id)
+    if (m_watch || m_ownerId == id)
         return;
     m_ownerId = id;
     emit changed();
@@ -88,7 +88,7 @@ QVariantMap AttachmentViewState::attachmentValue() const
 
 void AttachmentViewState::setAttachmentValue(const QVariantMap &value)
 {
-    if (m_watcher)
+    if (m_watch)
         return;
     ManagementAttachment a;
     a.id = value.value(QStringLiteral("id")).toLongLong();
@@ -104,7 +104,7 @@ void AttachmentViewState::setAttachmentValue(const QVariantMap &value)
 
 void AttachmentViewState::setAttendanceEvidence(bool value)
 {
-    if (m_watcher || m_evidence == value)
+    if (m_watch || m_evidence == value)
         return;
     m_evidence = value;
     emit changed();
@@ -112,7 +112,7 @@ void AttachmentViewState::setAttendanceEvidence(bool value)
 
 rt::ProviderContainer *AttachmentViewState::providers() const
 {
-    return m_container && m_watcher ? &m_container->container() : nullptr;
+    return m_container && m_watch ? &m_container->container() : nullptr;
 }
 
 AuthSessionPtr AttachmentViewState::currentSession() const
@@ -166,16 +166,13 @@ void AttachmentViewState::componentComplete()
     m_shown = true;
     if (!m_session)
         m_session = c.read(currentSessionProvider);
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] {
-        m_watcher.reset();
-        m_shown = false;
-        clear();
-    });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(c, [this](rt::ProviderWatcher &w) { rebuild(w); });
     m_libraryBranch = currentBranch();
     m_accessRevision = c.read(managementAccessRevisionProvider);
     m_wasOffline = knownOffline(c.read(connectivityProvider));
-    m_watcher->start();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); }, [this] {
+        m_shown = false;
+        clear();
+    });
     if (rt::Navigator *navigator = rt::Navigator::of(this))
         m_routeChanges = connect(navigator, &rt::Navigator::depthChanged, this, [this] { reloadWhenDue(); });
     if (m_wasOffline)

@@ -9,7 +9,7 @@
 #include "core/models/auth_session.h"
 #include "runtime/cancel_token.h"
 #include "runtime/container_handle.h"
-#include "runtime/provider_watcher.h"
+#include "runtime/handle_watcher.h"
 
 #include <QImage>
 #include <QObject>
@@ -109,9 +109,8 @@ private:
     void showImage(QImage image);
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
     QMetaObject::Connection m_routeChanges;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     bool m_shown = false;
 
     AuthSessionPtr m_session;

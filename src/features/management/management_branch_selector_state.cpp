@@ -17,8 +17,7 @@ void ManagementBranchSelectorState::componentComplete()
 {
     if (!m_container)
         return;
-    connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) {
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) {
         const AuthSessionPtr session = w.watch(currentSessionProvider);
         w.watch(managementBranchSelectionProvider);
         const auto selection = w.read(managementBranchSelectionProvider.notifier())->forOwner(session);
@@ -28,7 +27,6 @@ void ManagementBranchSelectorState::componentComplete()
             emit changed();
         }
     });
-    m_watcher->start();
 }
 
 } // namespace vudar

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/container_handle.h"
-#include "runtime/provider_watcher.h"
+#include "runtime/handle_watcher.h"
 
 #include <QObject>
 #include <QPointer>
@@ -39,7 +39,7 @@ signals:
 
 private:
     QPointer<rt::ContainerHandle> m_container;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     QString m_name;
 };
 

@@ -81,22 +81,19 @@ void NotificationsScreenState::componentComplete()
 
 rt::ProviderContainer *NotificationsScreenState::providers() const
 {
-    return m_container && m_watcher ? &m_container->container() : nullptr;
+    return m_container && m_watch ? &m_container->container() : nullptr;
 }
 
 void NotificationsScreenState::start()
 {
-    m_watcher.reset();
+    m_watch.reset();
     if (!m_container)
         return;
     // Views may be torn down after their container: let go of it with the handle.
-    disconnect(m_handleGone);
-    m_handleGone = connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
     rt::ProviderContainer &container = m_container->container();
     // The owner is whoever is signed in when the centre opens; it never changes afterwards.
     m_owner = NotificationOwner::of(sessionOf(container.read(authControllerProvider)));
-    m_watcher = std::make_unique<rt::ProviderWatcher>(container, [this](rt::ProviderWatcher &w) { rebuild(w); });
-    m_watcher->start();
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 bool NotificationsScreenState::canUseFeed(const AuthSessionPtr &session,
@@ -236,8 +233,8 @@ void NotificationsScreenState::selectFilter(const QString &key)
     if (filter == m_selected)
         return;
     m_selected = filter;
-    if (m_watcher)
-        m_watcher->rebuild();
+    if (m_watch)
+        m_watch->rebuild();
     else
         emit changed();
 }

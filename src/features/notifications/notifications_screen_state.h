@@ -7,6 +7,7 @@
 #include "features/notifications/notification_filter.h"
 #include "features/notifications/notification_list_model.h"
 #include "runtime/container_handle.h"
+#include "runtime/handle_watcher.h"
 
 #include <QCoroTask>
 #include <QJSValue>
@@ -157,8 +158,7 @@ private:
     static QCoro::Task<> markAllNow(QPointer<NotificationsScreenState> self);
 
     QPointer<rt::ContainerHandle> m_container;
-    QMetaObject::Connection m_handleGone;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     NotificationsCallbacks m_callbacks;
     QJSValue m_jsOpenLead;
     QJSValue m_jsOpenAttendance;

@@ -60,7 +60,7 @@ VudarScreenState::VudarScreenState(QObject *parent) : QObject(parent), m_model(n
 VudarScreenState::~VudarScreenState()
 {
     m_searchTimer.cancel();
-    m_watcher.reset();
+    m_watch.reset();
 }
 
 void VudarScreenState::setContainer(rt::ContainerHandle *container)
@@ -116,8 +116,7 @@ void VudarScreenState::setActive(bool active)
 
 void VudarScreenState::rebuild()
 {
-    if (m_watcher)
-        m_watcher->rebuild();
+    m_watch.rebuild();
 }
 
 void VudarScreenState::componentComplete()
@@ -126,11 +125,8 @@ void VudarScreenState::componentComplete()
         return;
     m_started = true;
     m_phoneFilter = filterOfKey(m_initialPhoneFilter);
-    connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    rt::ProviderContainer &c = m_container->container();
-    m_clock = c.read(displayClockSourceProvider);
-    m_watcher = std::make_unique<rt::ProviderWatcher>(c, [this](rt::ProviderWatcher &w) { build(w); });
-    m_watcher->start();
+    m_clock = m_container->container().read(displayClockSourceProvider);
+    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { build(w); });
 }
 
 bool VudarScreenState::sourceAllowed() const
@@ -340,7 +336,7 @@ void VudarScreenState::chooseFilter(const QString &key)
 
 void VudarScreenState::reload()
 {
-    if (!m_watcher)
+    if (!m_watch)
         return;
     resetPagination();
     rebuild();

@@ -9,7 +9,7 @@
 #include "features/vudar/lead_list_model.h"
 #include "runtime/clock.h"
 #include "runtime/container_handle.h"
-#include "runtime/provider_watcher.h"
+#include "runtime/handle_watcher.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -140,7 +140,7 @@ private:
 
     QPointer<rt::ContainerHandle> m_container;
     QPointer<LeadBranchSourceHandle> m_sourceHandle;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
+    rt::HandleWatcher m_watch;
     std::shared_ptr<rt::Clock> m_clock;
     LeadListModel *m_model;
     bool m_started = false;
