@@ -191,6 +191,14 @@ FocusScope {
                         onRowOpened: row => screen.openRankingRow(row)
                     }
 
+                    EmptyPanel {
+                        objectName: "kpiBranchRulesPending"
+                        Layout.fillWidth: true
+                        visible: screen.branchRulesPending
+                        icon: "info"
+                        message: "Chính sách thưởng của chi nhánh sẽ mở từ mục Quản lý trong bản cập nhật sau."
+                    }
+
                     Loader {
                         objectName: "kpiRewardList"
                         Layout.fillWidth: true

@@ -1,5 +1,8 @@
 #include "features/dashboard/kpi_reward_screen_state.h"
 
+#include "core/management/management_catalog_provider.h"
+#include "core/providers/auth_controller.h"
+
 #include "core/models/json_readers.h"
 #include "core/network/api_failure.h"
 #include "core/repositories/kpi_reward_providers.h"
@@ -13,15 +16,13 @@ namespace vudar {
 
 namespace json = boost::json;
 
-QList<KpiSection> kpiRewardSections(const json::object &summary, bool configuration)
+QList<KpiSection> kpiRewardSections(const json::object &summary, bool configuration, bool branchRules)
 {
     const json::object capabilities = kpiCapabilities(summary);
     const bool manage = kpiGranted(capabilities, "manage");
     const bool targetRight = manage || kpiGranted(capabilities, "manage_targets");
     const bool resolve = kpiGranted(capabilities, "resolve");
     const bool branch = kpiScope(summary) == std::optional<QString>(QStringLiteral("branch"));
-    // The branch reward rules come with the organisation's rule page; until then they open nothing.
-    const bool branchRules = false;
     QList<KpiSection> sections{KpiSection::overview};
     if (configuration && targetRight)
         sections << KpiSection::targets;
@@ -175,8 +176,17 @@ void KpiRewardScreenState::rebuild(rt::ProviderWatcher &w)
     m_manage = kpiGranted(capabilities, "manage");
     m_targetRight = m_manage || kpiGranted(capabilities, "manage_targets");
     m_resolve = kpiGranted(capabilities, "resolve");
-    m_configurationRight = m_targetRight;
-    m_sections = kpiRewardSections(data, m_configuration);
+    // A branch user may hold the branch reward rules of the management catalogue instead.
+    m_branchRules = false;
+    if (kpiScope(data) == std::optional<QString>(QStringLiteral("branch"))) {
+        if (const AuthSessionPtr session = w.watch(currentSessionProvider)) {
+            const auto catalogue = w.watch(managementConfigurationCatalogProvider(ManagementSessionKey{session}));
+            const std::optional<ManagementAccessCatalog> *value = catalogue.isLoading() ? nullptr : catalogue.valueOrNull();
+            m_branchRules = value && *value && (*value)->branchRewardRules;
+        }
+    }
+    m_configurationRight = m_targetRight || m_branchRules;
+    m_sections = kpiRewardSections(data, m_configuration, m_branchRules);
     m_body = m_configuration && !m_configurationRight ? Body::Locked : Body::Content;
 
     m_view.show(data, m_query, *m_owner);
@@ -229,7 +239,9 @@ void KpiRewardScreenState::placeChildren(const json::object *summary)
         m_list = new KpiConfigSectionState(m_container, KpiConfigKind::targets, m_query, *m_owner, m_targetRight, m_resolve, this);
         break;
     case KpiSection::rules:
-        m_list = new KpiConfigSectionState(m_container, KpiConfigKind::rules, m_query, *m_owner, m_manage, m_resolve, this);
+        // The branch's own rules are the management section's block, which opens from there.
+        if (!m_branchRules)
+            m_list = new KpiConfigSectionState(m_container, KpiConfigKind::rules, m_query, *m_owner, m_manage, m_resolve, this);
         break;
     case KpiSection::reconcile:
         m_list = new KpiConfigSectionState(m_container, KpiConfigKind::reconcile, m_query, *m_owner, m_manage, m_resolve, this);

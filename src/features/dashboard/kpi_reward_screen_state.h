@@ -19,7 +19,7 @@ namespace vudar {
 enum class KpiSection { overview, targets, rules, ranking, reconcile };
 
 // The sections a summary opens, in order.
-QList<KpiSection> kpiRewardSections(const boost::json::object &summary, bool configuration);
+QList<KpiSection> kpiRewardSections(const boost::json::object &summary, bool configuration, bool branchRules = false);
 
 // The KPI and reward screen: the reading form (totals, filters, ranking, one employee's records)
 // and the configuration form (targets, rules, reconciliation, delegation), all from the summary of
@@ -47,6 +47,7 @@ class KpiRewardScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(vudar::KpiDelegationState *delegation READ delegation NOTIFY changed)
     Q_PROPERTY(vudar::KpiConfigSectionState *list READ list NOTIFY changed)
     Q_PROPERTY(bool recordsHeading READ recordsHeading NOTIFY changed)
+    Q_PROPERTY(bool branchRulesPending READ branchRulesPending NOTIFY changed)
 
 public:
     enum class Body { Loading, Failed, Locked, Content };
@@ -81,6 +82,8 @@ public:
     KpiDelegationState *delegation() const { return m_delegation; }
     KpiConfigSectionState *list() const { return m_list; }
     bool recordsHeading() const { return m_list && shownSection() == KpiSection::overview; }
+    // The rules section of a branch user with the branch reward rules, whose block is not here yet.
+    bool branchRulesPending() const { return m_branchRules && shownSection() == KpiSection::rules; }
     const KpiRewardQuery &currentQuery() const { return m_query; }
 
     Q_INVOKABLE void selectSection(int index);
@@ -110,6 +113,7 @@ private:
     KpiSection m_selected = KpiSection::overview;
     QList<KpiSection> m_sections{KpiSection::overview, KpiSection::ranking};
     bool m_configurationRight = false;
+    bool m_branchRules = false;
     bool m_manage = false;
     bool m_targetRight = false;
     bool m_resolve = false;

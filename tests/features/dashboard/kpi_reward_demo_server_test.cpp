@@ -132,6 +132,13 @@ struct Demo {
         return pumpUntil([&] { return screen.body() == KpiRewardScreenState::Body::Content; });
     }
 
+    // The screen opened from the dashboard card, shown with its summary.
+    bool openRewardScreen(KpiRewardCardState &card, KpiRewardScreenState &screen, bool configuration)
+    {
+        const std::optional<QVariantMap> route = rewardRoute(card);
+        return route && showScreen(screen, *route, configuration);
+    }
+
     template <typename T>
     T *routeObject(const QString &route, const char *property)
     {
@@ -229,25 +236,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("summary");
         QTest::addColumn<bool>("configuration");
+        QTest::addColumn<bool>("branchRules");
         QTest::addColumn<QList<KpiSection>>("sections");
         using S = KpiSection;
         QTest::newRow("resolve only, reading") << R"({"scope": "team", "capabilities": {"resolve": true}})" << false
-                                               << QList<S>{S::overview, S::ranking, S::reconcile};
+                                               << false << QList<S>{S::overview, S::ranking, S::reconcile};
         QTest::newRow("targets only, configuration") << R"({"scope": "team", "capabilities": {"manage_targets": true}})" << true
-                                                     << QList<S>{S::overview, S::targets, S::ranking};
+                                                     << false << QList<S>{S::overview, S::targets, S::ranking};
         QTest::newRow("targets only, branch") << R"({"scope": "branch", "capabilities": {"manage_targets": true}})" << true
-                                              << QList<S>{S::overview, S::targets, S::ranking, S::reconcile};
+                                              << false << QList<S>{S::overview, S::targets, S::ranking, S::reconcile};
         QTest::newRow("manage, configuration") << R"({"scope": "workspace", "capabilities": {"manage": "true", "delegate": true}})" << true
-                                               << QList<S>{S::overview, S::ranking};
+                                               << false << QList<S>{S::overview, S::ranking};
         QTest::newRow("everything") << R"({"scope": "workspace", "capabilities": {"manage": true}})" << true
-                                    << QList<S>{S::overview, S::targets, S::rules, S::ranking, S::reconcile};
+                                    << false << QList<S>{S::overview, S::targets, S::rules, S::ranking, S::reconcile};
+        QTest::newRow("branch rules, configuration") << R"({"scope": "branch", "capabilities": {}})" << true << true
+                                                     << QList<S>{S::overview, S::rules, S::ranking, S::reconcile};
+        QTest::newRow("branch rules, reading") << R"({"scope": "branch", "capabilities": {}})" << false << true
+                                               << QList<S>{S::overview, S::ranking, S::reconcile};
     }
     void sections()
     {
         QFETCH(QString, summary);
         QFETCH(bool, configuration);
+        QFETCH(bool, branchRules);
         QFETCH(QList<KpiSection>, sections);
-        QCOMPARE(kpiRewardSections(obj(summary.toUtf8().constData()), configuration), sections);
+        QCOMPARE(kpiRewardSections(obj(summary.toUtf8().constData()), configuration, branchRules), sections);
     }
 
     void rankingOrder()
@@ -527,10 +540,8 @@ private Q_SLOTS:
         Demo d;
         QVERIFY(d.signIn(u"quantri"_qs));
         KpiRewardCardState card;
-        const std::optional<QVariantMap> route = d.rewardRoute(card);
-        QVERIFY(route);
         KpiRewardScreenState screen;
-        QVERIFY(d.showScreen(screen, *route, true));
+        QVERIFY(d.openRewardScreen(card, screen, true));
         screen.selectSection(int(screen.sectionLabels().indexOf(u"Chính sách thưởng"_qs)));
         QPointer<KpiConfigSectionState> list = screen.list();
         QVERIFY(list && list->kind() == KpiConfigKind::rules);
@@ -554,6 +565,22 @@ private Q_SLOTS:
         }));
         QCOMPARE(screen.list()->kind(), KpiConfigKind::rules);
         QCOMPARE(d.requests(rewards + u"/rules"_qs, "GET"), listed + 1);
+    }
+
+    void branchRulesWaitForTheManagementBlock()
+    {
+        Demo d;
+        QVERIFY(d.signIn(u"giamdoc"_qs));
+        KpiRewardCardState card;
+        KpiRewardScreenState screen;
+        QVERIFY(d.openRewardScreen(card, screen, true));
+        // The management catalogue grants the branch its reward rules: the section is offered,
+        // and says where its block will open rather than listing the company's rules.
+        QVERIFY(pumpUntil([&] { return screen.sectionLabels().contains(u"Chính sách thưởng"_qs); }));
+        screen.selectSection(int(screen.sectionLabels().indexOf(u"Chính sách thưởng"_qs)));
+        QVERIFY(screen.branchRulesPending());
+        QVERIFY(!screen.list());
+        QCOMPARE(d.requests(rewards + u"/rules"_qs, "GET"), 0);
     }
 
     void branchEchoIsChecked()
