@@ -225,9 +225,16 @@ class ScreenGalleryTest : public QObject {
         }
     }
 
-    // The KPI reward screen from the overview's card: its reading form, then its configuration
-    // form with each list, the editor on a target and on a rule, and the delegation's reason.
-    void kpiRewards()
+    // The KPI reward screen's state once its summary shows, or null.
+    QObject *kpiRewardScreen()
+    {
+        QQuickItem *page = visible(QStringLiteral("kpiRewardScreen"));
+        QObject *state = page ? page->property("screenState").value<QObject *>() : nullptr;
+        return state && state->property("body").toInt() == 3 ? state : nullptr;
+    }
+
+    // The KPI reward screen from the overview's card.
+    void openKpiRewards()
     {
         v().key(Qt::Key_1, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiRewardOpen")), 10000);
@@ -238,12 +245,30 @@ class ScreenGalleryTest : public QObject {
         scroll->setProperty("contentY", std::clamp(at - scroll->height() / 2, 0.0,
                                                    std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height())));
         v().click(open);
-        const auto screenShown = [this] {
-            QQuickItem *page = visible(QStringLiteral("kpiRewardScreen"));
-            QObject *state = page ? page->property("screenState").value<QObject *>() : nullptr;
-            return state && state->property("body").toInt() == 3 ? state : nullptr;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(screenShown(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(kpiRewardScreen(), 10000);
+    }
+
+    // A branch's configuration form: its reward rules open from the management section.
+    void branchRewardRules()
+    {
+        STEP(openKpiRewards());
+        v().click(visible(QStringLiteral("kpiRewardSettings")));
+        QTRY_VERIFY_WITH_TIMEOUT(kpiRewardScreen() && kpiRewardScreen()->property("configuration").toBool(), 10000);
+        const qsizetype rules = kpiRewardScreen()->property("sectionLabels").toStringList().indexOf(u"Chính sách thưởng"_qs);
+        QVERIFY(rules > 0);
+        v().click(visible(u"kpiSection"_qs + QString::number(rules)));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiBranchRulesPending")), 10000);
+        STEP(v().shoot(QStringLiteral("director-kpi-branch-rules")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("kpiRewardScreen")));
+    }
+
+    // The KPI reward screen from the overview's card: its reading form, then its configuration
+    // form with each list, the editor on a target and on a rule, and the delegation's reason.
+    void kpiRewards()
+    {
+        STEP(openKpiRewards());
+        const auto screenShown = [this] { return kpiRewardScreen(); };
         STEP(v().shoot(QStringLiteral("kpi-reward-overview")));
         v().click(visible(QStringLiteral("kpiSection1")));
         QTRY_VERIFY(visible(QStringLiteral("kpiRanking")));
@@ -949,6 +974,7 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("giamdoc")));
         STEP(destinations(QStringLiteral("director")));
+        STEP(branchRewardRules());
         v().key(Qt::Key_2, Qt::ControlModifier);
         // The branch's conversations, and one of them beside the list.
         QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("conversationTile_")), 10000);
