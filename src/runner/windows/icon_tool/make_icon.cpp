@@ -8,6 +8,7 @@
 #include <QList>
 #include <QtEndian>
 
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -31,6 +32,57 @@ void put32(QByteArray &out, quint32 value)
 }
 
 int rowBytes(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
+
+int nearest(const QList<QRgb> &palette, int red, int green, int blue)
+{
+    int best = 0;
+    int bestDistance = INT_MAX;
+    for (int i = 0; i < palette.size(); ++i) {
+        const int dr = red - qRed(palette[i]);
+        const int dg = green - qGreen(palette[i]);
+        const int db = blue - qBlue(palette[i]);
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// `image` in the colours of `palette`, the error of each pixel spread over its neighbours
+// (Floyd and Steinberg). The sixteen standard colours have no blue near the icon's: mapped to
+// the nearest alone, it would turn teal; spread, they average to it.
+QImage diffused(const QImage &image, const QList<QRgb> &palette)
+{
+    const int w = image.width();
+    const int h = image.height();
+    QImage out(w, h, QImage::Format_Indexed8);
+    out.setColorTable(palette);
+    QList<float> error(qsizetype(w + 2) * 2 * 3, 0.0f);
+    auto at = [&](int row, int x, int channel) -> float & { return error[((row % 2) * (w + 2) + x + 1) * 3 + channel]; };
+    for (int y = 0; y < h; ++y) {
+        for (int x = -1; x <= w; ++x)
+            for (int c = 0; c < 3; ++c)
+                at(y + 1, x, c) = 0.0f;
+        for (int x = 0; x < w; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const float want[3] = {qRed(pixel) + at(y, x, 0), qGreen(pixel) + at(y, x, 1), qBlue(pixel) + at(y, x, 2)};
+            const int index = nearest(palette, qBound(0, int(want[0]), 255), qBound(0, int(want[1]), 255),
+                                      qBound(0, int(want[2]), 255));
+            out.setPixel(x, y, uint(index));
+            const int got[3] = {qRed(palette[index]), qGreen(palette[index]), qBlue(palette[index])};
+            for (int c = 0; c < 3; ++c) {
+                const float e = want[c] - float(got[c]);
+                at(y, x + 1, c) += e * 7 / 16;
+                at(y + 1, x - 1, c) += e * 3 / 16;
+                at(y + 1, x, c) += e * 5 / 16;
+                at(y + 1, x + 1, c) += e * 1 / 16;
+            }
+        }
+    }
+    return out;
+}
 
 // The sixteen colours every display of four bits per pixel has.
 QList<QRgb> standardSixteen()
@@ -62,7 +114,9 @@ QByteArray bitmapImage(const QImage &source, int bits)
         }
         palette.resize(256, black);
     }
-    if (bits != 32)
+    if (bits == 4)
+        colours = diffused(opaque, palette);
+    else if (bits == 8)
         colours = opaque.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
     const int transparent = int(palette.indexOf(black));
 
