@@ -67,6 +67,8 @@ void CheckEqual(const A &actual, const B &expected, const char *what, int line)
 
 #define CHECK(condition) Check((condition), #condition, __LINE__)
 #define CHECK_EQ(actual, expected) CheckEqual((actual), (expected), #actual, __LINE__)
+#define CHECK_INT(actual, expected) \
+    CheckEqual(static_cast<long long>(actual), static_cast<long long>(expected), #actual, __LINE__)
 
 // Runs every message the thread has, so that what the runner posted has happened.
 void Pump()
@@ -206,8 +208,15 @@ ChildRun RunProgram(const std::wstring &arguments, const wchar_t *modes)
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION process{};
     std::wstring commandLine = L"\"" + ProgramPath() + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
-    const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                          &startup, &process);
+    BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                    &process);
+    // Once seen under Wine on a loaded machine, right after the prefix was made: a start that
+    // failed before the program ran. What is tested is the program, so it is started once more.
+    if (!started) {
+        std::printf("note: starting vudar.exe failed with error %lu; starting it again\n", ::GetLastError());
+        started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                   &process);
+    }
     ::CloseHandle(writeEnd);
     ::CloseHandle(nul);
     Check(started != FALSE, "vudar.exe started", __LINE__, "CreateProcessW error " + std::to_string(::GetLastError()));
@@ -256,7 +265,7 @@ void TestArguments()
     for (const Case &c : cases) {
         g_case = c.name;
         const ChildRun run = RunProgram(c.commandLineTail, L"close-on-first-frame");
-        CHECK_EQ(static_cast<long long>(run.exitCode), static_cast<long long>(kExitClosed));
+        CHECK_INT(run.exitCode, kExitClosed);
         CHECK_EQ(Lines(run.log, {"argument "}), ArgumentLines(c.expected));
         CHECK(Has(run.log, "create-engine"));
     }
@@ -284,7 +293,7 @@ void TestArguments()
     for (const Conversion &c : conversions) {
         g_case = std::string("WideToUtf8 of ") + c.name;
         const std::string utf8 = WideToUtf8(c.text.c_str());
-        CHECK_EQ(static_cast<long long>(utf8.size()), static_cast<long long>(c.expectedSize));
+        CHECK_INT(utf8.size(), c.expectedSize);
         CHECK_EQ(utf8.substr(0, c.expectedStart.size()), c.expectedStart);
     }
     g_case = "WideToUtf8 of no text";
@@ -387,13 +396,13 @@ void TestTheme()
         SetThemeValue(c.type, c.data, c.size);
         g_attributeCalls.clear();
         ApplySystemTheme(plain);
-        CHECK_EQ(static_cast<long long>(g_attributeCalls.size()), c.applies ? 1LL : 0LL);
+        CHECK_INT(g_attributeCalls.size(), c.applies ? 1 : 0);
         if (c.applies && g_attributeCalls.size() == 1) {
             const AttributeCall &call = g_attributeCalls.front();
             CHECK(call.window == plain);
-            CHECK_EQ(static_cast<long long>(call.attribute), 20LL);
-            CHECK_EQ(static_cast<long long>(call.size), 4LL);
-            CHECK_EQ(static_cast<long long>(call.value), static_cast<long long>(c.dark));
+            CHECK_INT(call.attribute, 20);
+            CHECK_INT(call.size, 4);
+            CHECK_INT(call.value, c.dark);
         }
     }
     ::DestroyWindow(plain);
@@ -407,18 +416,18 @@ void TestTheme()
         CHECK(window.Open(L"Theme", kWindowOrigin, kWindowSize));
         HWND handle = RunnerWindow(L"Theme");
         // Opening applies the theme once.
-        CHECK_EQ(static_cast<long long>(g_attributeCalls.size()), 1LL);
+        CHECK_INT(g_attributeCalls.size(), 1);
         SetThemeDword(1);
-        CHECK_EQ(static_cast<long long>(::SendMessageW(handle, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0)), 0LL);
+        CHECK_INT(::SendMessageW(handle, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0), 0);
         CHECK(Offered(host, WM_DWMCOLORIZATIONCOLORCHANGED));
-        CHECK_EQ(static_cast<long long>(g_attributeCalls.size()), 2LL);
+        CHECK_INT(g_attributeCalls.size(), 2);
         if (g_attributeCalls.size() == 2) {
             CHECK(g_attributeCalls[0].window == handle && g_attributeCalls[0].value == TRUE);
             CHECK(g_attributeCalls[1].window == handle && g_attributeCalls[1].value == FALSE);
         }
         SetThemeValue(REG_NONE, nullptr, 0);
         ::SendMessageW(handle, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
-        CHECK_EQ(static_cast<long long>(g_attributeCalls.size()), 2LL);
+        CHECK_INT(g_attributeCalls.size(), 2);
     }
     g_case.clear();
     ReplaceWindowAttributeSetter(previous);
@@ -448,20 +457,18 @@ void TestLifecycle()
         g_case = "size";
         ::SetWindowPos(handle, nullptr, 0, 0, 900, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         CHECK(Offered(host, WM_SIZE));
-        CHECK_EQ(static_cast<long long>(WindowRect(handle).right - WindowRect(handle).left), 900LL);
+        CHECK_INT(WindowRect(handle).right - WindowRect(handle).left, 900);
         CHECK_EQ(ChildRect(view), ClientRect(handle));
 
         g_case = "activate";
         ::SetFocus(handle);
         CHECK(::GetFocus() == handle);
-        CHECK_EQ(static_cast<long long>(::SendMessageW(handle, WM_ACTIVATE, WA_ACTIVE, 0)), 0LL);
+        CHECK_INT(::SendMessageW(handle, WM_ACTIVATE, WA_ACTIVE, 0), 0);
         CHECK(::GetFocus() == view);
 
         g_case = "DPI change";
         RECT suggested{40, 30, 40 + 1600, 30 + 900};
-        CHECK_EQ(static_cast<long long>(::SendMessageW(handle, WM_DPICHANGED, MAKEWPARAM(120, 120),
-                                                       reinterpret_cast<LPARAM>(&suggested))),
-                 0LL);
+        CHECK_INT(::SendMessageW(handle, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested)), 0);
         CHECK_EQ(WindowRect(handle), suggested);
         CHECK_EQ(ChildRect(view), ClientRect(handle));
 
@@ -483,7 +490,7 @@ void TestLifecycle()
         CHECK(window.Open(L"Taken", kWindowOrigin, kWindowSize));
         HWND handle = RunnerWindow(L"Taken");
         const RECT viewBefore = ChildRect(host.LastViewWindow());
-        CHECK_EQ(static_cast<long long>(::SendMessageW(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200))), 77LL);
+        CHECK_INT(::SendMessageW(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200)), 77);
         ::SetWindowPos(handle, nullptr, 0, 0, 700, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         CHECK_EQ(ChildRect(host.LastViewWindow()), viewBefore);
         CHECK(!(ChildRect(host.LastViewWindow()) == ClientRect(handle)));
@@ -536,7 +543,7 @@ void TestLifecycle()
         CHECK(RunnerWindow(L"Second") != nullptr);
         second.reset();
         CHECK(!ClassRegistered());
-        CHECK_EQ(static_cast<long long>(ActiveWindowCount), 0LL);
+        CHECK_INT(ActiveWindowCount, 0);
     }
 
     g_case = "a normal close";
@@ -544,7 +551,7 @@ void TestLifecycle()
         TestEngineOptions options;
         options.closeOnFirstFrame = true;
         TestEngineHost host(options);
-        CHECK_EQ(static_cast<long long>(HostMain(host)), static_cast<long long>(kExitClosed));
+        CHECK_INT(HostMain(host), kExitClosed);
         // The engine is shut down while the window is destroyed, after it was shown.
         CHECK_EQ(Lines(host.Log(), {"after first frame", "destroy-view-controller"}),
                  (std::vector<std::string>{"after first frame visible title=DEZUR UVODE at 10,10 size 1280x720",
@@ -558,7 +565,7 @@ void TestLifecycle()
         TestEngineOptions options;
         options.failView = true;
         TestEngineHost host(options);
-        CHECK_EQ(static_cast<long long>(HostMain(host)), static_cast<long long>(kExitStartFailed));
+        CHECK_INT(HostMain(host), kExitStartFailed);
         CHECK(!HasPrefix(host.Log(), "frame"));
         CHECK(!ClassRegistered());
     }
@@ -566,7 +573,7 @@ void TestLifecycle()
     g_case = "the program, closed";
     {
         const ChildRun run = RunProgram(L"", L"close-on-first-frame");
-        CHECK_EQ(static_cast<long long>(run.exitCode), static_cast<long long>(kExitClosed));
+        CHECK_INT(run.exitCode, kExitClosed);
         CHECK_EQ(run.standardError, std::string());
         CHECK_EQ(Lines(run.log, {"frame", "after first frame", "destroy-view-controller"}),
                  (std::vector<std::string>{"frame hidden",
@@ -576,7 +583,7 @@ void TestLifecycle()
     g_case = "the program, no view controller";
     {
         const ChildRun run = RunProgram(L"", L"fail-view");
-        CHECK_EQ(static_cast<long long>(run.exitCode), static_cast<long long>(kExitStartFailed));
+        CHECK_INT(run.exitCode, kExitStartFailed);
         CHECK_EQ(run.standardError, std::string(kViewFailureText) + "\r\n");
         CHECK(HasPrefix(run.log, "create-view-controller"));
         CHECK(!HasPrefix(run.log, "frame"));
@@ -657,9 +664,9 @@ void TestResources()
                 CHECK(size > 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0);
             } else {
                 const auto *header = reinterpret_cast<const BITMAPINFOHEADER *>(data);
-                CHECK_EQ(static_cast<long long>(header->biWidth), static_cast<long long>(width));
-                CHECK_EQ(static_cast<long long>(header->biHeight), static_cast<long long>(2 * width));
-                CHECK_EQ(static_cast<long long>(header->biBitCount), static_cast<long long>(bits));
+                CHECK_INT(header->biWidth, width);
+                CHECK_INT(header->biHeight, 2 * width);
+                CHECK_INT(header->biBitCount, bits);
             }
             HICON icon = ::CreateIconFromResourceEx(data, size, TRUE, 0x00030000, width, width, LR_DEFAULTCOLOR);
             Check(icon != nullptr, "icon " + images.back() + " is made", __LINE__);
@@ -693,18 +700,18 @@ void TestResources()
     UINT fixedSize = 0;
     CHECK(::VerQueryValueW(block.data(), L"\\", reinterpret_cast<void **>(&fixed), &fixedSize) && fixed);
     if (fixed) {
-        CHECK_EQ(static_cast<long long>(fixed->dwFileVersionMS), static_cast<long long>(MAKELONG(1, 1)));
-        CHECK_EQ(static_cast<long long>(fixed->dwFileVersionLS), static_cast<long long>(MAKELONG(63, 22)));
-        CHECK_EQ(static_cast<long long>(fixed->dwProductVersionMS), static_cast<long long>(MAKELONG(1, 1)));
-        CHECK_EQ(static_cast<long long>(fixed->dwProductVersionLS), static_cast<long long>(MAKELONG(63, 22)));
+        CHECK_INT(fixed->dwFileVersionMS, MAKELONG(1, 1));
+        CHECK_INT(fixed->dwFileVersionLS, MAKELONG(63, 22));
+        CHECK_INT(fixed->dwProductVersionMS, MAKELONG(1, 1));
+        CHECK_INT(fixed->dwProductVersionLS, MAKELONG(63, 22));
     }
     WORD *translation = nullptr;
     UINT translationSize = 0;
     CHECK(::VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void **>(&translation),
                            &translationSize) && translationSize == 4);
     if (translation && translationSize == 4) {
-        CHECK_EQ(static_cast<long long>(translation[0]), 0x409LL);
-        CHECK_EQ(static_cast<long long>(translation[1]), 1252LL);
+        CHECK_INT(translation[0], 0x409);
+        CHECK_INT(translation[1], 1252);
     }
     const std::map<std::wstring, std::wstring> expected = {
         {L"FileVersion", L"1.1.22+63"},      {L"ProductVersion", L"1.1.22+63"},
