@@ -1,7 +1,7 @@
 // The task sheets' logic over a recording transport: the detail's bodies, the composer's body,
 // its validation and its local id across retries, and the member search's delay.
 
-#include "features/internal/internal_task_states.h"
+#include "features/internal/tasks/internal_task_states.h"
 #include "runtime/clock.h"
 #include "support/provider_test_support.h"
 
