@@ -180,6 +180,7 @@ private slots:
         composer.setClock(std::make_shared<rt::ManualClock>(QDateTime(QDate(2026, 12, 31), QTime(20, 0), Qt::UTC)));
         QCOMPARE(composer.firstDate(), QDate(2027, 1, 1));
         QCOMPARE(composer.lastDate(), QDate(2032, 1, 1));
+        QCOMPARE(composer.firstDay(), QStringLiteral("2027-01-01"));
         QCOMPARE(composer.baseHour(), 3);
     }
 

@@ -100,8 +100,9 @@ public:
     Q_INVOKABLE void selectType(int index);
     Q_INVOKABLE void selectLeaveKind(int index);
     Q_INVOKABLE void selectPeriod(int index);
-    Q_INVOKABLE void pickDay(const QDate &day);
-    Q_INVOKABLE void pickEndDay(const QDate &day);
+    // C++ only: a QDate reaches QML as a Date at UTC midnight; the page picks through the texts below.
+    void pickDay(const QDate &day);
+    void pickEndDay(const QDate &day);
     // "start", "end" or "proposed".
     Q_INVOKABLE void pickTime(const QString &field, int hour, int minute);
     // Where the time picker opens: the field's time, else the hour and minute in Vietnam now, as

@@ -47,7 +47,6 @@ class TrendChart : public QQuickPaintedItem {
     Q_PROPERTY(QString receivedText READ receivedText NOTIFY textsChanged)
     Q_PROPERTY(QString selectedText READ selectedText NOTIFY textsChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY textsChanged)
-    Q_PROPERTY(QDate selectedDay READ selectedDay NOTIFY textsChanged)
 
 public:
     explicit TrendChart(QQuickItem *parent = nullptr);

@@ -3,20 +3,21 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vudar.Widgets
 
-// A deadline's day within its bounds, then its hour and minute; closing it changes nothing.
+// A deadline's day within its bounds, then its hour and minute; closing it changes nothing. Days
+// are "yyyy-MM-dd" texts through CalendarDays.
 Popup {
     id: picker
-    property date firstDate
-    property date lastDate
-    property date chosen
+    property string firstDay
+    property string lastDay
+    property string chosen
     property int month: 0
     property int year: 2026
-    signal picked(date date, int hour, int minute)
+    signal picked(string day, int hour, int minute)
 
     function openAt(base, hour, minute) {
-        chosen = base
-        month = base.getMonth()
-        year = base.getFullYear()
+        chosen = CalendarDays.ofDay(base)
+        month = CalendarDays.monthOf(base)
+        year = CalendarDays.yearOf(base)
         hours.value = hour
         minutes.value = minute
         timeStep = false
@@ -29,8 +30,7 @@ Popup {
     modal: true
     padding: 16
 
-    function dayOf(d) { return new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime() }
-    function selectable(d) { return dayOf(d) >= dayOf(firstDate) && dayOf(d) <= dayOf(lastDate) }
+    function selectable(day) { return day.length > 0 && day >= firstDay && day <= lastDay }
 
     ColumnLayout {
         spacing: 8
@@ -57,16 +57,18 @@ Popup {
             locale: Qt.locale("vi_VN")
             delegate: PlainLabel {
                 required property var model
+                readonly property string day: CalendarDays.of(model.year, model.month, model.day)
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 text: model.day
-                opacity: model.month === grid.month && picker.selectable(model.date) ? 1 : 0.3
-                font.bold: picker.dayOf(model.date) === picker.dayOf(picker.chosen)
+                opacity: model.month === grid.month && picker.selectable(day) ? 1 : 0.3
+                font.bold: day === picker.chosen
                 color: font.bold ? AppTheme.primary : AppTheme.onSurface
             }
             onClicked: (date) => {
-                if (picker.selectable(date)) {
-                    picker.chosen = date
+                const day = CalendarDays.ofDate(date)
+                if (picker.selectable(day)) {
+                    picker.chosen = day
                     picker.timeStep = true
                 }
             }

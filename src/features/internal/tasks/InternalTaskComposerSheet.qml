@@ -93,7 +93,7 @@ Item {
                         }
                         AppIcon { visible: !composer.hasDeadline; iconName: "chevron_right"; size: 20 }
                     }
-                    onClicked: deadline.openAt(composer.baseDate, composer.baseHour, composer.baseMinute)
+                    onClicked: deadline.openAt(composer.baseDay, composer.baseHour, composer.baseMinute)
                 }
                 ComboBox {
                     id: priority
@@ -140,8 +140,8 @@ Item {
 
     InternalDeadlinePicker {
         id: deadline
-        firstDate: composer.firstDate
-        lastDate: composer.lastDate
-        onPicked: (date, hour, minute) => composer.setDeadline(date, hour, minute)
+        firstDay: composer.firstDay
+        lastDay: composer.lastDay
+        onPicked: (day, hour, minute) => composer.pickDeadline(day, hour, minute)
     }
 }

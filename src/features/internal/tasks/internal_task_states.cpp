@@ -2,6 +2,7 @@
 
 #include "core/providers/display_clock.h"
 #include "core/utils/vietnam_time.h"
+#include "shared/widgets/calendar_days.h"
 
 #include <QUuid>
 #include <boost/json/serialize.hpp>
@@ -304,6 +305,21 @@ QDate InternalTaskComposerState::baseDate() const
     return VietnamTime::wallClock(m_deadline.value_or(now())).date();
 }
 
+QString InternalTaskComposerState::firstDay() const
+{
+    return widgets::CalendarDays::text(firstDate());
+}
+
+QString InternalTaskComposerState::lastDay() const
+{
+    return widgets::CalendarDays::text(lastDate());
+}
+
+QString InternalTaskComposerState::baseDay() const
+{
+    return widgets::CalendarDays::text(baseDate());
+}
+
 int InternalTaskComposerState::baseHour() const
 {
     return VietnamTime::wallClock(m_deadline.value_or(now())).time().hour();
@@ -320,6 +336,11 @@ void InternalTaskComposerState::setDeadline(const QDate &date, int hour, int min
         return;
     m_deadline = VietnamTime::fromWallClock(QDateTime(date, QTime(hour, minute), Qt::UTC));
     emit changed();
+}
+
+void InternalTaskComposerState::pickDeadline(const QString &day, int hour, int minute)
+{
+    setDeadline(widgets::CalendarDays::date(day), hour, minute);
 }
 
 void InternalTaskComposerState::clearDeadline()

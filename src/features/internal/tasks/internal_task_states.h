@@ -161,10 +161,10 @@ class InternalTaskComposerState : public QObject {
     Q_PROPERTY(QString titleError READ titleError NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    // The deadline picker's bounds and start, as Vietnam dates and wall-clock fields.
-    Q_PROPERTY(QDate firstDate READ firstDate NOTIFY changed)
-    Q_PROPERTY(QDate lastDate READ lastDate NOTIFY changed)
-    Q_PROPERTY(QDate baseDate READ baseDate NOTIFY changed)
+    // The deadline picker's bounds and start, as Vietnam days ("yyyy-MM-dd") and wall-clock fields.
+    Q_PROPERTY(QString firstDay READ firstDay NOTIFY changed)
+    Q_PROPERTY(QString lastDay READ lastDay NOTIFY changed)
+    Q_PROPERTY(QString baseDay READ baseDay NOTIFY changed)
     Q_PROPERTY(int baseHour READ baseHour NOTIFY changed)
     Q_PROPERTY(int baseMinute READ baseMinute NOTIFY changed)
 public:
@@ -180,6 +180,9 @@ public:
     QDate firstDate() const;
     QDate lastDate() const;
     QDate baseDate() const;
+    QString firstDay() const;
+    QString lastDay() const;
+    QString baseDay() const;
     int baseHour() const;
     int baseMinute() const;
     const QString &localId() const { return m_localId; }
@@ -187,7 +190,9 @@ public:
     Q_INVOKABLE void chooseAssignee();
     void setAssignee(const InternalMember &member);
     // The picked date and time, read as Vietnam wall-clock time.
-    Q_INVOKABLE void setDeadline(const QDate &date, int hour, int minute);
+    void setDeadline(const QDate &date, int hour, int minute);
+    // The same from the picker's "yyyy-MM-dd".
+    Q_INVOKABLE void pickDeadline(const QString &day, int hour, int minute);
     Q_INVOKABLE void clearDeadline();
     Q_INVOKABLE void create();
     // The creation body without its local id.

@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Vudar.Widgets
 
 // A date picker over one month at a time, limited to [from, to]; days travel as "yyyy-MM-dd" texts
-// (no time zone can shift them). Emits picked(day) and closes. Open it with openOn(current).
+// through CalendarDays (no time zone can shift them). Emits picked(day) and closes. Open it with
+// openOn(current).
 // With confirm set, a tap only selects a day (current at first) and "Xác nhận" picks it.
 Popup {
     id: picker
@@ -13,8 +14,8 @@ Popup {
 
     property string from: "1000-01-01"
     property string to: "9999-12-31"
-    property int shownYear: new Date().getFullYear()
-    property int shownMonth: new Date().getMonth()
+    property int shownYear: CalendarDays.yearOf(CalendarDays.today())
+    property int shownMonth: CalendarDays.monthOf(CalendarDays.today())
     property string title: ""
     property bool confirm: false
     property string selected: ""
@@ -22,18 +23,13 @@ Popup {
     signal picked(string day)
 
     function openOn(current) {
-        const parts = (current || "").split("-")
-        const now = new Date()
-        shownYear = parts.length === 3 ? parseInt(parts[0], 10) : now.getFullYear()
-        shownMonth = parts.length === 3 ? parseInt(parts[1], 10) - 1 : now.getMonth()
-        selected = parts.length === 3 && current >= from && current <= to ? current : ""
+        const day = CalendarDays.ofDay(current || "")
+        shownYear = CalendarDays.yearOf(day)
+        shownMonth = CalendarDays.monthOf(day)
+        selected = day.length > 0 && day >= from && day <= to ? day : ""
         open()
     }
     function monthIndex(y, m) { return y * 12 + m }
-    function two(n) { return (n < 10 ? "0" : "") + n }
-    function text(y, m, d) { return ("000" + y).slice(-4) + "-" + two(m + 1) + "-" + two(d) }
-    function yearOf(t) { return parseInt(t.slice(0, 4), 10) }
-    function monthOf(t) { return parseInt(t.slice(5, 7), 10) - 1 }
     function step(delta) {
         const i = monthIndex(shownYear, shownMonth) + delta
         shownYear = Math.floor(i / 12)
@@ -63,7 +59,7 @@ Popup {
             IconButton {
                 objectName: "datePickerPrevious"
                 enabled: picker.monthIndex(picker.shownYear, picker.shownMonth)
-                         > picker.monthIndex(picker.yearOf(picker.from), picker.monthOf(picker.from))
+                         > picker.monthIndex(CalendarDays.yearOf(picker.from), CalendarDays.monthOf(picker.from))
                 icon.source: AppIcons.source("chevron_left")
                 icon.color: AppTheme.onSurface
                 Accessible.name: "Tháng trước"
@@ -80,7 +76,7 @@ Popup {
             IconButton {
                 objectName: "datePickerNext"
                 enabled: picker.monthIndex(picker.shownYear, picker.shownMonth)
-                         < picker.monthIndex(picker.yearOf(picker.to), picker.monthOf(picker.to))
+                         < picker.monthIndex(CalendarDays.yearOf(picker.to), CalendarDays.monthOf(picker.to))
                 icon.source: AppIcons.source("chevron_right")
                 icon.color: AppTheme.onSurface
                 Accessible.name: "Tháng sau"
@@ -107,7 +103,7 @@ Popup {
             locale: Qt.locale("vi_VN")
             delegate: Label {
                 required property var model
-                readonly property string day: picker.text(model.year, model.month, model.day)
+                readonly property string day: CalendarDays.of(model.year, model.month, model.day)
                 readonly property bool selectable: model.month === grid.month && day >= picker.from && day <= picker.to
                 readonly property bool chosen: picker.confirm && selectable && day === picker.selected
                 text: model.day
@@ -125,9 +121,8 @@ Popup {
                 }
             }
             onClicked: date => {
-                // The grid's dates are local midnights: their local fields are the day.
-                const day = picker.text(date.getFullYear(), date.getMonth(), date.getDate())
-                if (date.getMonth() !== grid.month || day < picker.from || day > picker.to)
+                const day = CalendarDays.ofDate(date)
+                if (CalendarDays.monthOf(day) !== grid.month || day < picker.from || day > picker.to)
                     return
                 if (picker.confirm) {
                     picker.selected = day
