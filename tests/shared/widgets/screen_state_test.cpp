@@ -105,16 +105,6 @@ private:
 // States written before the base; each leaves this list as it moves onto it.
 const QStringList kNotYetOnTheBase = {
     QStringLiteral("src/features/attendance/supervision/attendance_photo_view.h"),
-    QStringLiteral("src/features/attendance/supervision/team_summary_state.h"),
-    QStringLiteral("src/features/attendance/own/smart_attendance_history_card_state.h"),
-    QStringLiteral("src/features/attendance/own/attendance_screen_state.h"),
-    QStringLiteral("src/features/attendance/settings/attendance_settings_screen_state.h"),
-    QStringLiteral("src/features/attendance/supervision/branch_queue_state.h"),
-    QStringLiteral("src/features/attendance/capture/native_attendance_capture_screen.h"),
-    QStringLiteral("src/features/attendance/supervision/team_map_state.h"),
-    QStringLiteral("src/features/attendance/own/attendance_workweek.h"),
-    QStringLiteral("src/features/attendance/supervision/attendance_day_state.h"),
-    QStringLiteral("src/features/attendance/own/location_sharing_state.h"),
     QStringLiteral("src/features/vudar/vudar_screen_state.h"),
     QStringLiteral("src/features/auth/login_screen_state.h"),
     QStringLiteral("src/features/management/management_branch_selector_state.h"),
