@@ -105,15 +105,9 @@ private:
 // States written before the base; each leaves this list as it moves onto it.
 const QStringList kNotYetOnTheBase = {
     QStringLiteral("src/features/attendance/supervision/attendance_photo_view.h"),
-    QStringLiteral("src/features/vudar/vudar_screen_state.h"),
-    QStringLiteral("src/features/auth/login_screen_state.h"),
-    QStringLiteral("src/features/management/management_branch_selector_state.h"),
-    QStringLiteral("src/features/account/account_screen_state.h"),
-    QStringLiteral("src/features/account/assignment_settings_state.h"),
     QStringLiteral("src/features/shell/app_shell_state.h"),
     QStringLiteral("src/features/chat/chat_screen_state.h"),
     QStringLiteral("src/features/chat/chat_photo_source.h"),
-    QStringLiteral("src/features/notifications/notifications_screen_state.h"),
     QStringLiteral("src/features/notifications/push_notification_card_state.h"),
     QStringLiteral("src/features/inbox/crm/branch_crm_detail_state.h"),
     QStringLiteral("src/features/inbox/fanpage_staff/branch_page_staff_screen_state.h"),
@@ -122,8 +116,6 @@ const QStringList kNotYetOnTheBase = {
     QStringLiteral("src/features/inbox/crm/branch_photo_source.h"),
     QStringLiteral("src/features/inbox/crm/branch_crm_screen_state.h"),
     QStringLiteral("src/features/inbox/personal_zalo/personal_zalo_screen_state.h"),
-    QStringLiteral("src/features/dashboard/kpi/kpi_reward_screen_state.h"),
-    QStringLiteral("src/features/dashboard/overview/dashboard_screen_state.h"),
     QStringLiteral("src/features/internal/branch/branch_views_state.h"),
     QStringLiteral("src/features/internal/company/internal_screen_state.h"),
     QStringLiteral("src/features/internal/media/camera_capture.h"),
@@ -131,7 +123,6 @@ const QStringList kNotYetOnTheBase = {
     QStringLiteral("src/features/internal/company/internal_room_state.h"),
     QStringLiteral("src/features/internal/tasks/internal_task_sheets.h"),
     QStringLiteral("src/features/internal/internal_owner_gate.h"),
-    QStringLiteral("src/features/documents/attachment_view_state.h"),
     QStringLiteral("src/app/root_view_state.h"),
 };
 
