@@ -2,7 +2,7 @@
 // month are the days picked, in whatever zone the machine is (CI runs this west and east of UTC),
 // and a deadline's bounds come from the composer's Vietnam days.
 
-#include "features/internal/internal_task_states.h"
+#include "features/internal/tasks/internal_task_states.h"
 #include "runtime/clock.h"
 #include "support/calendar_taps.h"
 #include "support/provider_test_support.h"
