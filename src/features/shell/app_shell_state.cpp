@@ -126,6 +126,8 @@ void AppShellState::start()
     if (auto *item = qobject_cast<QQuickItem *>(parent()))
         window = item->window();
     rt::afterNextFrame(window, this, [this] {
+        m_firstFramePresented = true;
+        emit firstFramePresentedChanged();
         if (m_lifecycle == rt::AppLifecycleState::resumed)
             checkNotificationPermission(QPointer(this));
     });
