@@ -448,6 +448,9 @@ void RealtimeClient::handleFrame(const ConnectionPtr &connection, const QString 
     connection->parser.reset(json::make_shared_resource<json::monotonic_resource>(512 + 2 * length));
     boost::system::error_code error;
     connection->parser.write(connection->text.data(), length, error);
+    // A rare large frame does not keep its buffer for the connection's life.
+    if (connection->text.capacity() > 65536)
+        std::string().swap(connection->text);
     if (error) {
         loseConnection(connection);
         return;
