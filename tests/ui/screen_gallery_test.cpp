@@ -6,8 +6,8 @@
 
 #include "plugins/management_pdf_channel.h"
 #include "features/chat/chat_screen_state.h"
-#include "features/internal/branch_room_state.h"
-#include "features/internal/internal_room_state.h"
+#include "features/internal/branch/branch_room_state.h"
+#include "features/internal/company/internal_room_state.h"
 #include "runtime/navigator.h"
 #include "shared/widgets/voice_sheet_fixture.h"
 #include "ui/gallery.h"
