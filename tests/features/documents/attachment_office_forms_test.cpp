@@ -4,7 +4,7 @@
 #include "features/attendance/attendance_page_fixture.h"
 #include "features/documents/attachment_view_state.h"
 #include "core/management/management_branch_selection.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 #include "support/office_packages.h"
 
 #include <QtTest>
