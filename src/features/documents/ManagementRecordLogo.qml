@@ -45,9 +45,8 @@ Item {
         icon.width: 18
         icon.height: 18
         Accessible.name: "Thử tải lại logo"
-        ToolTip.visible: hovered
-        ToolTip.text: "Thử tải lại logo"
         onClicked: logo.retry()
+        PlainToolTip { visible: parent.hovered; text: "Thử tải lại logo" }
     }
     BusyIndicator {
         objectName: "recordLogoLoading"
