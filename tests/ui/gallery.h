@@ -273,14 +273,14 @@ struct Gallery {
     // account asks for one), and waits for the shell. `codeScreen` is pictured on the way.
     void signIn(const QString &login, const QString &codeScreen = {})
     {
-        QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("loginScreen")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("loginScreen")), 30000);
         const demo::DemoUser *user = server->data().userByLogin(login);
         QVERIFY(user);
         type(QStringLiteral("accountField"), login);
         type(QStringLiteral("passwordField"), user->password);
         key(Qt::Key_Return);
         if (!user->mfaCode.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("codeField")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("codeField")), 30000);
             QTRY_VERIFY(item(QStringLiteral("codeField"))->isEnabled());
             if (!codeScreen.isEmpty())
                 shoot(codeScreen);

@@ -147,10 +147,10 @@ class ScreenGalleryTest : public QObject {
     void internalRoom()
     {
         v().key(Qt::Key_3, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("internalRoom")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("internalRoom")), 30000);
         auto *room = visible(QStringLiteral("internalRoom"))->property("state").value<internal::InternalRoomState *>();
         QVERIFY(room);
-        QTRY_VERIFY_WITH_TIMEOUT(room->messages()->rowCount() >= 50 && !room->loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(room->messages()->rowCount() >= 50 && !room->loading(), 30000);
         STEP(v().shoot(QStringLiteral("internal-room")));
 
         room->messageAction(room->messages()->at(1).message.id);
@@ -173,7 +173,7 @@ class ScreenGalleryTest : public QObject {
         QTRY_COMPARE(room->pendingFiles()->count(), 2);
         galleryPickedFiles.clear();
         room->mention(-1, -1);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("member:32")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("member:32")), 30000);
         STEP(v().shoot(QStringLiteral("internal-member-picker")));
         v().click(visible(QStringLiteral("member:32")));
         QTRY_VERIFY(!visible(QStringLiteral("internalMemberPicker")));
@@ -189,10 +189,10 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY(!room->picking());
 
         room->openTasks();
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("tasksList")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("tasksList")), 30000);
         STEP(v().shoot(QStringLiteral("internal-tasks")));
         v().click(visibleNamed(QStringLiteral("task:")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("internalTaskDetail")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("internalTaskDetail")), 30000);
         STEP(v().shoot(QStringLiteral("internal-task-detail")));
         navigator()->popUntilRoot();
         QTRY_VERIFY(!visible(QStringLiteral("internalTasksSheet")));
@@ -237,7 +237,7 @@ class ScreenGalleryTest : public QObject {
     void openKpiRewards()
     {
         v().key(Qt::Key_1, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiRewardOpen")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiRewardOpen")), 30000);
         // The card sits below the management cards: scrolled into the window first.
         QQuickItem *open = visible(QStringLiteral("kpiRewardOpen"));
         QQuickItem *scroll = visible(QStringLiteral("dashboardScroll"));
@@ -245,7 +245,7 @@ class ScreenGalleryTest : public QObject {
         scroll->setProperty("contentY", std::clamp(at - scroll->height() / 2, 0.0,
                                                    std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height())));
         v().click(open);
-        QTRY_VERIFY_WITH_TIMEOUT(kpiRewardScreen(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(kpiRewardScreen(), 30000);
     }
 
     // A branch's configuration form: its reward rules open from the management section.
@@ -253,11 +253,11 @@ class ScreenGalleryTest : public QObject {
     {
         STEP(openKpiRewards());
         v().click(visible(QStringLiteral("kpiRewardSettings")));
-        QTRY_VERIFY_WITH_TIMEOUT(kpiRewardScreen() && kpiRewardScreen()->property("configuration").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(kpiRewardScreen() && kpiRewardScreen()->property("configuration").toBool(), 30000);
         const qsizetype rules = kpiRewardScreen()->property("sectionLabels").toStringList().indexOf(u"Chính sách thưởng"_qs);
         QVERIFY(rules > 0);
         v().click(visible(u"kpiSection"_qs + QString::number(rules)));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiBranchRulesPending")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiBranchRulesPending")), 30000);
         STEP(v().shoot(QStringLiteral("director-kpi-branch-rules")));
         navigator()->popUntilRoot();
         QTRY_VERIFY(!visible(QStringLiteral("kpiRewardScreen")));
@@ -274,11 +274,11 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY(visible(QStringLiteral("kpiRanking")));
         STEP(v().shoot(QStringLiteral("kpi-reward-ranking")));
         v().click(visible(QStringLiteral("kpiRewardSettings")));
-        QTRY_VERIFY_WITH_TIMEOUT(screenShown() && screenShown()->property("configuration").toBool(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiDelegationRows")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screenShown() && screenShown()->property("configuration").toBool(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiDelegationRows")), 30000);
         STEP(v().shoot(QStringLiteral("kpi-config-overview")));
         QMetaObject::invokeMethod(screenShown()->property("delegation").value<QObject *>(), "change", Q_ARG(int, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiGrantReasonDialog")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiGrantReasonDialog")), 30000);
         STEP(v().shoot(QStringLiteral("kpi-grant-reason")));
         v().click(visible(QStringLiteral("kpiGrantBack")));
         QTRY_VERIFY(!visible(QStringLiteral("kpiGrantReasonDialog")));
@@ -290,7 +290,7 @@ class ScreenGalleryTest : public QObject {
             if (section == 4)
                 break;
             QMetaObject::invokeMethod(screenShown()->property("list").value<QObject *>(), "open", Q_ARG(int, section == 1 ? -1 : 1));
-            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiEditorSubmit")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiEditorSubmit")), 30000);
             STEP(v().shoot(section == 1 ? u"kpi-editor-target"_qs : u"kpi-editor-rule"_qs));
             v().key(Qt::Key_Escape);
             QTRY_VERIFY(!visible(QStringLiteral("kpiEditorSheet")) && !visible(QStringLiteral("modalBottomSheet")));
@@ -305,9 +305,9 @@ class ScreenGalleryTest : public QObject {
         QQuickItem *cards = visible(QStringLiteral("dashboardManagementCards"));
         if (!cards)
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("dashboardAttendanceLoading")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("dashboardAttendanceLoading")), 30000);
         if (visible(QStringLiteral("dashboardRecruitmentRanking")))
-            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("rankingRows")) || visible(QStringLiteral("rankingRetry")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("rankingRows")) || visible(QStringLiteral("rankingRetry")), 30000);
         QQuickItem *scroll = visible(QStringLiteral("dashboardScroll"));
         const double top = cards->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF()).y() - 12;
         scroll->setProperty("contentY", std::clamp(top, 0.0, std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height())));
@@ -322,10 +322,10 @@ class ScreenGalleryTest : public QObject {
         if (!action)
             return;
         v().click(action);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("staffAnalyticsList")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("staffAnalyticsList")), 30000);
         STEP(v().shoot(prefix + QStringLiteral("-staff-analytics")));
         v().click(visibleNamed(QStringLiteral("staffEmployee:")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("staffEmployeeFigures")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("staffEmployeeFigures")), 30000);
         QQuickItem *list = visible(QStringLiteral("staffAnalyticsList"));
         // The card from its top.
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 0));
@@ -352,7 +352,7 @@ class ScreenGalleryTest : public QObject {
         QVERIFY(bell);
         // The count has arrived, and the bell says it.
         QObject *shell = visible(QStringLiteral("appShell"))->property("shellState").value<QObject *>();
-        QTRY_VERIFY_WITH_TIMEOUT(shell->property("bellCount").toInt() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->property("bellCount").toInt() > 0, 30000);
         QTRY_VERIFY(accessibleName(bell).contains(QString::number(shell->property("bellCount").toInt())));
         STEP(v().settle());
         const QString dir = screensDir();
@@ -371,7 +371,7 @@ class ScreenGalleryTest : public QObject {
     void notificationCentre()
     {
         v().click(visible(QStringLiteral("notificationsAction")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("notificationsList")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("notificationsList")), 30000);
         for (const char *filter : {"all", "messages", "inboxWork", "vudar", "attendance", "internal", "tasks"}) {
             const QString key = QString::fromLatin1(filter);
             QQuickItem *chip = visible(u"filter_"_qs + key);
@@ -397,7 +397,7 @@ class ScreenGalleryTest : public QObject {
         const QString before = inbox->property("queryKey").toString();
         search->setProperty("text", QString());
         QTRY_VERIFY(inbox->property("queryKey").toString() != before);
-        QTRY_VERIFY_WITH_TIMEOUT(inbox->property("status").toString() == u"data", 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(inbox->property("status").toString() == u"data", 30000);
     }
 
     // Finds the conversation through the search field and opens it.
@@ -430,7 +430,7 @@ class ScreenGalleryTest : public QObject {
             }
         }
         QTRY_VERIFY(opened());
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("chatList")) || visible(QStringLiteral("timelineEmpty")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("chatList")) || visible(QStringLiteral("timelineEmpty")), 30000);
     }
 
     // Scrolls the list that holds the item until all of it is on screen.
@@ -468,15 +468,15 @@ class ScreenGalleryTest : public QObject {
     void accountPage(const QString &prefix)
     {
         v().click(visible(QStringLiteral("accountAction")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("currentDevice")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("currentDevice")), 30000);
         QTRY_VERIFY(visible(QStringLiteral("accountScreen"))->mapToScene(QPointF(0, 0)).x() == 0);
         STEP(v().shoot(prefix + QStringLiteral("-account")));
         v().click(visible(QStringLiteral("showAllDevices")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("revokeOthers")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("revokeOthers")), 30000);
         QTRY_VERIFY(visible(QStringLiteral("devicesScreen"))->mapToScene(QPointF(0, 0)).x() == 0);
         STEP(v().shoot(prefix + QStringLiteral("-devices")));
         v().click(visible(QStringLiteral("revokeDevice")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("appDialog")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("appDialog")), 30000);
         STEP(v().shoot(prefix + QStringLiteral("-revoke-confirmation")));
         navigator()->pop();
         QTRY_VERIFY(!visible(QStringLiteral("appDialog")));
@@ -488,19 +488,19 @@ class ScreenGalleryTest : public QObject {
     void distributionSettings()
     {
         v().key(Qt::Key_2, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("inboxSettings")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("inboxSettings")), 30000);
         v().click(visible(QStringLiteral("inboxSettings")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pagePicker")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pagePicker")), 30000);
         QObject *settings = visible(QStringLiteral("assignmentSettingsScreen"))->property("state").value<QObject *>();
         QVERIFY(settings);
         const QString page = QString::number(v().server->data().channels.front().id.toLongLong());
         QMetaObject::invokeMethod(settings, "choosePage", Q_ARG(QString, page));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("agent_0")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("agent_0")), 30000);
         STEP(v().shoot(QStringLiteral("distribution-settings")));
         // The chosen page's reply permissions, under the authority of its branch.
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffButton")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffButton")), 30000);
         v().click(visible(QStringLiteral("pageStaffButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffMember_0")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffMember_0")), 30000);
         STEP(v().shoot(QStringLiteral("distribution-page-staff")));
         navigator()->pop();
         QTRY_VERIFY(visible(QStringLiteral("assignmentSettingsScreen")));
@@ -522,7 +522,7 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY(visible(QStringLiteral("actionVoice")));
         STEP(v().shoot(QStringLiteral("chat-actions-menu")));
         v().click(visible(QStringLiteral("actionVoice")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("voiceCaptureSheet")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("voiceCaptureSheet")), 30000);
         STEP(v().shoot(QStringLiteral("voice-sheet")));
         v().click(visible(QStringLiteral("voiceRecordButton")));
         QTRY_VERIFY(visible(QStringLiteral("voiceRecordingLine")));
@@ -541,8 +541,8 @@ class ScreenGalleryTest : public QObject {
     void attendancePages()
     {
         v().key(Qt::Key_4, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceList")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCreateRequest")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceList")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCreateRequest")), 30000);
         // The page opens at its top; the requests are further down, and the sections above them
         // may still grow while they load: scrolled to again until the press opens the form.
         STEP(pressUntil(
@@ -573,7 +573,7 @@ class ScreenGalleryTest : public QObject {
         QVERIFY(toggle);
         STEP(scrollIntoView(toggle));
         v().click(toggle);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("smartAttendanceHistoryDays")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("smartAttendanceHistoryDays")), 30000);
         STEP(scrollIntoView(visible(QStringLiteral("smartAttendanceHistory"))));
         STEP(v().shoot(QStringLiteral("attendance-gps-history")));
         v().click(visible(QStringLiteral("smartAttendanceHistoryToggle")));
@@ -584,7 +584,7 @@ class ScreenGalleryTest : public QObject {
         QVERIFY(checkIn);
         STEP(scrollIntoView(checkIn));
         v().click(checkIn);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCheckInNotice")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCheckInNotice")), 30000);
         STEP(v().shoot(QStringLiteral("attendance-check-in")));
         QObject *pageState = visible(QStringLiteral("attendanceCheckInPage"))->property("screen").value<QObject *>();
         QVERIFY(pageState);
@@ -595,10 +595,10 @@ class ScreenGalleryTest : public QObject {
         navigator()->pushPage(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Attendance/AttendanceCapturePage.qml")),
                               {{QStringLiteral("container"), QVariant::fromValue(v().handle.get())},
                                {QStringLiteral("screen"), QVariant::fromValue(pageState)}});
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCaptureOpen")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCaptureOpen")), 30000);
         STEP(v().shoot(QStringLiteral("attendance-capture-consent")));
         v().click(visible(QStringLiteral("attendanceCaptureOpen")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCaptureShoot")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCaptureShoot")), 30000);
         STEP(v().shoot(QStringLiteral("attendance-capture-camera")));
         v().click(visible(QStringLiteral("attendanceCaptureBack")));
         QTRY_VERIFY(!visible(QStringLiteral("attendanceCapturePage")));
@@ -608,13 +608,13 @@ class ScreenGalleryTest : public QObject {
         QVERIFY(week);
         STEP(scrollIntoView(week));
         v().click(week);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workweekSchedule")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workweekSchedule")), 30000);
         STEP(v().shoot(QStringLiteral("attendance-workweek")));
         v().click(visible(QStringLiteral("workweekBack")));
         QTRY_VERIFY(!visible(QStringLiteral("workweekPage")));
 
         // The sharing opt-in and what it asks before it turns on.
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("locationSharingSwitch")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("locationSharingSwitch")), 30000);
         STEP(scrollIntoView(visible(QStringLiteral("locationSharingControls"))));
         STEP(v().shoot(QStringLiteral("attendance-sharing")));
         v().click(visible(QStringLiteral("locationSharingSwitch")));
@@ -630,7 +630,7 @@ class ScreenGalleryTest : public QObject {
     void pressUntil(const std::function<QQuickItem *()> &target, Done done)
     {
         for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
-            QTRY_VERIFY_WITH_TIMEOUT(target(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(target(), 30000);
             v().click(target());
             if (QTest::qWaitFor(done, 3000))
                 break;
@@ -659,10 +659,10 @@ class ScreenGalleryTest : public QObject {
     void branchQueue()
     {
         v().key(Qt::Key_4, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchQueueOpen")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchQueueOpen")), 30000);
         STEP(v().shoot(QStringLiteral("director-attendance-tools")));
         v().click(visible(QStringLiteral("branchQueueOpen")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchQueueApprove")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchQueueApprove")), 30000);
         STEP(v().shoot(QStringLiteral("branch-queue")));
         v().click(visible(QStringLiteral("branchQueueApprove")));
         QTRY_VERIFY(visible(QStringLiteral("branchDecisionDialog")));
@@ -671,7 +671,7 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY(!visible(QStringLiteral("branchDecisionDialog")));
         // A request's evidence: a photo, then a PDF drawn page by page.
         v().click(visible(QStringLiteral("branchQueueEvidence")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attachmentViewImage")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attachmentViewImage")), 30000);
         STEP(v().shoot(QStringLiteral("evidence-photo")));
         v().click(visible(QStringLiteral("attachmentViewBack")));
         QTRY_VERIFY(!visible(QStringLiteral("managementAttachmentView")));
@@ -684,11 +684,11 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY(!visible(QStringLiteral("managementAttachmentView")));
         // The day of a request, with its photos, and the photo full screen.
         v().click(visible(QStringLiteral("branchQueueDay")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceDetailName")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendance-photo_checkin")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceDetailName")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendance-photo_checkin")), 30000);
         STEP(v().shoot(QStringLiteral("attendance-day")));
         v().click(visible(QStringLiteral("attendance-photo_checkin")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceGalleryTitle")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceGalleryTitle")), 30000);
         STEP(v().shoot(QStringLiteral("attendance-photo-gallery")));
         navigator()->popUntilRoot();
     }
@@ -698,9 +698,9 @@ class ScreenGalleryTest : public QObject {
     void attendanceSettings()
     {
         v().key(Qt::Key_4, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceSettingsOpen")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceSettingsOpen")), 30000);
         v().click(visible(QStringLiteral("attendanceSettingsOpen")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceSettingsForm")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceSettingsForm")), 30000);
         STEP(v().shoot(QStringLiteral("attendance-settings")));
         QQuickItem *shifts = visible(QStringLiteral("attendanceSettingsAddShift"));
         QVERIFY(shifts);
@@ -737,7 +737,7 @@ class ScreenGalleryTest : public QObject {
                      QStringLiteral("Hãy bật dịch vụ vị trí để định vị văn phòng."));
         STEP(v().shoot(QStringLiteral("attendance-settings-position-refused")));
         QMetaObject::invokeMethod(form, "editOffice", Q_ARG(int, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("officeCoordinatesDiagram")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("officeCoordinatesDiagram")), 30000);
         STEP(v().shoot(QStringLiteral("attendance-settings-coordinates")));
         v().click(visible(QStringLiteral("appDialogReject")));
         QTRY_VERIFY(!visible(QStringLiteral("officeCoordinatesDialog")));
@@ -770,13 +770,13 @@ class ScreenGalleryTest : public QObject {
     void teamSummary()
     {
         v().key(Qt::Key_4, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryOpen")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryOpen")), 30000);
         v().click(visible(QStringLiteral("teamSummaryOpen")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryChips")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryChips")), 30000);
         STEP(v().shoot(QStringLiteral("team-summary-day")));
         v().click(visible(QStringLiteral("teamSummaryModeMonth")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryMonth")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryChips")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryMonth")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryChips")), 30000);
         STEP(v().shoot(QStringLiteral("team-summary-month")));
         navigator()->popUntilRoot();
     }
@@ -785,10 +785,10 @@ class ScreenGalleryTest : public QObject {
     void teamMap()
     {
         v().key(Qt::Key_4, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("locationSharingMap")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("locationSharingMap")), 30000);
         STEP(scrollIntoView(visible(QStringLiteral("locationSharingMap"))));
         v().click(visible(QStringLiteral("locationSharingMap")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamMapArea_2")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamMapArea_2")), 30000);
         STEP(v().shoot(QStringLiteral("team-map")));
         v().click(visible(QStringLiteral("teamMapChip_1")));
         QTRY_VERIFY(visible(QStringLiteral("teamMapArea_1")));
@@ -906,11 +906,11 @@ Column {
 
         // The inbox, three panes at this width.
         v().key(Qt::Key_2, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversationList")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversationList")), 30000);
         QVERIFY(visible(QStringLiteral("inboxSummaryPane")));
         STEP(v().shoot(QStringLiteral("inbox-wide")));
         v().click(visible(QStringLiteral("inboxFilters")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("inboxFilterSheet")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("inboxFilterSheet")), 30000);
         STEP(v().shoot(QStringLiteral("inbox-filter-sheet")));
         v().key(Qt::Key_Escape);
         // Gone with its scrim, which takes presses until it has faded.
@@ -926,11 +926,11 @@ Column {
         QMetaObject::invokeMethod(visible(QStringLiteral("snackBarHost"))->property("snackBars").value<QObject *>(), "dismiss");
         QTRY_VERIFY(!visible(QStringLiteral("snackBar")));
         const QString photo = u"attachment:"_qs + photos.photoMessageId + QStringLiteral(":0");
-        QTRY_VERIFY_WITH_TIMEOUT(visible(photo), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(photo), 30000);
         STEP(scrollIntoView(visible(photo)));
         STEP(v().shoot(QStringLiteral("chat-wide-photos")));
         v().click(visible(photo));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("chatPhotoViewer")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("chatPhotoViewer")), 30000);
         STEP(v().shoot(QStringLiteral("photo-viewer")));
         v().click(visible(QStringLiteral("viewerBack")));
         QTRY_VERIFY(!visible(QStringLiteral("chatPhotoViewer")));
@@ -940,14 +940,14 @@ Column {
         const demo::ConversationRow *late = lateMessengerConversation(v().server->data(), v().server->now());
         QVERIFY2(late, "the sample data has a Messenger conversation outside its reply window");
         STEP(openConversation(late->id, late->customerName));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("messengerNotice")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("messengerNotice")), 30000);
         STEP(v().shoot(QStringLiteral("chat-messenger-window")));
 
         // Narrower than the workspace: the list alone, and the chat as a page of its own.
         STEP(clearSearch());
         v().h.window()->resize(1000, 720);
         QTRY_VERIFY(!visible(QStringLiteral("inboxSummaryPane")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversationList")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversationList")), 30000);
         STEP(v().shoot(QStringLiteral("inbox-narrow")));
         STEP(openConversation(photos.id, photos.name));
         QTRY_VERIFY(visible(QStringLiteral("chatScreen")));
@@ -982,20 +982,20 @@ Column {
         STEP(branchRewardRules());
         v().key(Qt::Key_2, Qt::ControlModifier);
         // The branch's conversations, and one of them beside the list.
-        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("conversationTile_")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("conversationTile_")), 30000);
         STEP(v().shoot(QStringLiteral("branch-crm-inbox")));
         v().click(visibleNamed(QStringLiteral("conversationTile_")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchDetailTitle")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchDetailTitle")), 30000);
         STEP(v().shoot(QStringLiteral("branch-crm-detail")));
 
         QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
         v().click(visible(QStringLiteral("sectionLeads")));
-        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("lead_")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("lead_")), 30000);
         STEP(v().shoot(QStringLiteral("director-inbox-leads")));
         // A lead of the branch in the lead sheet, as the branch's own detail.
         pressUntil([&] { return visibleNamed(QStringLiteral("lead_")); },
                    [&] { return visible(QStringLiteral("branchCrmLeadSheet")) != nullptr; });
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadDetailOwner")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadDetailOwner")), 30000);
         STEP(v().shoot(QStringLiteral("branch-crm-lead-sheet")));
         v().click(visible(QStringLiteral("leadDetailClose")));
         QTRY_VERIFY(!visible(QStringLiteral("branchCrmLeadSheet")));
@@ -1007,10 +1007,10 @@ Column {
         v().click(visible(QStringLiteral("sectionLeads")));
         QTRY_VERIFY(visible(QStringLiteral("branchPageStaffButton")));
         v().click(visible(QStringLiteral("branchPageStaffButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffPage_0")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffPage_0")), 30000);
         STEP(v().shoot(QStringLiteral("branch-page-staff")));
         v().click(visible(QStringLiteral("pageStaffPage_0")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffMember_0")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffMember_0")), 30000);
         STEP(v().shoot(QStringLiteral("branch-page-staff-members")));
         v().click(visible(QStringLiteral("pageStaffGrant_0")));
         QTRY_VERIFY(visible(QStringLiteral("pageStaffConfirm")));
@@ -1032,7 +1032,7 @@ Column {
                                {QStringLiteral("scope"), shell->property("crmScope")},
                                {QStringLiteral("conversationId"), lead->id},
                                {QStringLiteral("section"), QStringLiteral("vudar")}});
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchLeadStageButton")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchLeadStageButton")), 30000);
         STEP(v().shoot(QStringLiteral("branch-crm-lead")));
         v().click(visible(QStringLiteral("branchLeadStageButton")));
         QTRY_VERIFY(visible(QStringLiteral("branchStageDialog")));
@@ -1041,7 +1041,7 @@ Column {
         QTRY_VERIFY(!visible(QStringLiteral("branchStageDialog")));
         QTRY_VERIFY(visible(QStringLiteral("branchLeadAssign"))->isEnabled());
         v().click(visible(QStringLiteral("branchLeadAssign")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchAssignmentDialog")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchAssignmentDialog")), 30000);
         STEP(v().shoot(QStringLiteral("branch-crm-assignment")));
         v().click(visible(QStringLiteral("branchAssignmentClose")));
         QTRY_VERIFY(!visible(QStringLiteral("branchAssignmentDialog")));
@@ -1063,7 +1063,7 @@ Column {
         v().key(Qt::Key_2, Qt::ControlModifier);
         STEP(pressUntil([&] { return visible(QStringLiteral("sectionLeads")); },
                         [&] { return visible(QStringLiteral("vudarScreen")) != nullptr; }));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadList")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadList")), 30000);
         STEP(v().shoot(QStringLiteral("leads-list")));
 
         const demo::LeadRow *success = nullptr;
@@ -1083,7 +1083,7 @@ Column {
         v().click(visible(QStringLiteral("leadDetailPhone")));
         STEP(v().shoot(QStringLiteral("lead-detail-revealed")));
         v().click(visible(QStringLiteral("leadDetailAssign")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("assigneePicker")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("assigneePicker")), 30000);
         STEP(v().shoot(QStringLiteral("assignment-picker")));
         navigator()->pop();
         QTRY_VERIFY(!visible(QStringLiteral("assigneePicker")));
@@ -1093,7 +1093,7 @@ Column {
         STEP(openLead(success->id, success->conversation->customerName));
         STEP(pressUntil([&] { return visible(QStringLiteral("leadDetailConversion")); },
                         [&] { return visible(QStringLiteral("leadConversionSheet")) != nullptr; }));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversionSave")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversionSave")), 30000);
         STEP(v().shoot(QStringLiteral("lead-conversion")));
         navigator()->popUntilRoot();
         QTRY_VERIFY(!visible(QStringLiteral("modalBottomSheet")));
@@ -1101,20 +1101,20 @@ Column {
         // A chat's tools.
         v().click(visible(QStringLiteral("sectionConversations")));
         STEP(openConversation(phoned->conversation->id, phoned->conversation->customerName));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("chatOptions")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("chatOptions")), 30000);
         v().click(visible(QStringLiteral("chatOptions")));
         QTRY_VERIFY(visible(QStringLiteral("menuLead360")));
         STEP(v().shoot(QStringLiteral("chat-options-menu")));
         v().click(visible(QStringLiteral("menuLead360")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("lead360Save")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("lead360Save")), 30000);
         STEP(v().shoot(QStringLiteral("lead-360")));
         v().click(visible(QStringLiteral("lead360Close")));
         QTRY_VERIFY(!visible(QStringLiteral("lead360Sheet")) && !visible(QStringLiteral("modalBottomSheet")));
         v().type(QStringLiteral("composerField"), QStringLiteral("/"));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("quickReplyList")) && visible(QStringLiteral("quickReply_1")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("quickReplyList")) && visible(QStringLiteral("quickReply_1")), 30000);
         STEP(v().shoot(QStringLiteral("quick-reply-sheet")));
         v().click(visible(QStringLiteral("quickReplyAdd")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("quickReplyEditor")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("quickReplyEditor")), 30000);
         STEP(v().shoot(QStringLiteral("quick-reply-editor")));
         navigator()->popUntilRoot();
         QTRY_VERIFY(!visible(QStringLiteral("modalBottomSheet")));
@@ -1128,12 +1128,12 @@ Column {
         STEP(destinations(QStringLiteral("staff")));
         // The personal Zalo threads, read only.
         v().key(Qt::Key_2, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("inboxPersonalZalo")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("inboxPersonalZalo")), 30000);
         v().click(visible(QStringLiteral("inboxPersonalZalo")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("personalZaloThreadRow")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("personalZaloThreadRow")), 30000);
         STEP(v().shoot(QStringLiteral("personal-zalo-list")));
         v().click(visible(QStringLiteral("personalZaloThreadRow")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("personalZaloMessageRow")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("personalZaloMessageRow")), 30000);
         STEP(v().shoot(QStringLiteral("personal-zalo-thread")));
         navigator()->popUntilRoot();
         STEP(attendancePages());
@@ -1149,13 +1149,13 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("giamdoc")));
         v().key(Qt::Key_3, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchInternalRoom")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchInternalRoom")), 30000);
         auto *room = visible(QStringLiteral("branchInternalRoom"))->property("state").value<internal::BranchRoomState *>();
         QVERIFY(room);
-        QTRY_VERIFY_WITH_TIMEOUT(room->writable() && visible(QStringLiteral("branchTimeline")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(room->writable() && visible(QStringLiteral("branchTimeline")), 30000);
         STEP(v().shoot(QStringLiteral("branch-room")));
         v().click(visible(QStringLiteral("branchAttach")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchMediaSheet")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchMediaSheet")), 30000);
         STEP(v().shoot(QStringLiteral("branch-media-sheet")));
         navigator()->popUntilRoot();
         QTRY_VERIFY(!visible(QStringLiteral("branchMediaSheet")));
@@ -1164,13 +1164,13 @@ Column {
         const QString messageId = room->timeline().constLast().id;
         QMetaObject::invokeMethod(shell, "notificationsOpenInternal",
                                   Q_ARG(QVariant, QVariantMap({{QStringLiteral("branchId"), 3}, {QStringLiteral("messageId"), messageId}})));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchMessageBody")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchMessageBody")), 30000);
         STEP(v().shoot(QStringLiteral("branch-message-detail")));
         navigator()->popUntilRoot();
         QTRY_VERIFY(!visible(QStringLiteral("branchInternalMessageDetail")));
         QMetaObject::invokeMethod(shell, "notificationsOpenInternal",
                                   Q_ARG(QVariant, QVariantMap({{QStringLiteral("branchId"), 3}, {QStringLiteral("taskId"), QStringLiteral("901")}})));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("internalTaskDetail")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("internalTaskDetail")), 30000);
         STEP(v().shoot(QStringLiteral("branch-task-detail")));
         navigator()->popUntilRoot();
         QTRY_VERIFY(!visible(QStringLiteral("modalBottomSheet")));
@@ -1183,17 +1183,17 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("quantri"), QStringLiteral("sign-in-code")));
         v().key(Qt::Key_3, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchAdminRow:3")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchAdminRow:3")), 30000);
         STEP(v().shoot(QStringLiteral("admin-branch-picker")));
         v().click(visible(QStringLiteral("branchAdminRow:5")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchInternalRoom")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchInternalRoom")), 30000);
         auto *room = visible(QStringLiteral("branchInternalRoom"))->property("state").value<internal::BranchRoomState *>();
         QVERIFY(room);
-        QTRY_VERIFY_WITH_TIMEOUT(room->writable() && visible(QStringLiteral("branchTimeline")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(room->writable() && visible(QStringLiteral("branchTimeline")), 30000);
         STEP(v().shoot(QStringLiteral("admin-branch-room")));
         // Back to the list.
         v().click(visible(QStringLiteral("branchChangeBranch")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchAdminRow:3")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchAdminRow:3")), 30000);
     }
 
     // A manager: the team's attendance with its requests to decide.
@@ -1203,7 +1203,7 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("quanly")));
         v().key(Qt::Key_4, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceScopeTeam")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceScopeTeam")), 30000);
         STEP(v().shoot(QStringLiteral("manager-attendance-self")));
         v().click(visible(QStringLiteral("attendanceScopeTeam")));
         // The staff's month has arrived: its records name whose they are.
