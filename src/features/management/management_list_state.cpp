@@ -214,6 +214,7 @@ void ManagementListState::started()
     rt::ProviderContainer &c = container()->container();
     m_clock = c.read(managementClockProvider);
     m_accessRevision = c.read(managementAccessRevisionProvider);
+    m_invalidations = c.read(managementAccessRevisionProvider.notifier())->invalidations();
     m_lastSession = c.read(currentSessionProvider);
     // Back on top of the navigator: a move of the revision meanwhile reloads.
     if (rt::Navigator *navigator = rt::Navigator::of(this))
@@ -276,7 +277,12 @@ void ManagementListState::rebuild(rt::ProviderWatcher &w)
     }
     const bool current = isCurrent();
     if (current && revision != m_accessRevision) {
-        leaveSelection();
+        // A plain return to the window keeps the chosen officers; the new answer still decides
+        // whether they may be scheduled.
+        const qint64 invalidations = w.read(managementAccessRevisionProvider.notifier())->invalidations();
+        if (invalidations != m_invalidations)
+            leaveSelection();
+        m_invalidations = invalidations;
         m_accessRevision = revision;
         fetch(m_page);
     }

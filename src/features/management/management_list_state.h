@@ -279,6 +279,7 @@ private:
     bool m_loading = true;
     std::exception_ptr m_error;
     qint64 m_accessRevision = 0;
+    qint64 m_invalidations = 0;
     qint64 m_page = 1;
     int m_requestSerial = 0;
     rt::ClockTimer m_searchDebounce;

@@ -4,6 +4,7 @@
 
 #include "features/management/management_list_state.h"
 #include "management_demo.h"
+#include "runtime/app_lifecycle.h"
 
 #include <QtTest>
 
@@ -43,6 +44,8 @@ class ManagementListDemoServerTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed); }
+
     void fortySevenOfficersOverThreePages()
     {
         List l(QStringLiteral("quantri"), ManagementModule::officers);
@@ -126,6 +129,12 @@ private slots:
         l.state->openRow(0);
         QCOMPARE(l.state->targets().size(), size_t(20));
         QCOMPARE(l.d.navigator.depth(), 0);
+        // A return to the window reloads the page and keeps the choice.
+        const qsizetype before = l.gets().size();
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::hidden);
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+        QVERIFY(pumpUntil([&] { return l.gets().size() > before && !l.state->loading(); }));
+        QCOMPARE(l.state->targets().size(), size_t(20));
         // Going offline ends the selection.
         l.d.g.connectivity->set(false);
         QVERIFY(pumpUntil([&] { return !l.state->selecting(); }));
