@@ -97,6 +97,8 @@ struct Recheck {
     ManagementEditorState::Body recheck()
     {
         g.container->read(managementAccessRevisionProvider.notifier())->invalidate();
+        // The move reaches the editor before the next turn; its check then runs.
+        pumpEvents();
         pumpUntil([this] { return editor->body() != ManagementEditorState::Body::Checking; });
         return editor->body();
     }
