@@ -41,6 +41,7 @@ Page {
         anchors.centerIn: parent
         visible: page.editor.body === ManagementEditorState.Checking
         running: visible
+        Accessible.name: "Đang tải dữ liệu quản lý"
     }
 
     Flickable {
@@ -143,6 +144,7 @@ Page {
                     visible: page.editor.accountCompanyShown && page.editor.accountCompanies === ManagementEditorState.Loading
                     Layout.fillWidth: true
                     indeterminate: true
+                    Accessible.name: "Công ty phụ trách"
                 }
                 Button {
                     objectName: "managementReloadCompanies"
