@@ -602,7 +602,19 @@ void ManagementListState::reviewSelection()
     if (!selecting() || m_targets.empty() || !sameListScopeNow() || readRevision() != m_accessRevision || !onlineNow())
         return;
     emit releaseFocus();
-    openArchive(managementPlaceholderRoute(QStringLiteral("Áp lịch cho nhiều nhân sự"), QStringLiteral("management/batch-schedule")));
+    scheduleTargets();
+}
+
+QCoro::Task<> ManagementListState::scheduleTargets()
+{
+    QPointer<ManagementListState> self(this);
+    rt::Route route = managementPlaceholderRoute(QStringLiteral("Áp lịch cho nhiều nhân sự"), QStringLiteral("management/batch-schedule"));
+    const QVariant applied = co_await push(std::move(route));
+    // Only a schedule that was applied ends the choice.
+    if (!self || !self->m_shown || !self->sameListScopeNow() || applied != QVariant(true))
+        co_return;
+    self->clearSelection();
+    self->reloadPage(self->m_page);
 }
 
 void ManagementListState::openCustomerArchive()

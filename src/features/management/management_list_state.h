@@ -266,6 +266,7 @@ private:
     bool canSchedule() const;
     QCoro::Task<QVariant> push(rt::Route route);
     QCoro::Task<> openArchive(rt::Route route);
+    QCoro::Task<> scheduleTargets();
     QCoro::Task<> openDetail(ManagementModule module, qint64 id);
     QCoro::Task<> filterOfficers();
     void showSnackBar(const QString &text, const QString &action = {}, std::function<void()> onAction = {});
