@@ -1,5 +1,5 @@
-# A static QML module with its files listed explicitly, so that a module's surface shows in one
-# diff:
+# A static QML module with its files listed explicitly (in folders by concept once it grows), so
+# that a module's surface shows in one diff:
 #
 #   vudar_qml_module(vudar_inbox Vudar.Inbox
 #     SOURCES
@@ -16,6 +16,14 @@ function(vudar_qml_module target uri)
   endif()
   string(REPLACE "." "/" uri_path "${uri}")
   string(REPLACE "." "_" plugin_class "${uri}Plugin")
+  foreach(file IN LISTS arg_QML_FILES)
+    get_filename_component(name "${file}" NAME)
+    if(NOT name STREQUAL file)
+      # A module's files sit in folders by concept; QML sees them side by side, as one folder,
+      # so a view finds every type of its module without an import.
+      set_source_files_properties(${file} PROPERTIES QT_RESOURCE_ALIAS ${name})
+    endif()
+  endforeach()
   qt_add_library(${target} STATIC)
   qt_add_qml_module(${target}
     URI ${uri}
@@ -27,6 +35,7 @@ function(vudar_qml_module target uri)
     SOURCES ${arg_SOURCES}
     NO_PLUGIN_OPTIONAL)
   vudar_warnings(${target})
+  set_property(GLOBAL APPEND PROPERTY VUDAR_QML_MODULE_TARGETS ${target} ${target}plugin)
   set_property(GLOBAL APPEND PROPERTY VUDAR_QML_PLUGIN_TARGETS ${target}plugin)
   set_property(GLOBAL APPEND PROPERTY VUDAR_QML_PLUGIN_CLASSES ${plugin_class})
 endfunction()

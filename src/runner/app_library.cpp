@@ -1,26 +1,15 @@
 #include "runner/app_library.h"
 
+#include "runner/program_rules.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 namespace vudar::runner {
-
-namespace {
-
-// The order in which the native plugins are registered; fixed. The application's own channels
-// come after the platform plugins.
-constexpr std::array kNativePlugins = {
-    "app_links", "camera", "connectivity", "file_selector", "local_notifications",
-    "firebase_core", "secure_storage", "geolocation", "url_launcher",
-    "attachments", "voice_recording", "desktop_appearance", "management_pdf",
-};
-
-} // namespace
 
 bool AppLibrary::load()
 {
@@ -38,7 +27,9 @@ bool AppLibrary::load()
 
 void AppLibrary::registerPlugins(const char *extra) const
 {
-    std::vector<const char *> names(kNativePlugins.begin(), kNativePlugins.end());
+    std::vector<const char *> names;
+    for (const auto &slot : kNativePluginOrder)
+        names.push_back(slot.name);
     if (extra)
         names.push_back(extra);
     for (const char *name : names) {

@@ -4,6 +4,7 @@
 #include "app/entry.h"
 #include "runner/app_library.h"
 #include "runner/platform_window.h"
+#include "runner/program_rules.h"
 #include "runner/single_instance.h"
 
 #include <QByteArray>
@@ -20,7 +21,7 @@
 
 namespace {
 
-void failView() { std::fputs("Failed to create view controller.\n", stderr); }
+void failView() { std::fprintf(stderr, "%s\n", vudar::runner::kViewFailureText); }
 
 // Qt aborts when it cannot open any window at all (no display, no usable platform plugin).
 // That is a failed start like any other: Qt's own reason, then exit code 1.
@@ -70,13 +71,15 @@ int main(int argc, char **argv)
     vudar::runner::AppLibrary app;
     if (!app.load()) {
         failView();
-        return 1;
+        return vudar::runner::kExitStartFailed;
     }
 
     QQuickView view;
-    view.setTitle(QStringLiteral("DEZUR UVODE"));
+    view.setTitle(QString::fromUtf8(vudar::runner::kWindowTitle));
     // Logical pixels: Qt applies the monitor's scale factor.
-    view.setGeometry(10, 10, 1280, 720);
+    const auto origin = vudar::runner::kWindowOrigin;
+    const auto size = vudar::runner::kWindowSize;
+    view.setGeometry(origin.x, origin.y, size.width, size.height);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     vudar::runner::applySystemTheme(view);
 
@@ -94,7 +97,7 @@ int main(int argc, char **argv)
         argp.push_back(a.constData());
     if (app.main(&view, int(argp.size()), argp.data()) != 0) {
         failView();
-        return 1;
+        return vudar::runner::kExitStartFailed;
     }
 
     // Without its scene graph the view cannot draw at all: a failed start, not Qt's abort.
@@ -104,12 +107,12 @@ int main(int argc, char **argv)
                          std::fprintf(stderr, "vudar: %s\n", qPrintable(message));
                          failView();
                          viewFailed = true;
-                         QCoreApplication::exit(1);
+                         QCoreApplication::exit(vudar::runner::kExitStartFailed);
                      });
 
     vudar::runner::showOnFirstFrame(view);
     // The error may already have come while the window was shown, before any loop ran.
     if (!viewFailed)
         application.exec();
-    return viewFailed ? 1 : 0;
+    return viewFailed ? vudar::runner::kExitStartFailed : vudar::runner::kExitClosed;
 }

@@ -329,7 +329,7 @@ void KpiRewardCardState::rebuild(rt::ProviderWatcher &w)
 void KpiRewardCardState::openScreen()
 {
     if (m_shown && m_lastOwner)
-        pushKpiRewardScreen(this, m_container, *m_lastOwner, m_query, false);
+        pushKpiRewardScreen(this, container(), *m_lastOwner, m_query, false);
 }
 
 void KpiRewardCardState::openRankingRow(int row)
@@ -337,14 +337,14 @@ void KpiRewardCardState::openRankingRow(int row)
     const std::optional<qint64> employee = m_view.employeeOf(row);
     if (!employee || !m_lastOwner || !m_shown)
         return;
-    pushKpiRewardScreen(this, m_container, *m_lastOwner, KpiRewardQuery{m_query.company, m_query.date, employee, m_query.period},
+    pushKpiRewardScreen(this, container(), *m_lastOwner, KpiRewardQuery{m_query.company, m_query.date, employee, m_query.period},
                         false);
 }
 
 void KpiRewardCardState::retry()
 {
-    if (m_container)
-        m_container->container().invalidate(kpiRewardSummaryProvider(m_query));
+    if (container())
+        container()->container().invalidate(kpiRewardSummaryProvider(m_query));
 }
 
 } // namespace vudar

@@ -234,7 +234,7 @@ QCoro::Task<> StaffAnalyticsState::openNow(QPointer<StaffAnalyticsState> self, Q
         if (c->read(branchCrmScopeProvider) != self->m_scope || !capabilities || !capabilities->branchCrmStaffAnalytics)
             co_return;
         const BranchCrmScope scope = *self->m_scope;
-        QPointer<rt::ContainerHandle> handle = self->m_container;
+        QPointer<rt::ContainerHandle> handle = self->container();
         co_await openBranchCrmConversation(self, handle, scope, conversationId);
         co_return;
     }
@@ -249,8 +249,8 @@ QCoro::Task<> StaffAnalyticsState::openNow(QPointer<StaffAnalyticsState> self, Q
         const InboxRepository inbox = c->read(inboxRepositoryProvider);
         const Conversation conversation = co_await inbox.conversation(conversationId);
         rt::Navigator *navigator = self ? rt::Navigator::of(self) : nullptr;
-        if (navigator && self->m_container) {
-            QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(self->m_container.data())},
+        if (navigator && self->container()) {
+            QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(self->container())},
                                    {QStringLiteral("conversation"), QVariant::fromValue(conversation)}};
             rt::Route route = rt::Route::page(chatScreen, std::move(properties), QStringLiteral("chat/") + conversation->id);
             co_await navigator->push(std::move(route));
