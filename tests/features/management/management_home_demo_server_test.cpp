@@ -114,6 +114,7 @@ private slots:
         // A move of the access revision asks again: the tile of the answer before it is stale.
         const quint64 current = h.stamp();
         h.d.invalidateAccess();
+        pumpEvents();
         QVERIFY(h.settle());
         QVERIFY(!h.state->openModule(int(ManagementModule::officers), current));
         QVERIFY(h.state->openModule(int(ManagementModule::officers), h.stamp()));
