@@ -134,6 +134,7 @@ FocusScope {
                             }
                         }
                     }
+                    Item { implicitHeight: 0 }
                 }
 
                 delegate: Item {
