@@ -34,6 +34,21 @@ function(vudar_qml_module target uri)
     QML_FILES ${arg_QML_FILES}
     SOURCES ${arg_SOURCES}
     NO_PLUGIN_OPTIONAL)
+  # The generated type registrations include each header by its bare name (QTBUG-93443), so
+  # they see the module's subfolders; the module's own sources keep their full include paths.
+  set(header_dirs "")
+  foreach(file IN LISTS arg_SOURCES)
+    get_filename_component(dir "${file}" DIRECTORY)
+    if(file MATCHES "\\.h$" AND dir)
+      list(APPEND header_dirs "${CMAKE_CURRENT_SOURCE_DIR}/${dir}")
+    endif()
+  endforeach()
+  if(header_dirs)
+    list(REMOVE_DUPLICATES header_dirs)
+    string(TOLOWER "${target}_qmltyperegistrations.cpp" registrations)
+    set_property(SOURCE "${CMAKE_CURRENT_BINARY_DIR}/${registrations}" TARGET_DIRECTORY ${target}
+      APPEND PROPERTY INCLUDE_DIRECTORIES ${header_dirs})
+  endif()
   vudar_warnings(${target})
   set_property(GLOBAL APPEND PROPERTY VUDAR_QML_MODULE_TARGETS ${target} ${target}plugin)
   set_property(GLOBAL APPEND PROPERTY VUDAR_QML_PLUGIN_TARGETS ${target}plugin)

@@ -3,8 +3,8 @@
 // body. Prints the median per answer of several rounds and the ratio.
 
 #include "core/network/api_client_core.h"
-#include "features/attendance/attendance_list_models.h"
-#include "features/attendance/attendance_month.h"
+#include "features/attendance/own/attendance_list_models.h"
+#include "features/attendance/own/attendance_month.h"
 #include "support/bare_gets.h"
 #include "support/fake_server/demo_server.h"
 #include "support/fake_server/session_registry.h"

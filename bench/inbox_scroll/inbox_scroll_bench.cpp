@@ -9,7 +9,7 @@
 
 #include "core/repositories/inbox_repository_core.h"
 #include "features/chat/chat_messages_model.h"
-#include "features/inbox/conversation_list_model.h"
+#include "features/inbox/conversations/conversation_list_model.h"
 #include "support/fake_server/demo_data.h"
 #include "support/qml_harness.h"
 #include "support/scroll_bench.h"

@@ -13,7 +13,7 @@
 
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/session_providers.h"
-#include "features/internal/internal_room_state.h"
+#include "features/internal/company/internal_room_state.h"
 #include "runtime/container_handle.h"
 #include "support/median.h"
 #include "support/qml_harness.h"

@@ -7,8 +7,8 @@
 // Each figure is the median of several rounds; each memory round is a process of its own.
 
 #include "core/attendance/team_attendance_summary.h"
-#include "features/attendance/attendance_photo_view.h"
-#include "features/attendance/team_summary_state.h"
+#include "features/attendance/supervision/attendance_photo_view.h"
+#include "features/attendance/supervision/team_summary_state.h"
 #include "support/median.h"
 
 #include <QBuffer>

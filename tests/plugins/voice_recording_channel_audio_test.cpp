@@ -5,7 +5,7 @@
 
 #include "plugins/voice_recording_channel.h"
 #include "runtime/method_channel.h"
-#include "shared/widgets/voice_capture_sheet_state.h"
+#include "shared/widgets/sheets/voice_capture_sheet_state.h"
 #include "support/provider_test_support.h"
 #include "support/signed_in_client.h"
 #include "support/wait_for_task.h"

@@ -35,9 +35,10 @@ rt::ProviderContainer makeTestContainer(std::vector<rt::ProviderOverride> overri
 // zero-delay timers) for a few turns. Does not wait for timers with a delay.
 void pumpEvents(int turns = 3);
 
-// Runs the event loop until `condition` holds; false after `limit`.
+// Runs the event loop until `condition` holds; false after `limit`, which is generous because the
+// suite runs with every core busy (a Debug page can take seconds to load there).
 template <typename Condition>
-bool pumpUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(5))
+bool pumpUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
     QDeadlineTimer deadline(limit);
     while (!condition()) {

@@ -6,7 +6,7 @@
 #include "core/platform/app_links.h"
 #include "core/platform/voice_clip.h"
 #include "features/chat/chat_file_picker.h"
-#include "features/internal/internal_media_sources.h"
+#include "features/internal/media/internal_media_sources.h"
 #include "features/internal/test_camera.h"
 #include "core/providers/graph_fixture.h"
 #include "core/theme/system_brightness.h"

@@ -2,7 +2,7 @@
 // empty) and a location service that is on and granted.
 #pragma once
 
-#include "features/attendance/attendance_capture_devices.h"
+#include "features/attendance/capture/attendance_capture_devices.h"
 
 #include <memory>
 

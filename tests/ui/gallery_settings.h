@@ -1,7 +1,7 @@
 // What the gallery's attendance settings see of the device: a desktop without a location service.
 #pragma once
 
-#include "features/attendance/office_location.h"
+#include "features/attendance/settings/office_location.h"
 
 namespace vudar::testing::gallery {
 

@@ -13,7 +13,7 @@
 #include "runtime/provider.h"
 #include "runtime/provider_watcher.h"
 #include "runtime/snack_bars.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 
 
 namespace vudar {

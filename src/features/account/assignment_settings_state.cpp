@@ -16,7 +16,7 @@
 #include "runtime/provider.h"
 #include "runtime/provider_watcher.h"
 #include "runtime/snack_bars.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 
 #include <QTimer>
 

@@ -13,9 +13,9 @@
 #include "core/utils/json_text.h"
 #include "core/utils/vietnam_time.h"
 #include "runtime/navigator.h"
-#include "shared/widgets/assignee_picker.h"
-#include "shared/widgets/choice_list.h"
-#include "shared/widgets/lead_conversion_sheet.h"
+#include "shared/widgets/sheets/assignee_picker.h"
+#include "shared/widgets/sheets/choice_list.h"
+#include "shared/widgets/sheets/lead_conversion_sheet.h"
 
 #include <QQmlEngine>
 #include <QRegularExpression>

@@ -7,7 +7,7 @@
 #include "core/providers/session_providers.h"
 #include "features/chat/chat_file_picker.h"
 #include "runtime/navigator.h"
-#include "shared/widgets/capture_voice_clip.h"
+#include "shared/widgets/sheets/capture_voice_clip.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/container_handle.h"
-#include "shared/widgets/media_images.h"
+#include "shared/widgets/controls/media_images.h"
 
 #include <QObject>
 #include <QPointer>

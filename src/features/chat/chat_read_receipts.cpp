@@ -4,7 +4,7 @@
 #include "core/providers/feed_providers.h"
 #include "features/chat/chat_timeline.h"
 #include "runtime/after_next_frame.h"
-#include "shared/widgets/chat_list_geometry.h"
+#include "shared/widgets/lists/chat_list_geometry.h"
 
 #include <QHash>
 #include <QQuickWindow>

@@ -9,7 +9,7 @@
 #include "core/providers/session_providers.h"
 #include "core/repositories/repository_providers.h"
 #include "runtime/navigator.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 
 #include <QQuickWindow>
 

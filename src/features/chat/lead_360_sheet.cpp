@@ -1,5 +1,5 @@
 #include "features/chat/lead_360_sheet.h"
-#include "shared/widgets/route_lifetime.h"
+#include "shared/widgets/frame/route_lifetime.h"
 
 #include "features/chat/chat_screen_state.h"
 
@@ -11,7 +11,7 @@
 #include "core/utils/json_text.h"
 #include "core/utils/vietnam_time.h"
 #include "runtime/snack_bars.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 
 #include <QQmlEngine>
 

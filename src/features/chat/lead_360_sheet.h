@@ -4,7 +4,7 @@
 #include "runtime/navigator.h"
 #include "runtime/provider_container.h"
 #include "runtime/provider_watcher.h"
-#include "shared/widgets/form_field.h"
+#include "shared/widgets/controls/form_field.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>

@@ -1,5 +1,5 @@
 #include "features/chat/quick_reply_sheet.h"
-#include "shared/widgets/route_lifetime.h"
+#include "shared/widgets/frame/route_lifetime.h"
 
 #include "core/network/api_failure.h"
 #include "core/providers/active_principal.h"
@@ -8,7 +8,7 @@
 #include "core/providers/display_clock.h"
 #include "core/repositories/repository_providers.h"
 #include "runtime/snack_bars.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 
 #include <QQmlEngine>
 #include <QRegularExpression>

@@ -9,7 +9,7 @@
 #include "runtime/method_channel.h"
 #include "runtime/navigator.h"
 #include "runtime/timeout.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 
 #include <QBuffer>
 #include <QImageReader>

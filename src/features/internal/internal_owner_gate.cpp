@@ -3,7 +3,7 @@
 #include "core/internal/internal_access.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/capabilities_providers.h"
-#include "features/internal/internal_task_sheets.h"
+#include "features/internal/tasks/internal_task_sheets.h"
 
 namespace vudar::internal {
 

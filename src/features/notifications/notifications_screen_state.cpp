@@ -12,7 +12,7 @@
 #include "runtime/navigator.h"
 #include "runtime/provider.h"
 #include "runtime/snack_bars.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 
 #include <QJSEngine>
 #include <QLoggingCategory>

@@ -13,7 +13,7 @@
 #include "core/providers/feed_providers.h"
 #include "core/providers/lead_navigation.h"
 #include "core/repositories/repository_providers.h"
-#include "features/internal/branch_task_notification.h"
+#include "features/internal/tasks/branch_task_notification.h"
 #include "features/shell/shell_targets.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"

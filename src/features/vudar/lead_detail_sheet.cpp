@@ -13,9 +13,9 @@
 #include "features/vudar/lead_content_view.h"
 #include "features/vudar/vudar_screen_state.h"
 #include "runtime/snack_bars.h"
-#include "shared/widgets/assignee_picker.h"
-#include "shared/widgets/lead_conversion_sheet.h"
-#include "shared/widgets/route_lifetime.h"
+#include "shared/widgets/sheets/assignee_picker.h"
+#include "shared/widgets/sheets/lead_conversion_sheet.h"
+#include "shared/widgets/frame/route_lifetime.h"
 
 #include <QQmlEngine>
 

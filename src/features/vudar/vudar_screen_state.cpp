@@ -12,7 +12,7 @@
 #include "runtime/after_next_frame.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>

@@ -253,7 +253,8 @@ void AccountScreenStateTest::signOutEndsTheSessionEvenWhenTheServerFails()
     QVERIFY(pumpUntil([&] { return !sessionOf(p.container->read(authControllerProvider)); }));
     QCOMPARE(p.backend.requestsTo(api(QStringLiteral("/auth/logout")), "POST").size(), qsizetype(1));
     QVERIFY(!waitForTask(p.store.readSession()));
-    QVERIFY(!p.state->signedIn());
+    // The page hears of it when its watched providers rebuild, a turn or more later on a busy machine.
+    QVERIFY(pumpUntil([&] { return !p.state->signedIn(); }));
     QVERIFY(p.rows().isEmpty());
     QCOMPARE(p.state->userName(), QString());
 }

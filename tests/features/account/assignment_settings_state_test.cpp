@@ -2,7 +2,7 @@
 
 #include "account_fixture.h"
 #include "runtime/app_lifecycle.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "features/attendance/attendance_history.h"
-#include "features/attendance/attendance_workweek.h"
-#include "features/attendance/smart_attendance_history_card_state.h"
+#include "features/attendance/own/attendance_history.h"
+#include "features/attendance/own/attendance_workweek.h"
+#include "features/attendance/own/smart_attendance_history_card_state.h"
 
 #include "core/attendance/attendance_request.h"
 #include "core/network/api_failure.h"

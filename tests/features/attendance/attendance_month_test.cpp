@@ -1,5 +1,5 @@
-#include "features/attendance/attendance_list_models.h"
-#include "features/attendance/attendance_month.h"
+#include "features/attendance/own/attendance_list_models.h"
+#include "features/attendance/own/attendance_month.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "features/attendance/attendance_request_form_state.h"
+#include "features/attendance/own/attendance_request_form_state.h"
 
 #include "core/network/api_failure.h"
 #include "support/provider_test_support.h"

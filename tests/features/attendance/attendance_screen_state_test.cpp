@@ -1,5 +1,5 @@
-#include "features/attendance/attendance_request_form_state.h"
-#include "features/attendance/attendance_screen_state.h"
+#include "features/attendance/own/attendance_request_form_state.h"
+#include "features/attendance/own/attendance_screen_state.h"
 
 #include "core/attendance/attendance_calendar_date.h"
 #include "core/providers/graph_fixture.h"

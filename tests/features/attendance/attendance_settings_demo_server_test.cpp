@@ -4,8 +4,8 @@
 
 #include "core/providers/auth_controller.h"
 #include "core/providers/graph_fixture.h"
-#include "features/attendance/attendance_settings_form_state.h"
-#include "features/attendance/attendance_settings_screen_state.h"
+#include "features/attendance/settings/attendance_settings_form_state.h"
+#include "features/attendance/settings/attendance_settings_screen_state.h"
 #include "runtime/host_link.h"
 #include "runtime/navigator.h"
 #include "support/fake_server/demo_server.h"

@@ -7,6 +7,7 @@
 #include "core/providers/graph_fixture.h"
 #include "runtime/container_handle.h"
 #include "runtime/navigator.h"
+#include "support/calendar_taps.h"
 #include "support/qml_harness.h"
 
 #include <QtTest>
@@ -158,8 +159,17 @@ private slots:
         QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
     }
 
+    // The 1st, the 15th and the last day of the month after this one, tapped with the mouse.
+    void dayOffPickerSelectsThenConfirms_data()
+    {
+        QTest::addColumn<int>("day");
+        QTest::newRow("first") << 1;
+        QTest::newRow("fifteenth") << 15;
+        QTest::newRow("last") << 0;
+    }
     void dayOffPickerSelectsThenConfirms()
     {
+        QFETCH(int, day);
         Page p;
         QVERIFY2(p.load(), qPrintable(p.h.errors()));
         QVERIFY(p.click(QStringLiteral("attendanceSettingsOpen")));
@@ -178,16 +188,20 @@ private slots:
         QMetaObject::invokeMethod(form, "today", Q_RETURN_ARG(QString, today));
         QCOMPARE(picker->property("selected").toString(), today);
         // A tap only selects; the day is added on "Xác nhận".
-        QObject *grid = p.shown(QStringLiteral("datePickerGrid"));
-        const QDate second(picker->property("shownYear").toInt(), picker->property("shownMonth").toInt() + 1, 2);
-        QVERIFY(QMetaObject::invokeMethod(grid, "clicked", Q_ARG(QDate, second)));
-        QCOMPARE(picker->property("selected").toString(), second.toString(Qt::ISODate));
+        QVERIFY(p.click(QStringLiteral("datePickerNext")));
+        const QDate month(picker->property("shownYear").toInt(), picker->property("shownMonth").toInt() + 1, 1);
+        const QDate tapped = day ? month.addDays(day - 1) : month.addMonths(1).addDays(-1);
+        QVERIFY(tapCalendarDay(qobject_cast<QQuickItem *>(p.shown(QStringLiteral("datePickerGrid"))), tapped));
+        QCOMPARE(picker->property("selected").toString(), tapped.toString(Qt::ISODate));
         QVERIFY(picker->property("visible").toBool());
         QCOMPARE(days->rowCount(), 1);
         QObject *confirm = p.shown(QStringLiteral("datePickerConfirm"));
         QCOMPARE(confirm->property("text").toString(), QStringLiteral("Xác nhận"));
         QVERIFY(QMetaObject::invokeMethod(confirm, "clicked"));
         QVERIFY(pumpUntil([&] { return days->rowCount() == 2; }));
+        QCOMPARE(days->match(days->index(0, 0), days->roleNames().key("day"), tapped.toString(Qt::ISODate), -1,
+                             Qt::MatchExactly).size(),
+                 1);
         QVERIFY(pumpUntil([&] { return !picker->property("visible").toBool(); }));
         QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
     }

@@ -3,9 +3,9 @@
 // the office scope checked again on a return to the foreground; the form's checks before saving;
 // and the device position fix with a position source of the test's own.
 
-#include "features/attendance/attendance_settings_form_state.h"
-#include "features/attendance/attendance_settings_screen_state.h"
-#include "features/attendance/office_coordinates_dialog_state.h"
+#include "features/attendance/settings/attendance_settings_form_state.h"
+#include "features/attendance/settings/attendance_settings_screen_state.h"
+#include "features/attendance/settings/office_coordinates_dialog_state.h"
 
 #include "core/management/management_branch_selection.h"
 #include "core/network/api_failure.h"
@@ -15,7 +15,7 @@
 #include "runtime/host_link.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 
 #include <QCoroSignal>
 

@@ -1,4 +1,4 @@
-#include "features/attendance/branch_queue_state.h"
+#include "features/attendance/supervision/branch_queue_state.h"
 
 #include "core/management/management_branch_selection.h"
 #include "core/providers/graph_fixture.h"

@@ -1,4 +1,4 @@
-#include "features/attendance/location_sharing_state.h"
+#include "features/attendance/own/location_sharing_state.h"
 
 #include "core/providers/graph_fixture.h"
 #include "runtime/host_link.h"

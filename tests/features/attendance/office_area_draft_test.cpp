@@ -1,8 +1,8 @@
 // An office area's draft: its bounds, the coordinate text, the diagram's metres-to-degrees step
 // and which device fixes may fill it.
 
-#include "features/attendance/attendance_settings_form_state.h"
-#include "features/attendance/office_area_draft.h"
+#include "features/attendance/settings/attendance_settings_form_state.h"
+#include "features/attendance/settings/office_area_draft.h"
 
 #include <QtTest>
 

@@ -3,11 +3,11 @@
 // follow the cursor, and the map drops everything offline, in the background or for another user.
 
 #include "features/attendance/attendance_page_fixture.h"
-#include "features/attendance/team_map_state.h"
+#include "features/attendance/supervision/team_map_state.h"
 #include "runtime/app_lifecycle.h"
 #include "core/utils/vietnam_time.h"
 #include "runtime/clock.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 
 #include <QtTest>
 

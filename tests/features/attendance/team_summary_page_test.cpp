@@ -5,7 +5,7 @@
 #include "core/attendance/attendance_evidence_photo.h"
 #include "core/management/management_branch_selection.h"
 #include "features/attendance/attendance_page_fixture.h"
-#include "features/attendance/team_summary_state.h"
+#include "features/attendance/supervision/team_summary_state.h"
 
 #include <QtTest>
 #include <boost/json/parse.hpp>

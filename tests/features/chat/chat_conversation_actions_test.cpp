@@ -13,8 +13,8 @@
 #include "runtime/host_link.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
-#include "shared/widgets/assignee_picker.h"
-#include "shared/widgets/lead_conversion_sheet.h"
+#include "shared/widgets/sheets/assignee_picker.h"
+#include "shared/widgets/sheets/lead_conversion_sheet.h"
 
 #include <QTest>
 

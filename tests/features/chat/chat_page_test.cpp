@@ -9,7 +9,7 @@
 #include "features/chat/chat_photo_source.h"
 #include "features/chat/chat_screen_state.h"
 #include "runtime/container_handle.h"
-#include "shared/widgets/chat_list_geometry.h"
+#include "shared/widgets/lists/chat_list_geometry.h"
 #include "support/qml_harness.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 // The overview's figures and the trend chart's shape and tap maths, from answer bodies.
 
-#include "features/dashboard/dashboard_figures.h"
-#include "features/dashboard/trend_chart.h"
+#include "features/dashboard/overview/dashboard_figures.h"
+#include "features/dashboard/overview/trend_chart.h"
 
 #include <QTest>
 #include <boost/json/parse.hpp>

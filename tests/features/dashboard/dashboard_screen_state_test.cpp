@@ -2,8 +2,8 @@
 // for whom, the counters and their drill-downs, the cards' figures and the failures.
 
 #include "features/account/account_fixture.h"
-#include "features/dashboard/dashboard_screen_state.h"
-#include "shared/widgets/panels.h"
+#include "features/dashboard/overview/dashboard_screen_state.h"
+#include "shared/widgets/panels/panels.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>

@@ -1,6 +1,6 @@
 // The KPI readers over every kind of decoded value: they never throw and fall back to nothing.
 
-#include "features/dashboard/kpi_config.h"
+#include "features/dashboard/kpi/kpi_config.h"
 
 #include <QTest>
 #include <boost/json/parse.hpp>

@@ -4,7 +4,7 @@
 
 #include "core/branch_crm/branch_crm_scope.h"
 #include "features/account/account_fixture.h"
-#include "features/dashboard/staff_analytics_state.h"
+#include "features/dashboard/staff/staff_analytics_state.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "core/management/management_branch_selection.h"
 #include "plugins/management_pdf_channel.h"
 #include "runtime/method_channel.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 
 #include <QBuffer>
 #include <QImage>

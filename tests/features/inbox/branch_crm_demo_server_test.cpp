@@ -8,7 +8,7 @@
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/graph_fixture.h"
 #include "core/management/management_branch_selection.h"
-#include "features/inbox/branch_crm_detail_state.h"
+#include "features/inbox/crm/branch_crm_detail_state.h"
 #include "support/fake_server/demo_server.h"
 
 #include <QNetworkAccessManager>

@@ -5,8 +5,8 @@
 #include "core/branch_crm/branch_crm_fixture.h"
 #include "core/branch_crm/branch_crm_variant.h"
 #include "core/management/management_branch_selection.h"
-#include "features/inbox/branch_assignment_dialog_state.h"
-#include "features/inbox/branch_crm_detail_state.h"
+#include "features/inbox/crm/branch_assignment_dialog_state.h"
+#include "features/inbox/crm/branch_crm_detail_state.h"
 #include "support/qml_harness.h"
 
 #include <QBuffer>

@@ -5,7 +5,7 @@
 #include "core/branch_crm/branch_page_staff.h"
 #include "core/branch_crm/branch_crm_variant.h"
 #include "core/branch_crm/branch_crm_fixture.h"
-#include "features/inbox/branch_page_staff_screen_state.h"
+#include "features/inbox/fanpage_staff/branch_page_staff_screen_state.h"
 #include "support/qml_harness.h"
 
 #include <QQuickItem>

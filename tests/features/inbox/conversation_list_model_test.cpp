@@ -1,7 +1,7 @@
 // The inbox rows: a refresh merges by ranges (one changed conversation is one dataChanged, a
 // conversation that moved up is one move, never a reset), and the facts each tile shows.
 
-#include "features/inbox/conversation_list_model.h"
+#include "features/inbox/conversations/conversation_list_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 #include "core/network/realtime_handshake.h"
 #include "core/providers/graph_fixture.h"
 #include "core/providers/realtime_providers.h"
-#include "features/inbox/inbox_screen_state.h"
+#include "features/inbox/conversations/inbox_screen_state.h"
 #include "support/fake_backend.h"
 
 #include <QAbstractItemModelTester>

@@ -7,7 +7,7 @@
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/session_providers.h"
 #include "core/network/realtime_client.h"
-#include "features/inbox/inbox_filter_draft.h"
+#include "features/inbox/conversations/inbox_filter_draft.h"
 #include "support/fake_websocket.h"
 
 #include <QSignalSpy>

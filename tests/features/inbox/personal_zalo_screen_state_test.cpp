@@ -5,7 +5,7 @@
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/graph_fixture.h"
 #include "core/providers/personal_zalo_providers.h"
-#include "features/inbox/personal_zalo_screen_state.h"
+#include "features/inbox/personal_zalo/personal_zalo_screen_state.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>

@@ -4,7 +4,7 @@
 
 #include "core/internal/branch_room_realtime.h"
 #include "core/providers/graph_fixture.h"
-#include "features/internal/branch_media_picker.h"
+#include "features/internal/branch/branch_media_picker.h"
 #include "runtime/clock.h"
 
 #include <boost/json/array.hpp>

@@ -5,8 +5,8 @@
 #include "features/internal/internal_fixture.h"
 
 #include "core/providers/capabilities_providers.h"
-#include "features/internal/camera_capture.h"
-#include "features/internal/internal_room_state.h"
+#include "features/internal/media/camera_capture.h"
+#include "features/internal/company/internal_room_state.h"
 #include "runtime/container_handle.h"
 #include "runtime/navigator.h"
 #include "support/qml_harness.h"

@@ -6,7 +6,7 @@
 
 #include "core/providers/capabilities_providers.h"
 #include "features/chat/chat_file_picker.h"
-#include "features/internal/internal_room_state.h"
+#include "features/internal/company/internal_room_state.h"
 #include "runtime/container_handle.h"
 
 #include <QAbstractItemModelTester>

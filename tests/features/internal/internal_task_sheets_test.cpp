@@ -1,7 +1,7 @@
 // The task sheets' logic over a recording transport: the detail's bodies, the composer's body,
 // its validation and its local id across retries, and the member search's delay.
 
-#include "features/internal/internal_task_states.h"
+#include "features/internal/tasks/internal_task_states.h"
 #include "runtime/clock.h"
 #include "support/provider_test_support.h"
 
@@ -180,6 +180,7 @@ private slots:
         composer.setClock(std::make_shared<rt::ManualClock>(QDateTime(QDate(2026, 12, 31), QTime(20, 0), Qt::UTC)));
         QCOMPARE(composer.firstDate(), QDate(2027, 1, 1));
         QCOMPARE(composer.lastDate(), QDate(2032, 1, 1));
+        QCOMPARE(composer.firstDay(), QStringLiteral("2027-01-01"));
         QCOMPARE(composer.baseHour(), 3);
     }
 

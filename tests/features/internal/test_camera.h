@@ -1,7 +1,7 @@
 // A webcam for the tests and the screen gallery, which have none.
 #pragma once
 
-#include "features/internal/camera_capture.h"
+#include "features/internal/media/camera_capture.h"
 
 #include <QFile>
 #include <QImage>

@@ -4,8 +4,8 @@
 
 #include "core/theme/system_brightness.h"
 #include "features/internal/branch_fixture.h"
-#include "features/internal/branch_room_state.h"
-#include "features/internal/branch_views_state.h"
+#include "features/internal/branch/branch_room_state.h"
+#include "features/internal/branch/branch_views_state.h"
 #include "features/shell/shell_fixture.h"
 #include "runtime/navigator.h"
 #include "support/accessible_name.h"

@@ -6,7 +6,7 @@
 #include "features/vudar/vudar_fixture.h"
 
 #include "core/providers/lead_navigation.h"
-#include "shared/widgets/assignee_picker.h"
+#include "shared/widgets/sheets/assignee_picker.h"
 
 #include <QSignalSpy>
 #include <QTest>

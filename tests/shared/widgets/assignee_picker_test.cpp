@@ -3,7 +3,7 @@
 
 #include "core/providers/graph_fixture.h"
 #include "runtime/navigator.h"
-#include "shared/widgets/assignee_picker.h"
+#include "shared/widgets/sheets/assignee_picker.h"
 
 #include <QTest>
 

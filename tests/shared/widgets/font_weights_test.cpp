@@ -1,6 +1,6 @@
 // The weights offered to QML draw exactly what the weight asked for draws, from fewer caches.
 
-#include "shared/widgets/font_weights.h"
+#include "shared/widgets/style/font_weights.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -6,7 +6,7 @@
 #include "core/providers/graph_fixture.h"
 #include "core/repositories/repository_providers.h"
 #include "runtime/navigator.h"
-#include "shared/widgets/lead_conversion_sheet.h"
+#include "shared/widgets/sheets/lead_conversion_sheet.h"
 #include "support/fake_backend.h"
 
 #include <QTest>

@@ -2,7 +2,7 @@
 // decoded to the asked width, refused for addresses that are not backend media paths, for bytes
 // over the limit, and for a session whose binding is gone.
 
-#include "shared/widgets/media_images.h"
+#include "shared/widgets/controls/media_images.h"
 #include "support/fake_backend.h"
 #include "support/qml_harness.h"
 #include "support/signed_in_client.h"

@@ -2,8 +2,8 @@
 // text, how a failure is shown, and that every icon draws.
 
 #include "core/network/api_failure.h"
-#include "shared/widgets/app_icons.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/style/app_icons.h"
+#include "shared/widgets/panels/panels.h"
 
 #include <QImage>
 #include <QTest>

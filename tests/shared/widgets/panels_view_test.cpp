@@ -2,7 +2,7 @@
 // the avatar shows its initials, and the banner's size.
 
 #include "core/network/api_failure.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 #include "support/accessible_name.h"
 #include "support/qml_harness.h"
 #include "support/provider_test_support.h"

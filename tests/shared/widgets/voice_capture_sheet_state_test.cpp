@@ -2,7 +2,7 @@
 // a clip, every failure's text, the two-minute limit, preview, use and discard, a paused
 // application, another session, and what the recorder is told when the sheet goes.
 
-#include "shared/widgets/voice_capture_sheet_state.h"
+#include "shared/widgets/sheets/voice_capture_sheet_state.h"
 #include "voice_sheet_fixture.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // The voice sheet as the user meets it: opened by captureVoiceClip over a real frame, driven by
 // its buttons against a fake recorder, and what the caller receives however it closes.
 
-#include "shared/widgets/capture_voice_clip.h"
+#include "shared/widgets/sheets/capture_voice_clip.h"
 #include "support/accessible_name.h"
 #include "support/qml_harness.h"
 #include "voice_sheet_fixture.h"

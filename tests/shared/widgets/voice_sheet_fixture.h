@@ -8,7 +8,7 @@
 #include "runtime/method_channel.h"
 #include "runtime/provider.h"
 #include "runtime/shared.h"
-#include "shared/widgets/voice_capture_sheet_state.h"
+#include "shared/widgets/sheets/voice_capture_sheet_state.h"
 #include "support/provider_test_support.h"
 #include "support/signed_in_client.h"
 

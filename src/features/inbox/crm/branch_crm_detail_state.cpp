@@ -1,0 +1,887 @@
+#include "features/inbox/crm/branch_crm_detail_state.h"
+
+#include "core/branch_crm/branch_crm_dashboard.h"
+#include "core/branch_crm/branch_crm_providers.h"
+#include "core/branch_crm/branch_crm_variant.h"
+#include "core/platform/attachment_opener.h"
+#include "core/providers/capabilities_providers.h"
+#include "core/providers/display_clock.h"
+#include "core/providers/session_providers.h"
+#include "core/repositories/repository_providers.h"
+#include "features/chat/chat_file_picker.h"
+#include "features/inbox/conversations/inbox_screen_state.h"
+#include "runtime/navigator.h"
+#include "runtime/snack_bars.h"
+#include "shared/widgets/sheets/lead_conversion_sheet.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QTextBoundaryFinder>
+#include <QUuid>
+
+namespace vudar::inbox {
+
+namespace {
+
+const QStringList replyExtensions{"jpg", "jpeg", "png", "webp", "gif", "mp4", "mov", "pdf", "doc", "docx",
+                                  "xls", "xlsx", "m4a", "mp3", "ogg", "wav", "aac"};
+
+ApiFailure failureOf(const rt::Exception &error)
+{
+    if (const auto *failure = dynamic_cast<const ApiFailure *>(&error))
+        return *failure;
+    return ApiFailure(error.message());
+}
+
+QString newClientId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+BranchCrmDetailState::BranchCrmDetailState(QObject *parent) : QObject(parent)
+{
+    connect(this, &BranchCrmDetailState::changed, this, [this] {
+        m_leadView.show(isLead() ? m_detail->lead : std::nullopt, m_now, conversationShown(), current() && !m_contacting);
+    });
+    m_templates.setItemRoleNames({{Qt::UserRole + 1, "title"}, {Qt::UserRole + 2, "body"}});
+}
+
+BranchCrmDetailState::~BranchCrmDetailState()
+{
+    if (m_download)
+        m_download->cancel();
+}
+
+void BranchCrmDetailState::setContainer(rt::ContainerHandle *container)
+{
+    if (m_container == container)
+        return;
+    m_container = container;
+    emit inputChanged();
+}
+
+QVariantMap BranchCrmDetailState::scopeMap() const
+{
+    return m_scope ? branchCrmScopeToVariant(*m_scope) : QVariantMap();
+}
+
+void BranchCrmDetailState::setScopeMap(const QVariantMap &scope)
+{
+    if (!m_started)
+        m_scope = branchCrmScopeFromVariant(scope);
+}
+
+void BranchCrmDetailState::setSection(const QString &section)
+{
+    if (!m_started)
+        m_section = branchCrmSectionFromName(section).value_or(BranchCrmSection::inbox);
+}
+
+void BranchCrmDetailState::setRecordId(const QString &id)
+{
+    if (!m_started)
+        m_recordId = id;
+}
+
+void BranchCrmDetailState::setExpectedLeadId(const QString &id)
+{
+    if (!m_started)
+        m_expectedLeadId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+}
+
+QString BranchCrmDetailState::status() const
+{
+    if (!current())
+        return QStringLiteral("closed");
+    if (m_error)
+        return QStringLiteral("error");
+    if (!m_detail)
+        return QStringLiteral("loading");
+    return QStringLiteral("ready");
+}
+
+bool BranchCrmDetailState::current() const
+{
+    return m_watcher && !m_closed && m_scope && m_liveScope == m_scope && (!m_expectedLeadId || m_inboxRight);
+}
+
+QString BranchCrmDetailState::leadPhone() const
+{
+    return isLead() ? (*m_detail->lead)->phone.value_or(QString()) : QString();
+}
+
+QString BranchCrmDetailState::leadStage() const
+{
+    if (!isLead())
+        return QString();
+    const LeadData &lead = **m_detail->lead;
+    if (lead.stageName && !lead.stageName->isEmpty())
+        return *lead.stageName;
+    return lead.stage ? lead.stage->label() : QString();
+}
+
+bool BranchCrmDetailState::conversationShown() const
+{
+    return isLead() && m_inboxRight && (*m_detail->lead)->conversationId.has_value();
+}
+
+bool BranchCrmDetailState::conversionAllowed() const
+{
+    return current() && !m_assigning && !m_savingStage && stageScopeHeld() && isLead() && m_detail->canOpenConversion
+           && (*m_detail->lead)->stageConversationId;
+}
+
+bool BranchCrmDetailState::conversionShown() const
+{
+    return !m_savingStage && m_detail && !m_detail->stage && m_detail->canOpenConversion && stageScopeHeld() && isLead();
+}
+
+QString BranchCrmDetailState::conversionLabel() const
+{
+    return isLead() && (*m_detail->lead)->stage == LeadStage::converted ? QStringLiteral("Thông tin chuyển đổi")
+                                                                         : QStringLiteral("Chuyển đổi Lead");
+}
+
+void BranchCrmDetailState::openConversion()
+{
+    conversionNow(QPointer<BranchCrmDetailState>(this));
+}
+
+QCoro::Task<bool> BranchCrmDetailState::conversionNow(QPointer<BranchCrmDetailState> self)
+{
+    if (!self || !self->conversionAllowed() || !self->m_container)
+        co_return false;
+    const Lead lead = *self->m_detail->lead;
+    const BranchCrmScope scope = *self->m_scope;
+    rt::ProviderContainer &c = self->m_container->container();
+    widgets::LeadConversionRequest request;
+    request.contactId = lead->id;
+    request.repository = c.read(leadRepositoryProvider);
+    request.principal = scope.principal;
+    request.generation = scope.generation;
+    request.requiresWorkspaceScope = false;
+    request.conversationId = QString::number(*lead->stageConversationId);
+    request.branchScope = scope;
+    const bool done = co_await widgets::showLeadConversionSheet(rt::Navigator::of(self.data()), &c, std::move(request));
+    if (!self || !done || !self->current())
+        co_return false;
+    emit self->recordChanged();
+    load(self, std::nullopt);
+    co_return true;
+}
+
+bool BranchCrmDetailState::stageScopeHeld() const
+{
+    return m_scope && m_stageScope == m_scope;
+}
+
+bool BranchCrmDetailState::assignmentScopeHeld() const
+{
+    return m_scope && m_assignmentScope == m_scope;
+}
+
+bool BranchCrmDetailState::allowsReply(const QDateTime &now) const
+{
+    if (!m_detail || !m_detail->replyWindow)
+        return false;
+    const MessengerWindowState state = m_detail->replyWindow->stateAt(now);
+    return state == MessengerWindowState::open || state == MessengerWindowState::expiring;
+}
+
+void BranchCrmDetailState::setDraft(const QString &draft)
+{
+    // The field takes at most 4,000 characters, as a person counts them.
+    QString kept = draft;
+    if (draft.size() > maxDraftCharacters && perceivedLength(draft) > maxDraftCharacters) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, draft);
+        qsizetype end = 0;
+        for (int count = 0; count < maxDraftCharacters; ++count)
+            end = finder.toNextBoundary();
+        kept = draft.left(end);
+    }
+    if (kept == m_draft) {
+        if (kept != draft)
+            emit draftChanged();
+        return;
+    }
+    m_draft = kept;
+    emit draftChanged();
+}
+
+qsizetype BranchCrmDetailState::perceivedLength(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+bool BranchCrmDetailState::insertTemplateText(const QString &text)
+{
+    if (!current() || text.trimmed().isEmpty())
+        return false;
+    QString base = m_draft;
+    while (!base.isEmpty() && base.back().isSpace())
+        base.chop(1);
+    const QString next = base.isEmpty() ? text : base + QStringLiteral("\n\n") + text;
+    if (perceivedLength(next) > maxDraftCharacters) {
+        m_replyError = QStringLiteral("Bản nháp cùng mẫu trả lời vượt quá 4.000 ký tự.");
+        emit changed();
+        return false;
+    }
+    m_draft = next;
+    emit draftChanged();
+    return true;
+}
+
+QDateTime BranchCrmDetailState::clockNow() const
+{
+    return m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc();
+}
+
+void BranchCrmDetailState::componentComplete()
+{
+    if (!m_container || m_started)
+        return;
+    m_started = true;
+    connect(m_container, &QObject::destroyed, this, [this] {
+        m_watcher.reset();
+        if (m_download)
+            m_download->cancel();
+    });
+    rt::ProviderContainer &c = m_container->container();
+    m_clock = c.read(displayClockSourceProvider);
+    if (!m_filePicker)
+        m_filePicker = c.read(chat::chatFilePickerProvider);
+    m_stageScope = c.read(branchStageScopeProvider);
+    m_assignmentScope = c.read(branchAssignmentScopeProvider);
+    m_watcher = std::make_unique<rt::ProviderWatcher>(c, [this](rt::ProviderWatcher &w) { watch(w); });
+    m_watcher->start();
+    if (!m_scope || !BranchCrmApi::isRecordId(m_recordId))
+        close();
+    load(QPointer<BranchCrmDetailState>(this), std::nullopt);
+}
+
+void BranchCrmDetailState::watch(rt::ProviderWatcher &w)
+{
+    m_liveScope = w.watch(branchCrmScopeProvider);
+    if (m_liveScope != m_scope)
+        close();
+    const std::optional<BranchCrmScope> stage = w.watch(branchStageScopeProvider);
+    if (stage != m_stageScope) {
+        m_stageScope = stage;
+        ++m_stageGeneration;
+    }
+    const std::optional<BranchCrmScope> assignment = w.watch(branchAssignmentScopeProvider);
+    if (assignment != m_assignmentScope) {
+        m_assignmentScope = assignment;
+        ++m_assignmentGeneration;
+    }
+    if (m_expectedLeadId) {
+        const std::optional<MobileCapabilities> capabilities = w.watch(settledCapabilitiesProvider);
+        m_inboxRight = capabilities && capabilities->branchCrmBranchId && capabilities->viewInbox.value_or(false);
+        if (!m_inboxRight)
+            close();
+    }
+    m_now = w.watch(displayClockProvider);
+    m_messages.setNow(m_now);
+    emit changed();
+}
+
+void BranchCrmDetailState::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    show(std::nullopt);
+    if (m_download)
+        m_download->cancel();
+    m_pending.reset();
+    m_replyError.clear();
+    m_replyFile.reset();
+    setDraft(QString());
+    emit changed();
+}
+
+void BranchCrmDetailState::show(std::optional<BranchCrmDetail> detail)
+{
+    m_detail = std::move(detail);
+    m_messages.setMessages(m_detail ? m_detail->history.items : QList<ChatMessage>());
+    m_photos.clear();
+    if (m_detail) {
+        QHash<QString, qsizetype> place;
+        for (const ChatMessage &message : m_detail->history.items) {
+            for (const ChatAttachment &attachment : BranchCrmMessagesModel::branchAttachments(message)) {
+                if (attachment.media() != MessageMedia::image)
+                    continue;
+                const QVariantMap photo{{QStringLiteral("path"), attachment.mediaUrl},
+                                        {QStringLiteral("mimeType"), attachment.mimeType.value_or(QString())},
+                                        {QStringLiteral("staged"), false}};
+                if (const auto at = place.constFind(attachment.mediaUrl); at != place.cend()) {
+                    m_photos[*at] = photo;
+                    continue;
+                }
+                place.insert(attachment.mediaUrl, m_photos.size());
+                m_photos.append(photo);
+            }
+        }
+    }
+    emit changed();
+}
+
+std::shared_ptr<const BranchCrmApi> BranchCrmDetailState::api() const
+{
+    return m_container ? m_container->container().read(branchCrmApiProvider) : nullptr;
+}
+
+void BranchCrmDetailState::snack(const QString &text)
+{
+    if (rt::SnackBars *bars = rt::SnackBars::of(this))
+        bars->showText(text);
+}
+
+void BranchCrmDetailState::retry()
+{
+    load(QPointer<BranchCrmDetailState>(this), std::nullopt);
+}
+
+void BranchCrmDetailState::loadOlder()
+{
+    if (m_detail && m_detail->history.next)
+        load(QPointer<BranchCrmDetailState>(this), m_detail->history.next);
+}
+
+QCoro::Task<> BranchCrmDetailState::load(QPointer<BranchCrmDetailState> self, std::optional<QString> cursor)
+{
+    if (!self || !self->current() || self->m_loading || self->m_savingStage)
+        co_return;
+    if (cursor && !self->m_detail)
+        co_return;
+    self->m_loading = true;
+    self->m_error.reset();
+    if (!cursor)
+        self->show(std::nullopt);
+    emit self->changed();
+    const std::shared_ptr<const BranchCrmApi> api = self->api();
+    const BranchCrmScope scope = *self->m_scope;
+    try {
+        if (cursor) {
+            const BranchCrmHistory older = co_await api->older(scope, self->m_recordId, *cursor);
+            if (!self || !self->current())
+                co_return;
+            // The older page first, then what is shown; each id once, at its first place, with the value that came last.
+            BranchCrmDetail merged = *self->m_detail;
+            QList<ChatMessage> items = older.items;
+            QHash<QString, qsizetype> at;
+            for (qsizetype i = 0; i < items.size(); ++i)
+                at.insert(items[i]->id, i);
+            for (const ChatMessage &message : self->m_detail->history.items) {
+                if (const auto found = at.constFind(message->id); found != at.constEnd()) {
+                    items[*found] = message;
+                } else {
+                    at.insert(message->id, items.size());
+                    items.append(message);
+                }
+            }
+            merged.history.items = std::move(items);
+            merged.history.next = older.next;
+            self->show(std::move(merged));
+        } else {
+            BranchCrmDetail detail = co_await api->detail(scope, self->m_section, self->m_recordId, self->m_expectedLeadId);
+            if (self && self->current())
+                self->show(std::move(detail));
+        }
+    } catch (const rt::Exception &error) {
+        if (self && self->current()) {
+            self->show(std::nullopt);
+            self->m_error = failureOf(error);
+        }
+    }
+    if (self && self->current()) {
+        self->m_loading = false;
+        emit self->changed();
+    } else if (self) {
+        self->m_loading = false;
+    }
+}
+
+void BranchCrmDetailState::sendReply()
+{
+    sendNow(QPointer<BranchCrmDetailState>(this));
+}
+
+QCoro::Task<> BranchCrmDetailState::sendNow(QPointer<BranchCrmDetailState> self)
+{
+    const QDateTime now = self->clockNow();
+    const QString text = self->m_replyFile ? QString() : self->m_draft.trimmed();
+    if (!self->current() || self->m_sending || self->m_picking || (text.isEmpty() && !self->m_replyFile)
+        || !self->allowsReply(now))
+        co_return;
+    // The same reply sent again carries the same id, so that the server can recognise the repeat.
+    if (!self->m_pending || self->m_pending->text != text || self->m_pending->file != self->m_replyFile)
+        self->m_pending = PendingSend{text, self->m_replyFile, newClientId()};
+    const PendingSend pending = *self->m_pending;
+    self->m_sending = true;
+    self->m_replyError.clear();
+    emit self->changed();
+    const std::shared_ptr<const BranchCrmApi> api = self->api();
+    bool sent = false;
+    QString failure;
+    try {
+        co_await api->sendReply(*self->m_scope, self->m_recordId, pending.text, pending.clientMessageId, pending.file);
+        sent = true;
+    } catch (const rt::Exception &error) {
+        failure = failureOf(error).message();
+    }
+    if (!self)
+        co_return;
+    if (!self->current()) {
+        self->m_sending = false;
+        emit self->changed();
+        co_return;
+    }
+    if (sent) {
+        self->m_pending.reset();
+        if (!pending.file) {
+            // Text typed while the reply was on its way stays.
+            if (self->m_draft.trimmed() == pending.text)
+                self->setDraft(QString());
+        } else {
+            self->m_replyFile.reset();
+        }
+        self->m_sending = false;
+        co_await load(self, std::nullopt);
+    } else {
+        self->m_replyError = failure;
+    }
+    if (self) {
+        self->m_sending = false;
+        emit self->changed();
+    }
+}
+
+void BranchCrmDetailState::pickReplyFile()
+{
+    pickNow(QPointer<BranchCrmDetailState>(this));
+}
+
+bool BranchCrmDetailState::chooseReplyFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const qint64 size = info.exists() && info.isFile() ? info.size() : 0;
+    if (path.isEmpty() || size < 1 || size > BranchCrmApi::maxAttachmentBytes) {
+        m_replyError = QStringLiteral("Hãy chọn tệp hợp lệ, tối đa 25 MB.");
+        emit changed();
+        return false;
+    }
+    m_replyFile = BranchReplyFile{info.fileName(), info.absoluteFilePath(), size};
+    // A new file is a new reply.
+    m_pending.reset();
+    emit changed();
+    return true;
+}
+
+QCoro::Task<> BranchCrmDetailState::pickNow(QPointer<BranchCrmDetailState> self)
+{
+    if (!self->current() || self->m_sending || self->m_picking || !self->m_filePicker)
+        co_return;
+    self->m_picking = true;
+    self->m_replyError.clear();
+    emit self->changed();
+    try {
+        const QStringList picked = co_await self->m_filePicker(self.data(), replyExtensions);
+        if (self && self->current() && self->allowsReply(self->clockNow()) && !picked.isEmpty())
+            self->chooseReplyFile(picked.first());
+    } catch (const rt::Exception &error) {
+        if (self && self->current())
+            self->m_replyError = error.message();
+    }
+    if (self) {
+        self->m_picking = false;
+        emit self->changed();
+    }
+}
+
+void BranchCrmDetailState::removeReplyFile()
+{
+    m_replyFile.reset();
+    m_pending.reset();
+    emit changed();
+}
+
+QVariantList BranchCrmDetailState::stageChoices() const
+{
+    QVariantList choices;
+    if (!m_detail || !m_detail->stage)
+        return choices;
+    for (const auto &[stage, label] : m_detail->stage->choices)
+        choices.append(QVariantMap{{QStringLiteral("key"), stage.key()}, {QStringLiteral("label"), label}});
+    if (m_detail->canOpenConversion)
+        choices.append(QVariantMap{{QStringLiteral("key"), LeadStage::converted.key()}, {QStringLiteral("label"), QStringLiteral("Thành công")}});
+    return choices;
+}
+
+bool BranchCrmDetailState::canEditStage(int generation, const BranchStageEdit &edit) const
+{
+    return current() && generation == m_stageGeneration && stageScopeHeld() && m_detail && m_detail->stage == edit;
+}
+
+void BranchCrmDetailState::chooseStage()
+{
+    if (m_detail && m_detail->stage)
+        stageNow(QPointer<BranchCrmDetailState>(this), *m_detail->stage);
+}
+
+QCoro::Task<> BranchCrmDetailState::stageNow(QPointer<BranchCrmDetailState> self, BranchStageEdit edit)
+{
+    const int generation = self->m_stageGeneration;
+    if (self->m_stageDialogOpen || self->m_assigning || self->m_loading || self->m_savingStage
+        || !self->canEditStage(generation, edit))
+        co_return;
+    QPointer<rt::Navigator> navigator = rt::Navigator::of(self);
+    if (!navigator)
+        co_return;
+    self->m_stageDialogOpen = true;
+    rt::Route dialog = rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchStageDialog.qml")),
+                                       {{QStringLiteral("detail"), QVariant::fromValue(self.data())},
+                                        {QStringLiteral("generation"), generation}});
+    const QVariant chosen = co_await navigator->showDialog(std::move(dialog));
+    if (!self)
+        co_return;
+    const std::optional<LeadStage> stage = LeadStage::fromKey(chosen.toString());
+    if (!stage || !self->canEditStage(generation, edit)) {
+        self->m_stageDialogOpen = false;
+        co_return;
+    }
+    if (*stage == LeadStage::converted) {
+        // The success stage is never sent: it is the conversion into a candidate.
+        co_await conversionNow(self);
+        if (self)
+            self->m_stageDialogOpen = false;
+        co_return;
+    }
+    self->m_savingStage = true;
+    emit self->changed();
+    const std::shared_ptr<const BranchCrmApi> api = self->api();
+    std::optional<ApiFailure> refused;
+    try {
+        BranchCrmDetail updated = co_await api->updateStage(*self->m_scope, self->m_recordId, edit, *stage);
+        // A change of the stage right meanwhile leaves the old detail: the answer is dropped.
+        if (self && self->canEditStage(generation, edit)) {
+            self->show(std::move(updated));
+            self->snack(QStringLiteral("Đã chuyển giai đoạn Lead."));
+            emit self->recordChanged();
+        }
+    } catch (const ApiFailure &failure) {
+        refused = failure;
+    }
+    if (self)
+        self->m_savingStage = false;
+    if (refused && self && self->current()) {
+        self->snack(refused->statusCode() == 409 ? QStringLiteral("Giai đoạn Lead đã thay đổi. Đang tải lại dữ liệu ERP.")
+                                                 : refused->message());
+        emit self->changed();
+        self->m_stageDialogOpen = false;
+        co_await load(self, std::nullopt);
+    }
+    if (self) {
+        self->m_savingStage = false;
+        self->m_stageDialogOpen = false;
+        emit self->changed();
+    }
+}
+
+bool BranchCrmDetailState::canEditAssignment(int generation) const
+{
+    return current() && generation == m_assignmentGeneration && assignmentScopeHeld();
+}
+
+void BranchCrmDetailState::chooseAssignment()
+{
+    assignmentNow(QPointer<BranchCrmDetailState>(this));
+}
+
+QCoro::Task<> BranchCrmDetailState::submitAssignment(std::optional<qint64> assignee, QString reason, QString clientRequestId)
+{
+    QPointer<BranchCrmDetailState> self(this);
+    const int generation = m_assignmentDialogGeneration;
+    if (!m_assigning || !canEditAssignment(generation) || !m_detail)
+        throw BranchCrmApi::scopeFailure();
+    m_assignmentChanged = true;
+    const std::shared_ptr<const BranchCrmApi> api = this->api();
+    const BranchCrmScope scope = *m_scope;
+    const QString leadId = m_recordId;
+    co_await api->assign(scope, leadId, m_dialogAssignment, std::move(reason), std::move(clientRequestId), assignee);
+    if (!self || !self->canEditAssignment(generation))
+        throw BranchCrmApi::scopeFailure();
+}
+
+QCoro::Task<> BranchCrmDetailState::assignmentNow(QPointer<BranchCrmDetailState> self)
+{
+    const int generation = self->m_assignmentGeneration;
+    if (self->m_assigning || self->m_stageDialogOpen || self->m_loading || self->m_savingStage
+        || self->m_section != BranchCrmSection::vudar || !self->canEditAssignment(generation))
+        co_return;
+    QPointer<rt::Navigator> navigator = rt::Navigator::of(self);
+    if (!navigator)
+        co_return;
+    self->m_assigning = true;
+    self->m_assignmentChanged = false;
+    self->m_assignmentDialogGeneration = generation;
+    emit self->changed();
+    const std::shared_ptr<const BranchCrmApi> api = self->api();
+    try {
+        const BranchLeadAssignment assignment = co_await api->assignment(*self->m_scope, self->m_recordId);
+        if (!self)
+            co_return;
+        if (!self->canEditAssignment(generation)) {
+            self->m_assigning = false;
+            emit self->changed();
+            co_return;
+        }
+        self->m_dialogAssignment = assignment;
+        QVariantList candidates;
+        for (const auto &[id, name] : assignment.candidates) {
+            if (id != assignment.assignee)
+                candidates.append(QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
+        }
+        rt::Route dialog = rt::Route::page(
+            QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchAssignmentDialog.qml")),
+            {{QStringLiteral("detail"), QVariant::fromValue(self.data())},
+             {QStringLiteral("generation"), generation},
+             {QStringLiteral("currentAssignee"), assignment.assignee ? QVariant(*assignment.assignee) : QVariant()},
+             {QStringLiteral("candidates"), candidates}});
+        rt::DialogOptions options;
+        options.dismissible = false;
+        const QVariant confirmed = co_await navigator->showDialog(std::move(dialog), options);
+        if (!self)
+            co_return;
+        if (!self->current()) {
+            self->m_assigning = false;
+            emit self->changed();
+            co_return;
+        }
+        if (confirmed.toBool() && self->canEditAssignment(generation))
+            self->snack(QStringLiteral("Đã cập nhật người phụ trách Lead."));
+        if (self->m_assignmentChanged) {
+            emit self->recordChanged();
+            self->m_assigning = false;
+            co_await load(self, std::nullopt);
+        }
+    } catch (const ApiFailure &failure) {
+        if (self && self->canEditAssignment(generation))
+            self->snack(failure.message());
+    }
+    if (self) {
+        self->m_assigning = false;
+        emit self->changed();
+    }
+}
+
+void BranchCrmDetailState::openAttachment(const QString &path, const QString &mimeType, const QString &name)
+{
+    if (!current() || m_download || !BranchCrmApi::isAttachmentPath(path) || mimeType.isEmpty())
+        return;
+    ChatAttachment attachment;
+    attachment.mediaUrl = path;
+    attachment.mimeType = mimeType;
+    attachment.originalName = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+    if (attachment.media() == MessageMedia::image) {
+        qsizetype start = -1;
+        for (qsizetype row = 0; row < m_photos.size() && start < 0; ++row) {
+            if (m_photos.at(row).toMap().value(QStringLiteral("path")).toString() == path)
+                start = row;
+        }
+        rt::Navigator *navigator = rt::Navigator::of(this);
+        if (navigator && start >= 0)
+            navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchPhotoViewer.qml")),
+                                            {{QStringLiteral("container"), QVariant::fromValue(m_container.data())},
+                                             {QStringLiteral("scope"), scopeMap()},
+                                             {QStringLiteral("photos"), m_photos},
+                                             {QStringLiteral("startIndex"), int(start)}}));
+        return;
+    }
+    openAttachmentNow(QPointer<BranchCrmDetailState>(this), std::move(attachment));
+}
+
+void BranchCrmDetailState::openAttachmentOf(const QString &messageId, int index)
+{
+    if (!m_detail)
+        return;
+    for (const ChatMessage &message : m_detail->history.items) {
+        if (message->id != messageId)
+            continue;
+        const QList<ChatAttachment> shown = BranchCrmMessagesModel::branchAttachments(message);
+        if (index < 0 || index >= shown.size())
+            return;
+        const ChatAttachment &attachment = shown.at(index);
+        openAttachment(attachment.mediaUrl, attachment.mimeType.value_or(QString()), attachment.originalName.value_or(QString()));
+        return;
+    }
+}
+
+QCoro::Task<> BranchCrmDetailState::openAttachmentNow(QPointer<BranchCrmDetailState> self, ChatAttachment attachment)
+{
+    const rt::CancelToken token;
+    self->m_download = token;
+    emit self->changed();
+    const std::shared_ptr<const BranchCrmApi> api = self->api();
+    const BranchCrmScope scope = *self->m_scope;
+    const AttachmentOpener::Authorization authorized = [self, token] { return self && self->current() && !token.isCancelled(); };
+    const AttachmentOpener::ScopedDownloader download = [api, scope, attachment, authorized, token](QString, SessionScope) {
+        if (!authorized())
+            throw BranchCrmApi::scopeFailure();
+        return api->readAttachment(scope, attachment, token);
+    };
+    const AttachmentOpener opener = AttachmentOpener::fromApi(self->m_container->container().read(apiClientProvider).get(),
+                                                              download, authorized);
+    try {
+        co_await opener.open(attachment.mimeType.value_or(QString()), attachment.originalName, attachment.mediaUrl);
+    } catch (const rt::Exception &error) {
+        if (self && self->current())
+            self->snack(QStringLiteral("Không thể mở tệp: ") + error.message());
+    }
+    if (self) {
+        self->m_download.reset();
+        emit self->changed();
+    }
+}
+
+bool BranchCrmDetailState::templatesAllowed() const
+{
+    return current() && quickReplies() && allowsReply(clockNow());
+}
+
+void BranchCrmDetailState::openTemplates()
+{
+    if (!templatesAllowed() || m_sending || m_picking)
+        return;
+    if (rt::Navigator *navigator = rt::Navigator::of(this))
+        navigator->showDialog(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchTemplateDialog.qml")),
+                                              {{QStringLiteral("detail"), QVariant::fromValue(this)}}));
+}
+
+void BranchCrmDetailState::loadTemplates(const QString &search)
+{
+    templatesNow(QPointer<BranchCrmDetailState>(this), search);
+}
+
+void BranchCrmDetailState::useTemplate(int row)
+{
+    if (row >= 0 && row < m_templateList.size())
+        useTemplateNow(QPointer<BranchCrmDetailState>(this), m_templateList.at(row));
+}
+
+QCoro::Task<> BranchCrmDetailState::templatesNow(QPointer<BranchCrmDetailState> self, QString search)
+{
+    if (!self->templatesAllowed())
+        co_return;
+    const int generation = ++self->m_templatesGeneration;
+    self->m_templatesStatus = QStringLiteral("loading");
+    emit self->changed();
+    const std::shared_ptr<const BranchCrmApi> api = self->api();
+    QList<QuickReply> replies;
+    bool failed = false;
+    try {
+        replies = co_await api->replyTemplates(*self->m_scope, self->m_recordId, search);
+    } catch (const rt::Exception &) {
+        failed = true;
+    }
+    if (!self || generation != self->m_templatesGeneration || !self->current())
+        co_return;
+    self->m_templateList = failed ? QList<QuickReply>() : replies;
+    self->m_templates.clear();
+    for (const QuickReply &reply : self->m_templateList) {
+        auto *item = new QStandardItem;
+        item->setData(reply.title.isEmpty() ? reply.shortcut : reply.title, Qt::UserRole + 1);
+        item->setData(reply.body, Qt::UserRole + 2);
+        self->m_templates.appendRow(item);
+    }
+    self->m_templatesStatus = failed ? QStringLiteral("error") : QStringLiteral("ready");
+    emit self->changed();
+}
+
+QCoro::Task<> BranchCrmDetailState::useTemplateNow(QPointer<BranchCrmDetailState> self, QuickReply reply)
+{
+    if (!self->templatesAllowed())
+        co_return;
+    const std::shared_ptr<const BranchCrmApi> api = self->api();
+    QString text;
+    try {
+        text = co_await api->useReplyTemplate(*self->m_scope, self->m_recordId, reply);
+    } catch (const rt::Exception &error) {
+        if (self && self->current()) {
+            self->m_replyError = error.message();
+            emit self->changed();
+        }
+        co_return;
+    }
+    // The reply window may have closed while the template was being filled.
+    if (self && self->templatesAllowed() && self->insertTemplateText(text))
+        emit self->templateInserted();
+}
+
+void BranchCrmDetailState::contact(const QString &kind)
+{
+    if (!current() || m_contacting || !isLead())
+        return;
+    contactNow(QPointer<BranchCrmDetailState>(this), kind, leadPhone());
+}
+
+QCoro::Task<> BranchCrmDetailState::contactNow(QPointer<BranchCrmDetailState> self, QString kind, QString phone)
+{
+    // The lead is read again, so that a number changed meanwhile is never dialled.
+    const auto stillCurrent = [&self] {
+        if (!self || !self->current())
+            return false;
+        rt::Navigator *navigator = rt::Navigator::of(self);
+        const std::optional<rt::RouteId> route = rt::Navigator::routeOf(self);
+        return !navigator || !route || navigator->isCurrent(*route);
+    };
+    if (!stillCurrent())
+        co_return;
+    self->m_contacting = true;
+    emit self->changed();
+    const std::shared_ptr<const BranchCrmApi> api = self->api();
+    QString message;
+    try {
+        const BranchCrmDetail fresh = co_await api->detail(*self->m_scope, BranchCrmSection::vudar, self->m_recordId);
+        if (!stillCurrent()) {
+            if (self) {
+                self->m_contacting = false;
+                emit self->changed();
+            }
+            co_return;
+        }
+        if (!fresh.lead)
+            throw BranchCrmApi::scopeFailure();
+        if ((*fresh.lead)->phone.value_or(QString()) != phone || phone.isEmpty()) {
+            message = QStringLiteral("SĐT đã thay đổi. Làm mới Lead rồi thử lại.");
+        } else {
+            const QUrl link = kind == u"zalo" ? InboxScreenState::zaloLink(phone) : QUrl(QStringLiteral("tel:") + phone);
+            if (!QDesktopServices::openUrl(link))
+                message = QStringLiteral("Không mở được ") + (kind == u"zalo" ? QStringLiteral("zalo") : QStringLiteral("gọi điện"))
+                          + u'.';
+        }
+    } catch (const rt::Exception &) {
+        message = QStringLiteral("Không mở được liên hệ. Vui lòng thử lại.");
+    }
+    if (!self)
+        co_return;
+    self->m_contacting = false;
+    emit self->changed();
+    if (!message.isEmpty() && stillCurrent())
+        self->snack(message);
+}
+
+void BranchCrmDetailState::openConversation()
+{
+    if (!conversationShown() || !current())
+        return;
+    openBranchCrmConversation(this, m_container, *m_scope, *(*m_detail->lead)->conversationId, m_recordId);
+}
+
+} // namespace vudar::inbox
