@@ -111,9 +111,13 @@ QCoro::Task<void> FreedesktopNotifications::showNow(std::shared_ptr<FreedesktopN
     hints.insert(QStringLiteral("desktop-entry"), self->m_settings.appId);
     if (notification.style == NotificationStyle::richConversation)
         hints.insert(QStringLiteral("category"), QStringLiteral("im.received"));
+    // The summary is plain text by the protocol; a server with "body-markup" reads the body as
+    // markup, where a customer's "<img src=…>" would be fetched: it gets the text escaped.
+    const QString body = self->m_capabilities.contains(QStringLiteral("body-markup")) ? notification.body.toHtmlEscaped()
+                                                                                       : notification.body;
     QDBusMessage message = call(QStringLiteral("Notify"));
     message << self->m_settings.appName << self->m_serverIds.value(notification.id, 0u) << QString() << notification.title
-            << notification.body << actions << hints << -1;
+            << body << actions << hints << -1;
     const QDBusMessage reply = co_await self->m_bus.asyncCall(message);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         throw rt::StateError(QStringLiteral("The notification service refused the notification"));

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void withoutAServerItIsQuietlyUnavailable();
     void showsReplacesAndReportsActions();
     void refusesWhatItCannotDo();
+    void outsideTextIsShownAsTyped_data();
+    void outsideTextIsShownAsTyped();
 
 private:
     void startServer() { QVERIFY(m_server.start()); }
@@ -118,6 +120,35 @@ void DesktopNotificationsDbusTest::refusesWhatItCannotDo()
     waitForTask(notifications->show(rich));
     // A server without actions gets none.
     QVERIFY(m_server.notified.last().actions.isEmpty());
+}
+
+void DesktopNotificationsDbusTest::outsideTextIsShownAsTyped_data()
+{
+    QTest::addColumn<QStringList>("capabilities");
+    QTest::addColumn<QString>("body");
+    const QString markup = QStringLiteral("<b>x</b><img src=\"http://127.0.0.1:9/probe.png\"> & co");
+    QTest::newRow("plain body") << QStringList{QStringLiteral("body")} << markup;
+    // A server that reads markup in the body gets it escaped, so it shows what was typed.
+    QTest::newRow("markup body") << QStringList{QStringLiteral("body"), QStringLiteral("body-markup")}
+                                 << QStringLiteral("&lt;b&gt;x&lt;/b&gt;&lt;img src=&quot;http://127.0.0.1:9/probe.png&quot;&gt; &amp; co");
+}
+
+void DesktopNotificationsDbusTest::outsideTextIsShownAsTyped()
+{
+    QFETCH(QStringList, capabilities);
+    QFETCH(QString, body);
+    startServer();
+    m_server.capabilities = capabilities;
+    auto notifications = std::make_shared<plugins::FreedesktopNotifications>();
+    QVERIFY(waitForTask(notifications->initialize(desktopSettings(), {})));
+    LocalNotification toast;
+    toast.id = 9;
+    toast.title = QStringLiteral("<b>x</b> Lan");
+    toast.body = QStringLiteral("<b>x</b><img src=\"http://127.0.0.1:9/probe.png\"> & co");
+    waitForTask(notifications->show(toast));
+    // The summary is plain text for every server.
+    QCOMPARE(m_server.notified.last().summary, QStringLiteral("<b>x</b> Lan"));
+    QCOMPARE(m_server.notified.last().body, body);
 }
 
 QTEST_GUILESS_MAIN(DesktopNotificationsDbusTest)

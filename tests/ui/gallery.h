@@ -125,6 +125,40 @@ inline QString screensDir()
     return qEnvironmentVariable("VUDAR_SCREENS_DIR");
 }
 
+// When VUDAR_MARKUP_PROBE_PORT names a loopback port, the run shows markup in front of every text
+// the fake server serves, an image on that port in it, and every picture checks that no text item
+// reads it (the image would be fetched from the port); 0 otherwise.
+inline quint16 markupProbePort()
+{
+    return quint16(qEnvironmentVariableIntValue("VUDAR_MARKUP_PROBE_PORT"));
+}
+inline QString markupProbe(quint16 port)
+{
+    return QStringLiteral("<b>x</b><img src=\"http://127.0.0.1:%1/probe.png\">").arg(port);
+}
+
+// Text items below `root` (shown or not, popups included) whose text holds markup and that do
+// not read it as plain text.
+inline QStringList formattedTexts(QQuickItem *root)
+{
+    QStringList found;
+    QList<QQuickItem *> queue{root};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        queue.append(item->childItems());
+        if (!item->inherits("QQuickText") && !item->inherits("QQuickTextEdit"))
+            continue;
+        const QString text = item->property("text").toString();
+        // Text.PlainText and TextEdit.PlainText are both 0.
+        if (text.contains(u"<b>") && item->property("textFormat").toInt() != 0)
+            found << QStringLiteral("%1 (%2, in %3): %4")
+                         .arg(item->objectName(), QString::fromLatin1(item->metaObject()->className()),
+                              item->parentItem() ? QString::fromLatin1(item->parentItem()->metaObject()->className()) : QString(),
+                              text.left(80));
+    }
+    return found;
+}
+
 // What the file pickers answer in the gallery: none unless a screen's visit says.
 inline QStringList galleryPickedFiles;
 inline QCoro::Task<QStringList> galleryFilePicker(QObject *, QStringList)
@@ -173,7 +207,10 @@ struct Gallery {
         demo::ServerOptions options;
         options.seedPath = QStringLiteral(VUDAR_FAKE_SERVER_SEED);
         options.conversations = 80;
-        return std::make_unique<demo::DemoServer>(options);
+        auto server = std::make_unique<demo::DemoServer>(options);
+        if (const quint16 probe = markupProbePort())
+            server->setTextPrefix(markupProbe(probe));
+        return server;
     }
 
     // The window is made active too: shortcuts only reach the active window, and an X display
@@ -270,6 +307,31 @@ struct Gallery {
         h.waitForFrame();
     }
 
+    // No text item of the window reads markup, the open drop-down lists' included: each shown
+    // drop-down is opened and closed again.
+    void checkPlain(const QString &name)
+    {
+        const QStringList formatted = formattedTexts(h.window()->contentItem());
+        QVERIFY2(formatted.isEmpty(), qPrintable(name + QStringLiteral(": ") + formatted.join(u'\n')));
+        QList<QQuickItem *> combos;
+        firstShown(h.window()->contentItem(), [&](QQuickItem *item) {
+            if (item->inherits("QQuickComboBox") && item->isEnabled() && item->property("count").toInt() > 0)
+                combos << item;
+            return false;
+        });
+        for (QQuickItem *combo : combos) {
+            auto *popup = combo->property("popup").value<QObject *>();
+            QVERIFY(popup);
+            QMetaObject::invokeMethod(popup, "open");
+            QTRY_VERIFY(popup->property("opened").toBool());
+            QVERIFY(h.waitForFrame());
+            const QStringList listed = formattedTexts(h.window()->contentItem());
+            QVERIFY2(listed.isEmpty(), qPrintable(QStringLiteral("%1 (%2 open): %3").arg(name, combo->objectName(), listed.join(u'\n'))));
+            QMetaObject::invokeMethod(popup, "close");
+            QTRY_VERIFY(!popup->property("visible").toBool());
+        }
+    }
+
     // The screen as it is now, in light then dark: every control named, and a picture of each
     // (`name`-light.png, `name`-dark.png) in VUDAR_SCREENS_DIR when set.
     void shoot(const QString &name)
@@ -279,6 +341,8 @@ struct Gallery {
         if (QObject *tip = h.engine().property("_q_QQuickToolTip").value<QObject *>())
             QTRY_VERIFY(!tip->property("visible").toBool());
         settle();
+        if (markupProbePort())
+            checkPlain(name);
         for (const auto brightness : {Brightness::Light, Brightness::Dark}) {
             SystemBrightness::instance()->setOverride(brightness);
             pumpEvents();

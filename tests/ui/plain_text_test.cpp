@@ -1,13 +1,16 @@
 // Server texts with markup in them: every name, title, summary, message and file name of the
 // sample data starts with an image pointed at the fake server and a bold word. The screens that
 // show them must fetch no image and format nothing: each text item that holds such a text reads it
-// as plain text.
+// as plain text. The whole screen gallery runs once more the same way, over every account.
 
 #include "support/fake_server/chat_samples.h"
 #include "runtime/navigator.h"
 #include "ui/gallery.h"
 
+#include <QProcess>
 #include <QQmlComponent>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace vudar;
 using namespace vudar::testing;
@@ -70,28 +73,6 @@ void markUp(demo::DemoData &data, const QString &markup)
     }
 }
 
-// Text items below `root` (shown or not, popups included) whose text holds markup and that do
-// not read it as plain text.
-QStringList formattedTexts(QQuickItem *root)
-{
-    QStringList found;
-    QList<QQuickItem *> queue{root};
-    while (!queue.isEmpty()) {
-        QQuickItem *item = queue.takeFirst();
-        queue.append(item->childItems());
-        if (!item->inherits("QQuickText") && !item->inherits("QQuickTextEdit"))
-            continue;
-        const QString text = item->property("text").toString();
-        // Text.PlainText and TextEdit.PlainText are both 0.
-        if (text.contains(u"<b>") && item->property("textFormat").toInt() != 0)
-            found << QStringLiteral("%1 (%2, in %3): %4")
-                         .arg(item->objectName(), QString::fromLatin1(item->metaObject()->className()),
-                              item->parentItem() ? QString::fromLatin1(item->parentItem()->metaObject()->className()) : QString(),
-                              text.left(80));
-    }
-    return found;
-}
-
 } // namespace
 
 class PlainTextTest : public QObject {
@@ -152,6 +133,38 @@ Label { width: 200; height: 40; text: '%1' }
         QVERIFY(h.waitForFrame());
         QCOMPARE(formattedTexts(h.window()->contentItem()).size(), 1);
         QTRY_VERIFY(!v().server->backend().requestsTo(QStringLiteral("/x.png")).isEmpty());
+    }
+
+    // The whole screen gallery, every account's screens and open dialogs, run again with markup
+    // in front of every text the fake server serves (names, titles, messages, file names,
+    // options, checklist items), its image on a port of this test: the gallery survives, checks
+    // on every picture that no text item reads markup (the open drop-down lists' included), and
+    // nothing ever asks that port for the image.
+    void everyScreenOfEveryAccountShowsServerTextsAsTyped()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        int fetches = 0;
+        connect(&probe, &QTcpServer::newConnection, &probe, [&] {
+            while (QTcpSocket *socket = probe.nextPendingConnection()) {
+                ++fetches;
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+        QProcess gallery;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VUDAR_MARKUP_PROBE_PORT"), QString::number(probe.serverPort()));
+        gallery.setProcessEnvironment(environment);
+        gallery.setProcessChannelMode(QProcess::ForwardedChannels);
+        gallery.start(QStringLiteral(VUDAR_SCREEN_GALLERY_PATH), {});
+        QVERIFY(gallery.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return gallery.state() == QProcess::NotRunning; }, 840000));
+        QCOMPARE(gallery.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(gallery.exitCode(), 0);
+        // A fetch that reached the port while the gallery ran is counted now at the latest.
+        QCoreApplication::processEvents();
+        QCOMPARE(fetches, 0);
     }
 
     // The administrator's screens: the shell and its bell, the notification centre, the inbox

@@ -548,10 +548,15 @@ class ScreenGalleryTest : public QObject {
         v().key(Qt::Key_4, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceList")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCreateRequest")), 10000);
-        // The page opens at its top; the requests are further down.
-        STEP(scrollIntoView(visible(QStringLiteral("attendanceCreateRequest"))));
-        v().click(visible(QStringLiteral("attendanceCreateRequest")));
-        QTRY_VERIFY(visible(QStringLiteral("attendanceRequestDialog")));
+        // The page opens at its top; the requests are further down, and the sections above them
+        // may still grow while they load: scrolled to again until the press opens the form.
+        STEP(pressUntil(
+            [&]() -> QQuickItem * {
+                if (QQuickItem *create = visible(QStringLiteral("attendanceCreateRequest")); create && !onScreen(create->objectName()))
+                    scrollIntoView(create);
+                return onScreen(QStringLiteral("attendanceCreateRequest"));
+            },
+            [&] { return visible(QStringLiteral("attendanceRequestDialog")) != nullptr; }));
         QObject *form = visible(QStringLiteral("attendanceRequestDialog"))->property("form").value<QObject *>();
         QVERIFY(form);
         QMetaObject::invokeMethod(form, "selectType", Q_ARG(int, int(form->property("typeLabels").toStringList().indexOf(QStringLiteral("Nghỉ phép")))));

@@ -10,7 +10,9 @@
 #include <QTimerEvent>
 #include <boost/json/parse.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace vudar {
 
@@ -38,6 +40,51 @@ ApiFailure MultipartForm::streamedFileChanged()
 }
 
 namespace {
+
+// A request body that can be read only once. When a kept-alive connection closes after the body
+// went out and before an answer, the HTTP stack sends the request again by itself if it can rewind
+// the body; a write could then be stored twice while the caller sees one answer. Refusing the
+// rewind makes the stack end the exchange with ContentReSendError instead. Not a QBuffer: the
+// stack rewinds those without asking the device.
+class OnceOnlyBody : public QIODevice {
+public:
+    OnceOnlyBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 count = std::min(max, qint64(m_data.size()) - pos());
+        if (count <= 0)
+            return 0;
+        std::memcpy(out, m_data.constData() + pos(), size_t(count));
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+};
+
+// A file part read once, for the same reason.
+class OnceOnlyFile : public QFile {
+public:
+    using QFile::QFile;
+    bool reset() override { return false; }
+};
+
+// Whether the HTTP stack may send the request again by itself: only reads. Every other method is
+// treated alike, keyed or not: not every endpoint honours an idempotency key, and a keyed send is
+// repeated by its own owner (the outbox) when that is safe.
+bool resendableMethod(const QByteArray &method)
+{
+    return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
 
 // A quoted-string value of Content-Disposition: quotes and backslashes escaped, line breaks and
 // other control characters dropped so a name cannot end the header.
@@ -70,14 +117,14 @@ QHttpMultiPart *MultipartForm::build(QObject *parent) const
             type = part.fileName ? QByteArrayLiteral("application/octet-stream") : QByteArrayLiteral("text/plain; charset=utf-8");
         http.setRawHeader("Content-Type", type);
         if (!part.streamPath.isEmpty()) {
-            auto *file = new QFile(part.streamPath, form);
+            auto *file = new OnceOnlyFile(part.streamPath, form);
             if (!file->open(QIODevice::ReadOnly) || file->size() != part.streamLength) {
                 delete form;
                 throw streamedFileChanged();
             }
             http.setBodyDevice(file);
         } else {
-            http.setBody(part.data);
+            http.setBodyDevice(new OnceOnlyBody(part.data, form));
         }
         form->append(http);
     }
@@ -100,12 +147,17 @@ std::optional<QByteArray> AnswerProgress::header(const QByteArray &name) const
 
 HttpError Transmission::toError() const
 {
-    if (timedOut)
-        return HttpError::timeout();
+    const bool unknown = write && requestLeft && !answered();
+    if (timedOut) {
+        HttpError error = HttpError::timeout();
+        error.outcomeUnknown = unknown;
+        return error;
+    }
     HttpError error;
     error.networkError = networkError;
     error.tooLarge = tooLarge;
     if (!answered()) {
+        error.outcomeUnknown = unknown;
         if (error.networkError == QNetworkReply::NoError)
             error.networkError = QNetworkReply::OperationCanceledError; // cut off here, by a limit or the sink
         return error;
@@ -189,6 +241,10 @@ private:
     // off; its last byte ends the send phase.
     void uploaded(qint64 sent, qint64 total)
     {
+        // An empty body reports itself sent as 0 of 0; the same report at the end of an exchange
+        // that never sent anything comes with the reply already finished.
+        if (!m_reply->isFinished() && (sent > 0 || sent == total))
+            m_result->requestLeft = true;
         if (m_progress && total > 0)
             m_progress(sent, total);
         if (m_receiving || m_reply->isFinished())
@@ -204,6 +260,7 @@ private:
     // body is: until the upload's own progress reaches its end, the send limit still counts.
     void requestSent()
     {
+        m_result->requestLeft = true;
         if (!m_uploading)
             receiving();
     }
@@ -368,7 +425,16 @@ QNetworkReply *startReply(QNetworkAccessManager *manager, OutgoingRequest &outgo
         multipart->setParent(reply);
         return reply;
     }
-    if (auto *bytes = std::get_if<QByteArray>(&outgoing.body))
+    const auto *bytes = std::get_if<QByteArray>(&outgoing.body);
+    if (!resendableMethod(method)) {
+        // A write without a body gets an empty one all the same: with no body to rewind, the
+        // stack would resend it.
+        auto *body = new OnceOnlyBody(bytes ? *bytes : QByteArray(), nullptr);
+        QNetworkReply *reply = manager->sendCustomRequest(outgoing.request, method, body);
+        body->setParent(reply);
+        return reply;
+    }
+    if (bytes)
         return manager->sendCustomRequest(outgoing.request, method, *bytes);
     if (method == "GET")
         return manager->get(outgoing.request);
@@ -386,6 +452,7 @@ QCoro::Task<Transmission> transmit(QNetworkAccessManager *manager, OutgoingReque
         result->networkError = QNetworkReply::OperationCanceledError;
         co_return *result;
     }
+    result->write = !resendableMethod(outgoing.method);
     QNetworkReply *reply = startReply(manager, outgoing);
     // Resumption is posted to this frame-owned object: never from inside the reply's signals.
     QObject resumeContext;
@@ -407,6 +474,10 @@ QCoro::Task<Transmission> transmit(QNetworkAccessManager *manager, OutgoingReque
             if (status.isValid() && !result->timedOut && !result->cutOff)
                 result->status = status.toInt();
             result->networkError = result->cutOff ? QNetworkReply::OperationCanceledError : reply->error();
+            // A resend the stack needed, or a connection closed under the exchange: the request
+            // may have been read, even one without a body to report progress on.
+            if (reply->error() == QNetworkReply::ContentReSendError || reply->error() == QNetworkReply::RemoteHostClosedError)
+                result->requestLeft = true;
             if (reader)
                 reader->take();
             else if (reply->isOpen())

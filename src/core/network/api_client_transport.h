@@ -46,8 +46,9 @@ public:
     const QList<MultipartPart> &parts() const { return m_parts; }
     bool isEmpty() const { return m_parts.isEmpty(); }
 
-    // A new form object each call, owned by `parent`. Throws streamedFileChanged() when a streamed
-    // file cannot be opened or no longer has its length.
+    // A new form object each call, owned by `parent`. Its parts cannot be read a second time, so
+    // the HTTP stack never resends the form on its own. Throws streamedFileChanged() when a
+    // streamed file cannot be opened or no longer has its length.
     QHttpMultiPart *build(QObject *parent) const;
 
     // "Tệp đã thay đổi hoặc không còn đọc được."
@@ -115,6 +116,11 @@ struct Transmission {
     bool sinkFailed = false;
     // The answer gate refused it.
     bool cutOff = false;
+    // A write (any method but GET, HEAD and OPTIONS): its body cannot be read a second time, so
+    // the HTTP stack reports a resend it needed as ContentReSendError instead of sending it twice.
+    bool write = false;
+    // The request started to leave: the server may have read it.
+    bool requestLeft = false;
 
     // An answer that arrived whole. A success status whose body ends in a network error (the
     // connection closed mid-body, a short Content-Length, a truncated chunk) is no answer: half a
@@ -122,7 +128,8 @@ struct Transmission {
     bool answered() const;
     bool successStatus() const { return status && *status >= 200 && *status <= 299; }
     bool accepted() const { return answered() && successStatus(); }
-    // The HTTP client's error for anything but an accepted answer.
+    // The HTTP client's error for anything but an accepted answer; a write that left without a
+    // whole answer is of unknown outcome.
     HttpError toError() const;
 };
 

@@ -116,8 +116,11 @@ ApiFailure ApiFailure::fromTransport(const HttpError &error)
         return *error.failure;
 
     const boost::json::object *map = error.hasAnswer() && error.body ? error.body->if_object() : nullptr;
-    if (!map)
-        return ApiFailure(QStringLiteral("Không thể kết nối máy chủ. Vui lòng thử lại."), error.status);
+    if (!map) {
+        ApiFailure failure(QStringLiteral("Không thể kết nối máy chủ. Vui lòng thử lại."), error.status);
+        failure.m_outcomeUnknown = error.outcomeUnknown && !error.hasAnswer();
+        return failure;
+    }
 
     QString message = QStringLiteral("Không thể kết nối máy chủ.");
     if (const boost::json::value *text = member(*map, "message"))

@@ -82,6 +82,9 @@ public:
 
     // A transient failure: the stored sign-in stays valid and the operation may be repeated.
     bool isRecoverable() const;
+    // A write that may have been stored although no answer says so (its request left, and the
+    // connection ended before a whole answer); nothing sends it again by itself.
+    bool outcomeUnknown() const { return m_outcomeUnknown; }
     static bool isRecoverableCode(const QString &code);
 
     QString toString() const { return message(); }
@@ -113,7 +116,7 @@ protected:
     ApiFailure(Kind kind, QString message, std::optional<int> statusCode = std::nullopt,
                std::optional<QString> code = std::nullopt);
 
-    // The flags of a queued send, held here so that they survive a copy as a plain ApiFailure.
+    // Held here so that they survive a copy as a plain ApiFailure.
     bool m_outcomeUnknown = false;
     bool m_willRetry = false;
 
@@ -132,6 +135,8 @@ struct HttpError {
     bool timedOut = false;
     // The answer's body passed the request's size limit and the transfer was cut off.
     bool tooLarge = false;
+    // A write whose request left without a whole answer coming back: the server may have acted on it.
+    bool outcomeUnknown = false;
     // The answer's HTTP status; absent without an answer.
     std::optional<int> status;
     // The decoded answer body; absent without an answer or when it is not JSON.
@@ -161,8 +166,6 @@ public:
     QueuedSendFailure(const ApiFailure &cause, bool outcomeUnknown, bool willRetry);
     QueuedSendFailure(const ApiFailure &adopted, Passkey) : ApiFailure(adopted) {}
 
-    // The server may have stored the item; nothing sends it again by itself.
-    bool outcomeUnknown() const { return m_outcomeUnknown; }
     // The entry stays queued and is sent again automatically.
     bool willRetry() const { return m_willRetry; }
     bool retryScheduled() const { return m_willRetry; }

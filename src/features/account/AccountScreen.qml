@@ -212,7 +212,7 @@ Page {
                     }
                 }
 
-                Label {
+                PlainLabel {
                     objectName: "versionText"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter

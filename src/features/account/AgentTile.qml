@@ -59,7 +59,7 @@ Pane {
                 font.pixelSize: 13
                 color: tile.connected ? AppTheme.primary : AppTheme.onSurfaceVariant
             }
-            Label {
+            PlainLabel {
                 objectName: "agentAvailability"
                 Layout.fillWidth: true
                 visible: tile.availabilityLine !== ""

@@ -107,7 +107,7 @@ Page {
                     font.pixelSize: 13
                     color: AppTheme.onSurfaceVariant
                 }
-                ComboBox {
+                PlainComboBox {
                     id: picker
                     objectName: "pagePicker"
                     Layout.fillWidth: true
@@ -142,7 +142,7 @@ Page {
                 }
             }
 
-            Label {
+            PlainLabel {
                 objectName: "noPageText"
                 visible: settings.selectedPage === ""
                 Layout.fillWidth: true
@@ -175,7 +175,7 @@ Page {
                             font.weight: FontWeights.bold
                             color: AppTheme.onSurface
                         }
-                        Label {
+                        PlainLabel {
                             objectName: "activeSubtitle"
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
@@ -203,7 +203,7 @@ Page {
                     font.weight: FontWeights.demiBold
                     color: AppTheme.onSurface
                 }
-                ComboBox {
+                PlainComboBox {
                     objectName: "modePicker"
                     Layout.fillWidth: true
                     model: settings.modeLabels
@@ -224,14 +224,14 @@ Page {
                     font.weight: FontWeights.demiBold
                     color: AppTheme.onSurface
                 }
-                Label {
+                PlainLabel {
                     objectName: "selectionCount"
                     text: settings.selectedCount + "/" + settings.staffCount + " đã chọn"
                     color: AppTheme.onSurfaceVariant
                 }
             }
 
-            Label {
+            PlainLabel {
                 objectName: "staffSummary"
                 visible: page.showSettings
                 text: settings.staffSummary
@@ -334,7 +334,7 @@ Page {
                         title: parent.title
                         subtitle: parent.employee
                     }
-                    Label {
+                    PlainLabel {
                         text: parent.time
                         font.pixelSize: 12
                         color: AppTheme.onSurfaceVariant

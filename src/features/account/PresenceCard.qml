@@ -43,7 +43,7 @@ AccountCard {
                     size: 18
                     color: AppTheme.onSecondaryContainer
                 }
-                Label {
+                PlainLabel {
                     id: chipText
                     anchors.verticalCenter: parent.verticalCenter
                     text: chip.text
@@ -94,7 +94,7 @@ AccountCard {
         AvailabilityChip { wire: "busy"; text: "Đang bận" }
     }
 
-    Label {
+    PlainLabel {
         objectName: "availabilityText"
         visible: card.presence === AccountScreenState.Known && !card.account.availabilityChoosable
         Layout.leftMargin: 8

@@ -18,8 +18,7 @@ AbstractButton {
     hoverEnabled: tappable
     Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
     Accessible.name: label + ": " + value
-    ToolTip.text: Accessible.name
-    ToolTip.visible: hovered
+    PlainToolTip { visible: chip.hovered; text: chip.Accessible.name }
     onClicked: if (tappable) chip.tapped()
 
     background: Rectangle {

@@ -108,7 +108,7 @@ Item {
                             Label { Layout.fillWidth: true; wrapMode: Text.Wrap; text: "Chỉ liên kết để đối chiếu, hệ thống không tự gộp khách hàng."; font.pixelSize: 12; color: AppTheme.onTertiaryContainer }
                         }
                     }
-                    ComboBox {
+                    PlainComboBox {
                         objectName: "lead360Stage"
                         Layout.fillWidth: true
                         enabled: root.s.canEdit && !root.s.saving

@@ -60,7 +60,7 @@ Pane {
                     field: root.editor.groupField
                     label: "Nhóm"
                 }
-                ComboBox {
+                PlainComboBox {
                     id: scopeBox
                     objectName: "quickReplyScope"
                     Layout.fillWidth: true
@@ -74,7 +74,7 @@ Pane {
                         root.editor.visibility = currentValue
                         currentIndex = indexOfValue(root.editor.visibility)
                     }
-                    delegate: ItemDelegate {
+                    delegate: PlainItemDelegate {
                         required property var modelData
                         width: ListView.view ? ListView.view.width : 200
                         text: modelData.label

@@ -85,7 +85,7 @@ Pane {
             color: AppTheme.onSurfaceVariant
         }
 
-        Button {
+        PlainButton {
             objectName: "pushCardAction"
             visible: !push.connected
             flat: true
@@ -129,7 +129,7 @@ Pane {
                         Accessible.name: text
                         onTriggered: push.showTestNotification()
                     }
-                    MenuItem {
+                    PlainMenuItem {
                         objectName: "pushCardMenuAction"
                         visible: push.connected
                         height: visible ? implicitHeight : 0

@@ -61,7 +61,7 @@ Rectangle {
                 Layout.fillWidth: true
                 property int version: root.sheet.stageFieldVersion
                 onVersionChanged: { active = false; active = true }
-                sourceComponent: ComboBox {
+                sourceComponent: PlainComboBox {
                     objectName: "leadDetailStageField"
                     enabled: root.sheet.stageEnabled
                     model: root.sheet.stageLabels

@@ -25,7 +25,6 @@ Rectangle {
         font.weight: Font.Bold
         color: AppTheme.dark ? Qt.tint(pill.base, Qt.rgba(1, 1, 1, 0.52)) : Qt.tint(pill.base, Qt.rgba(0, 0, 0, 0.27))
     }
-    ToolTip.text: label
-    ToolTip.visible: hover.hovered
+    PlainToolTip { visible: hover.hovered; text: pill.label }
     HoverHandler { id: hover }
 }

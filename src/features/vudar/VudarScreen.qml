@@ -134,6 +134,7 @@ Item {
                 }
                 contentItem: Text {
                     id: chipText
+                    textFormat: Text.PlainText
                     text: chip.text
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

@@ -4,7 +4,11 @@
 #include "support/fake_server/routes.h"
 #include "support/fake_server/session_registry.h"
 
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
 #include <cstdio>
+#include <set>
 
 namespace vudar::testing::demo {
 
@@ -97,6 +101,57 @@ void DemoServer::open(QByteArray method, const QString &pattern, OpenHandler han
                              std::move(condition), false, {}, std::move(handler)});
 }
 
+namespace {
+
+// The members whose text a screen shows as it comes; ids, codes, times and addresses are left.
+bool readableKey(std::string_view key)
+{
+    static const std::set<std::string_view> keys{
+        "name", "title", "summary", "body", "text", "message", "label", "description", "reason", "report", "item",
+        "original_name", "file_name", "filename", "caption", "subtitle", "address", "campaign", "job_need",
+        "last_message_preview", "review_note", "evidence_text", "interested_company", "status_label",
+        "request_label", "request_type_label", "user_name", "branch_name", "assignee_name", "worker_name",
+        "department_name", "company_name", "channel_name", "author_name", "display_name", "customer_name",
+        "subject_display_name", "stage_name", "inbox_stage_name", "site_name", "source_name", "position_name",
+        "page_name", "owner_name", "group_name", "creator_name", "contact_name", "connector_name", "assigned_name",
+        "area_name"};
+    return keys.contains(key);
+}
+
+// Lists of texts shown one by one.
+bool readableListKey(std::string_view key)
+{
+    return key == "checklist" || key == "options" || key == "labels" || key == "items";
+}
+
+void prefixTexts(boost::json::value &value, const boost::json::string &prefix)
+{
+    if (value.is_array()) {
+        for (boost::json::value &item : value.get_array())
+            prefixTexts(item, prefix);
+        return;
+    }
+    if (!value.is_object())
+        return;
+    for (auto &member : value.get_object()) {
+        boost::json::value &v = member.value();
+        if (v.is_string() && readableKey(member.key())) {
+            v = boost::json::string(prefix).append(v.get_string());
+        } else if (v.is_array() && readableListKey(member.key())) {
+            for (boost::json::value &item : v.get_array()) {
+                if (item.is_string())
+                    item = boost::json::string(prefix).append(item.get_string());
+                else
+                    prefixTexts(item, prefix);
+            }
+        } else {
+            prefixTexts(v, prefix);
+        }
+    }
+}
+
+} // namespace
+
 Response DemoServer::dispatch(const RecordedRequest &request)
 {
     Response response;
@@ -104,6 +159,14 @@ Response DemoServer::dispatch(const RecordedRequest &request)
         response = answer(request);
     } catch (const std::exception &e) {
         response = failure(500, "server_error", QStringLiteral("Máy chủ thử gặp lỗi: ") + QString::fromUtf8(e.what()));
+    }
+    if (!m_textPrefix.isEmpty() && !response.body.isEmpty() && (response.body.front() == '{' || response.body.front() == '[')) {
+        boost::system::error_code error;
+        boost::json::value answer = boost::json::parse(std::string_view(response.body.constData(), size_t(response.body.size())), error);
+        if (!error) {
+            prefixTexts(answer, jsonText(m_textPrefix));
+            response.body = QByteArray::fromStdString(boost::json::serialize(answer));
+        }
     }
     if (m_options.logRequests) {
         std::printf("%s %s %d\n", request.method.constData(), qPrintable(request.path), response.status);

@@ -63,6 +63,9 @@ public:
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
     // A test's own clock, for what the server answers about "now" (today's attendance, its month).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // While set, every text of a JSON answer that a person reads (names, titles, messages, file
+    // names, options, checklist items) starts with it: for tests of how screens show outside text.
+    void setTextPrefix(QString prefix) { m_textPrefix = std::move(prefix); }
     // While paused every request but the control ones is answered 503, as a backend that is down.
     void setPaused(bool paused) { m_paused = paused; }
     bool paused() const { return m_paused; }
@@ -121,6 +124,7 @@ private:
     QTimer m_customerTimer;
     bool m_paused = false;
     std::function<QDateTime()> m_clock;
+    QString m_textPrefix;
 };
 
 } // namespace vudar::testing::demo

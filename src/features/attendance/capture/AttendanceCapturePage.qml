@@ -63,7 +63,7 @@ Page {
                 color: AppTheme.onSurfaceVariant
             }
 
-            Label {
+            PlainLabel {
                 objectName: "attendanceCaptureMessage"
                 visible: capture.online && capture.message !== ""
                 Layout.fillWidth: true
@@ -83,7 +83,7 @@ Page {
                     font.weight: FontWeights.medium
                     color: AppTheme.onSurface
                 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: capture.consentText
                     wrapMode: Text.Wrap
@@ -130,7 +130,7 @@ Page {
                 Layout.fillWidth: true
                 spacing: 8
                 ProgressBar { Layout.fillWidth: true; indeterminate: true }
-                Label {
+                PlainLabel {
                     objectName: "attendanceCaptureProgress"
                     Layout.fillWidth: true
                     text: capture.progressText

@@ -88,7 +88,7 @@ TopRestingList {
         Card {
             objectName: "attendanceSummary"
                 Label { text: "Tổng hợp tháng"; font.weight: FontWeights.medium; color: AppTheme.onSurface }
-                Label {
+                PlainLabel {
                     objectName: "attendanceSummaryLine"
                     text: list.pageState.summaryLine
                     color: AppTheme.onSurfaceVariant
@@ -107,7 +107,7 @@ TopRestingList {
                     icon.source: AppIcons.source("camera")
                     onClicked: list.pageState.openCapture()
                 }
-                Label {
+                PlainLabel {
                     objectName: "attendanceCheckInHint"
                     visible: list.pageState.showCapture
                     Layout.fillWidth: true

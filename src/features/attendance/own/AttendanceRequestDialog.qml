@@ -45,13 +45,13 @@ Pane {
     contentItem: ColumnLayout {
         spacing: 12
 
-        Label {
+        PlainLabel {
             text: dialog.form.revoked ? "Yêu cầu chấm công" : "Tạo yêu cầu chấm công"
             font.pixelSize: 22
             color: AppTheme.onSurface
         }
 
-        Label {
+        PlainLabel {
             objectName: "attendanceRequestRevoked"
             visible: dialog.form.revoked
             Layout.fillWidth: true
@@ -75,7 +75,7 @@ Pane {
                 enabled: !dialog.form.sending
 
                 Label { text: "Loại yêu cầu"; color: AppTheme.onSurfaceVariant }
-                ComboBox {
+                PlainComboBox {
                     objectName: "attendanceRequestType"
                     Layout.fillWidth: true
                     model: dialog.form.typeLabels
@@ -85,7 +85,7 @@ Pane {
                 }
 
                 Label { visible: dialog.form.showLeaveKind; text: "Loại nghỉ"; color: AppTheme.onSurfaceVariant }
-                ComboBox {
+                PlainComboBox {
                     objectName: "attendanceLeaveKind"
                     visible: dialog.form.showLeaveKind
                     Layout.fillWidth: true
@@ -96,7 +96,7 @@ Pane {
                 }
 
                 Label { visible: dialog.form.showPeriod; text: "Thời gian nghỉ"; color: AppTheme.onSurfaceVariant }
-                ComboBox {
+                PlainComboBox {
                     objectName: "attendanceLeavePeriod"
                     visible: dialog.form.showPeriod
                     Layout.fillWidth: true
@@ -167,7 +167,7 @@ Pane {
                             dialog.form.reason = text
                     }
                 }
-                Label {
+                PlainLabel {
                     objectName: "attendanceRequestReasonError"
                     visible: dialog.form.reasonError !== ""
                     text: dialog.form.reasonError
@@ -227,8 +227,8 @@ Pane {
         contentItem: RowLayout {
             spacing: 12
             AppIcon { iconName: row.iconName; size: 20; color: AppTheme.onSurfaceVariant }
-            Label { Layout.fillWidth: true; text: row.label; color: AppTheme.onSurface }
-            Label { objectName: row.objectName + "Value"; text: row.value; color: AppTheme.onSurface }
+            PlainLabel { Layout.fillWidth: true; text: row.label; color: AppTheme.onSurface }
+            PlainLabel { objectName: row.objectName + "Value"; text: row.value; color: AppTheme.onSurface }
         }
         onClicked: row.activated()
     }

@@ -24,7 +24,7 @@ ColumnLayout {
             font.weight: FontWeights.medium
             color: AppTheme.onSurface
         }
-        ComboBox {
+        PlainComboBox {
             objectName: "attendanceStatusFilter"
             visible: section.pageState.showStatusFilter
             enabled: !section.pageState.busy
@@ -81,7 +81,7 @@ ColumnLayout {
             Accessible.name: text
             onClicked: section.pageState.pageStep(-1)
         }
-        Label { objectName: "attendancePageNumber"; text: "Trang " + section.pageState.page; color: AppTheme.onSurface }
+        PlainLabel { objectName: "attendancePageNumber"; text: "Trang " + section.pageState.page; color: AppTheme.onSurface }
         Button {
             objectName: "attendanceNextPage"
             enabled: section.pageState.canPageNext

@@ -161,7 +161,7 @@ FocusScope {
                     ToolTip.text: "Tháng trước"
                     onClicked: page.monthStep(-1)
                 }
-                Label {
+                PlainLabel {
                     objectName: "attendanceMonthTitle"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter

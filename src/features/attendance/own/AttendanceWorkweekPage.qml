@@ -104,8 +104,8 @@ Page {
         Layout.fillWidth: true
         spacing: 2
         Item { implicitHeight: 6 }
-        Label { Layout.leftMargin: 16; text: parent.title; font.weight: FontWeights.medium; color: AppTheme.onSurface }
-        Label {
+        PlainLabel { Layout.leftMargin: 16; text: parent.title; font.weight: FontWeights.medium; color: AppTheme.onSurface }
+        PlainLabel {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.fillWidth: true

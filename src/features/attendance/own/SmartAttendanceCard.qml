@@ -29,8 +29,8 @@ Rectangle {
         width: card.width - 32
         spacing: 6
         Label { text: "Chấm công hôm nay"; font.weight: FontWeights.medium; color: AppTheme.onSurface }
-        Label { objectName: "smartAttendanceStatus"; text: today.statusLine; color: AppTheme.onSurface }
-        Label { objectName: "smartAttendanceTimes"; text: today.timesLine; color: AppTheme.onSurfaceVariant }
+        PlainLabel { objectName: "smartAttendanceStatus"; text: today.statusLine; color: AppTheme.onSurface }
+        PlainLabel { objectName: "smartAttendanceTimes"; text: today.timesLine; color: AppTheme.onSurfaceVariant }
         Label {
             visible: today.historicalGps
             Layout.fillWidth: true
@@ -50,7 +50,7 @@ Rectangle {
             container: card.container
         }
         ProgressBar { Layout.fillWidth: true; visible: today.loading; indeterminate: true }
-        Label {
+        PlainLabel {
             objectName: "smartAttendanceError"
             visible: today.error !== ""
             Layout.fillWidth: true

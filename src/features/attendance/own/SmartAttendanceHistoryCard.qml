@@ -42,7 +42,7 @@ Loader {
                     Layout.fillWidth: true
                     spacing: 2
                     Label { text: "Lịch sử GPS tự động"; font.weight: FontWeights.medium; color: AppTheme.onSurface }
-                    Label {
+                    PlainLabel {
                         objectName: "smartAttendanceHistorySubtitle"
                         visible: text !== ""
                         text: history.mode === SmartAttendanceHistoryCardState.Empty
@@ -99,7 +99,7 @@ Loader {
                         Layout.topMargin: 6
                         Layout.bottomMargin: 6
                         spacing: 2
-                        Label { text: day.title; font.weight: FontWeights.medium; color: AppTheme.onSurface }
+                        PlainLabel { text: day.title; font.weight: FontWeights.medium; color: AppTheme.onSurface }
                         Label {
                             Layout.fillWidth: true
                             text: day.text

@@ -41,7 +41,7 @@ Item {
                 spacing: 8
 
                 PlainLabel { text: "Chi nhánh"; color: AppTheme.onSurfaceVariant }
-                ComboBox {
+                PlainComboBox {
                     id: branchChoice
                     objectName: "attendanceSettingsBranch"
                     // Made anew when the form puts the choice back to the current branch.

@@ -85,7 +85,7 @@ Page {
             width: list.width
             spacing: 8
             Item { implicitHeight: 4 }
-            ComboBox {
+            PlainComboBox {
                 objectName: "branchQueueStatus"
                 Layout.leftMargin: 16
                 Layout.preferredWidth: 260

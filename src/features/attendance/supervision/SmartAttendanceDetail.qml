@@ -269,8 +269,7 @@ Page {
                     visible: card.event.hasMap === true
                     icon.source: AppIcons.source("location")
                     Accessible.name: "Mở Google Maps · " + (card.event.title || "")
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Mở Google Maps · " + (card.event.title || "")
+                    PlainToolTip { visible: parent.hovered; text: "Mở Google Maps · " + (card.event.title || "") }
                     onClicked: day.openMap(card.event.slot)
                 }
             }

@@ -123,7 +123,7 @@ Page {
                 visible: map.loading
                 indeterminate: true
             }
-            ComboBox {
+            PlainComboBox {
                 id: branchChoice
                 objectName: "teamMapBranch"
                 visible: map.showBranchChoice
@@ -191,8 +191,7 @@ Page {
                         height: 46
                         Material.background: selected ? AppTheme.primary : AppTheme.primaryContainer
                         Accessible.name: tip
-                        ToolTip.visible: hovered
-                        ToolTip.text: tip
+                        PlainToolTip { visible: parent.hovered; text: parent.tip }
                         contentItem: PlainLabel {
                             text: area.number
                             font.weight: FontWeights.bold

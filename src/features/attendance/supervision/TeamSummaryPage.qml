@@ -180,7 +180,7 @@ Page {
                     onClicked: report.monthStep(1)
                 }
             }
-            ComboBox {
+            PlainComboBox {
                 objectName: "teamSummaryBranch"
                 visible: report.branchNames.length > 0
                 Layout.leftMargin: 16
@@ -312,7 +312,6 @@ Page {
             color: AppTheme.outline
         }
         HoverHandler { id: hover }
-        ToolTip.visible: hover.hovered
-        ToolTip.text: tip
+        PlainToolTip { visible: hover.hovered; text: tip }
     }
 }

@@ -29,7 +29,7 @@ Pane {
             visible: card.title !== ""
             spacing: 8
             AppIcon { iconName: card.iconName; size: 20; color: AppTheme.primary; visible: card.iconName !== "" }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: card.title
                 font.bold: true

@@ -24,7 +24,7 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            ComboBox {
+            PlainComboBox {
                 objectName: "rankingMonth"
                 Layout.fillWidth: true
                 model: root.board.monthNames
@@ -32,7 +32,7 @@ Item {
                 currentIndex: root.board.month
                 onActivated: index => root.board.chooseMonth(index)
             }
-            ComboBox {
+            PlainComboBox {
                 objectName: "rankingYear"
                 Layout.fillWidth: true
                 model: root.board.years
@@ -92,7 +92,7 @@ Item {
                     height: 32
                     radius: 16
                     color: "#115E59"
-                    Label {
+                    PlainLabel {
                         anchors.centerIn: parent
                         text: parent.parent.place
                         color: "white"

@@ -43,7 +43,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
             Label { text: "Trạng thái đối soát"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
-            ComboBox {
+            PlainComboBox {
                 objectName: "kpiSectionStatus"
                 Layout.fillWidth: true
                 model: root.s.statusLabels

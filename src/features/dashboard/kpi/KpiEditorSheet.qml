@@ -53,7 +53,7 @@ Item {
             spacing: 12
             enabled: !sheet.e.busy
 
-            Label {
+            PlainLabel {
                 text: sheet.e.title
                 font.pixelSize: 20
                 font.weight: FontWeights.extraBold
@@ -65,12 +65,12 @@ Item {
                 Layout.fillWidth: true
                 visible: sheet.e.kind === 0
                 spacing: 12
-                Label { text: sheet.e.monthText; color: AppTheme.onSurfaceVariant }
+                PlainLabel { text: sheet.e.monthText; color: AppTheme.onSurfaceVariant }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
                     Label { text: "Áp dụng cho"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
-                    ComboBox {
+                    PlainComboBox {
                         objectName: "kpiEditorType"
                         Layout.fillWidth: true
                         model: sheet.e.typeLabels
@@ -130,7 +130,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 2
                     Label { text: "Cách tính"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
-                    ComboBox {
+                    PlainComboBox {
                         objectName: "kpiEditorMode"
                         Layout.fillWidth: true
                         model: sheet.e.modeLabels
@@ -223,7 +223,7 @@ Item {
                         visible: sheet.e.actionLabels.length > 0
                         spacing: 2
                         Label { text: "Thao tác"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
-                        ComboBox {
+                        PlainComboBox {
                             objectName: "kpiEditorAction"
                             Layout.fillWidth: true
                             model: sheet.e.actionLabels

@@ -21,7 +21,7 @@ Pane {
 
     contentItem: ColumnLayout {
         spacing: 12
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: dialog.reasonDialog.title
             font.pixelSize: 22
@@ -41,7 +41,7 @@ Pane {
             label: "Lý do"
             maximumLength: 250
         }
-        Label {
+        PlainLabel {
             Layout.alignment: Qt.AlignRight
             text: dialog.reasonDialog.reason.text.length + "/250"
             font.pixelSize: 11

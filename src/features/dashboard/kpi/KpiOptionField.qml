@@ -10,12 +10,12 @@ ColumnLayout {
     required property KpiOptionFieldState field
     spacing: 2
 
-    Label {
+    PlainLabel {
         text: root.field.label
         font.pixelSize: 12
         color: AppTheme.onSurfaceVariant
     }
-    ComboBox {
+    PlainComboBox {
         id: combo
         objectName: root.objectName + "Combo"
         Layout.fillWidth: true
@@ -39,7 +39,7 @@ ColumnLayout {
             highlighted: combo.highlightedIndex === index
         }
     }
-    Label {
+    PlainLabel {
         visible: root.field.error !== ""
         text: root.field.error
         font.pixelSize: 12

@@ -44,7 +44,7 @@ ColumnLayout {
                     implicitHeight: 32
                     radius: 16
                     color: AppTheme.primaryContainer
-                    Label { anchors.centerIn: parent; text: line.badge; font.bold: true; color: AppTheme.onPrimaryContainer }
+                    PlainLabel { anchors.centerIn: parent; text: line.badge; font.bold: true; color: AppTheme.onPrimaryContainer }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true

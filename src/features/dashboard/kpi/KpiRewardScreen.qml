@@ -47,7 +47,7 @@ FocusScope {
                     Accessible.name: "Quay lại"
                     onClicked: page.goBack()
                 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     text: screen.title
                     font.pixelSize: 20

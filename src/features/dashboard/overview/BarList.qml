@@ -43,7 +43,7 @@ ListView {
                 color: list.barColor
             }
         }
-        Label {
+        PlainLabel {
             Layout.preferredWidth: 44
             horizontalAlignment: Text.AlignRight
             text: parent.count

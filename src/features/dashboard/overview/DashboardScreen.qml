@@ -128,7 +128,7 @@ FocusScope {
                 width: scroller.width - 24
                 spacing: 12
 
-                Label {
+                PlainLabel {
                     objectName: "dashboardHeading"
                     visible: dashboard.content === DashboardScreenState.Full
                     text: dashboard.heading

@@ -53,7 +53,7 @@ ItemDelegate {
                 maximumLineCount: 1
                 color: AppTheme.onSurface
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 text: tile.label
                 font.pixelSize: 12

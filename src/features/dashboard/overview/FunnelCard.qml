@@ -13,7 +13,7 @@ DashboardCard {
     title: "Phễu chuyển đổi tuyển dụng"
     iconName: "filter"
 
-    Label {
+    PlainLabel {
         visible: card.screenState.funnelState !== DashboardScreenState.FunnelFailed
         text: "Hồ sơ theo giai đoạn cập nhật trong " + card.days + " ngày"
         font.pixelSize: 12
@@ -45,7 +45,7 @@ DashboardCard {
         barHeight: 7
         labelShare: 0.3
     }
-    Label {
+    PlainLabel {
         Layout.fillWidth: true
         visible: card.screenState.funnelState === DashboardScreenState.FunnelReady && text !== ""
         text: card.screenState.funnelFigures

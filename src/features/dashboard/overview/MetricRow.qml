@@ -7,6 +7,6 @@ RowLayout {
     property string label
     property string value
     Layout.fillWidth: true
-    Label { Layout.fillWidth: true; text: parent.label; color: AppTheme.onSurfaceVariant; elide: Text.ElideRight }
-    Label { text: parent.value; font.bold: true; color: AppTheme.onSurface }
+    PlainLabel { Layout.fillWidth: true; text: parent.label; color: AppTheme.onSurfaceVariant; elide: Text.ElideRight }
+    PlainLabel { text: parent.value; font.bold: true; color: AppTheme.onSurface }
 }

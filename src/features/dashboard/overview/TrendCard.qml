@@ -46,18 +46,18 @@ DashboardCard {
     RowLayout {
         Layout.fillWidth: true
         visible: chart.pointCount > 0
-        Label { text: chart.firstLabel; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
+        PlainLabel { text: chart.firstLabel; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
         Item { Layout.fillWidth: true }
-        Label { text: chart.lastLabel; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
+        PlainLabel { text: chart.lastLabel; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
     }
-    Label {
+    PlainLabel {
         objectName: "trendReceived"
         visible: text !== ""
         text: chart.receivedText
         font.pixelSize: 12
         color: AppTheme.onSurfaceVariant
     }
-    Label {
+    PlainLabel {
         objectName: "trendSelected"
         visible: text !== ""
         text: chart.selectedText

@@ -10,7 +10,7 @@ ColumnLayout {
     required property StaffAnalyticsState staff
     spacing: 12
 
-    Label {
+    PlainLabel {
         objectName: "staffAnalyticsTitle"
         Layout.topMargin: 12
         Layout.leftMargin: 12
@@ -32,7 +32,7 @@ ColumnLayout {
         Flow {
             Layout.fillWidth: true
             spacing: 10
-            ComboBox {
+            PlainComboBox {
                 objectName: "staffChannelFilter"
                 width: filterCard.fieldWidth
                 model: header.staff.channels
@@ -42,7 +42,7 @@ ColumnLayout {
                 Accessible.name: "Fanpage"
                 onActivated: index => header.staff.chooseChannel(currentValue)
             }
-            ComboBox {
+            PlainComboBox {
                 objectName: "staffSourceFilter"
                 width: filterCard.fieldWidth
                 model: header.staff.sources
@@ -52,7 +52,7 @@ ColumnLayout {
                 Accessible.name: "Nguồn Lead"
                 onActivated: index => header.staff.chooseSource(currentValue)
             }
-            ComboBox {
+            PlainComboBox {
                 objectName: "staffUserFilter"
                 width: filterCard.fieldWidth
                 model: header.staff.users
@@ -140,7 +140,7 @@ ColumnLayout {
             text: header.staff.search
             onTextEdited: header.staff.search = text
         }
-        ComboBox {
+        PlainComboBox {
             objectName: "staffSort"
             Layout.fillWidth: true
             Layout.preferredWidth: 1

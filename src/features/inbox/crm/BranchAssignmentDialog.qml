@@ -34,7 +34,7 @@ AppDialog {
         Layout.preferredWidth: 340
         spacing: 8
         Label { text: "Người phụ trách mới"; color: AppTheme.onSurfaceVariant }
-        ComboBox {
+        PlainComboBox {
             id: assignee
             objectName: "branchAssigneeChoice"
             Layout.fillWidth: true
@@ -57,7 +57,7 @@ AppDialog {
             Accessible.name: "Lý do phân công"
             onTextEdited: form.reason = text
         }
-        Label {
+        PlainLabel {
             objectName: "branchAssignmentReasonError"
             visible: form.reasonError !== ""
             text: form.reasonError

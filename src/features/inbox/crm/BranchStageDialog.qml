@@ -18,7 +18,7 @@ AppDialog {
     text: editable ? "" : "Quyền hoặc kết nối đã thay đổi. Hãy mở lại Lead."
     rejectText: "Đóng"
 
-    ComboBox {
+    PlainComboBox {
         id: choice
         objectName: "branchStageChoice"
         visible: dialog.editable

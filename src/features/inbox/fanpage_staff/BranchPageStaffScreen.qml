@@ -189,7 +189,7 @@ Page {
                                 maximumLineCount: 2
                                 color: AppTheme.onSurface
                             }
-                            Label {
+                            PlainLabel {
                                 text: memberRow.canReply ? "Được trả lời" : "Chưa được trả lời"
                                 font.pixelSize: 12
                                 color: AppTheme.onSurfaceVariant
@@ -227,7 +227,7 @@ Page {
                 enabled: staff.pageNumber >= 2 && !staff.busy
                 onClicked: staff.showStaffPage(staff.pageNumber - 1)
             }
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: "Trang " + staff.pageNumber + "/" + staff.totalPages

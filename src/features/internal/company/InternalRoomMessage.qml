@@ -190,7 +190,7 @@ Item {
                             Repeater {
                                 // The few files of one message.
                                 model: row.files
-                                delegate: Button {
+                                delegate: PlainButton {
                                     required property var modelData
                                     font.capitalization: Font.MixedCase
                                     objectName: "internalFile:" + row.messageId + ":" + modelData.index
@@ -208,7 +208,7 @@ Item {
                         active: !row.recalled && row.taskLabel !== ""
                         visible: active
                         Layout.maximumWidth: row.maxBubbleWidth - 24
-                        sourceComponent: Button {
+                        sourceComponent: PlainButton {
                             font.capitalization: Font.MixedCase
                             objectName: "internalTaskCard"
                             text: row.taskLabel

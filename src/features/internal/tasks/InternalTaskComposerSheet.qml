@@ -95,7 +95,7 @@ Item {
                     }
                     onClicked: deadline.openAt(composer.baseDay, composer.baseHour, composer.baseMinute)
                 }
-                ComboBox {
+                PlainComboBox {
                     id: priority
                     objectName: "taskPriority"
                     Layout.fillWidth: true

@@ -52,7 +52,7 @@ Item {
                 Repeater {
                     // The task's few checklist items.
                     model: detail.checklist
-                    delegate: CheckBox {
+                    delegate: PlainCheckBox {
                         required property string modelData
                         required property int index
                         objectName: "check:" + index

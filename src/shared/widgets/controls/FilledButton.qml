@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import Vudar.Widgets
 
@@ -26,7 +25,8 @@ Button {
 
     Accessible.name: text
 
-    contentItem: IconLabel {
+    // Plain text: the style's IconLabel reads markup.
+    contentItem: PlainIconLabel {
         spacing: control.spacing
         mirrored: control.mirrored
         display: control.display

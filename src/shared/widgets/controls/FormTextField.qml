@@ -20,7 +20,7 @@ ColumnLayout {
     spacing: 2
 
     // Qt 6.4's text field has no floating label: the label stays above once something is typed.
-    Label {
+    PlainLabel {
         visible: root.label !== "" && input.text !== ""
         text: root.label
         font.pixelSize: 12

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import Vudar.Widgets
 
 // The outlined button: a thin outline and the primary colour's text, fully rounded, with an
@@ -23,7 +22,8 @@ Button {
 
     Accessible.name: text
 
-    contentItem: IconLabel {
+    // Plain text: the style's IconLabel reads markup.
+    contentItem: PlainIconLabel {
         spacing: control.spacing
         mirrored: control.mirrored
         display: control.display

@@ -72,7 +72,7 @@ Item {
                 bottomPadding: 8
             }
 
-            Button {
+            PlainButton {
                 id: action
                 objectName: "snackBarAction"
                 font.capitalization: Font.MixedCase

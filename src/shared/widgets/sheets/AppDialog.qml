@@ -78,7 +78,7 @@ Pane {
             Layout.alignment: Qt.AlignRight
             Layout.rightMargin: -12
 
-            Button {
+            PlainButton {
                 objectName: "appDialogReject"
                 font.capitalization: Font.MixedCase
                 visible: dialog.rejectText !== ""
@@ -89,7 +89,7 @@ Pane {
                 onClicked: dialog.close(dialog.rejectValue)
             }
 
-            Button {
+            PlainButton {
                 objectName: "appDialogAccept"
                 font.capitalization: Font.MixedCase
                 visible: dialog.acceptText !== ""

@@ -44,7 +44,7 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 8
-        Label {
+        PlainLabel {
             objectName: "datePickerTitle"
             visible: picker.title.length > 0
             Layout.fillWidth: true
@@ -65,7 +65,7 @@ Popup {
                 Accessible.name: "Tháng trước"
                 onClicked: picker.step(-1)
             }
-            Label {
+            PlainLabel {
                 objectName: "datePickerMonth"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -86,7 +86,7 @@ Popup {
         DayOfWeekRow {
             Layout.fillWidth: true
             locale: grid.locale
-            delegate: Label {
+            delegate: PlainLabel {
                 required property string shortName
                 text: shortName
                 horizontalAlignment: Text.AlignHCenter
@@ -101,7 +101,7 @@ Popup {
             year: picker.shownYear
             month: picker.shownMonth
             locale: Qt.locale("vi_VN")
-            delegate: Label {
+            delegate: PlainLabel {
                 required property var model
                 readonly property string day: CalendarDays.of(model.year, model.month, model.day)
                 readonly property bool selectable: model.month === grid.month && day >= picker.from && day <= picker.to

@@ -88,7 +88,7 @@ Item {
                 secret: true
                 digitsOnly: true
             }
-            ComboBox {
+            PlainComboBox {
                 objectName: "conversionCompany"
                 Layout.fillWidth: true
                 visible: sheet.c.companyChoice
