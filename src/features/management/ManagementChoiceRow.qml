@@ -15,7 +15,7 @@ ColumnLayout {
     spacing: 2
 
     PlainLabel { text: row.choice.label; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
-    ItemDelegate {
+    PlainItemDelegate {
         objectName: row.objectName + "Button"
         Layout.fillWidth: true
         enabled: row.choice.enabled

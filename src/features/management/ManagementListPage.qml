@@ -195,7 +195,7 @@ Page {
                 spacing: 8
                 reuseItems: true
                 model: records.chips
-                delegate: ItemDelegate {
+                delegate: PlainItemDelegate {
                     id: chip
                     required property string value
                     required property string label
@@ -267,7 +267,7 @@ Page {
                     property int answer: records.answerSerial
                     onAnswerChanged: positionViewAtBeginning()
 
-                    delegate: ItemDelegate {
+                    delegate: PlainItemDelegate {
                         id: rowItem
                         required property int index
                         required property var recordId

@@ -19,7 +19,7 @@ Item {
         Layout.fillWidth: true
         spacing: 4
         PlainLabel { text: fieldView.filter.label; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
-        ComboBox {
+        PlainComboBox {
             id: combo
             objectName: "managementFilter_" + fieldView.filter.label
             Layout.fillWidth: true
@@ -29,21 +29,6 @@ Item {
             currentIndex: fieldView.filter.currentIndex
             Accessible.name: fieldView.filter.label
             onActivated: index => fieldView.filter.select(index)
-            contentItem: PlainLabel {
-                leftPadding: 12
-                text: combo.displayText
-                verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideRight
-                color: AppTheme.onSurface
-            }
-            delegate: ItemDelegate {
-                required property int index
-                required property string label
-                width: combo.width
-                highlighted: combo.highlightedIndex === index
-                Accessible.name: label
-                contentItem: PlainLabel { text: parent.label; elide: Text.ElideRight; color: AppTheme.onSurface }
-            }
         }
     }
 

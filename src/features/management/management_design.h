@@ -5,7 +5,7 @@
 
 #include "core/management/management_json.h"
 #include "core/management/management_module.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 
 #include <QColor>
 #include <QList>

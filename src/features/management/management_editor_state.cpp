@@ -10,8 +10,8 @@
 #include "features/management/management_clock.h"
 #include "features/management/management_design.h"
 #include "features/management/management_pages.h"
-#include "shared/widgets/choice_list.h"
-#include "shared/widgets/route_lifetime.h"
+#include "shared/widgets/sheets/choice_list.h"
+#include "shared/widgets/frame/route_lifetime.h"
 
 #include <QQmlEngine>
 #include <QUuid>

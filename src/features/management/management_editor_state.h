@@ -12,7 +12,7 @@
 #include "features/management/management_editor_fields.h"
 #include "runtime/clock.h"
 #include "runtime/navigator.h"
-#include "shared/widgets/form_field.h"
+#include "shared/widgets/controls/form_field.h"
 #include "shared/widgets/screen_state.h"
 
 #include <QAbstractListModel>

@@ -12,7 +12,7 @@
 #include "features/management/management_pages.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
-#include "shared/widgets/panels.h"
+#include "shared/widgets/panels/panels.h"
 
 #include <QQmlEngine>
 

@@ -9,7 +9,7 @@
 #include "core/management/erp_management_api.h"
 #include "core/models/auth_session.h"
 #include "runtime/clock.h"
-#include "shared/widgets/choice_list.h"
+#include "shared/widgets/sheets/choice_list.h"
 #include "runtime/navigator.h"
 #include "shared/widgets/screen_state.h"
 

@@ -8,7 +8,7 @@
 #include "features/management/management_clock.h"
 #include "features/management/management_pages.h"
 #include "runtime/navigator.h"
-#include "shared/widgets/route_lifetime.h"
+#include "shared/widgets/frame/route_lifetime.h"
 
 #include <QQmlEngine>
 

@@ -5,7 +5,7 @@
 // revision moves (other than by a plain return to the window), what was typed is erased for good.
 
 #include "core/models/auth_session.h"
-#include "shared/widgets/form_field.h"
+#include "shared/widgets/controls/form_field.h"
 #include "shared/widgets/screen_state.h"
 
 #include <QDate>

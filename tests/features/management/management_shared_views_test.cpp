@@ -3,7 +3,7 @@
 
 #include "core/network/api_failure.h"
 #include "features/management/management_design.h"
-#include "shared/widgets/app_icons.h"
+#include "shared/widgets/style/app_icons.h"
 #include "support/qml_harness.h"
 
 #include <QtTest>
