@@ -15,7 +15,6 @@
 #include "runtime/snack_bars.h"
 #include "shared/widgets/panels/panels.h"
 
-
 namespace vudar {
 
 namespace json = boost::json;
@@ -52,19 +51,9 @@ std::optional<SessionIdentity> SessionIdentity::fromKey(const QString &key)
     return SessionIdentity{key.left(split), key.mid(split + 1)};
 }
 
-AccountScreenState::AccountScreenState(QObject *parent) : QObject(parent) {}
+AccountScreenState::AccountScreenState(QObject *parent) : ScreenState(Life{OnNewContainer::Restart}, parent) {}
 
 AccountScreenState::~AccountScreenState() = default;
-
-void AccountScreenState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
-    if (m_started)
-        start();
-}
 
 void AccountScreenState::setDeviceOwnerKey(const QString &key)
 {
@@ -74,28 +63,16 @@ void AccountScreenState::setDeviceOwnerKey(const QString &key)
     emit changed();
 }
 
-void AccountScreenState::componentComplete()
+void AccountScreenState::starting(rt::ProviderContainer &container)
 {
-    m_started = true;
-    start();
-}
-
-rt::ProviderContainer *AccountScreenState::providers() const
-{
-    return m_container && m_watch ? &m_container->container() : nullptr;
-}
-
-void AccountScreenState::start()
-{
-    m_watch.reset();
-    if (!m_container)
-        return;
-    rt::ProviderContainer &container = m_container->container();
     // Set once: the device list opened from a page keeps that page's owner.
     if (!m_deviceOwner)
         m_deviceOwner = m_ownerKey.isEmpty() ? SessionIdentity::of(sessionOf(container.read(authControllerProvider)))
                                              : SessionIdentity::fromKey(m_ownerKey);
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
+}
+
+void AccountScreenState::started()
+{
     reloadSessions();
 }
 
@@ -177,16 +154,16 @@ void AccountScreenState::rebuild(rt::ProviderWatcher &w)
 
 QString AccountScreenState::profileLabel() const
 {
-    return m_container ? m_container->container().read(appConfigProvider).profile().label() : QString();
+    return container() ? container()->container().read(appConfigProvider).profile().label() : QString();
 }
 
 QString AccountScreenState::profileAddress() const
 {
-    if (!m_container)
+    if (!container())
         return {};
     QUrl address;
     address.setScheme(QStringLiteral("https"));
-    address.setHost(m_container->container().read(appConfigProvider).profile().host());
+    address.setHost(container()->container().read(appConfigProvider).profile().host());
     return address.toString();
 }
 
@@ -256,14 +233,14 @@ QString AccountScreenState::currentLastSeen() const
 
 bool AccountScreenState::accountDeletionVisible() const
 {
-    return m_container && m_container->container().read(appConfigProvider).profile() == BackendProfile::company;
+    return container() && container()->container().read(appConfigProvider).profile() == BackendProfile::company;
 }
 
 QString AccountScreenState::versionText() const
 {
-    if (!m_container)
+    if (!container())
         return {};
-    const AppConfig config = m_container->container().read(appConfigProvider);
+    const AppConfig config = container()->container().read(appConfigProvider);
     return appName + u' ' + config.versionName() + QStringLiteral(" (") + QString::number(config.versionCode()) + u')';
 }
 
@@ -345,7 +322,7 @@ QCoro::Task<> AccountScreenState::openDevicesNow(QPointer<AccountScreenState> se
         co_return;
     self->m_devicesOpen = true;
     QVariantMap properties;
-    properties.insert(QStringLiteral("container"), QVariant::fromValue(self->m_container.data()));
+    properties.insert(QStringLiteral("container"), QVariant::fromValue(self->container()));
     properties.insert(QStringLiteral("devicesOnly"), true);
     properties.insert(QStringLiteral("deviceOwner"), self->m_deviceOwner->key());
     try {

@@ -6,12 +6,11 @@
 #include "features/account/session_list_model.h"
 #include "runtime/async_value.h"
 #include "runtime/container_handle.h"
-#include "runtime/handle_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -43,11 +42,9 @@ struct SessionIdentity {
 //
 // The devices belong to the sign-in the page was opened for: after a change of account the list
 // is cleared and nothing of it can be signed out.
-class AccountScreenState : public QObject, public QQmlParserStatus {
+class AccountScreenState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(bool devicesOnly MEMBER m_devicesOnly NOTIFY changed)
     // The owner of the page that opened this device list; empty: whoever is signed in now.
     Q_PROPERTY(QString deviceOwner READ deviceOwnerKey WRITE setDeviceOwnerKey NOTIFY changed)
@@ -98,8 +95,6 @@ public:
     explicit AccountScreenState(QObject *parent = nullptr);
     ~AccountScreenState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QString deviceOwnerKey() const { return m_ownerKey; }
     void setDeviceOwnerKey(const QString &key);
 
@@ -157,17 +152,13 @@ public:
     QUrl privacyAddress() const;
     QUrl accountDeletionAddress() const;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
-    void containerChanged();
     void changed();
 
 private:
-    rt::ProviderContainer *providers() const;
-    void start();
-    void rebuild(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &container) override;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void started() override;
     std::optional<SessionIdentity> currentIdentity() const;
     bool ownsDevices() const;
     void clearDevices();
@@ -184,9 +175,6 @@ private:
     static QCoro::Task<> openDevicesNow(QPointer<AccountScreenState> self);
     static QCoro::Task<> signOutNow(QPointer<AccountScreenState> self);
 
-    QPointer<rt::ContainerHandle> m_container;
-    rt::HandleWatcher m_watch;
-    bool m_started = false;
     bool m_devicesOnly = false;
     QString m_ownerKey;
     std::optional<SessionIdentity> m_deviceOwner;

@@ -61,37 +61,16 @@ std::optional<qint64> integerOf(const json::value *value)
 const QStringList AssignmentSettingsState::modes{QStringLiteral("online_only"), QStringLiteral("all_enabled"),
                                                  QStringLiteral("shift_only"), QStringLiteral("least_load")};
 
-AssignmentSettingsState::AssignmentSettingsState(QObject *parent) : QObject(parent)
+AssignmentSettingsState::AssignmentSettingsState(QObject *parent)
+    : ScreenState(Life{.onNewContainer = OnNewContainer::Restart, .followsForeground = true}, parent)
 {
     connect(this, &AssignmentSettingsState::changed, this, &AssignmentSettingsState::followAuthority);
 }
 
 AssignmentSettingsState::~AssignmentSettingsState()
 {
-    // No lifecycle change reaches a screen that is gone, and no channel outlives it.
-    m_lifecycle.cancel();
+    // No channel outlives the screen.
     closeLive();
-}
-
-void AssignmentSettingsState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
-    if (m_started)
-        start();
-}
-
-void AssignmentSettingsState::componentComplete()
-{
-    m_started = true;
-    start();
-}
-
-rt::ProviderContainer *AssignmentSettingsState::providers() const
-{
-    return m_container && m_watch ? &m_container->container() : nullptr;
 }
 
 QStringList AssignmentSettingsState::modeLabels() const
@@ -100,27 +79,24 @@ QStringList AssignmentSettingsState::modeLabels() const
             QStringLiteral("Trong ca"), QStringLiteral("Ít việc nhất")};
 }
 
-void AssignmentSettingsState::start()
+void AssignmentSettingsState::starting(rt::ProviderContainer &container)
 {
     closeLive();
-    m_watch.reset();
-    if (!m_container)
-        return;
-    rt::ProviderContainer &container = m_container->container();
-    QPointer<AssignmentSettingsState> self(this);
-    m_lifecycle = rt::AppLifecycle::instance().listen([self](rt::AppLifecycleState state) {
-        if (self)
-            self->foregroundChanged(state == rt::AppLifecycleState::resumed);
-    });
-    m_foreground = rt::AppLifecycle::instance().state() == rt::AppLifecycleState::resumed;
+    m_foreground = resumed();
     m_captured = sessionOf(container.read(authControllerProvider));
     m_capturedRoleCode = m_captured ? roleCodeOf(*m_captured) : QString();
     m_director = m_captured && m_captured->user().isBranchDirector();
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); }, [this] {
-        closeLive();
-        m_authorityWatcher.reset();
-    });
+}
+
+void AssignmentSettingsState::started()
+{
     load(false);
+}
+
+void AssignmentSettingsState::containerGone()
+{
+    closeLive();
+    m_authorityWatcher.reset();
 }
 
 void AssignmentSettingsState::rebuild(rt::ProviderWatcher &w)
@@ -385,7 +361,7 @@ std::optional<qint64> AssignmentSettingsState::selectedPageBranch() const
 
 void AssignmentSettingsState::followAuthority()
 {
-    const std::optional<qint64> branch = m_container && m_watch ? selectedPageBranch() : std::nullopt;
+    const std::optional<qint64> branch = container() && watching() ? selectedPageBranch() : std::nullopt;
     if (branch == m_authorityBranch && (m_authorityWatcher || !branch))
         return;
     m_authorityBranch = branch;
@@ -395,7 +371,7 @@ void AssignmentSettingsState::followAuthority()
         emit changed();
         return;
     }
-    m_authorityWatcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) {
+    m_authorityWatcher = std::make_unique<rt::ProviderWatcher>(container()->container(), [this](rt::ProviderWatcher &w) {
         const std::optional<BranchCrmScope> authority = w.watch(erpPageStaffAuthorityProvider(*m_authorityBranch));
         if (authority == m_authority)
             return;
@@ -407,18 +383,18 @@ void AssignmentSettingsState::followAuthority()
 
 void AssignmentSettingsState::openPageStaff()
 {
-    if (!pageStaffShown() || !m_container)
+    if (!pageStaffShown() || !container())
         return;
     const json::object *page = m_pages.find(*m_selectedPage);
     const std::optional<qint64> id = page ? integerOf(page->if_contains("id")) : std::nullopt;
     const json::value *name = page ? page->if_contains("name") : nullptr;
     // Read again: the authority in force now, not the one last shown.
     const std::optional<BranchCrmScope> authority =
-        m_container->container().read(erpPageStaffAuthorityProvider(*m_authorityBranch));
+        container()->container().read(erpPageStaffAuthorityProvider(*m_authorityBranch));
     if (!id || !name || !name->is_string() || !authority || authority != m_authority)
         return;
     if (rt::Navigator *navigator = rt::Navigator::of(this))
-        navigator->push(erpPageStaffScreen(m_container, *id, jsonText(name), *authority));
+        navigator->push(erpPageStaffScreen(container(), *id, jsonText(name), *authority));
 }
 
 void AssignmentSettingsState::setActive(bool active)

@@ -5,12 +5,11 @@
 #include "features/account/assignment_models.h"
 #include "runtime/broadcast.h"
 #include "runtime/container_handle.h"
-#include "runtime/handle_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
@@ -34,11 +33,9 @@ class LeadDistributionRealtime;
 // director's settings to the branch of their branch CRM scope. While a page is open and the
 // window is in the foreground it holds the page's distribution channel and reloads quietly when
 // another device changes the settings; edits in progress are never overwritten by that.
-class AssignmentSettingsState : public QObject, public QQmlParserStatus {
+class AssignmentSettingsState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(bool allowed READ allowed NOTIFY changed)
     Q_PROPERTY(bool director READ director CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -70,9 +67,6 @@ public:
 
     explicit AssignmentSettingsState(QObject *parent = nullptr);
     ~AssignmentSettingsState() override;
-
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
 
     bool allowed() const;
     bool director() const { return m_director; }
@@ -112,17 +106,14 @@ public:
     Q_INVOKABLE void openPageStaff();
     bool pageStaffShown() const { return m_selectedPage && m_authority && m_authority->branchId == m_authorityBranch; }
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
-    void containerChanged();
     void changed();
 
 private:
-    rt::ProviderContainer *providers() const;
-    void start();
-    void rebuild(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &container) override;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void started() override;
+    void containerGone() override;
     std::optional<qint64> branch() const;
     bool current(quint64 generation, std::optional<qint64> branch) const;
     QSet<QString> selectableIds() const;
@@ -134,18 +125,13 @@ private:
     void refreshFromSocket();
     void updateSelection(QSet<QString> selection);
     void resetForScope();
-    void foregroundChanged(bool foreground);
+    void foregroundChanged(bool foreground) override;
     void showSnackBar(const QString &text) const;
     std::optional<qint64> selectedPageBranch() const;
     void followAuthority();
 
     static QCoro::Task<> loadNow(QPointer<AssignmentSettingsState> self, bool quiet);
     static QCoro::Task<> saveNow(QPointer<AssignmentSettingsState> self);
-
-    QPointer<rt::ContainerHandle> m_container;
-    rt::HandleWatcher m_watch;
-    rt::Subscription m_lifecycle;
-    bool m_started = false;
 
     AuthSessionPtr m_captured;
     QString m_capturedRoleCode;

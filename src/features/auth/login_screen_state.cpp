@@ -32,17 +32,9 @@ bool demandsPasswordChange(const std::exception_ptr &failure, BackendProfile pro
 
 } // namespace
 
-LoginScreenState::LoginScreenState(QObject *parent) : QObject(parent) {}
+LoginScreenState::LoginScreenState(QObject *parent) : ScreenState(parent) {}
 
 LoginScreenState::~LoginScreenState() = default;
-
-void LoginScreenState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
-}
 
 void LoginScreenState::setAccount(const QString &text)
 {
@@ -73,57 +65,50 @@ bool LoginScreenState::disabled() const
     return m_authLoading || m_externalOpening || m_submitting || !m_completingLink.isEmpty();
 }
 
-void LoginScreenState::componentComplete()
+void LoginScreenState::rebuild(rt::ProviderWatcher &w)
 {
-    if (!m_container)
-        return;
-    // Views may be torn down after their container: let go of it with the handle.
-    connect(m_container, &QObject::destroyed, this, [this] {
-        m_links = {};
-        m_watcher.reset();
-    });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) {
-        const bool loading = w.watch(authControllerProvider).isLoading();
-        if (loading != m_authLoading) {
-            m_authLoading = loading;
-            emit changed();
-        }
-    });
-    m_watcher->start();
+    const bool loading = w.watch(authControllerProvider).isLoading();
+    if (loading != m_authLoading) {
+        m_authLoading = loading;
+        emit changed();
+    }
+}
 
-    const BackendProfile profile = m_container->container().read(appConfigProvider).profile();
+void LoginScreenState::containerGone()
+{
+    m_links = {};
+}
+
+void LoginScreenState::started()
+{
+    const BackendProfile profile = container()->container().read(appConfigProvider).profile();
     m_profileLabel = profile.label();
     m_profileOrigin = profile.origin().toString();
     emit profileChanged();
 
     // The browser sign-in comes back as an app link: the one that started the program (for the
     // first sign-in screen only), then every later one. The same link from both is completed once.
-    const auto links = m_container->container().read(appLinksProvider);
+    const auto links = container()->container().read(appLinksProvider);
     m_links = links->listen([this](const QUrl &link) { handleAuthLink(link); });
     if (const std::optional<QUrl> first = links->takeInitialSignInLink())
         handleAuthLink(*first);
 }
 
-rt::ProviderContainer *LoginScreenState::containerOrNull() const
-{
-    return m_container && m_watcher ? &m_container->container() : nullptr;
-}
-
 bool LoginScreenState::authLoading() const
 {
-    auto *container = containerOrNull();
+    auto *container = providers();
     return container && container->read(authControllerProvider).isLoading();
 }
 
 std::exception_ptr LoginScreenState::authFailure() const
 {
-    auto *container = containerOrNull();
+    auto *container = providers();
     return container ? container->read(authControllerProvider).error() : nullptr;
 }
 
 bool LoginScreenState::openExternal(const QUrl &address) const
 {
-    auto *container = containerOrNull();
+    auto *container = providers();
     if (!container)
         return false;
     try {
@@ -163,7 +148,7 @@ void LoginScreenState::emptySecrets()
 
 void LoginScreenState::submit()
 {
-    if (m_submitting || !containerOrNull() || m_account.trimmed().isEmpty() || m_password.isEmpty())
+    if (m_submitting || !providers() || m_account.trimmed().isEmpty() || m_password.isEmpty())
         return;
     if (m_twoFactorStep && m_mfaCode.trimmed().isEmpty())
         return;
@@ -175,13 +160,13 @@ void LoginScreenState::submit()
 QCoro::Task<> LoginScreenState::submitNow(QPointer<LoginScreenState> self, QString account, QString code,
                                           QString password)
 {
-    const auto auth = self->containerOrNull()->read(authControllerProvider.notifier());
+    const auto auth = self->providers()->read(authControllerProvider.notifier());
     const bool needsCode = co_await auth->signInWithPassword(std::move(account), std::move(code), std::move(password));
-    if (!self || !self->containerOrNull())
+    if (!self || !self->providers())
         co_return;
     if (const std::exception_ptr failure = self->authFailure()) {
         self->setError(rt::errorMessage(failure));
-        const BackendProfile profile = self->containerOrNull()->read(appConfigProvider).profile();
+        const BackendProfile profile = self->providers()->read(appConfigProvider).profile();
         if (demandsPasswordChange(failure, profile)) {
             self->emptySecrets();
             emit self->passwordFocusReleased();
@@ -213,7 +198,7 @@ void LoginScreenState::useAnotherAccount()
 
 void LoginScreenState::startBrowserSignIn()
 {
-    if (disabled() || !containerOrNull())
+    if (disabled() || !providers())
         return;
     set(m_externalOpening, true);
     clearErrorAndPasswordChange();
@@ -222,7 +207,7 @@ void LoginScreenState::startBrowserSignIn()
 
 QCoro::Task<> LoginScreenState::browserSignInNow(QPointer<LoginScreenState> self)
 {
-    const auto auth = self->containerOrNull()->read(authControllerProvider.notifier());
+    const auto auth = self->providers()->read(authControllerProvider.notifier());
     QString failure;
     try {
         const QUrl address = co_await auth->beginLogin();
@@ -242,7 +227,7 @@ QCoro::Task<> LoginScreenState::browserSignInNow(QPointer<LoginScreenState> self
 
 void LoginScreenState::handleAuthLink(const QUrl &link)
 {
-    if (link.scheme() != u"zovirileads" || link.host() != u"auth" || !containerOrNull())
+    if (link.scheme() != u"zovirileads" || link.host() != u"auth" || !providers())
         return;
     const QString text = link.toString(QUrl::FullyEncoded);
     if (text == m_completingLink || text == m_completedLink)
@@ -255,7 +240,7 @@ void LoginScreenState::handleAuthLink(const QUrl &link)
 
 QCoro::Task<> LoginScreenState::completeLinkNow(QPointer<LoginScreenState> self, QUrl link, QString text)
 {
-    const auto auth = self->containerOrNull()->read(authControllerProvider.notifier());
+    const auto auth = self->providers()->read(authControllerProvider.notifier());
     const bool completed = co_await auth->completeLogin(std::move(link));
     if (!self)
         co_return;
@@ -273,7 +258,7 @@ QCoro::Task<> LoginScreenState::completeLinkNow(QPointer<LoginScreenState> self,
 
 void LoginScreenState::openPasswordRecovery()
 {
-    auto *container = containerOrNull();
+    auto *container = providers();
     if (disabled() || !container)
         return;
     if (!openExternal(container->read(appConfigProvider).passwordRecoveryUri()))
@@ -282,7 +267,7 @@ void LoginScreenState::openPasswordRecovery()
 
 void LoginScreenState::openPrivacyPolicy()
 {
-    if (disabled() || !containerOrNull())
+    if (disabled() || !providers())
         return;
     if (!openExternal(QUrl(privacyPolicyAddress)))
         setError(QStringLiteral("Không thể mở chính sách bảo mật."));
@@ -290,7 +275,7 @@ void LoginScreenState::openPrivacyPolicy()
 
 void LoginScreenState::openErpAccount()
 {
-    if (disabled() || !containerOrNull())
+    if (disabled() || !providers())
         return;
     set(m_externalOpening, true);
     QUrl address = BackendProfile::company.origin();

@@ -4,10 +4,10 @@
 #include "runtime/broadcast.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -24,11 +24,9 @@ namespace vudar::auth {
 // (password recovery, privacy policy, the ERP account page after a refused sign-in that demands
 // a new password). A successful sign-in needs nothing more from here: the root view follows the
 // authentication state and replaces the screen.
-class LoginScreenState : public QObject, public QQmlParserStatus {
+class LoginScreenState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(QString account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
     Q_PROPERTY(QString mfaCode READ mfaCode WRITE setMfaCode NOTIFY mfaCodeChanged)
@@ -46,9 +44,6 @@ public:
 
     explicit LoginScreenState(QObject *parent = nullptr);
     ~LoginScreenState() override;
-
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
 
     QString account() const { return m_account; }
     void setAccount(const QString &text);
@@ -81,11 +76,7 @@ public:
     // "zovirileads://auth" links are taken, each at most once.
     Q_INVOKABLE void handleAuthLink(const QUrl &link);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
-    void containerChanged();
     void accountChanged();
     void passwordChanged();
     void mfaCodeChanged();
@@ -99,7 +90,9 @@ private:
     static QCoro::Task<> browserSignInNow(QPointer<LoginScreenState> self);
     static QCoro::Task<> completeLinkNow(QPointer<LoginScreenState> self, QUrl link, QString text);
 
-    rt::ProviderContainer *containerOrNull() const;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void started() override;
+    void containerGone() override;
     bool authLoading() const;
     // The failure that the authentication state holds now, or null.
     std::exception_ptr authFailure() const;
@@ -110,8 +103,6 @@ private:
     void set(bool &flag, bool value);
     void emptySecrets();
 
-    QPointer<rt::ContainerHandle> m_container;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
     rt::Subscription m_links;
     QString m_account;
     QString m_password;

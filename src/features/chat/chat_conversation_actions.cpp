@@ -132,7 +132,7 @@ void ChatScreenState::showUpdateError(const QString &text)
 
 void ChatScreenState::runChatAction(const QString &action)
 {
-    if (m_closed || !m_container)
+    if (m_closed || !container())
         return;
     QPointer<ChatScreenState> self(this);
     if (action == u"customer")
@@ -154,12 +154,12 @@ void ChatScreenState::runChatAction(const QString &action)
 void ChatScreenState::call()
 {
     const QString phone = conversation()->customerPhone.value_or(QString());
-    if (phone.isEmpty() || !m_container)
+    if (phone.isEmpty() || !container())
         return;
     QUrl link;
     link.setScheme(QStringLiteral("tel"));
     link.setPath(phone);
-    const ExternalUrlOpener opener = m_container->container().read(externalUrlOpenerProvider);
+    const ExternalUrlOpener opener = container()->container().read(externalUrlOpenerProvider);
     if (!opener(link))
         showSnack(QStringLiteral("Thiết bị không hỗ trợ gọi điện."));
 }
@@ -211,9 +211,9 @@ void ChatScreenState::changeStage()
 
 QCoro::Task<> ChatScreenState::changeStageNow(QPointer<ChatScreenState> self)
 {
-    if (!self || self->m_closed || !self->m_container)
+    if (!self || self->m_closed || !self->container())
         co_return;
-    rt::ProviderContainer *c = &self->m_container->container();
+    rt::ProviderContainer *c = &self->container()->container();
     const std::optional<QString> principal = c->read(activePrincipalProvider);
     const InboxRepository repository = c->read(inboxRepositoryProvider);
     const auto canUpdate = [self, c, principal, repository]() {
@@ -261,9 +261,9 @@ QCoro::Task<> ChatScreenState::updateConversationNow(QPointer<ChatScreenState> s
                                                      std::optional<QString> priority, std::optional<QString> stageId,
                                                      qint64 stageLockVersion)
 {
-    if (!self || self->m_closed || !self->m_container)
+    if (!self || self->m_closed || !self->container())
         co_return;
-    rt::ProviderContainer *c = &self->m_container->container();
+    rt::ProviderContainer *c = &self->container()->container();
     const QString id = self->conversation()->id;
     const std::optional<QString> principal = c->read(activePrincipalProvider);
     const InboxRepository repository = c->read(inboxRepositoryProvider);
@@ -290,7 +290,7 @@ QCoro::Task<> ChatScreenState::updateConversationNow(QPointer<ChatScreenState> s
 
 QCoro::Task<> ChatScreenState::openSuccessfulLead(QPointer<ChatScreenState> self, Conversation conversation)
 {
-    rt::ProviderContainer *c = &self->m_container->container();
+    rt::ProviderContainer *c = &self->container()->container();
     const AuthSessionPtr session = c->read(currentSessionProvider);
     if (!self->canChangeStage() || !session)
         co_return;
@@ -346,7 +346,7 @@ QCoro::Task<> ChatScreenState::convertToCandidate(QPointer<ChatScreenState> self
         self->m_detailsRefreshing = false;
         self->m_latestConversation = fresh;
         emit self->conversationChanged();
-        rt::ProviderContainer *container = &self->m_container->container();
+        rt::ProviderContainer *container = &self->container()->container();
         container->invalidate(vudarProvider);
         container->invalidate(dashboardProvider);
         const json::value *application = result.if_contains("application_id");
@@ -366,9 +366,9 @@ void ChatScreenState::assignConversation()
 
 QCoro::Task<> ChatScreenState::assignNow(QPointer<ChatScreenState> self)
 {
-    if (!self || self->m_closed || !self->m_container || !self->canAssign())
+    if (!self || self->m_closed || !self->container() || !self->canAssign())
         co_return;
-    rt::ProviderContainer *c = &self->m_container->container();
+    rt::ProviderContainer *c = &self->container()->container();
     const std::optional<QString> principal = c->read(activePrincipalProvider);
     const InboxRepository repository = c->read(inboxRepositoryProvider);
     const QString id = self->conversation()->id;

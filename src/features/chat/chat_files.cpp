@@ -52,7 +52,7 @@ QStringList ChatScreenState::extensionsFor(const QString &kind)
 
 AuthSessionPtr ChatScreenState::currentSession() const
 {
-    return m_container ? sessionOf(m_container->container().read(authControllerProvider)) : nullptr;
+    return container() ? sessionOf(container()->container().read(authControllerProvider)) : nullptr;
 }
 
 void ChatScreenState::updateProgress(int current, int total, qint64 sent, qint64 size)
@@ -101,7 +101,7 @@ QCoro::Task<> ChatScreenState::runAttach(QPointer<ChatScreenState> self, QString
 {
     const Owner started = self->owner();
     const InboxRepository repository = *self->m_repository;
-    const FilePicker picker = self->m_container->container().read(chatFilePickerProvider);
+    const FilePicker picker = self->container()->container().read(chatFilePickerProvider);
     self->m_sending = true;
     self->refreshRowActions();
     emit self->stateChanged();
@@ -183,7 +183,7 @@ QCoro::Task<> ChatScreenState::runRecordVoice(QPointer<ChatScreenState> self)
     emit self->stateChanged();
     widgets::VoiceCaptureRequest request;
     request.session = session;
-    request.container = &self->m_container->container();
+    request.container = &self->container()->container();
     request.currentSession = [](rt::ProviderWatcher &w) { return sessionOf(w.watch(authControllerProvider)); };
     request.clock = self->m_clock;
     std::optional<VoiceClip> clip;
@@ -265,8 +265,8 @@ QCoro::Task<> ChatScreenState::runSendVoice(QPointer<ChatScreenState> self)
     if (!*staged || !isSameNotificationSession(pending.session, self->currentSession()))
         co_return;
     // The inbox row shows the new last message too.
-    if (self->m_container)
-        self->m_container->container().invalidate(conversationsProvider);
+    if (self->container())
+        self->container()->container().invalidate(conversationsProvider);
     if (self->sameOwner(started))
         loadPage(self);
 }
@@ -310,11 +310,11 @@ QCoro::Task<> ChatScreenState::runOpenAttachment(QPointer<ChatScreenState> self,
         rt::Navigator *navigator = rt::Navigator::of(self.data());
         if (at < 0 || !navigator)
             co_return;
-        co_await navigator->push(viewerRoute(self->m_container.data(), photos, int(at)));
+        co_await navigator->push(viewerRoute(self->container(), photos, int(at)));
         co_return;
     }
     const Owner started = self->owner();
-    const AttachmentOpener opener = self->m_container->container().read(attachmentOpenerProvider);
+    const AttachmentOpener opener = self->container()->container().read(attachmentOpenerProvider);
     try {
         co_await opener.open(attachment.mimeType.value_or(QString::fromUtf8("application/octet-stream")),
                              attachment.originalName, attachment.mediaUrl);

@@ -39,11 +39,11 @@ QCoro::Task<QByteArray> liveBytes(QPointer<rt::ContainerHandle> handle, LiveMedi
 
 } // namespace
 
-ChatPhotoSource::ChatPhotoSource(QObject *parent) : QObject(parent) {}
+ChatPhotoSource::ChatPhotoSource(QObject *parent) : ScreenState(Life{OnNewContainer::Restart}, parent) {}
 
 ChatPhotoSource::~ChatPhotoSource()
 {
-    m_watcher.reset();
+    watcher().reset();
 }
 
 int ChatPhotoSource::decodeWidthFor(bool thumbnail, qreal devicePixelRatio, qreal screenWidth)
@@ -52,15 +52,6 @@ int ChatPhotoSource::decodeWidthFor(bool thumbnail, qreal devicePixelRatio, qrea
     if (thumbnail)
         return std::min(int(std::ceil(ratio * 240)), 960);
     return std::min(int(std::ceil(std::max<qreal>(screenWidth, 320) * ratio * 2)), 2560);
-}
-
-void ChatPhotoSource::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit inputChanged();
-    start();
 }
 
 void ChatPhotoSource::setPath(const QString &path)
@@ -95,7 +86,7 @@ void ChatPhotoSource::setLiveView(QObject *view)
         return;
     m_liveView = view;
     emit inputChanged();
-    start();
+    restart();
 }
 
 void ChatPhotoSource::setDevicePixelRatio(qreal ratio)
@@ -114,33 +105,25 @@ void ChatPhotoSource::setScreenWidth(qreal width)
     emit inputChanged();
 }
 
-void ChatPhotoSource::componentComplete()
+void ChatPhotoSource::starting(rt::ProviderContainer &)
 {
-    m_complete = true;
-    start();
-}
-
-void ChatPhotoSource::start()
-{
-    m_watcher.reset();
     m_binding.reset();
     m_scope.clear();
     m_principal.reset();
-    disconnect(m_containerGone);
-    if (m_complete && m_container) {
-        m_containerGone = connect(m_container, &QObject::destroyed, this, [this] {
-            m_watcher.reset();
-            m_binding.reset();
-            updateSource();
-        });
-        m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(),
-                                                          [this](rt::ProviderWatcher &w) { build(w); });
-        m_watcher->start();
-    }
+}
+
+void ChatPhotoSource::started()
+{
     updateSource();
 }
 
-void ChatPhotoSource::build(rt::ProviderWatcher &w)
+void ChatPhotoSource::containerGone()
+{
+    m_binding.reset();
+    updateSource();
+}
+
+void ChatPhotoSource::rebuild(rt::ProviderWatcher &w)
 {
     AuthSessionPtr session = w.watch(currentSessionProvider);
     // A photo belongs to the user it was shown for: after another user signs in it shows nothing
@@ -155,7 +138,7 @@ void ChatPhotoSource::build(rt::ProviderWatcher &w)
             if (next.hasData() && next.value().affectsInternal()) {
                 ++m_liveReads;
                 QMetaObject::invokeMethod(
-                    this, [this] { if (m_watcher) m_watcher->rebuild(); }, Qt::QueuedConnection);
+                    this, [this] { rebuildNow(); }, Qt::QueuedConnection);
             }
         });
     }
@@ -173,7 +156,7 @@ void ChatPhotoSource::build(rt::ProviderWatcher &w)
         const InboxRepository repository = c.read(inboxRepositoryProvider);
         widgets::MediaFetch fetch = widgets::fetchThrough(client);
         if (view) {
-            const QPointer<rt::ContainerHandle> handle = m_container;
+            const QPointer<rt::ContainerHandle> handle = container();
             fetch = [handle, view](QString path, qint64 maxBytes) {
                 return liveBytes(handle, LiveMediaKey{std::move(path), view}, maxBytes);
             };

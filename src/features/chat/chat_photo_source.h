@@ -2,10 +2,10 @@
 
 #include "runtime/container_handle.h"
 #include "shared/widgets/controls/media_images.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -22,11 +22,9 @@ namespace vudar::chat {
 // of the staged copy of an attachment still being sent, under the signed-in session's scope (so
 // another sign-in's photo is never shown), and the width it is decoded to. The bytes are fetched
 // and decoded by the media image provider, off the UI thread.
-class ChatPhotoSource : public QObject, public QQmlParserStatus {
+class ChatPhotoSource : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY inputChanged)
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY inputChanged)
     Q_PROPERTY(bool staged READ staged WRITE setStaged NOTIFY inputChanged)
     Q_PROPERTY(bool thumbnail READ thumbnail WRITE setThumbnail NOTIFY inputChanged)
@@ -48,8 +46,6 @@ public:
     explicit ChatPhotoSource(QObject *parent = nullptr);
     ~ChatPhotoSource() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QString path() const { return m_path; }
     void setPath(const QString &path);
     bool staged() const { return m_staged; }
@@ -71,19 +67,17 @@ public:
     // at most 2560.
     static int decodeWidthFor(bool thumbnail, qreal devicePixelRatio, qreal screenWidth);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void inputChanged();
     void sourceChanged();
 
 private:
-    void start();
-    void build(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void started() override;
+    void containerGone() override;
     void updateSource();
 
-    QPointer<rt::ContainerHandle> m_container;
     QString m_path;
     bool m_staged = false;
     bool m_thumbnail = true;
@@ -92,13 +86,10 @@ private:
     int m_liveReads = 0;
     qreal m_devicePixelRatio = 1;
     qreal m_screenWidth = 0;
-    bool m_complete = false;
 
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
     widgets::MediaImageBinding m_binding;
     QString m_scope;
     std::optional<QString> m_principal;
-    QMetaObject::Connection m_containerGone;
     QUrl m_source;
 };
 

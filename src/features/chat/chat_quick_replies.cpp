@@ -44,7 +44,7 @@ QCoro::Task<> ChatScreenState::showQuickReplies(QPointer<ChatScreenState> self, 
                                                 QString initialQuery)
 {
     if (!self || self->m_closed || self->m_quickRepliesOpen || (self->m_capabilities && !self->m_capabilities->sendMessages)
-        || !self->m_container)
+        || !self->container())
         co_return;
     rt::Navigator *navigator = rt::Navigator::of(self.data());
     if (!navigator)
@@ -52,7 +52,7 @@ QCoro::Task<> ChatScreenState::showQuickReplies(QPointer<ChatScreenState> self, 
     const std::optional<QString> principal = self->m_principal;
     self->m_quickRepliesOpen = true;
     const std::optional<QString> reply =
-        co_await showQuickReplySheet(navigator, &self->m_container->container(), self->conversation(), initialQuery);
+        co_await showQuickReplySheet(navigator, &self->container()->container(), self->conversation(), initialQuery);
     if (!self)
         co_return;
     self->m_quickRepliesOpen = false;

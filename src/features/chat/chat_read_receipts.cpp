@@ -69,8 +69,8 @@ QCoro::Task<> ChatScreenState::acknowledgeVisibleMessages(QPointer<ChatScreenSta
         self->m_acknowledgedThrough = std::max(self->m_acknowledgedThrough, best);
         // The acknowledgement is what clears the unread counts: every inbox list and the
         // dashboard read theirs again.
-        if (self->m_container) {
-            rt::ProviderContainer &c = self->m_container->container();
+        if (self->container()) {
+            rt::ProviderContainer &c = self->container()->container();
             c.invalidate(conversationsProvider);
             c.invalidate(dashboardProvider);
         }

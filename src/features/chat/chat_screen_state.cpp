@@ -24,7 +24,7 @@ constexpr std::chrono::seconds detailsInterval{45};
 
 } // namespace
 
-ChatScreenState::ChatScreenState(QObject *parent) : QObject(parent), m_model(new ChatMessagesModel(this)) {}
+ChatScreenState::ChatScreenState(QObject *parent) : ScreenState(parent), m_model(new ChatMessagesModel(this)) {}
 
 ChatScreenState::~ChatScreenState()
 {
@@ -45,15 +45,7 @@ ChatScreenState::~ChatScreenState()
     }
     // Letting go of the providers may end loads at once; they find the screen closed while all
     // of its fields are still there.
-    m_watcher.reset();
-}
-
-void ChatScreenState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
+    watcher().reset();
 }
 
 void ChatScreenState::setConversationValue(const QVariant &value)
@@ -101,20 +93,8 @@ QString ChatScreenState::subtitle() const
     return QString::fromUtf8("Hội thoại");
 }
 
-void ChatScreenState::componentComplete()
+void ChatScreenState::starting(rt::ProviderContainer &c)
 {
-    if (!m_container || m_opened)
-        return;
-    connect(m_container, &QObject::destroyed, this, [this] {
-        m_closed = true;
-        m_watcher.reset();
-    });
-    open();
-}
-
-void ChatScreenState::open()
-{
-    rt::ProviderContainer &c = m_container->container();
     m_opened = true;
     m_lifecycle = rt::AppLifecycle::instance().state();
     m_lifecycleSubscription = rt::AppLifecycle::instance().listen([this](rt::AppLifecycleState s) { lifecycleChanged(s); });
@@ -128,10 +108,15 @@ void ChatScreenState::open()
     m_principal = m_openedPrincipal;
     m_capabilities = capabilities;
     m_now = clockNow();
+}
 
-    m_watcher = std::make_unique<rt::ProviderWatcher>(c, [this](rt::ProviderWatcher &w) { watch(w); });
-    m_watcher->start();
+void ChatScreenState::containerGone()
+{
+    m_closed = true;
+}
 
+void ChatScreenState::started()
+{
     QPointer<ChatScreenState> self(this);
     restoreChat(self);
     refreshConversationDetails(self, false);
@@ -140,7 +125,7 @@ void ChatScreenState::open()
     startPoll();
 }
 
-void ChatScreenState::watch(rt::ProviderWatcher &w)
+void ChatScreenState::rebuild(rt::ProviderWatcher &w)
 {
     m_capabilities = w.watch(verifiedCapabilitiesProvider);
     m_now = w.watch(displayClockProvider);
@@ -390,7 +375,7 @@ QCoro::Task<> ChatScreenState::runLoadOlder(QPointer<ChatScreenState> self, QStr
     self->m_loadingOlder = true;
     emit self->stateChanged();
     const Owner started = self->owner();
-    const InboxRepository repository = self->m_container->container().read(inboxRepositoryProvider);
+    const InboxRepository repository = self->container()->container().read(inboxRepositoryProvider);
     try {
         const ChatMessagesPage page = co_await repository.messagesPage(started.conversationId, cursor);
         if (self && self->sameOwner(started)) {

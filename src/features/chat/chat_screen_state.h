@@ -15,13 +15,13 @@
 #include "runtime/container_handle.h"
 #include "runtime/provider_watcher.h"
 #include "runtime/snack_bars.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QCoroTask>
 #include <QColor>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
@@ -39,11 +39,9 @@ namespace vudar::chat {
 // search), sending with drafts, retries and the Messenger reply window, refreshes, read receipts
 // from the list's real geometry, files and voice notes. Every answer is checked on arrival
 // against the principal, conversation and request it was started for.
-class ChatScreenState : public QObject, public QQmlParserStatus {
+class ChatScreenState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(QVariant conversation READ conversationValue WRITE setConversationValue NOTIFY conversationChanged REQUIRED)
     // The reversed list whose visible bubbles count for read receipts.
     Q_PROPERTY(QQuickItem *timelineView READ timelineView WRITE setTimelineView NOTIFY timelineViewChanged)
@@ -100,8 +98,6 @@ public:
     explicit ChatScreenState(QObject *parent = nullptr);
     ~ChatScreenState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QVariant conversationValue() const { return QVariant::fromValue(conversation()); }
     void setConversationValue(const QVariant &value);
     QQuickItem *timelineView() const { return m_timelineView; }
@@ -218,11 +214,7 @@ public:
                                   const QString &reply);
     bool quickRepliesOpen() const { return m_quickRepliesOpen; }
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
-    void containerChanged();
     void conversationChanged();
     void timelineViewChanged();
     void snackBarsChanged();
@@ -251,8 +243,10 @@ private:
         bool operator==(const Owner &) const = default;
     };
 
-    void open();
-    void watch(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void started() override;
+    void containerGone() override;
     void rebuildTimeline();
     void applyPage(const ChatMessagesPage &page);
     ChatRow rowFor(const ChatMessage &message) const;
@@ -337,11 +331,9 @@ private:
     static QCoro::Task<> showQuickReplies(QPointer<ChatScreenState> self, std::optional<QuickReplyCommand> command,
                                           QString initialQuery);
 
-    QPointer<rt::ContainerHandle> m_container;
     QPointer<QQuickItem> m_timelineView;
     QPointer<rt::SnackBars> m_snackBars;
     ChatMessagesModel *m_model;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
     rt::Subscription m_lifecycleSubscription;
     bool m_opened = false;
     bool m_closed = false;

@@ -456,10 +456,10 @@ QCoro::Task<std::optional<QString>> showLead360Sheet(QPointer<rt::Navigator> nav
 QCoro::Task<> ChatScreenState::showLead360(QPointer<ChatScreenState> self)
 {
     rt::Navigator *navigator = rt::Navigator::of(self.data());
-    if (!navigator || !self->m_container)
+    if (!navigator || !self->container())
         co_return;
     const std::optional<QString> text =
-        co_await showLead360Sheet(navigator, &self->m_container->container(), self->conversation());
+        co_await showLead360Sheet(navigator, &self->container()->container(), self->conversation());
     if (!text || !self || self->m_closed)
         co_return;
     self->m_draftEdited = true;

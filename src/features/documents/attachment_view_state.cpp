@@ -44,7 +44,7 @@ QVariant panelError(const QString &message)
 
 } // namespace
 
-AttachmentViewState::AttachmentViewState(QObject *parent) : QObject(parent) {}
+AttachmentViewState::AttachmentViewState(QObject *parent) : ScreenState(parent) {}
 
 AttachmentViewState::~AttachmentViewState()
 {
@@ -53,17 +53,9 @@ AttachmentViewState::~AttachmentViewState()
         m_token->cancel();
 }
 
-void AttachmentViewState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit changed();
-}
-
 void AttachmentViewState::setSessionValue(const QVariant &value)
 {
-    if (m_watch)
+    if (watching())
         return;
     m_session = value.value<AuthSessionPtr>();
     emit changed();
@@ -71,7 +63,7 @@ void AttachmentViewState::setSessionValue(const QVariant &value)
 
 void AttachmentViewState::setOwnerId(qint64 id)
 {
-    if (m_watch || m_ownerId == id)
+    if (watching() || m_ownerId == id)
         return;
     m_ownerId = id;
     emit changed();
@@ -88,7 +80,7 @@ QVariantMap AttachmentViewState::attachmentValue() const
 
 void AttachmentViewState::setAttachmentValue(const QVariantMap &value)
 {
-    if (m_watch)
+    if (watching())
         return;
     ManagementAttachment a;
     a.id = value.value(QStringLiteral("id")).toLongLong();
@@ -104,15 +96,10 @@ void AttachmentViewState::setAttachmentValue(const QVariantMap &value)
 
 void AttachmentViewState::setAttendanceEvidence(bool value)
 {
-    if (m_watch || m_evidence == value)
+    if (watching() || m_evidence == value)
         return;
     m_evidence = value;
     emit changed();
-}
-
-rt::ProviderContainer *AttachmentViewState::providers() const
-{
-    return m_container && m_watch ? &m_container->container() : nullptr;
 }
 
 AuthSessionPtr AttachmentViewState::currentSession() const
@@ -158,21 +145,24 @@ bool AttachmentViewState::isTopRoute() const
     return !navigator || !route || navigator->isCurrent(*route);
 }
 
-void AttachmentViewState::componentComplete()
+void AttachmentViewState::starting(rt::ProviderContainer &c)
 {
-    if (!m_container)
-        return;
-    rt::ProviderContainer &c = m_container->container();
     m_shown = true;
     if (!m_session)
         m_session = c.read(currentSessionProvider);
     m_libraryBranch = currentBranch();
     m_accessRevision = c.read(managementAccessRevisionProvider);
     m_wasOffline = knownOffline(c.read(connectivityProvider));
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); }, [this] {
-        m_shown = false;
-        clear();
-    });
+}
+
+void AttachmentViewState::containerGone()
+{
+    m_shown = false;
+    clear();
+}
+
+void AttachmentViewState::started()
+{
     if (rt::Navigator *navigator = rt::Navigator::of(this))
         m_routeChanges = connect(navigator, &rt::Navigator::depthChanged, this, [this] { reloadWhenDue(); });
     if (m_wasOffline)

@@ -9,12 +9,11 @@
 #include "core/models/auth_session.h"
 #include "runtime/cancel_token.h"
 #include "runtime/container_handle.h"
-#include "runtime/handle_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QImage>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QQuickPaintedItem>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -24,11 +23,9 @@
 
 namespace vudar {
 
-class AttachmentViewState : public QObject, public QQmlParserStatus {
+class AttachmentViewState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
     // The opener's session; the signed-in one when none is given.
     Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
     // The attendance request id for evidence.
@@ -54,8 +51,6 @@ public:
     explicit AttachmentViewState(QObject *parent = nullptr);
     ~AttachmentViewState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QVariant sessionValue() const { return QVariant::fromValue(m_session); }
     void setSessionValue(const QVariant &value);
     qint64 ownerId() const { return m_ownerId; }
@@ -87,16 +82,15 @@ public:
     // Decoded with the longer side at most 2048 pixels; refuses more than 24,000,000 pixels.
     static QImage decodeImage(const QByteArray &bytes);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void changed();
     void imageChanged();
 
 private:
-    void rebuild(rt::ProviderWatcher &w);
-    rt::ProviderContainer *providers() const;
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void started() override;
+    void containerGone() override;
     AuthSessionPtr currentSession() const;
     std::optional<qint64> currentBranch() const;
     bool inScope() const;
@@ -108,9 +102,7 @@ private:
     void reloadWhenDue();
     void showImage(QImage image);
 
-    QPointer<rt::ContainerHandle> m_container;
     QMetaObject::Connection m_routeChanges;
-    rt::HandleWatcher m_watch;
     bool m_shown = false;
 
     AuthSessionPtr m_session;

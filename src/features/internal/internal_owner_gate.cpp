@@ -7,17 +7,9 @@
 
 namespace vudar::internal {
 
-void InternalOwnerGateState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit changed();
-}
-
 void InternalOwnerGateState::setSessionValue(const QVariant &value)
 {
-    if (m_watcher)
+    if (watching())
         return;
     m_session = value.value<AuthSessionPtr>();
     emit changed();
@@ -25,7 +17,7 @@ void InternalOwnerGateState::setSessionValue(const QVariant &value)
 
 void InternalOwnerGateState::setContext(QObject *context)
 {
-    if (m_watcher || m_context == context)
+    if (watching() || m_context == context)
         return;
     m_context = context;
     const auto *task = qobject_cast<InternalTaskContext *>(context);
@@ -33,16 +25,7 @@ void InternalOwnerGateState::setContext(QObject *context)
     emit changed();
 }
 
-void InternalOwnerGateState::componentComplete()
-{
-    if (!m_container)
-        return;
-    connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) { watch(w); });
-    m_watcher->start();
-}
-
-void InternalOwnerGateState::watch(rt::ProviderWatcher &w)
+void InternalOwnerGateState::rebuild(rt::ProviderWatcher &w)
 {
     const AuthSessionPtr current = sessionOf(w.watch(authControllerProvider));
     const bool sameOwner = current && isSameInternalOwner(m_session, current);

@@ -5,10 +5,10 @@
 #include "runtime/container_handle.h"
 #include "runtime/provider.h"
 #include "runtime/provider_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -19,11 +19,9 @@ namespace vudar::internal {
 // Whether a task sheet (or a target's view) may still show its content: the session it was
 // opened for is still the signed-in owner and the right still holds. Once an owner change or a
 // lost company-room right has been seen, it stays locked for the sheet's life.
-class InternalOwnerGateState : public QObject, public QQmlParserStatus {
+class InternalOwnerGateState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed)
     // The session the sheet was opened for (an AuthSessionPtr).
     Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
     // What a task sheet was opened with: a branch transport names the right the gate watches.
@@ -32,10 +30,8 @@ class InternalOwnerGateState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool locked READ locked NOTIFY changed)
 
 public:
-    explicit InternalOwnerGateState(QObject *parent = nullptr) : QObject(parent) {}
+    explicit InternalOwnerGateState(QObject *parent = nullptr) : ScreenState(parent) {}
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QVariant sessionValue() const { return QVariant::fromValue(m_session); }
     void setSessionValue(const QVariant &value);
     QObject *context() const { return m_context; }
@@ -44,21 +40,16 @@ public:
     bool shown() const { return m_shown; }
     bool locked() const { return m_locked; }
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void changed();
 
 private:
-    void watch(rt::ProviderWatcher &w);
+    void rebuild(rt::ProviderWatcher &w) override;
 
-    QPointer<rt::ContainerHandle> m_container;
     AuthSessionPtr m_session;
     QPointer<QObject> m_context;
     // A branch room's right, held by the context's transport; none for the company room.
     const rt::Provider<bool> *m_scope = nullptr;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
     bool m_locked = false;
     bool m_shown = false;
 };

@@ -5,28 +5,16 @@
 
 namespace vudar {
 
-void ManagementBranchSelectorState::setContainer(rt::ContainerHandle *container)
+void ManagementBranchSelectorState::rebuild(rt::ProviderWatcher &w)
 {
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
-}
-
-void ManagementBranchSelectorState::componentComplete()
-{
-    if (!m_container)
-        return;
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) {
-        const AuthSessionPtr session = w.watch(currentSessionProvider);
-        w.watch(managementBranchSelectionProvider);
-        const auto selection = w.read(managementBranchSelectionProvider.notifier())->forOwner(session);
-        const QString name = selection ? selection->name : QString();
-        if (name != m_name) {
-            m_name = name;
-            emit changed();
-        }
-    });
+    const AuthSessionPtr session = w.watch(currentSessionProvider);
+    w.watch(managementBranchSelectionProvider);
+    const auto selection = w.read(managementBranchSelectionProvider.notifier())->forOwner(session);
+    const QString name = selection ? selection->name : QString();
+    if (name != m_name) {
+        m_name = name;
+        emit changed();
+    }
 }
 
 } // namespace vudar

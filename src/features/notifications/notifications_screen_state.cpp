@@ -59,41 +59,14 @@ std::optional<NotificationOwner> NotificationOwner::of(const AuthSessionPtr &ses
     }
 }
 
-NotificationsScreenState::NotificationsScreenState(QObject *parent) : QObject(parent) {}
+NotificationsScreenState::NotificationsScreenState(QObject *parent) : ScreenState(Life{OnNewContainer::Restart}, parent) {}
 
 NotificationsScreenState::~NotificationsScreenState() = default;
 
-void NotificationsScreenState::setContainer(rt::ContainerHandle *container)
+void NotificationsScreenState::starting(rt::ProviderContainer &container)
 {
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
-    if (m_started)
-        start();
-}
-
-void NotificationsScreenState::componentComplete()
-{
-    m_started = true;
-    start();
-}
-
-rt::ProviderContainer *NotificationsScreenState::providers() const
-{
-    return m_container && m_watch ? &m_container->container() : nullptr;
-}
-
-void NotificationsScreenState::start()
-{
-    m_watch.reset();
-    if (!m_container)
-        return;
-    // Views may be torn down after their container: let go of it with the handle.
-    rt::ProviderContainer &container = m_container->container();
     // The owner is whoever is signed in when the centre opens; it never changes afterwards.
     m_owner = NotificationOwner::of(sessionOf(container.read(authControllerProvider)));
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 bool NotificationsScreenState::canUseFeed(const AuthSessionPtr &session,
@@ -233,8 +206,8 @@ void NotificationsScreenState::selectFilter(const QString &key)
     if (filter == m_selected)
         return;
     m_selected = filter;
-    if (m_watch)
-        m_watch->rebuild();
+    if (watching())
+        rebuildNow();
     else
         emit changed();
 }
@@ -467,7 +440,7 @@ QCoro::Task<> NotificationsScreenState::openConversationNow(QPointer<Notificatio
         co_return;
     // Built before the wait: GCC 12 miscompiles string literals inside a co_await expression.
     QVariantMap properties;
-    properties.insert(QString::fromLatin1("container"), QVariant::fromValue(self->m_container.data()));
+    properties.insert(QString::fromLatin1("container"), QVariant::fromValue(self->container()));
     properties.insert(QString::fromLatin1("conversation"), QVariant::fromValue(conversation));
     rt::Route route = rt::Route::page(chatScreenUrl, std::move(properties), QString::fromLatin1("chat/") + conversationId);
     co_await navigator->push(std::move(route));
@@ -504,7 +477,7 @@ QCoro::Task<> NotificationsScreenState::openBellEntryNow(QPointer<NotificationsS
             if (wasUnread)
                 self->invalidateBellFeed();
             const BranchCrmConversationOpener opener = self->providers()->read(branchCrmConversationOpenerProvider);
-            co_await opener(self, self->m_container.data(), *scope, *entry.conversationId);
+            co_await opener(self, self->container(), *scope, *entry.conversationId);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -7,13 +7,12 @@
 #include "features/notifications/notification_filter.h"
 #include "features/notifications/notification_list_model.h"
 #include "runtime/container_handle.h"
-#include "runtime/handle_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QCoroTask>
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -51,11 +50,9 @@ struct NotificationsCallbacks {
 // The notification centre: the user's feed (or a branch director's bell), the verified attendance
 // events, seven filters, opening an entry and marking everything read. Bound to the sign-in that
 // was current when it opened; any other sign-in, role or loss of workspace access locks it.
-class NotificationsScreenState : public QObject, public QQmlParserStatus {
+class NotificationsScreenState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(QJSValue openLead READ jsOpenLead WRITE setJsOpenLead)
     Q_PROPERTY(QJSValue openAttendance READ jsOpenAttendance WRITE setJsOpenAttendance)
     Q_PROPERTY(QJSValue openAttendanceDetail READ jsOpenAttendanceDetail WRITE setJsOpenAttendanceDetail)
@@ -85,8 +82,6 @@ public:
     explicit NotificationsScreenState(QObject *parent = nullptr);
     ~NotificationsScreenState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     // For callers in C++ (and tests); QML sets the four function properties instead.
     void setCallbacks(NotificationsCallbacks callbacks) { m_callbacks = std::move(callbacks); }
 
@@ -117,20 +112,15 @@ public:
     Q_INVOKABLE void open(const QString &id);
     Q_INVOKABLE void markAllRead();
 
-    void classBegin() override {}
-    void componentComplete() override;
-
     // The notifications of one merge, before filtering: main feed, then bell, then attendance.
     static bool isAttendanceEntry(const AppNotification &n) { return n.id.startsWith(attendancePrefix); }
 
 signals:
-    void containerChanged();
     void changed();
 
 private:
-
-    void start();
-    void rebuild(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &container) override;
+    void rebuild(rt::ProviderWatcher &w) override;
     NotificationFilter effectiveFilter() const;
     std::vector<NotificationFilter> offeredFilters() const;
     bool canUseFeed(const AuthSessionPtr &session, const std::optional<MobileCapabilities> &capabilities) const;
@@ -139,7 +129,6 @@ private:
     void setOpeningId(const QString &id);
     void showSnackBar(const QString &text) const;
     rt::Navigator *navigator() const;
-    rt::ProviderContainer *providers() const;
     void invalidateMainFeed() const;
     void invalidateAttendanceFeed() const;
     void invalidateBellFeed() const;
@@ -157,15 +146,12 @@ private:
                                      bool invalidate);
     static QCoro::Task<> markAllNow(QPointer<NotificationsScreenState> self);
 
-    QPointer<rt::ContainerHandle> m_container;
-    rt::HandleWatcher m_watch;
     NotificationsCallbacks m_callbacks;
     QJSValue m_jsOpenLead;
     QJSValue m_jsOpenAttendance;
     QJSValue m_jsOpenAttendanceDetail;
     QJSValue m_jsOpenInternal;
 
-    bool m_started = false;
     std::optional<NotificationOwner> m_owner;
     bool m_workspaceAccess = false;
     NotificationFilter m_selected = NotificationFilter::all;

@@ -58,6 +58,7 @@ class PushNotificationCardState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
+    // Not on ScreenState: it watches no provider and starts without a container when given operations.
     Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(bool attendancePush MEMBER m_attendancePush NOTIFY changed)
     Q_PROPERTY(bool taskPush MEMBER m_taskPush NOTIFY changed)

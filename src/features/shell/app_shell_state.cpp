@@ -36,31 +36,18 @@ int asCount(qint64 value)
 
 } // namespace
 
-AppShellState::AppShellState(QObject *parent) : QObject(parent) {}
+AppShellState::AppShellState(QObject *parent) : ScreenState(parent) {}
 
 AppShellState::~AppShellState()
 {
     if (m_smartAttendance)
         m_smartAttendance->dispose();
-    m_watcher.reset();
-}
-
-void AppShellState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
+    watcher().reset();
 }
 
 rt::ProviderContainer *AppShellState::graph() const
 {
-    return m_container ? &m_container->container() : nullptr;
-}
-
-void AppShellState::componentComplete()
-{
-    start();
+    return container() ? &container()->container() : nullptr;
 }
 
 std::optional<AppShellState::SessionKey> AppShellState::keyOf(const AuthSessionPtr &session)
@@ -74,21 +61,18 @@ std::optional<AppShellState::SessionKey> AppShellState::keyOf(const AuthSessionP
     }
 }
 
-void AppShellState::start()
+// The shell stops with its handle: views may outlive the container.
+void AppShellState::containerGone()
 {
-    if (m_started || !m_container)
-        return;
-    m_started = true;
-    rt::ProviderContainer &c = m_container->container();
-    // The shell stops with its handle: views may outlive the container.
-    connect(m_container, &QObject::destroyed, this, [this] {
-        m_watcher.reset();
-        m_sessionSubscription = {};
-        m_pushTargets = {};
-        m_appLinks = {};
-        m_flushTimer.cancel();
-        m_periodicTimer.cancel();
-    });
+    m_sessionSubscription = {};
+    m_pushTargets = {};
+    m_appLinks = {};
+    m_flushTimer.cancel();
+    m_periodicTimer.cancel();
+}
+
+void AppShellState::starting(rt::ProviderContainer &c)
+{
     m_edition = c.read(shellEditionProvider);
     m_clock = c.read(displayClockSourceProvider);
     m_lifecycle = rt::AppLifecycle::instance().state();
@@ -108,10 +92,11 @@ void AppShellState::start()
         currentSessionProvider, [this](const auto &, const AuthSessionPtr &session) { onSession(session); },
         {.fireImmediately = true});
     syncAttendanceVisibility();
+}
 
-    m_watcher = std::make_unique<rt::ProviderWatcher>(c, [this](rt::ProviderWatcher &w) { buildFrom(w); });
-    m_watcher->start();
-
+void AppShellState::started()
+{
+    rt::ProviderContainer &c = container()->container();
     // Links, pushes, the first frame and the periodic recovery.
     m_desktopInboxChanged = c.read(desktopInboxChangedProvider);
     m_linkSource = c.read(appLinksProvider);
@@ -177,7 +162,7 @@ int AppShellState::dashboardCount(const char *key) const
     return asCount(apiInt(m_dashboard->if_contains(key)));
 }
 
-void AppShellState::buildFrom(rt::ProviderWatcher &w)
+void AppShellState::rebuild(rt::ProviderWatcher &w)
 {
     const rt::AsyncValue<bool> connectivity = w.watch(connectivityProvider);
     const bool *onlineValue = connectivity.valueOrNull();
@@ -407,8 +392,7 @@ void AppShellState::selectPage(int index)
     if (index == 4)
         m_managementBuilt = true;
     syncAttendanceVisibility();
-    if (m_watcher)
-        m_watcher->rebuild();
+    rebuildNow();
     emit changed();
     const bool conversations = m_inboxSection == InboxSection::conversations;
     if ((index == 1 && conversations && m_inboxStale) || (index == 1 && !conversations && m_leadsStale)
@@ -425,8 +409,7 @@ void AppShellState::selectInboxSection(int section)
     m_selectedPage = 1;
     m_inboxSection = next;
     syncAttendanceVisibility();
-    if (m_watcher)
-        m_watcher->rebuild();
+    rebuildNow();
     emit changed();
     if ((next == InboxSection::conversations && m_inboxStale) || (next == InboxSection::vudar && m_leadsStale))
         refreshVisiblePage();

@@ -13,11 +13,11 @@
 #include "runtime/clock.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlComponent>
-#include <QQmlParserStatus>
 #include <QSet>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -31,11 +31,9 @@ namespace vudar {
 // and the account button that every screen carries, and keeping what is shown current (realtime
 // events coalesced into one refresh, a 20-second recovery, returns to the foreground and of the
 // network), and where pushes and links lead. QML only lays this out.
-class AppShellState : public QObject, public QQmlParserStatus {
+class AppShellState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(bool desktop READ desktop NOTIFY changed)
     Q_PROPERTY(int selectedPage READ selectedPage NOTIFY changed)
     Q_PROPERTY(int inboxSection READ inboxSection NOTIFY changed)
@@ -83,13 +81,8 @@ public:
     explicit AppShellState(QObject *parent = nullptr);
     ~AppShellState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
-
-    void classBegin() override {}
-    void componentComplete() override;
     // Starts without QML (tests of the state alone).
-    void start();
+    void start() { componentComplete(); }
 
     bool desktop() const { return m_edition == ShellEdition::desktop; }
     int selectedPage() const { return m_selectedPage; }
@@ -164,7 +157,6 @@ public:
     void openAttendanceDetail(const SmartAttendanceTarget &target);
 
 signals:
-    void containerChanged();
     void changed();
     void bellComponentChanged();
 
@@ -181,7 +173,10 @@ private:
 
     static std::optional<SessionKey> keyOf(const AuthSessionPtr &session);
     rt::ProviderContainer *graph() const;
-    void buildFrom(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void started() override;
+    void containerGone() override;
     void onSession(const AuthSessionPtr &session);
     bool requiresBranchCrm(const AuthSessionPtr &session) const;
     bool viewInboxDenied() const;
@@ -229,9 +224,7 @@ private:
     static QCoro::Task<> openBranchTask(QPointer<AppShellState> self, AuthSessionPtr session,
                                         InternalNotificationTarget target);
 
-    QPointer<rt::ContainerHandle> m_container;
     QPointer<QQmlComponent> m_bellComponent;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
     rt::Subscription m_sessionSubscription;
     rt::Subscription m_lifecycleSubscription;
     rt::Subscription m_pushTargets;
@@ -242,7 +235,6 @@ private:
     rt::ClockTimer m_flushTimer;
     rt::ClockTimer m_periodicTimer;
     std::unique_ptr<SmartAttendanceController> m_smartAttendance;
-    bool m_started = false;
 
     ShellEdition m_edition = ShellEdition::desktop;
     int m_selectedPage = 0;

@@ -41,7 +41,7 @@ QString openKey(const AuthSessionPtr &session, qint64 branchId, const QString &i
 
 QVariantMap AppShellState::pageProperties() const
 {
-    return {{QStringLiteral("container"), QVariant::fromValue(m_container.data())}};
+    return {{QStringLiteral("container"), QVariant::fromValue(container())}};
 }
 
 QJSValue AppShellState::callback(const char *method)
@@ -227,8 +227,7 @@ void AppShellState::openInternal(const InternalNotificationTarget &target)
         m_selectedPage = 2;
         m_pendingInternal = PendingInternal{m_session, target};
         syncAttendanceVisibility();
-        if (m_watcher)
-            m_watcher->rebuild();
+        rebuildNow();
         emit changed();
         return;
     }
@@ -251,8 +250,7 @@ void AppShellState::openBranchMessage(const AuthSessionPtr &session, const Inter
     m_selectedPage = 2;
     m_pendingInternal.reset();
     syncAttendanceVisibility();
-    if (m_watcher)
-        m_watcher->rebuild();
+    rebuildNow();
     emit changed();
     pushBranchMessage(QPointer(this), session, target, key);
 }
@@ -290,7 +288,7 @@ QCoro::Task<> AppShellState::openBranchTask(QPointer<AppShellState> self, AuthSe
         co_return;
     self->m_openBranchTasks.insert(key);
     try {
-        co_await internal::openBranchTaskNotificationDetail(self, self->m_container, session, target);
+        co_await internal::openBranchTaskNotificationDetail(self, self->container(), session, target);
     } catch (...) {
     }
     if (self)

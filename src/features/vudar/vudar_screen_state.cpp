@@ -55,20 +55,12 @@ ApiFailure wrongLead()
 
 } // namespace
 
-VudarScreenState::VudarScreenState(QObject *parent) : QObject(parent), m_model(new LeadListModel(this)) {}
+VudarScreenState::VudarScreenState(QObject *parent) : ScreenState(parent), m_model(new LeadListModel(this)) {}
 
 VudarScreenState::~VudarScreenState()
 {
     m_searchTimer.cancel();
-    m_watch.reset();
-}
-
-void VudarScreenState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
+    watcher().reset();
 }
 
 void VudarScreenState::setBranchSource(LeadBranchSourceHandle *source)
@@ -116,17 +108,13 @@ void VudarScreenState::setActive(bool active)
 
 void VudarScreenState::rebuild()
 {
-    m_watch.rebuild();
+    rebuildNow();
 }
 
-void VudarScreenState::componentComplete()
+void VudarScreenState::starting(rt::ProviderContainer &c)
 {
-    if (!m_container || m_started)
-        return;
-    m_started = true;
     m_phoneFilter = filterOfKey(m_initialPhoneFilter);
-    m_clock = m_container->container().read(displayClockSourceProvider);
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { build(w); });
+    m_clock = c.read(displayClockSourceProvider);
 }
 
 bool VudarScreenState::sourceAllowed() const
@@ -161,12 +149,12 @@ std::optional<DetailReadScope> VudarScreenState::detailReadScope() const
 
 bool VudarScreenState::sameDetailRead(const DetailReadScope &scope, const LeadRepository &repository) const
 {
-    if (!m_container || !selected() || detailReadScope() != scope)
+    if (!container() || !selected() || detailReadScope() != scope)
         return false;
-    return m_container->container().read(leadRepositoryProvider).isSameAs(repository);
+    return container()->container().read(leadRepositoryProvider).isSameAs(repository);
 }
 
-void VudarScreenState::build(rt::ProviderWatcher &w)
+void VudarScreenState::rebuild(rt::ProviderWatcher &w)
 {
     const QDateTime now = w.watch(displayClockProvider);
     m_model->setNow(now);
@@ -182,7 +170,7 @@ void VudarScreenState::build(rt::ProviderWatcher &w)
 
     if (!s) {
         w.listen(leadNavigationProvider, [this](const std::optional<QString> &id) { queueDeepLink(id); });
-        queueDeepLink(m_container->container().read(leadNavigationProvider));
+        queueDeepLink(container()->container().read(leadNavigationProvider));
     }
 
     const LeadPage *page = state.valueOrNull();
@@ -336,7 +324,7 @@ void VudarScreenState::chooseFilter(const QString &key)
 
 void VudarScreenState::reload()
 {
-    if (!m_watch)
+    if (!watching())
         return;
     resetPagination();
     rebuild();
@@ -347,7 +335,7 @@ QCoro::Task<> VudarScreenState::refreshFirstPage(LeadListQuery q)
 {
     const LeadBranchSource *s = source();
     const LeadsFamily *family = s && s->firstPage ? s->firstPage(q) : nullptr;
-    rt::ProviderContainer &c = m_container->container();
+    rt::ProviderContainer &c = container()->container();
     const LeadsFamily &chosen = family ? *family : vudarProvider;
     try {
         co_await c.refresh(chosen(q));
@@ -365,7 +353,7 @@ QCoro::Task<LeadPage> VudarScreenState::fetchNext(LeadListQuery q, QString curso
 {
     if (const LeadBranchSource *s = source(); s && s->nextPage)
         co_return co_await s->nextPage(std::move(q), std::move(cursor));
-    const LeadRepository repository = m_container->container().read(leadRepositoryProvider);
+    const LeadRepository repository = container()->container().read(leadRepositoryProvider);
     co_return co_await repository.listPage(q.createdToday, q.phoneFilter, q.readScope, q.search, cursor);
 }
 
@@ -375,7 +363,7 @@ QCoro::Task<> VudarScreenState::loadMoreNow()
     const std::optional<QString> cursor = m_nextCursor;
     const LeadListQuery q = query();
     const quint64 generation = m_pageGeneration;
-    if (!m_container || !cursor || cursor->isEmpty() || m_loadingMore || !sourceAllowed())
+    if (!container() || !cursor || cursor->isEmpty() || m_loadingMore || !sourceAllowed())
         co_return;
     m_loadingMore = true;
     emit changed();
@@ -445,7 +433,7 @@ QCoro::Task<> VudarScreenState::showLead(Lead lead, DetailReadScope scope)
         snack(QStringLiteral("Chưa xác minh được quyền xem Lead này."));
         co_return;
     }
-    const LeadRepository repository = m_container->container().read(leadRepositoryProvider);
+    const LeadRepository repository = container()->container().read(leadRepositoryProvider);
     std::optional<Lead> fresh;
     std::exception_ptr failure;
     try {
@@ -493,12 +481,12 @@ void VudarScreenState::queueDeepLink(const std::optional<QString> &requested)
     rt::afterNextFrame(windowOf(this), this, [self, scope] {
         if (!self)
             return;
-        if (!self->m_container || !self->selected() || self->detailReadScope() != scope) {
+        if (!self->container() || !self->selected() || self->detailReadScope() != scope) {
             self->m_deepLinkPending = false;
             self->rebuild();
             return;
         }
-        const std::optional<QString> taken = self->m_container->container().read(leadNavigationProvider.notifier())->take();
+        const std::optional<QString> taken = self->container()->container().read(leadNavigationProvider.notifier())->take();
         if (!taken) {
             self->m_deepLinkPending = false;
             return;
@@ -514,7 +502,7 @@ QCoro::Task<> VudarScreenState::showLeadById(QString id)
         const std::optional<DetailReadScope> scope = detailReadScope();
         if (!scope)
             throw ApiFailure(QStringLiteral("Chưa xác minh được quyền xem Lead này."));
-        const LeadRepository repository = m_container->container().read(leadRepositoryProvider);
+        const LeadRepository repository = container()->container().read(leadRepositoryProvider);
         const Lead lead = co_await repository.detail(id, scope->readScope);
         if (!self)
             co_return;
@@ -581,11 +569,11 @@ QCoro::Task<> VudarScreenState::openContactAction(Lead lead, DetailReadScope sco
     QPointer<VudarScreenState> self(this);
     const std::optional<QString> phone = leadIdentityPhone(lead);
     const LeadBranchSource *s = source();
-    if (!phone || (!s && !scope.generation) || m_contactBusy || !m_container)
+    if (!phone || (!s && !scope.generation) || m_contactBusy || !container())
         co_return;
     std::optional<LeadRepository> repository;
     if (!s)
-        repository = m_container->container().read(leadRepositoryProvider);
+        repository = container()->container().read(leadRepositoryProvider);
     const quint64 generation = m_pageGeneration;
     const auto canContinue = [self, route, scope, repository, generation]() {
         if (!self || !self->routeIsTop(route))
@@ -611,7 +599,7 @@ QCoro::Task<> VudarScreenState::openContactAction(Lead lead, DetailReadScope sco
         }
         if ((*fresh)->id != lead->id || leadIdentityPhone(*fresh) != phone)
             throw ApiFailure(QStringLiteral("SĐT đã thay đổi. Làm mới Lead rồi thử lại."));
-        const ExternalUrlOpener opener = m_container->container().read(externalUrlOpenerProvider);
+        const ExternalUrlOpener opener = container()->container().read(externalUrlOpenerProvider);
         if (!opener(contactLink(action, *phone)))
             throw ApiFailure(QStringLiteral("Thiết bị chưa hỗ trợ thao tác ") + contactLabel(action) + u'.');
     } catch (const ApiFailure &failure) {

@@ -9,12 +9,11 @@
 #include "features/vudar/lead_list_model.h"
 #include "runtime/clock.h"
 #include "runtime/container_handle.h"
-#include "runtime/handle_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -28,11 +27,9 @@ namespace vudar::leads {
 // asked for by a notification) after a fresh read under the same principal, session, read scope
 // and repository. Each wait is followed by those checks; a page or an opening that lost them is
 // dropped silently.
-class VudarScreenState : public QObject, public QQmlParserStatus {
+class VudarScreenState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(vudar::leads::LeadBranchSourceHandle *branchSource READ branchSource WRITE setBranchSource NOTIFY branchSourceChanged)
     // "all", "has_phone" or "no_phone"; taken once, when the screen starts.
     Q_PROPERTY(QString initialPhoneFilter READ initialPhoneFilter WRITE setInitialPhoneFilter NOTIFY configChanged)
@@ -59,8 +56,6 @@ public:
     explicit VudarScreenState(QObject *parent = nullptr);
     ~VudarScreenState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     LeadBranchSourceHandle *branchSource() const { return m_sourceHandle; }
     void setBranchSource(LeadBranchSourceHandle *source);
     QString initialPhoneFilter() const { return m_initialPhoneFilter; }
@@ -94,9 +89,6 @@ public:
     // Still here, selected, under `scope` and over the very same repository.
     bool sameDetailRead(const DetailReadScope &scope, const LeadRepository &repository) const;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
     Q_INVOKABLE void setSearch(const QString &text);
     Q_INVOKABLE void chooseFilter(const QString &key);
     Q_INVOKABLE void reload();
@@ -112,7 +104,6 @@ public:
     Q_INVOKABLE qreal scrollFor(const QString &key) const { return m_scroll.value(key, 0); }
 
 signals:
-    void containerChanged();
     void branchSourceChanged();
     void configChanged();
     void activeChanged();
@@ -121,7 +112,8 @@ signals:
 private:
     const LeadBranchSource *source() const { return m_sourceHandle ? &m_sourceHandle->source() : nullptr; }
     bool sourceAllowed() const;
-    void build(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
     void showPage(const LeadPage &page);
     void resetPagination();
     void rebuild();
@@ -138,12 +130,9 @@ private:
     QCoro::Task<> openThroughSource(QPointer<QObject> context, Lead lead);
     QCoro::Task<> showLeadSheet(Lead lead, DetailReadScope scope, LeadRepository repository, bool verified);
 
-    QPointer<rt::ContainerHandle> m_container;
     QPointer<LeadBranchSourceHandle> m_sourceHandle;
-    rt::HandleWatcher m_watch;
     std::shared_ptr<rt::Clock> m_clock;
     LeadListModel *m_model;
-    bool m_started = false;
 
     QString m_initialPhoneFilter = QStringLiteral("all");
     bool m_createdToday = false;

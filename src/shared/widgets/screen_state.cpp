@@ -43,7 +43,6 @@ void ScreenState::componentComplete()
                 foregroundChanged(now);
         });
     }
-    started();
     watch();
     if (!m_life.guardsPop || !m_watch)
         return;
@@ -54,6 +53,12 @@ void ScreenState::componentComplete()
         }
 }
 
+void ScreenState::restart()
+{
+    if (m_started)
+        watch();
+}
+
 bool ScreenState::resumed() const
 {
     return m_life.followsForeground ? m_resumed : rt::AppLifecycle::instance().state() == rt::AppLifecycleState::resumed;
@@ -61,7 +66,14 @@ bool ScreenState::resumed() const
 
 void ScreenState::watch()
 {
+    const bool wasWatching = bool(m_watch);
+    if (m_container)
+        starting(m_container->container());
     m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); }, [this] { containerGone(); });
+    if (m_watch)
+        started();
+    else if (wasWatching)
+        containerGone();
 }
 
 } // namespace vudar

@@ -57,9 +57,13 @@ protected:
 
     // Reads and watches the providers; runs at the start and whenever a watched one changes.
     virtual void rebuild(rt::ProviderWatcher &w) = 0;
-    // Once, before the first build. A state that keeps its container starts only with one.
+    // Before each start of the watch, with the container it is about to watch: what a start takes
+    // from it (the owner, a clock). A state that keeps its container starts once, and only with one.
+    virtual void starting(rt::ProviderContainer &c) { Q_UNUSED(c); }
+    // After each start of the watch, once its first build ran: what a start sets off (a load).
     virtual void started() {}
-    // After the watcher was dropped because the container handle went.
+    // After the watcher was dropped because the container handle went, or a state that follows
+    // its host's container was given none.
     virtual void containerGone() {}
     virtual bool mayLeave() const { return true; }
     virtual void foregroundChanged(bool resumed) { Q_UNUSED(resumed); }
@@ -70,7 +74,11 @@ protected:
     rt::ProviderContainer *providers() const { return m_container && m_watch ? &m_container->container() : nullptr; }
     bool resumed() const;
     void rebuildNow() { m_watch.rebuild(); }
+    // Once started, starts the watch again from the top, as a new container would: for an input
+    // that a started state still takes.
+    void restart();
     rt::HandleWatcher &watcher() { return m_watch; }
+    const rt::HandleWatcher &watcher() const { return m_watch; }
 
 private:
     void watch();

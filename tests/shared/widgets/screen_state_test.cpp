@@ -102,46 +102,16 @@ private:
     QString m_greeting;
 };
 
-// States written before the base; each leaves this list as it moves onto it.
+// States that still declare their own container, each with why it is not on the base.
 const QStringList kNotYetOnTheBase = {
+    // A painted item: it is a QQuickItem, which a QObject base cannot be.
     QStringLiteral("src/features/attendance/supervision/attendance_photo_view.h"),
-    QStringLiteral("src/features/attendance/supervision/team_summary_state.h"),
-    QStringLiteral("src/features/attendance/own/smart_attendance_history_card_state.h"),
-    QStringLiteral("src/features/attendance/own/attendance_screen_state.h"),
-    QStringLiteral("src/features/attendance/settings/attendance_settings_screen_state.h"),
-    QStringLiteral("src/features/attendance/supervision/branch_queue_state.h"),
-    QStringLiteral("src/features/attendance/capture/native_attendance_capture_screen.h"),
-    QStringLiteral("src/features/attendance/supervision/team_map_state.h"),
-    QStringLiteral("src/features/attendance/own/attendance_workweek.h"),
-    QStringLiteral("src/features/attendance/supervision/attendance_day_state.h"),
-    QStringLiteral("src/features/attendance/own/location_sharing_state.h"),
-    QStringLiteral("src/features/vudar/vudar_screen_state.h"),
-    QStringLiteral("src/features/auth/login_screen_state.h"),
-    QStringLiteral("src/features/management/management_branch_selector_state.h"),
-    QStringLiteral("src/features/account/account_screen_state.h"),
-    QStringLiteral("src/features/account/assignment_settings_state.h"),
-    QStringLiteral("src/features/shell/app_shell_state.h"),
-    QStringLiteral("src/features/chat/chat_screen_state.h"),
-    QStringLiteral("src/features/chat/chat_photo_source.h"),
-    QStringLiteral("src/features/notifications/notifications_screen_state.h"),
-    QStringLiteral("src/features/notifications/push_notification_card_state.h"),
-    QStringLiteral("src/features/inbox/crm/branch_crm_detail_state.h"),
-    QStringLiteral("src/features/inbox/fanpage_staff/branch_page_staff_screen_state.h"),
-    QStringLiteral("src/features/inbox/crm/branch_scope_watch.h"),
-    QStringLiteral("src/features/inbox/conversations/inbox_screen_state.h"),
-    QStringLiteral("src/features/inbox/crm/branch_photo_source.h"),
-    QStringLiteral("src/features/inbox/crm/branch_crm_screen_state.h"),
-    QStringLiteral("src/features/inbox/personal_zalo/personal_zalo_screen_state.h"),
-    QStringLiteral("src/features/dashboard/kpi/kpi_reward_screen_state.h"),
-    QStringLiteral("src/features/dashboard/overview/dashboard_screen_state.h"),
-    QStringLiteral("src/features/internal/branch/branch_views_state.h"),
-    QStringLiteral("src/features/internal/company/internal_screen_state.h"),
     QStringLiteral("src/features/internal/media/camera_capture.h"),
-    QStringLiteral("src/features/internal/branch/branch_room_state.h"),
-    QStringLiteral("src/features/internal/company/internal_room_state.h"),
+    // Not a screen's state: the context a task sheet is handed, with the container it was opened with.
     QStringLiteral("src/features/internal/tasks/internal_task_sheets.h"),
-    QStringLiteral("src/features/internal/internal_owner_gate.h"),
-    QStringLiteral("src/features/documents/attachment_view_state.h"),
+    // Watches no provider, and starts without a container when its operations are given.
+    QStringLiteral("src/features/notifications/push_notification_card_state.h"),
+    // Follows each change of the sign-in with the value before it, and reads its container before it starts.
     QStringLiteral("src/app/root_view_state.h"),
 };
 

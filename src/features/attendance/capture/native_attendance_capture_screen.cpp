@@ -85,7 +85,7 @@ QVariantMap replyMap(const json::object &reply)
 
 } // namespace
 
-NativeAttendanceCaptureScreen::NativeAttendanceCaptureScreen(QObject *parent) : QObject(parent)
+NativeAttendanceCaptureScreen::NativeAttendanceCaptureScreen(QObject *parent) : ScreenState(parent)
 {
     m_lifecycle = rt::AppLifecycle::instance().listen([this](rt::AppLifecycleState state) { lifecycleChanged(state); });
 }
@@ -93,19 +93,11 @@ NativeAttendanceCaptureScreen::NativeAttendanceCaptureScreen(QObject *parent) : 
 NativeAttendanceCaptureScreen::~NativeAttendanceCaptureScreen()
 {
     m_lifecycle = {};
-    m_watcher.reset();
+    watcher().reset();
     m_pending.reset();
     discardPhotoAwaitingGps();
     m_active.reset();
     m_initialising.reset();
-}
-
-void NativeAttendanceCaptureScreen::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit changed();
 }
 
 void NativeAttendanceCaptureScreen::setScreen(QObject *screen)
@@ -124,19 +116,17 @@ void NativeAttendanceCaptureScreen::setInputs(AttendanceCaptureInputs inputs)
     m_haveInputs = true;
 }
 
-void NativeAttendanceCaptureScreen::componentComplete()
+void NativeAttendanceCaptureScreen::starting(rt::ProviderContainer &providers)
 {
-    if (m_started || !m_container)
-        return;
     m_started = true;
-    rt::ProviderContainer &providers = m_container->container();
     m_cameras = providers.read(attendanceCamerasProvider);
     m_positioning = providers.read(attendancePositioningProvider);
     m_clock = providers.read(attendanceCaptureClockProvider);
-    m_watcher = std::make_unique<rt::ProviderWatcher>(providers, [this](rt::ProviderWatcher &w) {
-        connectivityChanged(!knownOffline(w.watch(connectivityProvider)));
-    });
-    m_watcher->start();
+}
+
+void NativeAttendanceCaptureScreen::rebuild(rt::ProviderWatcher &w)
+{
+    connectivityChanged(!knownOffline(w.watch(connectivityProvider)));
 }
 
 QDateTime NativeAttendanceCaptureScreen::now() const

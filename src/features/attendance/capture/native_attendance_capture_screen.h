@@ -4,11 +4,11 @@
 #include "features/attendance/capture/attendance_capture_devices.h"
 #include "runtime/app_lifecycle.h"
 #include "runtime/container_handle.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <boost/json/object.hpp>
@@ -40,11 +40,9 @@ struct AttendanceCaptureInputs {
 // device, a fresh location fix, and one submission that a retry resends unchanged. Three
 // generations make stale steps fail instead of acting: the camera's (released during a photo),
 // the foreground's (the application left it) and the lowest valid one (the connection was lost).
-class NativeAttendanceCaptureScreen : public QObject, public QQmlParserStatus {
+class NativeAttendanceCaptureScreen : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
     // The attendance page whose inputs the capture takes.
     Q_PROPERTY(QObject *screen READ screen WRITE setScreen NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
@@ -67,15 +65,10 @@ public:
     explicit NativeAttendanceCaptureScreen(QObject *parent = nullptr);
     ~NativeAttendanceCaptureScreen() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QObject *screen() const { return m_screen; }
     void setScreen(QObject *screen);
     // Set before componentComplete(); the attendance page gives them through `screen`.
     void setInputs(AttendanceCaptureInputs inputs);
-
-    void classBegin() override {}
-    void componentComplete() override;
 
     QString title() const;
     bool online() const { return m_online; }
@@ -129,13 +122,13 @@ private:
     QString errorText(std::exception_ptr failure) const;
     bool topRoute() const;
     void lifecycleChanged(rt::AppLifecycleState state);
+    void starting(rt::ProviderContainer &providers) override;
+    void rebuild(rt::ProviderWatcher &w) override;
     void connectivityChanged(bool online);
     QDateTime now() const;
     void setMessage(const QString &message);
 
-    QPointer<rt::ContainerHandle> m_container;
     QPointer<QObject> m_screen;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
     AttendanceCaptureInputs m_inputs;
     bool m_haveInputs = false;
     bool m_started = false;

@@ -114,23 +114,13 @@ void AttendanceDecisionFlow::revoke()
     emit changed();
 }
 
-AttendanceScreenState::AttendanceScreenState(QObject *parent) : QObject(parent)
+AttendanceScreenState::AttendanceScreenState(QObject *parent) : ScreenState(Life{OnNewContainer::Restart}, parent)
 {
     const QDate today = attendanceToday();
     m_month = QDate(today.year(), today.month(), 1);
 }
 
 AttendanceScreenState::~AttendanceScreenState() = default;
-
-void AttendanceScreenState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
-    if (m_started)
-        start();
-}
 
 QObject *AttendanceScreenState::controllerObject() const
 {
@@ -149,25 +139,6 @@ void AttendanceScreenState::setController(QObject *controller)
         return;
     m_controller = next;
     emit changed();
-}
-
-void AttendanceScreenState::componentComplete()
-{
-    m_started = true;
-    start();
-}
-
-rt::ProviderContainer *AttendanceScreenState::providers() const
-{
-    return m_container && m_watch ? &m_container->container() : nullptr;
-}
-
-void AttendanceScreenState::start()
-{
-    m_watch.reset();
-    if (!m_container)
-        return;
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 QDate AttendanceScreenState::today() const
@@ -436,8 +407,7 @@ void AttendanceScreenState::monthStep(int delta)
         return;
     m_month = m_month.addMonths(delta);
     m_page = 1;
-    if (m_watch)
-        m_watch->rebuild();
+    rebuildNow();
 }
 
 void AttendanceScreenState::changeScope(const QString &scope)
@@ -447,8 +417,7 @@ void AttendanceScreenState::changeScope(const QString &scope)
     m_scope = scope;
     m_requestStatus.clear();
     m_page = 1;
-    if (m_watch)
-        m_watch->rebuild();
+    rebuildNow();
 }
 
 void AttendanceScreenState::selectRequestStatus(int index)
@@ -457,8 +426,7 @@ void AttendanceScreenState::selectRequestStatus(int index)
         return;
     m_requestStatus = statusFilters[index].first;
     m_page = 1;
-    if (m_watch)
-        m_watch->rebuild();
+    rebuildNow();
 }
 
 void AttendanceScreenState::pageStep(int delta)
@@ -467,8 +435,7 @@ void AttendanceScreenState::pageStep(int delta)
     if (next < 1 || (delta > 0 && !canPageNext()))
         return;
     m_page = next;
-    if (m_watch)
-        m_watch->rebuild();
+    rebuildNow();
 }
 
 void AttendanceScreenState::reload()

@@ -5,12 +5,11 @@
 #include "features/attendance/own/attendance_list_models.h"
 #include "features/attendance/own/attendance_month.h"
 #include "runtime/container_handle.h"
-#include "runtime/handle_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -75,11 +74,9 @@ private:
 // and requests, the check-in entry, and the request, correction, cancellation and decision flows;
 // for a branch director only the branch tools. Every flow checks again, after each wait, that the
 // session, the management access, the connection and the month view are the ones it began with.
-class AttendanceScreenState : public QObject, public QQmlParserStatus {
+class AttendanceScreenState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(QObject *controller READ controllerObject WRITE setController NOTIFY changed)
     Q_PROPERTY(bool branchDirector READ branchDirector NOTIFY changed)
     Q_PROPERTY(bool companyProfile READ companyProfile NOTIFY changed)
@@ -125,8 +122,6 @@ public:
     explicit AttendanceScreenState(QObject *parent = nullptr);
     ~AttendanceScreenState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QObject *controllerObject() const;
     void setController(QObject *controller);
     SmartAttendanceController *controller() const;
@@ -194,17 +189,11 @@ public:
     QCoro::Task<QString> createAttendanceRequest(AuthSessionPtr session, AttendanceMonthKey key,
                                                  boost::json::object payload);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
-    void containerChanged();
     void changed();
 
 private:
-    void start();
-    void rebuild(rt::ProviderWatcher &w);
-    rt::ProviderContainer *providers() const;
+    void rebuild(rt::ProviderWatcher &w) override;
     AuthSessionPtr currentSession() const;
     bool isCurrentSession(const std::optional<AttendanceSessionKey> &key) const;
     bool readOnline() const;
@@ -230,10 +219,7 @@ private:
                                               AttendanceMonthKey key, boost::json::object payload,
                                               std::shared_ptr<bool> revoked);
 
-    QPointer<rt::ContainerHandle> m_container;
     QPointer<SmartAttendanceController> m_controller;
-    rt::HandleWatcher m_watch;
-    bool m_started = false;
 
     QDate m_month;
     QString m_scope = QStringLiteral("self");

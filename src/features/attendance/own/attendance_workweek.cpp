@@ -149,26 +149,15 @@ QString workweekClock(int minutes)
     return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-WorkweekState::WorkweekState(QObject *parent) : QObject(parent) {}
+WorkweekState::WorkweekState(QObject *parent) : ScreenState(Life{OnNewContainer::Restart}, parent) {}
 
 WorkweekState::~WorkweekState() = default;
-
-void WorkweekState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit changed();
-    if (m_started)
-        start();
-}
 
 void WorkweekState::setOwner(const QVariant &owner)
 {
     m_owner = WorkweekOwner::fromVariant(owner);
     emit changed();
-    if (m_started)
-        start();
+    restart();
 }
 
 void WorkweekState::setLoads(bool loads)
@@ -177,39 +166,27 @@ void WorkweekState::setLoads(bool loads)
         return;
     m_loads = loads;
     emit changed();
-    if (m_started)
-        start();
+    restart();
 }
 
-void WorkweekState::componentComplete()
+void WorkweekState::starting(rt::ProviderContainer &c)
 {
-    m_started = true;
-    start();
-}
-
-void WorkweekState::start()
-{
-    m_watch.reset();
-    if (!m_container)
-        return;
-    rt::ProviderContainer &c = m_container->container();
     if (!m_owner)
         m_owner = WorkweekOwner::of(c.read(currentSessionProvider));
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 bool WorkweekState::stillOwner() const
 {
-    if (!m_container || !m_owner)
+    if (!container() || !m_owner)
         return false;
-    return WorkweekOwner::of(m_container->container().read(currentSessionProvider)) == m_owner;
+    return WorkweekOwner::of(container()->container().read(currentSessionProvider)) == m_owner;
 }
 
 void WorkweekState::reload()
 {
     if (!stillOwner() || !m_online || m_mode == Mode::Loading)
         return;
-    m_container->container().invalidate(workweekProvider(*m_owner));
+    container()->container().invalidate(workweekProvider(*m_owner));
 }
 
 void WorkweekState::rebuild(rt::ProviderWatcher &w)

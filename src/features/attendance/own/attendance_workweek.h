@@ -5,13 +5,11 @@
 #include "core/attendance/smart_attendance_controller.h"
 #include "core/models/auth_session.h"
 #include "runtime/container_handle.h"
-#include "runtime/handle_watcher.h"
 #include "runtime/provider.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QHashFunctions>
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QStringListModel>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -90,11 +88,9 @@ inline const rt::Provider<std::shared_ptr<WorkweekKeeper>> workweekKeeperProvide
 QString workweekClock(int minutes);
 
 // The work-week button and its page: shown only while the sign-in it was made for is current.
-class WorkweekState : public QObject, public QQmlParserStatus {
+class WorkweekState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
     // The owner the page was opened for; without one, whoever is signed in at the start.
     Q_PROPERTY(QVariant owner READ owner WRITE setOwner NOTIFY changed)
     // Whether this watches the work week (the page) or only the owner (the button).
@@ -116,8 +112,6 @@ public:
     explicit WorkweekState(QObject *parent = nullptr);
     ~WorkweekState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QVariant owner() const { return m_owner ? QVariant(m_owner->toVariant()) : QVariant(); }
     void setOwner(const QVariant &owner);
     bool loads() const { return m_loads; }
@@ -139,20 +133,14 @@ public:
     // For tests: Vietnam's today as the page takes it.
     void setTodayForTesting(QDate today) { m_today = today; }
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void changed();
 
 private:
-    void start();
-    void rebuild(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
     void show(const AttendanceWorkweek &week);
 
-    QPointer<rt::ContainerHandle> m_container;
-    rt::HandleWatcher m_watch;
-    bool m_started = false;
     bool m_loads = false;
     std::optional<WorkweekOwner> m_owner;
     std::optional<QDate> m_today;

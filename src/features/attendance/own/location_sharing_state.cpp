@@ -13,14 +13,6 @@ LocationSharingState::~LocationSharingState()
     m_alive = false;
 }
 
-void LocationSharingState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit changed();
-}
-
 void LocationSharingState::setCanShare(bool value)
 {
     if (m_canShare == value)
@@ -29,18 +21,19 @@ void LocationSharingState::setCanShare(bool value)
     emit changed();
 }
 
-void LocationSharingState::componentComplete()
+void LocationSharingState::starting(rt::ProviderContainer &c)
 {
-    if (!m_container)
-        return;
-    m_session = m_container->container().read(currentSessionProvider);
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
+    m_session = c.read(currentSessionProvider);
+}
+
+void LocationSharingState::started()
+{
     request();
 }
 
 bool LocationSharingState::sameOwner() const
 {
-    return m_watch && isSameNotificationSession(m_session, m_watch->container().read(currentSessionProvider));
+    return watching() && isSameNotificationSession(m_session, watcher()->container().read(currentSessionProvider));
 }
 
 void LocationSharingState::rebuild(rt::ProviderWatcher &w)
@@ -68,7 +61,7 @@ QCoro::Task<> LocationSharingState::request(std::optional<bool> enabled)
     m_busy = true;
     m_message.clear();
     emit changed();
-    const SmartAttendanceLocationApiPtr api = m_watch->container().read(smartAttendanceLocationApiProvider);
+    const SmartAttendanceLocationApiPtr api = watcher()->container().read(smartAttendanceLocationApiProvider);
     QPointer<LocationSharingState> self(this);
     std::optional<AttendanceSharingState> answer;
     std::optional<ApiFailure> failure;
@@ -103,7 +96,7 @@ void LocationSharingState::openMap()
     if (!navigator)
         return;
     navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Attendance/TeamMapPage.qml")),
-                                    {{QStringLiteral("container"), QVariant::fromValue(m_container.data())},
+                                    {{QStringLiteral("container"), QVariant::fromValue(container())},
                                      {QStringLiteral("session"), QVariant::fromValue(m_session)}}));
 }
 

@@ -5,11 +5,9 @@
 
 #include "core/attendance/attendance_location.h"
 #include "runtime/container_handle.h"
-#include "runtime/handle_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -17,11 +15,9 @@
 
 namespace vudar {
 
-class LocationSharingState : public QObject, public QQmlParserStatus {
+class LocationSharingState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
     // Whether the switch may be offered: an employee looking at their own attendance.
     Q_PROPERTY(bool canShare READ canShare WRITE setCanShare NOTIFY changed)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
@@ -32,11 +28,9 @@ class LocationSharingState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showMap READ showMap NOTIFY changed)
 
 public:
-    explicit LocationSharingState(QObject *parent = nullptr) : QObject(parent) {}
+    explicit LocationSharingState(QObject *parent = nullptr) : ScreenState(parent) {}
     ~LocationSharingState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     bool canShare() const { return m_canShare; }
     void setCanShare(bool value);
     bool shown() const { return m_sameOwner && (showSwitch() || showMap() || !m_message.isEmpty()); }
@@ -54,18 +48,15 @@ public:
     QCoro::Task<> request(std::optional<bool> enabled = std::nullopt);
     QCoro::Task<> toggleNow(bool on);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void changed();
 
 private:
-    void rebuild(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void started() override;
     bool sameOwner() const;
 
-    QPointer<rt::ContainerHandle> m_container;
-    rt::HandleWatcher m_watch;
     AuthSessionPtr m_session;
     bool m_canShare = false;
     bool m_sameOwner = false;

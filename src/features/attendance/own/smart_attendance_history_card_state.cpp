@@ -78,19 +78,10 @@ void SmartAttendanceHistoryModel::setDays(std::vector<SmartAttendanceHistoryDay>
     endResetModel();
 }
 
-SmartAttendanceHistoryCardState::SmartAttendanceHistoryCardState(QObject *parent) : QObject(parent) {}
+SmartAttendanceHistoryCardState::SmartAttendanceHistoryCardState(QObject *parent)
+    : ScreenState(Life{OnNewContainer::Restart}, parent) {}
 
 SmartAttendanceHistoryCardState::~SmartAttendanceHistoryCardState() = default;
-
-void SmartAttendanceHistoryCardState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit changed();
-    if (m_started)
-        start();
-}
 
 QObject *SmartAttendanceHistoryCardState::controllerObject() const
 {
@@ -117,8 +108,7 @@ void SmartAttendanceHistoryCardState::setMonth(const QString &month)
         return;
     m_month = month;
     m_signature = signatureOf(m_controller, m_month);
-    if (m_watch)
-        m_watch->rebuild();
+    rebuildNow();
     emit changed();
 }
 
@@ -151,33 +141,22 @@ void SmartAttendanceHistoryCardState::onTodayChanged()
     if (next == m_signature)
         return;
     m_signature = next;
-    if (next && m_container && m_watch)
+    if (next && container() && watching())
         if (const std::optional<SmartHistoryKey> k = key())
-            m_container->container().invalidate(smartAttendanceHistoryProvider(*k));
+            container()->container().invalidate(smartAttendanceHistoryProvider(*k));
 }
 
-void SmartAttendanceHistoryCardState::componentComplete()
+void SmartAttendanceHistoryCardState::starting(rt::ProviderContainer &c)
 {
-    m_started = true;
-    start();
-}
-
-void SmartAttendanceHistoryCardState::start()
-{
-    m_watch.reset();
-    if (!m_container)
-        return;
-    rt::ProviderContainer &c = m_container->container();
     // The card belongs to the session it was made for.
     m_session = c.read(currentSessionProvider);
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 void SmartAttendanceHistoryCardState::retry()
 {
-    if (m_container && m_watch)
+    if (container() && watching())
         if (const std::optional<SmartHistoryKey> k = key())
-            m_container->container().invalidate(smartAttendanceHistoryProvider(*k));
+            container()->container().invalidate(smartAttendanceHistoryProvider(*k));
 }
 
 void SmartAttendanceHistoryCardState::rebuild(rt::ProviderWatcher &w)

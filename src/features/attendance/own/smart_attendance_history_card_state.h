@@ -3,12 +3,11 @@
 #include "core/models/auth_session.h"
 #include "features/attendance/own/attendance_history.h"
 #include "runtime/container_handle.h"
-#include "runtime/handle_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -52,11 +51,9 @@ struct SmartHistorySignature {
 
 // The GPS history card of one month: it follows the page's month and reloads after each new
 // check-in or check-out of that month that the smart-attendance state reports.
-class SmartAttendanceHistoryCardState : public QObject, public QQmlParserStatus {
+class SmartAttendanceHistoryCardState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
     Q_PROPERTY(QObject *controller READ controllerObject WRITE setController NOTIFY changed)
     Q_PROPERTY(QString month READ month WRITE setMonth NOTIFY changed)
     Q_PROPERTY(Mode mode READ mode NOTIFY changed)
@@ -71,8 +68,6 @@ public:
     explicit SmartAttendanceHistoryCardState(QObject *parent = nullptr);
     ~SmartAttendanceHistoryCardState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QObject *controllerObject() const;
     void setController(QObject *controller);
     QString month() const { return m_month; }
@@ -88,23 +83,17 @@ public:
     static std::optional<SmartHistorySignature> signatureOf(const SmartAttendanceController *controller,
                                                             const QString &month);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void changed();
 
 private:
-    void start();
-    void rebuild(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
     void onTodayChanged();
     std::optional<SmartHistoryKey> key() const { return smartHistoryKey(m_session, m_month); }
 
-    QPointer<rt::ContainerHandle> m_container;
     QPointer<SmartAttendanceController> m_controller;
     QMetaObject::Connection m_controllerConnection;
-    rt::HandleWatcher m_watch;
-    bool m_started = false;
     AuthSessionPtr m_session;
     QString m_month;
     std::optional<SmartHistorySignature> m_signature;

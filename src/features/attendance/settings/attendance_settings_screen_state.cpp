@@ -100,25 +100,6 @@ QCoro::Task<std::optional<qint64>> build::attendanceSettingsAvailability(rt::Ref
 
 // The entry tile.
 
-void SmartAttendanceSettingsEntryState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit changed();
-    if (m_ready)
-        componentComplete();
-}
-
-void SmartAttendanceSettingsEntryState::componentComplete()
-{
-    m_ready = true;
-    m_watch.reset();
-    if (!m_container)
-        return;
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
-}
-
 void SmartAttendanceSettingsEntryState::rebuild(rt::ProviderWatcher &w)
 {
     // The tile is the signed-in user's, also while the sign-in state reloads.
@@ -146,9 +127,9 @@ void SmartAttendanceSettingsEntryState::open()
 
 QCoro::Task<> SmartAttendanceSettingsEntryState::openNow()
 {
-    if (!m_watch || !m_shown)
+    if (!watching() || !m_shown)
         co_return;
-    rt::ProviderContainer &c = m_watch->container();
+    rt::ProviderContainer &c = watcher()->container();
     const AuthSessionPtr session = m_session;
     const AttendanceSettingsKey key{session};
     const auto available = c.read(attendanceSettingsAvailabilityProvider(key));
@@ -160,7 +141,7 @@ QCoro::Task<> SmartAttendanceSettingsEntryState::openNow()
     rt::Navigator *navigator = rt::Navigator::of(this);
     if (!navigator)
         co_return;
-    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(m_container.data())},
+    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(container())},
                            {QStringLiteral("session"), QVariant::fromValue(session)},
                            {QStringLiteral("branchId"), m_branchId},
                            {QStringLiteral("managementBranchId"), optionalId(m_managementBranch)}};
@@ -171,9 +152,9 @@ QCoro::Task<> SmartAttendanceSettingsEntryState::openNow()
         co_await navigator->push(std::move(route));
     } catch (...) {
     }
-    if (!self || !self->m_shown || !self->m_watch)
+    if (!self || !self->m_shown || !self->watching())
         co_return;
-    rt::ProviderContainer &after = self->m_watch->container();
+    rt::ProviderContainer &after = self->watcher()->container();
     after.invalidate(attendanceSettingsAvailabilityProvider(key));
     if (sameSettingsSession(session, after.read(currentSessionProvider)))
         emit self->settingsChanged();
@@ -181,24 +162,19 @@ QCoro::Task<> SmartAttendanceSettingsEntryState::openNow()
 
 // The screen.
 
-AttendanceSettingsScreenState::AttendanceSettingsScreenState(QObject *parent) : QObject(parent) {}
+AttendanceSettingsScreenState::AttendanceSettingsScreenState(QObject *parent)
+    : ScreenState(Life{.guardsPop = true}, parent)
+{
+}
 
 AttendanceSettingsScreenState::~AttendanceSettingsScreenState()
 {
     m_shown = false;
 }
 
-void AttendanceSettingsScreenState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit changed();
-}
-
 void AttendanceSettingsScreenState::setSessionValue(const QVariant &value)
 {
-    if (m_watch)
+    if (watching())
         return;
     m_session = value.value<AuthSessionPtr>();
     emit changed();
@@ -206,7 +182,7 @@ void AttendanceSettingsScreenState::setSessionValue(const QVariant &value)
 
 void AttendanceSettingsScreenState::setBranchId(qint64 id)
 {
-    if (m_watch || m_branchId == id)
+    if (watching() || m_branchId == id)
         return;
     m_branchId = id;
     emit changed();
@@ -219,7 +195,7 @@ QVariant AttendanceSettingsScreenState::managementBranchValue() const
 
 void AttendanceSettingsScreenState::setManagementBranchValue(const QVariant &value)
 {
-    if (m_watch)
+    if (watching())
         return;
     bool ok = false;
     const qint64 id = value.toLongLong(&ok);
@@ -227,24 +203,14 @@ void AttendanceSettingsScreenState::setManagementBranchValue(const QVariant &val
     emit changed();
 }
 
-void AttendanceSettingsScreenState::componentComplete()
+void AttendanceSettingsScreenState::starting(rt::ProviderContainer &)
 {
-    if (!m_container)
-        return;
     m_shown = true;
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); }, [this] {
-        m_shown = false;
-    });
-    if (rt::Navigator *navigator = rt::Navigator::of(this))
-        if (const std::optional<rt::RouteId> route = rt::Navigator::routeOf(this)) {
-            QPointer<AttendanceSettingsScreenState> self(this);
-            navigator->setPopGuard(*route, this, [self] { return !self || self->mayLeave(); });
-        }
 }
 
-rt::ProviderContainer *AttendanceSettingsScreenState::providers() const
+void AttendanceSettingsScreenState::containerGone()
 {
-    return m_container && m_watch ? &m_container->container() : nullptr;
+    m_shown = false;
 }
 
 AuthSessionPtr AttendanceSettingsScreenState::settledSession() const
@@ -734,7 +700,7 @@ void AttendanceSettingsScreenState::releaseFocus()
         }
 }
 
-bool AttendanceSettingsScreenState::mayLeave()
+bool AttendanceSettingsScreenState::mayLeave() const
 {
     if (!m_form || body() != Body::Form)
         return true;

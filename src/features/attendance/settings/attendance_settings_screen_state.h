@@ -9,11 +9,10 @@
 #include "features/attendance/settings/office_location.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider.h"
-#include "runtime/handle_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -52,25 +51,18 @@ inline const auto attendanceSettingsAvailabilityProvider
           .autoDispose();
 
 // The tile among the attendance page's branch tools.
-class SmartAttendanceSettingsEntryState : public QObject, public QQmlParserStatus {
+class SmartAttendanceSettingsEntryState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
 
 public:
-    explicit SmartAttendanceSettingsEntryState(QObject *parent = nullptr) : QObject(parent) {}
+    explicit SmartAttendanceSettingsEntryState(QObject *parent = nullptr) : ScreenState(Life{OnNewContainer::Restart}, parent) {}
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     bool shown() const { return m_shown; }
 
     Q_INVOKABLE void open();
     QCoro::Task<> openNow();
-
-    void classBegin() override {}
-    void componentComplete() override;
 
 signals:
     void changed();
@@ -78,22 +70,17 @@ signals:
     void settingsChanged();
 
 private:
-    void rebuild(rt::ProviderWatcher &w);
+    void rebuild(rt::ProviderWatcher &w) override;
 
-    QPointer<rt::ContainerHandle> m_container;
-    rt::HandleWatcher m_watch;
     AuthSessionPtr m_session;
     bool m_shown = false;
-    bool m_ready = false;
     qint64 m_branchId = 0;
     std::optional<qint64> m_managementBranch;
 };
 
-class AttendanceSettingsScreenState : public QObject, public QQmlParserStatus {
+class AttendanceSettingsScreenState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
     Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
     Q_PROPERTY(qint64 branchId READ branchId WRITE setBranchId NOTIFY changed)
     Q_PROPERTY(QVariant managementBranchId READ managementBranchValue WRITE setManagementBranchValue NOTIFY changed)
@@ -110,8 +97,6 @@ public:
     explicit AttendanceSettingsScreenState(QObject *parent = nullptr);
     ~AttendanceSettingsScreenState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QVariant sessionValue() const { return QVariant::fromValue(m_session); }
     void setSessionValue(const QVariant &value);
     void setSession(AuthSessionPtr session) { m_session = std::move(session); }
@@ -146,16 +131,13 @@ public:
     void reloadShown();
     void closePage();
     // The back key of the page: false keeps the page (the form asks first or refuses).
-    bool mayLeave();
+    bool mayLeave() const override;
 
     Q_INVOKABLE void retry();
     Q_INVOKABLE void requestBack();
 
     QCoro::Task<> load(qint64 branchId);
     QCoro::Task<> recheckOfficeMap(AttendanceSettingsPtr settings, bool preserveDraft);
-
-    void classBegin() override {}
-    void componentComplete() override;
 
 signals:
     void changed();
@@ -164,8 +146,9 @@ signals:
 private:
     struct ForegroundCheck;
     QCoro::Task<bool> authorize(std::shared_ptr<ForegroundCheck> check);
-    void rebuild(rt::ProviderWatcher &w);
-    rt::ProviderContainer *providers() const;
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void containerGone() override;
     AuthSessionPtr settledSession() const;
     std::optional<qint64> currentManagementBranch() const;
     bool sameOwner() const;
@@ -179,8 +162,6 @@ private:
     void syncForm();
     void releaseFocus();
 
-    QPointer<rt::ContainerHandle> m_container;
-    rt::HandleWatcher m_watch;
     bool m_shown = false;
 
     AuthSessionPtr m_session;

@@ -51,21 +51,13 @@ ExternalLinkOpener build::externalLinkOpener(rt::Ref &)
     return [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 }
 
-AttendanceDayState::AttendanceDayState(QObject *parent) : QObject(parent) {}
+AttendanceDayState::AttendanceDayState(QObject *parent) : ScreenState(parent) {}
 
 AttendanceDayState::~AttendanceDayState() = default;
 
-void AttendanceDayState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit changed();
-}
-
 void AttendanceDayState::setSessionValue(const QVariant &value)
 {
-    if (m_watch)
+    if (watching())
         return;
     m_session = value.value<AuthSessionPtr>();
     emit changed();
@@ -79,7 +71,7 @@ QVariant AttendanceDayState::targetValue() const
 
 void AttendanceDayState::setTargetValue(const QVariant &value)
 {
-    if (m_watch)
+    if (watching())
         return;
     const QVariantMap map = value.toMap();
     const std::optional<SmartAttendanceTarget> target = SmartAttendanceTarget::forEmployeeDate(
@@ -95,7 +87,7 @@ QVariant AttendanceDayState::branchIdValue() const
 
 void AttendanceDayState::setBranchIdValue(const QVariant &value)
 {
-    if (m_watch)
+    if (watching())
         return;
     bool ok = false;
     const qint64 id = value.toLongLong(&ok);
@@ -119,21 +111,12 @@ void AttendanceDayState::setLatestDate(const QString &value)
     emit changed();
 }
 
-rt::ProviderContainer *AttendanceDayState::providers() const
+void AttendanceDayState::starting(rt::ProviderContainer &c)
 {
-    return m_container && m_watch ? &m_container->container() : nullptr;
-}
-
-void AttendanceDayState::componentComplete()
-{
-    if (!m_container)
-        return;
-    rt::ProviderContainer &c = m_container->container();
     // A shell route gives no session: the day is the signed-in session's.
     if (!m_session)
         m_session = c.read(currentSessionProvider);
     m_openedBranch = additionalManagementBranchId(c.read(managementBranchSelectionProvider.notifier())->forOwner(m_session));
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 AttendanceDetailKey AttendanceDayState::key() const
@@ -289,7 +272,7 @@ void AttendanceDayState::pickDay(const QString &day)
     if (!next || next->workDate == currentTarget().workDate)
         return;
     m_chosen = next;
-    m_watch->rebuild();
+    rebuildNow();
 }
 
 void AttendanceDayState::openMap(const QString &slot)
@@ -326,7 +309,7 @@ void AttendanceDayState::openGallery(const QString &slot)
         photos.append(QVariant::fromValue(photo));
         photoSlots.append(photo.slot);
     }
-    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(m_container.data())},
+    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(container())},
                            {QStringLiteral("photos"), photos},
                            {QStringLiteral("photoSlots"), photoSlots},
                            {QStringLiteral("initialIndex"), index}};

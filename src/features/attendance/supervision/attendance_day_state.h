@@ -7,11 +7,9 @@
 #include "core/attendance/attendance_evidence_photo.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider.h"
-#include "runtime/handle_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -29,11 +27,9 @@ ExternalLinkOpener externalLinkOpener(rt::Ref &ref);
 }
 inline const rt::Provider<ExternalLinkOpener> attendanceMapOpenerProvider{build::externalLinkOpener};
 
-class AttendanceDayState : public QObject, public QQmlParserStatus {
+class AttendanceDayState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
     // The opener's session; the signed-in one when the opener gives none.
     Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
     // { employeeId, workDate }
@@ -67,8 +63,6 @@ public:
     explicit AttendanceDayState(QObject *parent = nullptr);
     ~AttendanceDayState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QVariant sessionValue() const { return QVariant::fromValue(m_session); }
     void setSessionValue(const QVariant &value);
     QVariant targetValue() const;
@@ -106,23 +100,17 @@ public:
     Q_INVOKABLE void openMap(const QString &slot);
     Q_INVOKABLE void openGallery(const QString &slot);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void changed();
 
 private:
-    void rebuild(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
     void applyDay(const boost::json::object &data);
     void clearDay();
-    rt::ProviderContainer *providers() const;
     bool stillOwner() const;
     qint64 accessRevision() const;
     std::optional<qint64> reviewBranchNow() const;
-
-    QPointer<rt::ContainerHandle> m_container;
-    rt::HandleWatcher m_watch;
 
     AuthSessionPtr m_session;
     SmartAttendanceTarget m_target;

@@ -18,6 +18,7 @@ namespace vudar {
 class AttendancePhotoView : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
+    // Its own container, not ScreenState's: a painted item cannot take a QObject base.
     Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed)
     // An AttendancePhotoRef.
     Q_PROPERTY(QVariant photo READ photo WRITE setPhoto NOTIFY changed)

@@ -49,25 +49,6 @@ QCoro::Task<std::optional<BranchAttendanceQueue>> build::availableBranchQueue(rt
 
 // The entry tile.
 
-void BranchQueueEntryState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit changed();
-    if (m_ready)
-        componentComplete();
-}
-
-void BranchQueueEntryState::componentComplete()
-{
-    m_ready = true;
-    m_watch.reset();
-    if (!m_container)
-        return;
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
-}
-
 void BranchQueueEntryState::rebuild(rt::ProviderWatcher &w)
 {
     // The tile is the signed-in user's: a new sign-in makes it that user's tile.
@@ -94,8 +75,8 @@ void BranchQueueEntryState::rebuild(rt::ProviderWatcher &w)
 
 void BranchQueueEntryState::recheck()
 {
-    if (m_watch && m_session)
-        m_watch->container().invalidate(availableBranchQueueProvider(BranchQueueKey{m_session}));
+    if (watching() && m_session)
+        watcher()->container().invalidate(availableBranchQueueProvider(BranchQueueKey{m_session}));
 }
 
 void BranchQueueEntryState::open()
@@ -105,9 +86,9 @@ void BranchQueueEntryState::open()
 
 QCoro::Task<> BranchQueueEntryState::openNow()
 {
-    if (!m_watch || !m_shown || m_failed)
+    if (!watching() || !m_shown || m_failed)
         co_return;
-    rt::ProviderContainer &c = m_watch->container();
+    rt::ProviderContainer &c = watcher()->container();
     const AuthSessionPtr session = m_session;
     const BranchQueueKey key{session};
     const auto queue = c.read(availableBranchQueueProvider(key));
@@ -119,7 +100,7 @@ QCoro::Task<> BranchQueueEntryState::openNow()
     rt::Navigator *navigator = rt::Navigator::of(this);
     if (!navigator)
         co_return;
-    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(m_container.data())},
+    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(container())},
                            {QStringLiteral("session"), QVariant::fromValue(session)},
                            {QStringLiteral("branchId"), m_branchId},
                            {QStringLiteral("reviewBranch"), optionalId(m_reviewBranch)}};
@@ -129,8 +110,8 @@ QCoro::Task<> BranchQueueEntryState::openNow()
         co_await navigator->push(std::move(route));
     } catch (...) {
     }
-    if (self && self->m_shown && self->m_watch)
-        self->m_watch->container().invalidate(availableBranchQueueProvider(key));
+    if (self && self->m_shown && self->watching())
+        self->watcher()->container().invalidate(availableBranchQueueProvider(key));
 }
 
 // The decision dialog.
@@ -178,24 +159,16 @@ void BranchDecisionFlow::update(bool online, bool sameOwner, bool sameRevision)
 
 // The queue page.
 
-BranchQueueState::BranchQueueState(QObject *parent) : QObject(parent) {}
+BranchQueueState::BranchQueueState(QObject *parent) : ScreenState(parent) {}
 
 BranchQueueState::~BranchQueueState()
 {
     m_shown = false;
 }
 
-void BranchQueueState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit changed();
-}
-
 void BranchQueueState::setSessionValue(const QVariant &value)
 {
-    if (m_watch)
+    if (watching())
         return;
     m_session = value.value<AuthSessionPtr>();
     emit changed();
@@ -203,7 +176,7 @@ void BranchQueueState::setSessionValue(const QVariant &value)
 
 void BranchQueueState::setBranchId(qint64 id)
 {
-    if (m_watch || m_branchId == id)
+    if (watching() || m_branchId == id)
         return;
     m_branchId = id;
     emit changed();
@@ -216,27 +189,12 @@ QVariant BranchQueueState::reviewBranchValue() const
 
 void BranchQueueState::setReviewBranchValue(const QVariant &value)
 {
-    if (m_watch)
+    if (watching())
         return;
     bool ok = false;
     const qint64 id = value.toLongLong(&ok);
     m_reviewBranch = value.isValid() && !value.isNull() && ok ? std::optional<qint64>(id) : std::nullopt;
     emit changed();
-}
-
-void BranchQueueState::componentComplete()
-{
-    if (!m_container)
-        return;
-    m_shown = true;
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); }, [this] {
-        m_shown = false;
-    });
-}
-
-rt::ProviderContainer *BranchQueueState::providers() const
-{
-    return m_container && m_watch ? &m_container->container() : nullptr;
 }
 
 AuthSessionPtr BranchQueueState::currentSession() const
@@ -471,7 +429,7 @@ void BranchQueueState::openDay(qint64 requestId)
     if (!navigator)
         return;
     QVariantMap properties{
-        {QStringLiteral("container"), QVariant::fromValue(m_container.data())},
+        {QStringLiteral("container"), QVariant::fromValue(container())},
         {QStringLiteral("session"), QVariant::fromValue(m_session)},
         {QStringLiteral("branchId"), m_branchId},
         {QStringLiteral("target"), QVariantMap{{QStringLiteral("employeeId"), request->target->employeeId},
@@ -490,7 +448,7 @@ void BranchQueueState::openEvidence(qint64 requestId)
         return;
     const QString path = QStringLiteral("/api/erp-mobile/v1/attendance/smart/branch-requests/")
         + QString::number(request->id) + QStringLiteral("/evidence");
-    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(m_container.data())},
+    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(container())},
                            {QStringLiteral("session"), QVariant::fromValue(m_session)},
                            {QStringLiteral("ownerId"), request->id},
                            {QStringLiteral("attachment"),

@@ -8,11 +8,10 @@
 #include "features/attendance/supervision/branch_queue_models.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider.h"
-#include "runtime/handle_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -45,20 +44,16 @@ inline const auto availableBranchQueueProvider
           .autoDispose();
 
 // The tile under the attendance page's branch tools.
-class BranchQueueEntryState : public QObject, public QQmlParserStatus {
+class BranchQueueEntryState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
 
 public:
-    explicit BranchQueueEntryState(QObject *parent = nullptr) : QObject(parent) {}
+    explicit BranchQueueEntryState(QObject *parent = nullptr) : ScreenState(Life{OnNewContainer::Restart}, parent) {}
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     bool shown() const { return m_shown; }
     bool failed() const { return m_failed; }
     QString title() const { return m_title; }
@@ -67,21 +62,15 @@ public:
     Q_INVOKABLE void recheck();
     QCoro::Task<> openNow();
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void changed();
 
 private:
-    void rebuild(rt::ProviderWatcher &w);
+    void rebuild(rt::ProviderWatcher &w) override;
 
-    QPointer<rt::ContainerHandle> m_container;
-    rt::HandleWatcher m_watch;
     AuthSessionPtr m_session;
     bool m_shown = false;
     bool m_failed = false;
-    bool m_ready = false;
     QString m_title;
     qint64 m_branchId = 0;
     std::optional<qint64> m_reviewBranch;
@@ -130,11 +119,9 @@ private:
     QString m_note;
 };
 
-class BranchQueueState : public QObject, public QQmlParserStatus {
+class BranchQueueState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
     // The session, the page's branch and the review branch (or null) that the entry captured.
     Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
     Q_PROPERTY(qint64 branchId READ branchId WRITE setBranchId NOTIFY changed)
@@ -161,8 +148,6 @@ public:
     explicit BranchQueueState(QObject *parent = nullptr);
     ~BranchQueueState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QVariant sessionValue() const { return QVariant::fromValue(m_session); }
     void setSessionValue(const QVariant &value);
     void setSession(AuthSessionPtr session) { m_session = std::move(session); }
@@ -202,15 +187,13 @@ public:
     QCoro::Task<> load(int page);
     QCoro::Task<> decideNow(qint64 requestId, bool approve);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void changed();
 
 private:
-    void rebuild(rt::ProviderWatcher &w);
-    rt::ProviderContainer *providers() const;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void starting(rt::ProviderContainer &) override { m_shown = true; }
+    void containerGone() override { m_shown = false; }
     AuthSessionPtr currentSession() const;
     std::optional<qint64> currentReviewBranch() const;
     bool online() const;
@@ -223,8 +206,6 @@ private:
     void showSnackBar(const QString &text) const;
     void updateFlow();
 
-    QPointer<rt::ContainerHandle> m_container;
-    rt::HandleWatcher m_watch;
     bool m_shown = false;
 
     AuthSessionPtr m_session;

@@ -159,24 +159,16 @@ const TeamMapPeopleModel::Card *TeamMapPeopleModel::at(int row) const
 
 // The screen.
 
-TeamMapState::TeamMapState(QObject *parent) : QObject(parent) {}
+TeamMapState::TeamMapState(QObject *parent) : ScreenState(parent) {}
 
 TeamMapState::~TeamMapState()
 {
     m_shown = false;
 }
 
-void TeamMapState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit changed();
-}
-
 void TeamMapState::setSessionValue(const QVariant &value)
 {
-    if (m_watch)
+    if (watching())
         return;
     m_session = value.value<AuthSessionPtr>();
     emit changed();
@@ -189,11 +181,6 @@ void TeamMapState::setDiagramWidth(double width)
     m_diagramWidth = width;
     m_areas.setWidth(width);
     emit changed();
-}
-
-rt::ProviderContainer *TeamMapState::providers() const
-{
-    return m_container && m_watch ? &m_container->container() : nullptr;
 }
 
 AuthSessionPtr TeamMapState::currentSession() const
@@ -230,11 +217,8 @@ std::optional<QDateTime> TeamMapState::estimatedServerTime() const
     return m_serverTime->addMSecs(m_clockStart->msecsTo(m_clockSource->now()));
 }
 
-void TeamMapState::componentComplete()
+void TeamMapState::starting(rt::ProviderContainer &c)
 {
-    if (!m_container)
-        return;
-    rt::ProviderContainer &c = m_container->container();
     m_shown = true;
     if (!m_session)
         m_session = c.read(currentSessionProvider);
@@ -242,11 +226,17 @@ void TeamMapState::componentComplete()
     m_policyRevision = c.read(managementAccessRevisionProvider);
     m_lastLifecycle = rt::AppLifecycle::instance().state();
     m_lifecycle = rt::AppLifecycle::instance().listen([this](rt::AppLifecycleState state) { onLifecycle(state); });
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); }, [this] {
-        m_shown = false;
-        m_poller.cancel();
-        m_expiryTimer.cancel();
-    });
+}
+
+void TeamMapState::containerGone()
+{
+    m_shown = false;
+    m_poller.cancel();
+    m_expiryTimer.cancel();
+}
+
+void TeamMapState::started()
+{
     fetch();
     m_poller = m_clockSource->singleShot(tickPeriod, [this] { tick(); });
 }
@@ -648,7 +638,7 @@ void TeamMapState::openPerson(int row)
     if (!target || !navigator)
         return;
     QVariantMap properties{
-        {QStringLiteral("container"), QVariant::fromValue(m_container.data())},
+        {QStringLiteral("container"), QVariant::fromValue(container())},
         {QStringLiteral("session"), QVariant::fromValue(m_session)},
         {QStringLiteral("target"),
          QVariantMap{{QStringLiteral("employeeId"), target->employeeId}, {QStringLiteral("workDate"), target->workDate}}},

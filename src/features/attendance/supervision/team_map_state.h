@@ -6,17 +6,15 @@
 // the signed-in viewer changes.
 
 #include "core/attendance/attendance_location.h"
+#include "runtime/app_lifecycle.h"
+#include "runtime/broadcast.h"
 #include "runtime/clock.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider.h"
-#include "runtime/handle_watcher.h"
-#include "runtime/app_lifecycle.h"
-#include "runtime/broadcast.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QAbstractListModel>
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -100,11 +98,9 @@ private:
     QList<Card> m_cards;
 };
 
-class TeamMapState : public QObject, public QQmlParserStatus {
+class TeamMapState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
     // The session of the opener; the signed-in one when none is given.
     Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
     Q_PROPERTY(double diagramWidth READ diagramWidth WRITE setDiagramWidth NOTIFY changed)
@@ -130,8 +126,6 @@ public:
     explicit TeamMapState(QObject *parent = nullptr);
     ~TeamMapState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QVariant sessionValue() const { return QVariant::fromValue(m_session); }
     void setSessionValue(const QVariant &value);
     double diagramWidth() const { return m_diagramWidth; }
@@ -167,15 +161,14 @@ public:
 
     QCoro::Task<> fetch(bool more = false);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void changed();
 
 private:
-    void rebuild(rt::ProviderWatcher &w);
-    rt::ProviderContainer *providers() const;
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void started() override;
+    void containerGone() override;
     AuthSessionPtr currentSession() const;
     bool matchesViewer(const AuthSessionPtr &session) const;
     bool sameOwner() const;
@@ -189,8 +182,6 @@ private:
     void showPeople();
     std::optional<AttendanceAreaKey> visibleSelection() const;
 
-    QPointer<rt::ContainerHandle> m_container;
-    rt::HandleWatcher m_watch;
     std::shared_ptr<rt::Clock> m_clockSource;
     rt::Subscription m_lifecycle;
     bool m_shown = false;

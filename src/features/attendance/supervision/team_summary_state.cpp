@@ -204,21 +204,6 @@ std::optional<TeamSummaryModel::Row> TeamSummaryModel::at(int row) const
 
 // The entry tile.
 
-void TeamSummaryEntryState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit changed();
-}
-
-void TeamSummaryEntryState::componentComplete()
-{
-    if (!m_container)
-        return;
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
-}
-
 TeamSummaryQuery TeamSummaryEntryState::query(rt::ProviderContainer &c) const
 {
     TeamSummaryQuery q;
@@ -255,9 +240,9 @@ void TeamSummaryEntryState::rebuild(rt::ProviderWatcher &w)
 
 void TeamSummaryEntryState::open()
 {
-    if (!m_watch || !m_shown || !m_report)
+    if (!watching() || !m_shown || !m_report)
         return;
-    rt::ProviderContainer &c = m_watch->container();
+    rt::ProviderContainer &c = watcher()->container();
     const TeamSummaryQuery q = query(c);
     const auto report = c.read(teamSummaryProvider(q));
     const TeamSummaryReport *data = report.hasData() ? report.valueOrNull() : nullptr;
@@ -267,7 +252,7 @@ void TeamSummaryEntryState::open()
     rt::Navigator *navigator = rt::Navigator::of(this);
     if (!navigator)
         return;
-    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(m_container.data())},
+    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(container())},
                            {QStringLiteral("session"), QVariant::fromValue(m_session)},
                            {QStringLiteral("fixedBranch"), variantOf(m_fixedBranch)},
                            {QStringLiteral("selectedBranch"), variantOf(q.selectedBranch)}};
@@ -276,17 +261,9 @@ void TeamSummaryEntryState::open()
 
 // The report page.
 
-void TeamSummaryState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit changed();
-}
-
 void TeamSummaryState::setSessionValue(const QVariant &value)
 {
-    if (m_watch)
+    if (watching())
         return;
     m_session = value.value<AuthSessionPtr>();
     emit changed();
@@ -299,7 +276,7 @@ QVariant TeamSummaryState::fixedBranchValue() const
 
 void TeamSummaryState::setFixedBranchValue(const QVariant &value)
 {
-    if (m_watch)
+    if (watching())
         return;
     m_fixedBranch = optionalId(value);
     emit changed();
@@ -312,22 +289,10 @@ QVariant TeamSummaryState::selectedBranchValue() const
 
 void TeamSummaryState::setSelectedBranchValue(const QVariant &value)
 {
-    if (m_watch)
+    if (watching())
         return;
     m_selectedBranch = optionalId(value);
     emit changed();
-}
-
-rt::ProviderContainer *TeamSummaryState::providers() const
-{
-    return m_container && m_watch ? &m_container->container() : nullptr;
-}
-
-void TeamSummaryState::componentComplete()
-{
-    if (!m_container)
-        return;
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 TeamSummaryQuery TeamSummaryState::query() const
@@ -519,7 +484,7 @@ void TeamSummaryState::showMonth(bool month)
     } else if (!month) {
         m_month.reset();
     }
-    m_watch->rebuild();
+    rebuildNow();
 }
 
 void TeamSummaryState::pickDay(const QString &day)
@@ -529,7 +494,7 @@ void TeamSummaryState::pickDay(const QString &day)
         return;
     m_date = picked;
     m_cursors.clear();
-    m_watch->rebuild();
+    rebuildNow();
 }
 
 void TeamSummaryState::monthStep(int delta)
@@ -537,7 +502,7 @@ void TeamSummaryState::monthStep(int delta)
     if (!m_month || (delta < 0 && !canPreviousMonth()) || (delta > 0 && !canNextMonth()))
         return;
     m_month = m_month->addMonths(delta);
-    m_watch->rebuild();
+    rebuildNow();
 }
 
 void TeamSummaryState::selectBranch(int index)
@@ -547,7 +512,7 @@ void TeamSummaryState::selectBranch(int index)
         return;
     m_branch = index == 0 ? std::nullopt : std::optional<qint64>(listed.at(index - 1).first);
     m_cursors.clear();
-    m_watch->rebuild();
+    rebuildNow();
 }
 
 void TeamSummaryState::nextPage()
@@ -555,7 +520,7 @@ void TeamSummaryState::nextPage()
     if (!canNextPage())
         return;
     m_cursors.append(m_report->at("next_cursor").get_int64());
-    m_watch->rebuild();
+    rebuildNow();
 }
 
 void TeamSummaryState::previousPage()
@@ -563,7 +528,7 @@ void TeamSummaryState::previousPage()
     if (!canPreviousPage())
         return;
     m_cursors.removeLast();
-    m_watch->rebuild();
+    rebuildNow();
 }
 
 void TeamSummaryState::resetFilters()
@@ -574,7 +539,7 @@ void TeamSummaryState::resetFilters()
     m_month.reset();
     m_branch.reset();
     m_cursors.clear();
-    m_watch->rebuild();
+    rebuildNow();
 }
 
 void TeamSummaryState::reload()
@@ -593,7 +558,7 @@ void TeamSummaryState::openRow(int index)
         m_date = attendanceWireDate(row->day);
         m_month.reset();
         m_cursors.clear();
-        m_watch->rebuild();
+        rebuildNow();
         return;
     }
     const auto report = c->read(teamSummaryProvider(m_reportQuery));
@@ -606,7 +571,7 @@ void TeamSummaryState::openRow(int index)
     if (!navigator)
         return;
     QVariantMap properties{
-        {QStringLiteral("container"), QVariant::fromValue(m_container.data())},
+        {QStringLiteral("container"), QVariant::fromValue(container())},
         {QStringLiteral("session"), QVariant::fromValue(m_session)},
         {QStringLiteral("target"),
          QVariantMap{{QStringLiteral("employeeId"), row->employeeId}, {QStringLiteral("workDate"), row->day}}},

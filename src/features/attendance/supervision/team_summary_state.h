@@ -5,12 +5,10 @@
 
 #include "core/attendance/team_attendance_summary.h"
 #include "runtime/container_handle.h"
-#include "runtime/handle_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QAbstractListModel>
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -61,45 +59,34 @@ private:
     std::optional<qint64> m_selectedBranch;
 };
 
-class TeamSummaryEntryState : public QObject, public QQmlParserStatus {
+class TeamSummaryEntryState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
 
 public:
-    explicit TeamSummaryEntryState(QObject *parent = nullptr) : QObject(parent) {}
+    explicit TeamSummaryEntryState(QObject *parent = nullptr) : ScreenState(parent) {}
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     bool shown() const { return m_shown; }
 
     Q_INVOKABLE void open();
-
-    void classBegin() override {}
-    void componentComplete() override;
 
 signals:
     void changed();
 
 private:
-    void rebuild(rt::ProviderWatcher &w);
+    void rebuild(rt::ProviderWatcher &w) override;
     TeamSummaryQuery query(rt::ProviderContainer &c) const;
 
-    QPointer<rt::ContainerHandle> m_container;
-    rt::HandleWatcher m_watch;
     AuthSessionPtr m_session;
     bool m_shown = false;
     TeamSummaryReport m_report;
     std::optional<qint64> m_fixedBranch;
 };
 
-class TeamSummaryState : public QObject, public QQmlParserStatus {
+class TeamSummaryState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
     Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
     Q_PROPERTY(QVariant fixedBranch READ fixedBranchValue WRITE setFixedBranchValue NOTIFY changed)
     Q_PROPERTY(QVariant selectedBranch READ selectedBranchValue WRITE setSelectedBranchValue NOTIFY changed)
@@ -128,10 +115,8 @@ public:
     enum class Body { OwnerChanged, BranchChanged, Offline, Loading, Failed, Unavailable, Report };
     Q_ENUM(Body)
 
-    explicit TeamSummaryState(QObject *parent = nullptr) : QObject(parent) {}
+    explicit TeamSummaryState(QObject *parent = nullptr) : ScreenState(parent) {}
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QVariant sessionValue() const { return QVariant::fromValue(m_session); }
     void setSessionValue(const QVariant &value);
     QVariant fixedBranchValue() const;
@@ -172,22 +157,16 @@ public:
     Q_INVOKABLE void reload();
     Q_INVOKABLE void openRow(int row);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void changed();
 
 private:
-    void rebuild(rt::ProviderWatcher &w);
+    void rebuild(rt::ProviderWatcher &w) override;
     void applyReport();
     bool current() const;
-    rt::ProviderContainer *providers() const;
     std::optional<QDate> today() const;
     QList<std::pair<qint64, QString>> listedBranches() const;
 
-    QPointer<rt::ContainerHandle> m_container;
-    rt::HandleWatcher m_watch;
     AuthSessionPtr m_session;
     std::optional<qint64> m_fixedBranch;
     std::optional<qint64> m_selectedBranch;

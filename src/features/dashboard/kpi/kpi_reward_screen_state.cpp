@@ -83,21 +83,11 @@ void pushKpiRewardScreen(QObject *opener, rt::ContainerHandle *container, const 
 }
 
 KpiRewardScreenState::KpiRewardScreenState(QObject *parent)
-    : QObject(parent), m_view(false, [this](KpiRewardQuery q) { replaceQuery(std::move(q)); })
+    : ScreenState(Life{OnNewContainer::Restart}, parent), m_view(false, [this](KpiRewardQuery q) { replaceQuery(std::move(q)); })
 {
 }
 
 KpiRewardScreenState::~KpiRewardScreenState() = default;
-
-void KpiRewardScreenState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    if (m_started)
-        start();
-    emit changed();
-}
 
 void KpiRewardScreenState::setOwner(const QVariant &owner)
 {
@@ -109,8 +99,7 @@ void KpiRewardScreenState::setQuery(const QVariant &query)
 {
     if (query.canConvert<KpiRewardQuery>())
         m_query = query.value<KpiRewardQuery>();
-    if (m_watch)
-        m_watch->rebuild();
+    rebuildNow();
     emit changed();
 }
 
@@ -118,20 +107,6 @@ void KpiRewardScreenState::setConfiguration(bool configuration)
 {
     m_configuration = configuration;
     emit changed();
-}
-
-void KpiRewardScreenState::componentComplete()
-{
-    m_started = true;
-    start();
-}
-
-void KpiRewardScreenState::start()
-{
-    m_watch.reset();
-    if (!m_container)
-        return;
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
 }
 
 KpiSection KpiRewardScreenState::shownSection() const
@@ -229,22 +204,22 @@ void KpiRewardScreenState::placeChildren(const json::object *summary)
     if (!summary || !m_owner)
         return;
     if (!m_delegation && m_configuration && kpiGranted(kpiCapabilities(*summary), "delegate"))
-        m_delegation = new KpiDelegationState(m_container, *m_owner, m_query, this);
+        m_delegation = new KpiDelegationState(container(), *m_owner, m_query, this);
     switch (section) {
     case KpiSection::overview:
         if (!m_configuration && m_query.employee)
-            m_list = new KpiConfigSectionState(m_container, KpiConfigKind::reconcile, m_query, *m_owner, false, false, this);
+            m_list = new KpiConfigSectionState(container(), KpiConfigKind::reconcile, m_query, *m_owner, false, false, this);
         break;
     case KpiSection::targets:
-        m_list = new KpiConfigSectionState(m_container, KpiConfigKind::targets, m_query, *m_owner, m_targetRight, m_resolve, this);
+        m_list = new KpiConfigSectionState(container(), KpiConfigKind::targets, m_query, *m_owner, m_targetRight, m_resolve, this);
         break;
     case KpiSection::rules:
         // The branch's own rules are the management section's block, which opens from there.
         if (!m_branchRules)
-            m_list = new KpiConfigSectionState(m_container, KpiConfigKind::rules, m_query, *m_owner, m_manage, m_resolve, this);
+            m_list = new KpiConfigSectionState(container(), KpiConfigKind::rules, m_query, *m_owner, m_manage, m_resolve, this);
         break;
     case KpiSection::reconcile:
-        m_list = new KpiConfigSectionState(m_container, KpiConfigKind::reconcile, m_query, *m_owner, m_manage, m_resolve, this);
+        m_list = new KpiConfigSectionState(container(), KpiConfigKind::reconcile, m_query, *m_owner, m_manage, m_resolve, this);
         break;
     case KpiSection::ranking:
         break;
@@ -256,8 +231,7 @@ void KpiRewardScreenState::replaceQuery(KpiRewardQuery query)
     if (m_lost || query == m_query)
         return;
     m_query = std::move(query);
-    if (m_watch)
-        m_watch->rebuild();
+    rebuildNow();
 }
 
 void KpiRewardScreenState::selectSection(int index)
@@ -265,20 +239,19 @@ void KpiRewardScreenState::selectSection(int index)
     if (index < 0 || index >= m_sections.size())
         return;
     m_selected = m_sections.at(index);
-    if (m_watch)
-        m_watch->rebuild();
+    rebuildNow();
 }
 
 void KpiRewardScreenState::retry()
 {
-    if (m_container && !m_lost)
-        m_container->container().invalidate(kpiRewardSummaryProvider(m_query));
+    if (container() && !m_lost)
+        container()->container().invalidate(kpiRewardSummaryProvider(m_query));
 }
 
 void KpiRewardScreenState::openSettings()
 {
     if (settingsShown() && m_owner)
-        pushKpiRewardScreen(this, m_container, *m_owner, m_query, true);
+        pushKpiRewardScreen(this, container(), *m_owner, m_query, true);
 }
 
 void KpiRewardScreenState::openRankingRow(int row)
@@ -287,7 +260,7 @@ void KpiRewardScreenState::openRankingRow(int row)
     if (!employee || !m_owner || m_lost)
         return;
     KpiRewardQuery query{m_query.company, m_query.date, employee, m_query.period};
-    pushKpiRewardScreen(this, m_container, *m_owner, query, false);
+    pushKpiRewardScreen(this, container(), *m_owner, query, false);
 }
 
 KpiRewardCardState::KpiRewardCardState(QObject *parent)

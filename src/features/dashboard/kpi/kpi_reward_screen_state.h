@@ -4,11 +4,10 @@
 #include "features/dashboard/kpi/kpi_config_section_state.h"
 #include "features/dashboard/kpi/kpi_delegation_state.h"
 #include "features/dashboard/kpi/kpi_reward_view.h"
-#include "runtime/handle_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,11 +23,9 @@ QList<KpiSection> kpiRewardSections(const boost::json::object &summary, bool con
 // The KPI and reward screen: the reading form (totals, filters, ranking, one employee's records)
 // and the configuration form (targets, rules, reconciliation, delegation), all from the summary of
 // its query, for the owner it was opened for; once another owner is signed in it is lost for good.
-class KpiRewardScreenState : public QObject, public QQmlParserStatus {
+class KpiRewardScreenState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY changed REQUIRED)
     Q_PROPERTY(QVariant owner READ ownerValue WRITE setOwner NOTIFY changed REQUIRED)
     Q_PROPERTY(QVariant query READ queryValue WRITE setQuery NOTIFY changed REQUIRED)
     Q_PROPERTY(bool configuration READ configuration WRITE setConfiguration NOTIFY changed)
@@ -57,8 +54,6 @@ public:
     explicit KpiRewardScreenState(QObject *parent = nullptr);
     ~KpiRewardScreenState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QVariant ownerValue() const { return m_owner ? QVariant::fromValue(*m_owner) : QVariant(); }
     void setOwner(const QVariant &owner);
     QVariant queryValue() const { return QVariant::fromValue(m_query); }
@@ -91,21 +86,14 @@ public:
     Q_INVOKABLE void openSettings();
     Q_INVOKABLE void openRankingRow(int row);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void changed();
 
 private:
-    void start();
-    void rebuild(rt::ProviderWatcher &w);
+    void rebuild(rt::ProviderWatcher &w) override;
     void replaceQuery(KpiRewardQuery query);
     void placeChildren(const boost::json::object *summary);
 
-    QPointer<rt::ContainerHandle> m_container;
-    rt::HandleWatcher m_watch;
-    bool m_started = false;
     std::optional<KpiOwner> m_owner;
     KpiRewardQuery m_query;
     bool m_configuration = false;

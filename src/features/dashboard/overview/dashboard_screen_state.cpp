@@ -54,21 +54,11 @@ QList<BarListModel::Bar> barsOf(const QList<BreakdownBar> &bars)
 } // namespace
 
 DashboardScreenState::DashboardScreenState(QObject *parent)
-    : QObject(parent)
+    : ScreenState(Life{OnNewContainer::Restart}, parent)
 {
 }
 
 DashboardScreenState::~DashboardScreenState() = default;
-
-void DashboardScreenState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
-    if (m_started)
-        start();
-}
 
 void DashboardScreenState::setActive(bool active)
 {
@@ -76,22 +66,7 @@ void DashboardScreenState::setActive(bool active)
         return;
     m_active = active;
     emit activeChanged();
-    if (m_watch)
-        m_watch->rebuild();
-}
-
-void DashboardScreenState::componentComplete()
-{
-    m_started = true;
-    start();
-}
-
-void DashboardScreenState::start()
-{
-    m_watch.reset();
-    if (!m_container)
-        return;
-    m_watch.start(m_container, this, [this](rt::ProviderWatcher &w) { rebuild(w); });
+    rebuildNow();
 }
 
 QString DashboardScreenState::greeting() const
@@ -234,7 +209,7 @@ std::optional<DashboardScreenState::Target> DashboardScreenState::tileTarget(int
 
 std::optional<DashboardScreenState::Target> DashboardScreenState::targetOf(const QString &key) const
 {
-    if (!m_container)
+    if (!container())
         return std::nullopt;
     QString section = QStringLiteral("inbox");
     QString drilldown;
@@ -257,7 +232,7 @@ std::optional<DashboardScreenState::Target> DashboardScreenState::targetOf(const
     } else {
         return std::nullopt;
     }
-    const QVariant container = QVariant::fromValue(m_container.data());
+    const QVariant container = QVariant::fromValue(this->container());
     if (m_scope) {
         return Target{branchCrmPage,
                       {{QStringLiteral("container"), container},
@@ -293,9 +268,9 @@ void DashboardScreenState::openTile(int row)
 void DashboardScreenState::openStaffAnalytics()
 {
     rt::Navigator *navigator = rt::Navigator::of(this);
-    if (!m_staffAnalytics || !navigator || !m_container)
+    if (!m_staffAnalytics || !navigator || !container())
         return;
-    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(m_container.data())}};
+    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(container())}};
     if (m_director && m_scope)
         properties.insert(QStringLiteral("scope"), QVariantMap{{QStringLiteral("branchId"), m_scope->branchId},
                                                                {QStringLiteral("generation"), m_scope->generation},
@@ -308,15 +283,14 @@ void DashboardScreenState::choosePeriod(int days)
     if ((days != 7 && days != 14 && days != 30) || days == m_period)
         return;
     m_period = days;
-    if (m_watch)
-        m_watch->rebuild();
+    rebuildNow();
 }
 
 void DashboardScreenState::retryFunnel()
 {
-    if (!m_container)
+    if (!container())
         return;
-    rt::ProviderContainer &c = m_container->container();
+    rt::ProviderContainer &c = container()->container();
     if (m_scope)
         c.invalidate(branchLeadAnalyticsProvider({m_period, *m_scope}));
     else
@@ -330,15 +304,15 @@ void DashboardScreenState::refresh()
 
 QCoro::Task<> DashboardScreenState::refreshNow(QPointer<DashboardScreenState> self)
 {
-    if (!self || !self->m_container || self->m_refreshing)
+    if (!self || !self->container() || self->m_refreshing)
         co_return;
-    rt::ProviderContainer &c = self->m_container->container();
+    rt::ProviderContainer &c = self->container()->container();
     self->m_refreshing = true;
     emit self->changed();
     c.invalidate(kpiRewardSummaryProvider);
     c.invalidate(dashboardRecruitmentKpiProvider);
     c.invalidate(dashboardRecruitmentRankingProvider);
-    QCoro::Task<> attendance = refreshDashboardAttendanceSummary(self->m_container, self->m_session);
+    QCoro::Task<> attendance = refreshDashboardAttendanceSummary(self->container(), self->m_session);
     try {
         if (!self->m_director) {
             c.invalidate(leadAnalyticsProvider);

@@ -6,13 +6,12 @@
 #include "features/dashboard/overview/dashboard_figures.h"
 #include "features/dashboard/overview/dashboard_models.h"
 #include "runtime/container_handle.h"
-#include "runtime/handle_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -29,11 +28,9 @@ namespace vudar {
 // The overview page: which answer it reads (the user's own or the workspace's overview, or the
 // branch CRM dashboard of a branch director's branch), the counters and where they lead, the
 // trend, the funnel, the breakdowns and the response quality.
-class DashboardScreenState : public QObject, public QQmlParserStatus {
+class DashboardScreenState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(int period READ period NOTIFY changed)
     Q_PROPERTY(QString greeting READ greeting NOTIFY changed)
@@ -76,8 +73,6 @@ public:
     explicit DashboardScreenState(QObject *parent = nullptr);
     ~DashboardScreenState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     bool active() const { return m_active; }
     void setActive(bool active);
     int period() const { return m_period; }
@@ -125,24 +120,16 @@ public:
     std::optional<Target> tileTarget(int row) const;
     std::optional<Target> targetOf(const QString &key) const;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
-    void containerChanged();
     void activeChanged();
     void changed();
 
 private:
-    void start();
-    void rebuild(rt::ProviderWatcher &w);
+    void rebuild(rt::ProviderWatcher &w) override;
     void showAnswer(const boost::json::object *answer, bool snapshot);
     void showFunnel(rt::ProviderWatcher &w);
     static QCoro::Task<> refreshNow(QPointer<DashboardScreenState> self);
 
-    QPointer<rt::ContainerHandle> m_container;
-    rt::HandleWatcher m_watch;
-    bool m_started = false;
     bool m_active = false;
     int m_period = 14;
 

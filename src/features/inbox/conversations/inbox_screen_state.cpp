@@ -72,22 +72,14 @@ QList<Conversation> sortedItems(const QList<Conversation> &page, const QList<Con
 
 } // namespace
 
-InboxScreenState::InboxScreenState(QObject *parent) : QObject(parent), m_model(new ConversationListModel(this)) {}
+InboxScreenState::InboxScreenState(QObject *parent) : ScreenState(parent), m_model(new ConversationListModel(this)) {}
 
 InboxScreenState::~InboxScreenState()
 {
     m_searchTimer.cancel();
     m_refreshTimer.cancel();
     m_pollTimer.cancel();
-    m_watcher.reset();
-}
-
-void InboxScreenState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
+    watcher().reset();
 }
 
 void InboxScreenState::setFeed(InboxFeedHandle *feed)
@@ -104,16 +96,14 @@ void InboxScreenState::setDrilldown(const QString &drilldown)
         return;
     m_drilldown = drilldown;
     emit drilldownChanged();
-    if (m_watcher)
-        m_watcher->rebuild();
+    rebuildNow();
 }
 
 void InboxScreenState::setIsActive(const QJSValue &callback)
 {
     m_isActive = callback;
     emit activeChanged();
-    if (m_watcher)
-        m_watcher->rebuild();
+    rebuildNow();
 }
 
 bool InboxScreenState::hostShows() const
@@ -132,8 +122,7 @@ void InboxScreenState::setActive(bool active)
         return;
     m_active = active;
     emit activeChanged();
-    if (m_watcher)
-        m_watcher->rebuild();
+    rebuildNow();
 }
 
 void InboxScreenState::setScreenKey(const QString &key)
@@ -157,16 +146,13 @@ void InboxScreenState::setWide(bool wide)
     emit wideChanged();
 }
 
-void InboxScreenState::componentComplete()
+void InboxScreenState::containerGone()
 {
-    if (!m_container || m_started)
-        return;
-    m_started = true;
-    connect(m_container, &QObject::destroyed, this, [this] {
-        m_watcher.reset();
-        m_media.reset();
-    });
-    rt::ProviderContainer &c = m_container->container();
+    m_media.reset();
+}
+
+void InboxScreenState::starting(rt::ProviderContainer &c)
+{
     m_clock = c.read(displayClockSourceProvider);
     if (ownFeed()) {
         // The poll stands in for realtime events; it re-arms itself.
@@ -192,8 +178,6 @@ void InboxScreenState::componentComplete()
         m_filter = m_drilldown;
         m_filterChosen = true;
     }
-    m_watcher = std::make_unique<rt::ProviderWatcher>(c, [this](rt::ProviderWatcher &w) { build(w); });
-    m_watcher->start();
 }
 
 bool InboxScreenState::feedAllowed() const
@@ -207,7 +191,7 @@ bool InboxScreenState::workspaceView() const
     return ownFeed() || (m_capabilities && m_capabilities->viewWorkspace);
 }
 
-void InboxScreenState::build(rt::ProviderWatcher &w)
+void InboxScreenState::rebuild(rt::ProviderWatcher &w)
 {
     const QDateTime now = w.watch(displayClockProvider);
     m_model->setNow(now);
@@ -268,7 +252,7 @@ void InboxScreenState::showPage(const ConversationPage &page)
     m_filterCounts = page.filterCounts;
     const InboxQuery q = query();
     // Pages and cursor belong to one principal too: another sign-in starts the paging again.
-    const std::optional<QString> principal = m_container->container().read(activePrincipalProvider);
+    const std::optional<QString> principal = container()->container().read(activePrincipalProvider);
     if (principal != m_pagedPrincipal) {
         resetPagination();
         m_pagedPrincipal = principal;
@@ -318,7 +302,7 @@ void InboxScreenState::bindMedia(const AuthSessionPtr &session)
     QQmlEngine *engine = qmlEngine(this);
     if (!session || !engine)
         return;
-    rt::ProviderContainer *c = &m_container->container();
+    rt::ProviderContainer *c = &container()->container();
     const std::shared_ptr<ApiClient> client = c->read(apiClientProvider);
     m_media = widgets::MediaImageBinding::bind(engine, *session, widgets::fetchThrough(client));
 }
@@ -419,7 +403,7 @@ QUrl InboxScreenState::zaloLink(const QString &phone)
 
 bool InboxScreenState::isVisible() const
 {
-    if (!m_watcher || !feedAllowed() || !hostShows())
+    if (!watching() || !feedAllowed() || !hostShows())
         return false;
     if (const rt::Navigator *navigator = rt::Navigator::of(this)) {
         const std::optional<rt::RouteId> route = rt::Navigator::routeOf(this);
@@ -440,8 +424,7 @@ void InboxScreenState::resetPagination()
 void InboxScreenState::queryChanged()
 {
     resetPagination();
-    if (m_watcher)
-        m_watcher->rebuild();
+    rebuildNow();
 }
 
 void InboxScreenState::setSearch(const QString &text)
@@ -495,13 +478,13 @@ void InboxScreenState::applyDraft(const InboxFilterDraft &draft)
 
 void InboxScreenState::reload()
 {
-    if (!m_watcher)
+    if (!watching())
         return;
     resetPagination();
-    rt::ProviderContainer &c = m_container->container();
+    rt::ProviderContainer &c = container()->container();
     if (!ownFeed())
         c.invalidate(inboxFilterOptionsProvider);
-    m_watcher->rebuild();
+    rebuildNow();
     refreshFirstPage(query());
 }
 
@@ -510,7 +493,7 @@ QCoro::Task<> InboxScreenState::refreshFirstPage(InboxQuery q)
     QPointer<InboxScreenState> self(this);
     const InboxFeed *feed = ownFeed();
     const ConversationsFamily *family = feed && feed->firstPage ? feed->firstPage(q) : nullptr;
-    rt::ProviderContainer &c = m_container->container();
+    rt::ProviderContainer &c = container()->container();
     try {
         const auto provider = family ? (*family)(q) : conversationsProvider(q);
         co_await c.refresh(provider);
@@ -541,7 +524,7 @@ QCoro::Task<> InboxScreenState::refreshRealtime()
     if (!isVisible())
         co_return;
     m_refreshing = true;
-    rt::ProviderContainer &c = m_container->container();
+    rt::ProviderContainer &c = container()->container();
     const InboxQuery q = query();
     const std::optional<QString> principal = c.read(activePrincipalProvider);
     const QString scope = inboxReadScope(m_capabilities);
@@ -556,8 +539,8 @@ QCoro::Task<> InboxScreenState::refreshRealtime()
         if (!self)
             co_return;
     }
-    const bool same = self && isVisible() && query() == q && m_container &&
-                      m_container->container().read(activePrincipalProvider) == principal &&
+    const bool same = self && isVisible() && query() == q && container() &&
+                      container()->container().read(activePrincipalProvider) == principal &&
                       inboxReadScope(m_capabilities) == scope;
     if (!same) {
         if (self)
@@ -587,7 +570,7 @@ QCoro::Task<ConversationPage> InboxScreenState::fetchNext(InboxQuery q, QString 
 {
     if (const InboxFeed *feed = ownFeed(); feed && feed->nextPage)
         co_return co_await feed->nextPage(std::move(q), std::move(cursor));
-    const InboxRepository repository = m_container->container().read(inboxRepositoryProvider);
+    const InboxRepository repository = container()->container().read(inboxRepositoryProvider);
     co_return co_await repository.conversationsPage(std::move(q), std::move(scope), std::move(cursor));
 }
 
@@ -597,17 +580,17 @@ QCoro::Task<> InboxScreenState::loadMoreNow()
     const std::optional<QString> cursor = m_cursor;
     const InboxQuery q = query();
     const QString scope = inboxReadScope(m_capabilities);
-    if (!m_container || !cursor || cursor->isEmpty() || m_loadingMore || !feedAllowed())
+    if (!container() || !cursor || cursor->isEmpty() || m_loadingMore || !feedAllowed())
         co_return;
-    const std::optional<QString> principal = m_container->container().read(activePrincipalProvider);
+    const std::optional<QString> principal = container()->container().read(activePrincipalProvider);
     m_loadingMore = true;
     emit changed();
     try {
         const ConversationPage page = co_await fetchNext(q, scope, *cursor);
         if (!self)
             co_return;
-        const bool accepted = m_container && feedAllowed() && query() == q && inboxReadScope(m_capabilities) == scope &&
-                              m_container->container().read(activePrincipalProvider) == principal &&
+        const bool accepted = container() && feedAllowed() && query() == q && inboxReadScope(m_capabilities) == scope &&
+                              container()->container().read(activePrincipalProvider) == principal &&
                               m_cursor == cursor;
         if (accepted) {
             QSet<QString> seen;
@@ -655,13 +638,13 @@ QCoro::Task<> InboxScreenState::pushChat(Conversation conversation)
 {
     QPointer<InboxScreenState> self(this);
     rt::Navigator *navigator = rt::Navigator::of(this);
-    if (!navigator || !m_container)
+    if (!navigator || !container())
         co_return;
     // Kept, so that a wider window shows it in the workspace.
     m_selected = conversation;
     emit selectionChanged();
     QVariantMap properties;
-    properties.insert(QStringLiteral("container"), QVariant::fromValue(m_container.data()));
+    properties.insert(QStringLiteral("container"), QVariant::fromValue(container()));
     properties.insert(QStringLiteral("conversation"), QVariant::fromValue(conversation));
     rt::Route route = rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Chat/ChatScreen.qml")),
                                       std::move(properties), QStringLiteral("chat/") + conversation->id);
@@ -686,7 +669,7 @@ void InboxScreenState::showFilters()
 QCoro::Task<> InboxScreenState::showFiltersNow()
 {
     QPointer<InboxScreenState> self(this);
-    if (!m_container)
+    if (!container())
         co_return;
     const bool ownersShown = workspaceView();
     InboxFilterOptions options;
@@ -698,8 +681,8 @@ QCoro::Task<> InboxScreenState::showFiltersNow()
             options = co_await std::move(*fromFeed);
         else {
             // Kept while it loads: nothing else may be watching it.
-            rt::Subscription keep = m_container->container().listen(inboxFilterOptionsProvider, [](const auto &) {});
-            options = co_await m_container->container().readFuture(inboxFilterOptionsProvider);
+            rt::Subscription keep = container()->container().listen(inboxFilterOptionsProvider, [](const auto &) {});
+            options = co_await container()->container().readFuture(inboxFilterOptionsProvider);
         }
     } catch (...) {
         if (self)
@@ -739,26 +722,26 @@ QCoro::Task<> InboxScreenState::showFiltersNow()
 
 void InboxScreenState::openSettings()
 {
-    if (!m_container || !m_container->container().read(assignmentSettingsAccessProvider))
+    if (!container() || !container()->container().read(assignmentSettingsAccessProvider))
         return;
     if (rt::Navigator *navigator = rt::Navigator::of(this)) {
         navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Account/AssignmentSettingsScreen.qml")),
-                                        {{QStringLiteral("container"), QVariant::fromValue(m_container.data())}},
+                                        {{QStringLiteral("container"), QVariant::fromValue(container())}},
                                         QStringLiteral("assignmentSettings")));
     }
 }
 
 void InboxScreenState::openPersonalZalo()
 {
-    if (!m_container || ownFeed() || !m_personalZalo)
+    if (!container() || ownFeed() || !m_personalZalo)
         return;
     // Only for the principal the button was shown for: a change since then shows nothing.
-    const std::optional<QString> principal = m_container->container().read(personalZaloPrincipalProvider);
+    const std::optional<QString> principal = container()->container().read(personalZaloPrincipalProvider);
     if (principal != m_personalZalo)
         return;
     if (rt::Navigator *navigator = rt::Navigator::of(this)) {
         navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/PersonalZaloScreen.qml")),
-                                        {{QStringLiteral("container"), QVariant::fromValue(m_container.data())},
+                                        {{QStringLiteral("container"), QVariant::fromValue(container())},
                                          {QStringLiteral("principal"), *principal}},
                                         QStringLiteral("/inbox/zalo-personal")));
     }

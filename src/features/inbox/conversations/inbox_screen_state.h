@@ -7,12 +7,12 @@
 #include "runtime/container_handle.h"
 #include "runtime/provider.h"
 #include "shared/widgets/controls/media_images.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QCoroTask>
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QSet>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -29,11 +29,9 @@ class InboxFilterDraft;
 //
 // Every wait is followed by the checks that its answer still belongs here: the state exists, the
 // query, the principal and the read scope are those it started with, and a feed still allows it.
-class InboxScreenState : public QObject, public QQmlParserStatus {
+class InboxScreenState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(vudar::inbox::InboxFeedHandle *feed READ feed WRITE setFeed NOTIFY feedChanged)
     Q_PROPERTY(QString drilldown READ drilldown WRITE setDrilldown NOTIFY drilldownChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
@@ -66,8 +64,6 @@ public:
     explicit InboxScreenState(QObject *parent = nullptr);
     ~InboxScreenState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     InboxFeedHandle *feed() const { return m_feedHandle; }
     void setFeed(InboxFeedHandle *feed);
     QString drilldown() const { return m_drilldown; }
@@ -106,9 +102,6 @@ public:
     bool workspaceView() const;
     int refreshCount() const { return m_refreshes; }
 
-    void classBegin() override {}
-    void componentComplete() override;
-
     // Every change restarts the 350 ms wait before the query changes.
     Q_INVOKABLE void setSearch(const QString &text);
     Q_INVOKABLE void chooseFilter(const QString &key);
@@ -134,7 +127,6 @@ public:
     static QUrl zaloLink(const QString &phone);
 
 signals:
-    void containerChanged();
     void feedChanged();
     void drilldownChanged();
     void activeChanged();
@@ -148,7 +140,9 @@ private:
     bool feedAllowed() const;
     // The host shows the list: `active`, and the host's callback does not say otherwise.
     bool hostShows() const;
-    void build(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void containerGone() override;
     void showPage(const ConversationPage &page);
     void resetPagination();
     void queryChanged();
@@ -166,9 +160,7 @@ private:
     QCoro::Task<> refreshFirstPage(InboxQuery query);
     void setStatus(QString status, QVariant error = {});
 
-    QPointer<rt::ContainerHandle> m_container;
     QPointer<InboxFeedHandle> m_feedHandle;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
     std::shared_ptr<rt::Clock> m_clock;
     ConversationListModel *m_model;
     widgets::MediaImageBinding m_media;
@@ -181,7 +173,6 @@ private:
     QPointer<InboxFilterDraft> m_openDraft;
     QString m_screenKey;
     bool m_wide = false;
-    bool m_started = false;
 
     QString m_filter = QStringLiteral("mine");
     bool m_filterChosen = false;

@@ -40,7 +40,7 @@ QString newClientId()
 
 } // namespace
 
-BranchCrmDetailState::BranchCrmDetailState(QObject *parent) : QObject(parent)
+BranchCrmDetailState::BranchCrmDetailState(QObject *parent) : ScreenState(parent)
 {
     connect(this, &BranchCrmDetailState::changed, this, [this] {
         m_leadView.show(isLead() ? m_detail->lead : std::nullopt, m_now, conversationShown(), current() && !m_contacting);
@@ -52,14 +52,6 @@ BranchCrmDetailState::~BranchCrmDetailState()
 {
     if (m_download)
         m_download->cancel();
-}
-
-void BranchCrmDetailState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit inputChanged();
 }
 
 QVariantMap BranchCrmDetailState::scopeMap() const
@@ -104,7 +96,7 @@ QString BranchCrmDetailState::status() const
 
 bool BranchCrmDetailState::current() const
 {
-    return m_watcher && !m_closed && m_scope && m_liveScope == m_scope && (!m_expectedLeadId || m_inboxRight);
+    return watching() && !m_closed && m_scope && m_liveScope == m_scope && (!m_expectedLeadId || m_inboxRight);
 }
 
 QString BranchCrmDetailState::leadPhone() const
@@ -151,11 +143,11 @@ void BranchCrmDetailState::openConversion()
 
 QCoro::Task<bool> BranchCrmDetailState::conversionNow(QPointer<BranchCrmDetailState> self)
 {
-    if (!self || !self->conversionAllowed() || !self->m_container)
+    if (!self || !self->conversionAllowed() || !self->container())
         co_return false;
     const Lead lead = *self->m_detail->lead;
     const BranchCrmScope scope = *self->m_scope;
-    rt::ProviderContainer &c = self->m_container->container();
+    rt::ProviderContainer &c = self->container()->container();
     widgets::LeadConversionRequest request;
     request.contactId = lead->id;
     request.repository = c.read(leadRepositoryProvider);
@@ -242,30 +234,30 @@ QDateTime BranchCrmDetailState::clockNow() const
     return m_clock ? m_clock->now() : QDateTime::currentDateTimeUtc();
 }
 
-void BranchCrmDetailState::componentComplete()
+void BranchCrmDetailState::starting(rt::ProviderContainer &c)
 {
-    if (!m_container || m_started)
-        return;
     m_started = true;
-    connect(m_container, &QObject::destroyed, this, [this] {
-        m_watcher.reset();
-        if (m_download)
-            m_download->cancel();
-    });
-    rt::ProviderContainer &c = m_container->container();
     m_clock = c.read(displayClockSourceProvider);
     if (!m_filePicker)
         m_filePicker = c.read(chat::chatFilePickerProvider);
     m_stageScope = c.read(branchStageScopeProvider);
     m_assignmentScope = c.read(branchAssignmentScopeProvider);
-    m_watcher = std::make_unique<rt::ProviderWatcher>(c, [this](rt::ProviderWatcher &w) { watch(w); });
-    m_watcher->start();
+}
+
+void BranchCrmDetailState::started()
+{
     if (!m_scope || !BranchCrmApi::isRecordId(m_recordId))
         close();
     load(QPointer<BranchCrmDetailState>(this), std::nullopt);
 }
 
-void BranchCrmDetailState::watch(rt::ProviderWatcher &w)
+void BranchCrmDetailState::containerGone()
+{
+    if (m_download)
+        m_download->cancel();
+}
+
+void BranchCrmDetailState::rebuild(rt::ProviderWatcher &w)
 {
     m_liveScope = w.watch(branchCrmScopeProvider);
     if (m_liveScope != m_scope)
@@ -334,7 +326,7 @@ void BranchCrmDetailState::show(std::optional<BranchCrmDetail> detail)
 
 std::shared_ptr<const BranchCrmApi> BranchCrmDetailState::api() const
 {
-    return m_container ? m_container->container().read(branchCrmApiProvider) : nullptr;
+    return container() ? container()->container().read(branchCrmApiProvider) : nullptr;
 }
 
 void BranchCrmDetailState::snack(const QString &text)
@@ -698,7 +690,7 @@ void BranchCrmDetailState::openAttachment(const QString &path, const QString &mi
         rt::Navigator *navigator = rt::Navigator::of(this);
         if (navigator && start >= 0)
             navigator->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchPhotoViewer.qml")),
-                                            {{QStringLiteral("container"), QVariant::fromValue(m_container.data())},
+                                            {{QStringLiteral("container"), QVariant::fromValue(container())},
                                              {QStringLiteral("scope"), scopeMap()},
                                              {QStringLiteral("photos"), m_photos},
                                              {QStringLiteral("startIndex"), int(start)}}));
@@ -736,7 +728,7 @@ QCoro::Task<> BranchCrmDetailState::openAttachmentNow(QPointer<BranchCrmDetailSt
             throw BranchCrmApi::scopeFailure();
         return api->readAttachment(scope, attachment, token);
     };
-    const AttachmentOpener opener = AttachmentOpener::fromApi(self->m_container->container().read(apiClientProvider).get(),
+    const AttachmentOpener opener = AttachmentOpener::fromApi(self->container()->container().read(apiClientProvider).get(),
                                                               download, authorized);
     try {
         co_await opener.open(attachment.mimeType.value_or(QString()), attachment.originalName, attachment.mediaUrl);
@@ -881,7 +873,7 @@ void BranchCrmDetailState::openConversation()
 {
     if (!conversationShown() || !current())
         return;
-    openBranchCrmConversation(this, m_container, *m_scope, *(*m_detail->lead)->conversationId, m_recordId);
+    openBranchCrmConversation(this, container(), *m_scope, *(*m_detail->lead)->conversationId, m_recordId);
 }
 
 } // namespace vudar::inbox

@@ -7,12 +7,12 @@
 #include "runtime/clock.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QStandardItemModel>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -28,11 +28,9 @@ namespace vudar::inbox {
 // polls; it loads on opening, after each change it makes, for older messages and on a retry. When
 // the scope (or, opened from a lead, the inbox right) goes, it closes for good and must be opened
 // again from the list.
-class BranchCrmDetailState : public QObject, public QQmlParserStatus {
+class BranchCrmDetailState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY inputChanged REQUIRED)
     Q_PROPERTY(QVariantMap scope READ scopeMap WRITE setScopeMap NOTIFY inputChanged REQUIRED)
     // "inbox" or "vudar".
     Q_PROPERTY(QString section READ section WRITE setSection NOTIFY inputChanged)
@@ -93,8 +91,6 @@ public:
     explicit BranchCrmDetailState(QObject *parent = nullptr);
     ~BranchCrmDetailState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QVariantMap scopeMap() const;
     void setScopeMap(const QVariantMap &scope);
     QString section() const { return branchCrmSectionName(m_section); }
@@ -185,9 +181,6 @@ public:
     // Sets the reply file directly (what the picker's choice goes through).
     bool chooseReplyFile(const QString &path);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void inputChanged();
     void changed();
@@ -197,7 +190,10 @@ signals:
     void templateInserted();
 
 private:
-    void watch(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void started() override;
+    void containerGone() override;
     void close();
     void show(std::optional<BranchCrmDetail> detail);
     std::shared_ptr<const BranchCrmApi> api() const;
@@ -221,7 +217,6 @@ private:
     static QCoro::Task<bool> conversionNow(QPointer<BranchCrmDetailState> self);
     static QCoro::Task<> contactNow(QPointer<BranchCrmDetailState> self, QString kind, QString phone);
 
-    QPointer<rt::ContainerHandle> m_container;
     std::optional<BranchCrmScope> m_scope;
     BranchCrmSection m_section = BranchCrmSection::inbox;
     QString m_recordId;
@@ -233,7 +228,6 @@ private:
     QList<QuickReply> m_templateList;
     QString m_templatesStatus = QStringLiteral("loading");
     int m_templatesGeneration = 0;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
     std::shared_ptr<rt::Clock> m_clock;
     FilePicker m_filePicker;
 

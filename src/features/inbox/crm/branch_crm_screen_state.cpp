@@ -23,19 +23,11 @@ QCoro::Task<Lead> readBranchLead(QPointer<rt::ContainerHandle> container, Branch
 
 } // namespace
 
-BranchCrmScreenState::BranchCrmScreenState(QObject *parent) : QObject(parent)
+BranchCrmScreenState::BranchCrmScreenState(QObject *parent) : ScreenState(parent)
 {
 }
 
 BranchCrmScreenState::~BranchCrmScreenState() = default;
-
-void BranchCrmScreenState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit inputChanged();
-}
 
 QVariantMap BranchCrmScreenState::scopeMap() const
 {
@@ -49,22 +41,13 @@ void BranchCrmScreenState::setScopeMap(const QVariantMap &scope)
         return;
     m_scope = next;
     emit inputChanged();
-    if (m_complete)
-        start();
-}
-
-void BranchCrmScreenState::componentComplete()
-{
-    m_complete = true;
-    if (m_container)
-        connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    start();
+    restart();
 }
 
 InboxFeed BranchCrmScreenState::makeFeed()
 {
     QPointer<BranchCrmScreenState> self(this);
-    QPointer<rt::ContainerHandle> container = m_container;
+    QPointer<rt::ContainerHandle> container = this->container();
     const BranchCrmScope scope = *m_scope;
     const auto allowed = [self, container, scope] {
         return self && container && container->container().read(branchCrmScopeProvider) == std::optional(scope);
@@ -92,7 +75,7 @@ InboxFeed BranchCrmScreenState::makeFeed()
 leads::LeadBranchSource BranchCrmScreenState::makeLeadSource()
 {
     QPointer<BranchCrmScreenState> self(this);
-    QPointer<rt::ContainerHandle> container = m_container;
+    QPointer<rt::ContainerHandle> container = this->container();
     const BranchCrmScope scope = *m_scope;
     leads::LeadBranchSource source;
     source.allowed = [self, container, scope] {
@@ -112,38 +95,40 @@ leads::LeadBranchSource BranchCrmScreenState::makeLeadSource()
     return source;
 }
 
-void BranchCrmScreenState::start()
+void BranchCrmScreenState::starting(rt::ProviderContainer &)
 {
-    m_watcher.reset();
     m_feed.reset();
     m_leadSource.reset();
-    if (!m_container || !m_scope) {
+    if (!m_scope)
+        return;
+    m_feed = std::make_unique<InboxFeedHandle>(makeFeed());
+    m_leadSource = std::make_unique<leads::LeadBranchSourceHandle>(makeLeadSource());
+}
+
+void BranchCrmScreenState::rebuild(rt::ProviderWatcher &w)
+{
+    if (!m_scope) {
         emit changed();
         return;
     }
-    m_feed = std::make_unique<InboxFeedHandle>(makeFeed());
-    m_leadSource = std::make_unique<leads::LeadBranchSourceHandle>(makeLeadSource());
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) {
-        const std::optional<BranchCrmScope> live = w.watch(branchCrmScopeProvider);
-        // The scope (back) in force: a fresh list.
-        if (live == m_scope && m_live != m_scope)
-            ++m_round;
-        m_live = live;
-        m_pageStaff = w.watch(branchPageStaffScopeProvider);
-        emit changed();
-    });
-    m_watcher->start();
+    const std::optional<BranchCrmScope> live = w.watch(branchCrmScopeProvider);
+    // The scope (back) in force: a fresh list.
+    if (live == m_scope && m_live != m_scope)
+        ++m_round;
+    m_live = live;
+    m_pageStaff = w.watch(branchPageStaffScopeProvider);
+    emit changed();
 }
 
 void BranchCrmScreenState::openPageStaff()
 {
-    if (!m_container || !pageStaffShown())
+    if (!container() || !pageStaffShown())
         return;
-    rt::ProviderContainer &c = m_container->container();
+    rt::ProviderContainer &c = container()->container();
     if (c.read(branchCrmScopeProvider) != m_scope || c.read(branchPageStaffScopeProvider) != m_scope)
         return;
     if (rt::Navigator *navigator = rt::Navigator::of(this))
-        navigator->push(branchPageStaffRoute(m_container, *m_scope));
+        navigator->push(branchPageStaffRoute(container(), *m_scope));
 }
 
 QCoro::Task<> showBranchLeadSheet(QObject *context, rt::ContainerHandle *container, BranchCrmScope scope, QString leadId,

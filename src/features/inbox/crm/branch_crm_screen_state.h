@@ -5,10 +5,9 @@
 #include "features/vudar/lead_branch_source.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -21,11 +20,9 @@ namespace vudar::inbox {
 // The branch director's lists of one branch scope: the inbox fed by the branch CRM client, or the
 // leads; closed the moment the scope is no longer the live one, and shown again, started afresh,
 // when the same scope returns.
-class BranchCrmScreenState : public QObject, public QQmlParserStatus {
+class BranchCrmScreenState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY inputChanged REQUIRED)
     Q_PROPERTY(QVariantMap scope READ scopeMap WRITE setScopeMap NOTIFY inputChanged)
     Q_PROPERTY(vudar::inbox::InboxFeedHandle *feed READ feed NOTIFY changed)
     // The leads screen's source of the same scope.
@@ -40,8 +37,6 @@ public:
     explicit BranchCrmScreenState(QObject *parent = nullptr);
     ~BranchCrmScreenState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QVariantMap scopeMap() const;
     void setScopeMap(const QVariantMap &scope);
     InboxFeedHandle *feed() const { return m_feed.get(); }
@@ -52,27 +47,22 @@ public:
 
     Q_INVOKABLE void openPageStaff();
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void inputChanged();
     void changed();
 
 private:
-    void start();
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
     InboxFeed makeFeed();
     leads::LeadBranchSource makeLeadSource();
 
-    QPointer<rt::ContainerHandle> m_container;
     std::optional<BranchCrmScope> m_scope;
     std::optional<BranchCrmScope> m_live;
     std::optional<BranchCrmScope> m_pageStaff;
     std::unique_ptr<InboxFeedHandle> m_feed;
     std::unique_ptr<leads::LeadBranchSourceHandle> m_leadSource;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
     int m_round = 0;
-    bool m_complete = false;
 };
 
 // What a sheet calls back when it changed its record: the opener refreshes its list.

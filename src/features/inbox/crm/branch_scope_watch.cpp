@@ -11,28 +11,28 @@ QVariantMap BranchScopeWatch::scopeMap() const
 
 void BranchScopeWatch::setScopeMap(const QVariantMap &scope)
 {
-    if (!m_watcher)
+    if (!watching())
         m_scope = branchCrmScopeFromVariant(scope);
 }
 
-void BranchScopeWatch::componentComplete()
+// Opened without a scope, the view has nothing to show.
+void BranchScopeWatch::starting(rt::ProviderContainer &)
 {
-    if (!m_container || !m_scope) {
+    if (!m_scope)
         m_closed = true;
-        emit changed();
-        return;
-    }
-    connect(m_container, &QObject::destroyed, this, [this] {
+}
+
+void BranchScopeWatch::rebuild(rt::ProviderWatcher &w)
+{
+    if (w.watch(branchCrmScopeProvider) != m_scope)
         m_closed = true;
-        m_watcher.reset();
-        emit changed();
-    });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) {
-        if (w.watch(branchCrmScopeProvider) != m_scope)
-            m_closed = true;
-        emit changed();
-    });
-    m_watcher->start();
+    emit changed();
+}
+
+void BranchScopeWatch::containerGone()
+{
+    m_closed = true;
+    emit changed();
 }
 
 } // namespace vudar::inbox

@@ -7,21 +7,13 @@
 
 namespace vudar::inbox {
 
-BranchPageStaffScreenState::BranchPageStaffScreenState(QObject *parent) : QObject(parent)
+BranchPageStaffScreenState::BranchPageStaffScreenState(QObject *parent) : ScreenState(parent)
 {
 }
 
 BranchPageStaffScreenState::~BranchPageStaffScreenState()
 {
     m_cancel.cancel();
-}
-
-void BranchPageStaffScreenState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
 }
 
 QVariantMap BranchPageStaffScreenState::scopeMap() const
@@ -37,18 +29,12 @@ void BranchPageStaffScreenState::setScopeMap(const QVariantMap &scope)
 
 bool BranchPageStaffScreenState::active() const
 {
-    return m_watcher && !m_closed && m_scope && m_authority == m_scope;
+    return watching() && !m_closed && m_scope && m_authority == m_scope;
 }
 
-void BranchPageStaffScreenState::componentComplete()
+void BranchPageStaffScreenState::starting(rt::ProviderContainer &)
 {
-    if (!m_container || m_started)
-        return;
     m_started = true;
-    connect(m_container, &QObject::destroyed, this, [this] {
-        m_cancel.cancel();
-        m_watcher.reset();
-    });
     if (!m_scope) {
         m_closed = true;
         emit stateChanged();
@@ -57,8 +43,12 @@ void BranchPageStaffScreenState::componentComplete()
     if (m_initialPageId > 0 && BranchCrmApi::isRecordId(QString::number(m_initialPageId))
         && !m_initialPageName.trimmed().isEmpty())
         m_page = FanpageIdentity{m_initialPageId, m_initialPageName.trimmed()};
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) { watch(w); });
-    m_watcher->start();
+}
+
+void BranchPageStaffScreenState::started()
+{
+    if (!m_scope)
+        return;
     QPointer<BranchPageStaffScreenState> self(this);
     if (!m_page)
         loadPages(self);
@@ -66,8 +56,16 @@ void BranchPageStaffScreenState::componentComplete()
         loadStaff(self, 1);
 }
 
-void BranchPageStaffScreenState::watch(rt::ProviderWatcher &w)
+void BranchPageStaffScreenState::containerGone()
 {
+    m_cancel.cancel();
+}
+
+// Opened without a scope, it shows nothing and watches nothing.
+void BranchPageStaffScreenState::rebuild(rt::ProviderWatcher &w)
+{
+    if (!m_scope)
+        return;
     m_authority = w.watch(erpPageStaffAuthorityProvider(m_scope->branchId));
     w.watch(erpPageStaffApiProvider(m_scope->branchId));
     if (m_authority != m_scope)
@@ -91,9 +89,9 @@ void BranchPageStaffScreenState::close()
 
 std::shared_ptr<const BranchCrmApi> BranchPageStaffScreenState::api() const
 {
-    if (!m_container || !m_scope)
+    if (!container() || !m_scope)
         return nullptr;
-    return m_container->container().read(erpPageStaffApiProvider(m_scope->branchId));
+    return container()->container().read(erpPageStaffApiProvider(m_scope->branchId));
 }
 
 void BranchPageStaffScreenState::snack(const QString &text)

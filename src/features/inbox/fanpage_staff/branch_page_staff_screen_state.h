@@ -5,11 +5,11 @@
 #include "runtime/cancel_token.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -22,11 +22,9 @@ namespace vudar::inbox {
 // reply right, granted or revoked one at a time after a confirmation, under the revision shown.
 // It works only while the page-staff authority of the branch is its scope and closes for good
 // when that changes; every request shares one cancel token, cancelled then and on disposal.
-class BranchPageStaffScreenState : public QObject, public QQmlParserStatus {
+class BranchPageStaffScreenState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(QVariantMap scope READ scopeMap WRITE setScopeMap NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(qint64 initialPageId READ initialPageId WRITE setInitialPageId NOTIFY containerChanged)
     Q_PROPERTY(QString initialPageName READ initialPageName WRITE setInitialPageName NOTIFY containerChanged)
@@ -56,8 +54,6 @@ public:
     explicit BranchPageStaffScreenState(QObject *parent = nullptr);
     ~BranchPageStaffScreenState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QVariantMap scopeMap() const;
     void setScopeMap(const QVariantMap &scope);
     qint64 initialPageId() const { return m_initialPageId; }
@@ -92,15 +88,14 @@ public:
     Q_INVOKABLE void showStaffPage(int number);
     Q_INVOKABLE void changeGrant(int row);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
-    void containerChanged();
     void stateChanged();
 
 private:
-    void watch(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void started() override;
+    void containerGone() override;
     void close();
     std::shared_ptr<const BranchCrmApi> api() const;
     void snack(const QString &text);
@@ -110,13 +105,11 @@ private:
     static QCoro::Task<> changeGrantNow(QPointer<BranchPageStaffScreenState> self, FanpageIdentity page,
                                         PageStaffMember member, int generation);
 
-    QPointer<rt::ContainerHandle> m_container;
     std::optional<BranchCrmScope> m_scope;
     qint64 m_initialPageId = 0;
     QString m_initialPageName;
     BranchPageStaffModel m_pages;
     BranchPageStaffModel m_staff;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
     rt::CancelToken m_cancel;
     std::optional<BranchCrmScope> m_authority;
     std::optional<FanpageIdentity> m_page;

@@ -48,7 +48,7 @@ QList<T> merged(const QList<T> &shown, const QList<T> &page, bool more, Id id, T
 
 } // namespace
 
-PersonalZaloScreenState::PersonalZaloScreenState(QObject *parent) : QObject(parent)
+PersonalZaloScreenState::PersonalZaloScreenState(QObject *parent) : ScreenState(Life{.followsForeground = true}, parent)
 {
 }
 
@@ -57,14 +57,6 @@ PersonalZaloScreenState::~PersonalZaloScreenState()
     m_timer.cancel();
     if (m_subscribedClient)
         m_subscribedClient->setPersonalZaloSubscription(this, false);
-}
-
-void PersonalZaloScreenState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
 }
 
 void PersonalZaloScreenState::setPrincipal(const QString &principal)
@@ -85,7 +77,7 @@ void PersonalZaloScreenState::setThreadId(const QString &threadId)
 
 bool PersonalZaloScreenState::allowed() const
 {
-    return m_container && m_watcher && m_livePrincipal == m_principal && !m_principal.isEmpty();
+    return container() && watching() && m_livePrincipal == m_principal && !m_principal.isEmpty();
 }
 
 QString PersonalZaloScreenState::title() const
@@ -107,28 +99,20 @@ QString PersonalZaloScreenState::emptyText() const
     return m_threadId.isEmpty() ? QStringLiteral("Chưa có hội thoại được phân công.") : QStringLiteral("Chưa có tin nhắn.");
 }
 
-void PersonalZaloScreenState::componentComplete()
+void PersonalZaloScreenState::starting(rt::ProviderContainer &c)
 {
-    if (!m_container || m_started)
-        return;
-    connect(m_container, &QObject::destroyed, this, [this] {
-        m_watcher.reset();
-        m_timer.cancel();
-        m_subscribedClient.reset();
-    });
-    start();
+    m_clock = c.read(displayClockSourceProvider);
+    m_livePrincipal = c.read(personalZaloPrincipalProvider);
 }
 
-void PersonalZaloScreenState::start()
+void PersonalZaloScreenState::containerGone()
 {
-    m_started = true;
-    rt::ProviderContainer &c = m_container->container();
-    m_clock = c.read(displayClockSourceProvider);
-    m_resumed = rt::AppLifecycle::instance().state() == rt::AppLifecycleState::resumed;
-    m_lifecycle = rt::AppLifecycle::instance().listen([this](rt::AppLifecycleState s) { lifecycleChanged(s); });
-    m_livePrincipal = c.read(personalZaloPrincipalProvider);
-    m_watcher = std::make_unique<rt::ProviderWatcher>(c, [this](rt::ProviderWatcher &w) { watch(w); });
-    m_watcher->start();
+    m_timer.cancel();
+    m_subscribedClient.reset();
+}
+
+void PersonalZaloScreenState::started()
+{
     scheduleReplayTimer();
     QPointer<PersonalZaloScreenState> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -143,7 +127,7 @@ void PersonalZaloScreenState::start()
     emit stateChanged();
 }
 
-void PersonalZaloScreenState::watch(rt::ProviderWatcher &w)
+void PersonalZaloScreenState::rebuild(rt::ProviderWatcher &w)
 {
     const std::optional<QString> live = w.watch(personalZaloPrincipalProvider);
     const std::optional<QString> previous = m_livePrincipal;
@@ -187,7 +171,7 @@ void PersonalZaloScreenState::watch(rt::ProviderWatcher &w)
 
 bool PersonalZaloScreenState::visible() const
 {
-    if (!m_resumed)
+    if (!resumed())
         return false;
     rt::Navigator *navigator = rt::Navigator::of(this);
     const std::optional<rt::RouteId> route = rt::Navigator::routeOf(this);
@@ -196,11 +180,11 @@ bool PersonalZaloScreenState::visible() const
 
 void PersonalZaloScreenState::syncSubscription()
 {
-    if (!m_container || !m_watcher)
+    if (!container() || !watching())
         return;
     std::shared_ptr<RealtimeClient> wanted;
     if (allowed() && visible())
-        wanted = m_container->container().read(realtimeClientProvider);
+        wanted = container()->container().read(realtimeClientProvider);
     if (wanted == m_subscribedClient)
         return;
     if (m_subscribedClient)
@@ -231,8 +215,8 @@ void PersonalZaloScreenState::report(const ApiFailure &failure, bool refreshCapa
     m_failure = failure;
     emit stateChanged();
     const int status = failure.statusCode().value_or(0);
-    if (refreshCapabilities && m_container && (status == 401 || status == 403 || status == 404))
-        m_container->container().invalidate(mobileCapabilitiesProvider);
+    if (refreshCapabilities && container() && (status == 401 || status == 403 || status == 404))
+        container()->container().invalidate(mobileCapabilitiesProvider);
 }
 
 void PersonalZaloScreenState::scheduleReplayTimer()
@@ -245,11 +229,10 @@ void PersonalZaloScreenState::scheduleReplayTimer()
     });
 }
 
-void PersonalZaloScreenState::lifecycleChanged(rt::AppLifecycleState state)
+void PersonalZaloScreenState::foregroundChanged(bool resumed)
 {
-    m_resumed = state == rt::AppLifecycleState::resumed;
     syncSubscription();
-    if (m_resumed)
+    if (resumed)
         replay();
 }
 
@@ -257,7 +240,7 @@ std::optional<PersonalZaloRepository> PersonalZaloScreenState::repository() cons
 {
     if (!allowed())
         return std::nullopt;
-    return m_container->container().read(personalZaloRepositoryProvider(m_principal));
+    return container()->container().read(personalZaloRepositoryProvider(m_principal));
 }
 
 void PersonalZaloScreenState::sync()
@@ -383,7 +366,7 @@ QCoro::Task<> PersonalZaloScreenState::openThreadNow(QPointer<PersonalZaloScreen
         co_return;
     const PersonalZaloThreadId thread{id};
     rt::Route route = rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/PersonalZaloScreen.qml")),
-                                      {{QStringLiteral("container"), QVariant::fromValue(self->m_container.data())},
+                                      {{QStringLiteral("container"), QVariant::fromValue(self->container())},
                                        {QStringLiteral("principal"), self->m_principal},
                                        {QStringLiteral("threadId"), id}},
                                       thread.route());

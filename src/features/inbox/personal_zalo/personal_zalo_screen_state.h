@@ -8,11 +8,11 @@
 #include "runtime/clock.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -25,11 +25,9 @@ namespace vudar::inbox {
 // for, keeps itself current by replaying change events from a cursor (every 30 s, on realtime
 // notices, on reconnect, on return to the foreground and from a thread), subscribes the realtime
 // connection while it is on top, and drops everything the moment the principal or the right changes.
-class PersonalZaloScreenState : public QObject, public QQmlParserStatus {
+class PersonalZaloScreenState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(QString principal READ principal WRITE setPrincipal NOTIFY principalChanged REQUIRED)
     // Empty for the thread list.
     Q_PROPERTY(QString threadId READ threadId WRITE setThreadId NOTIFY threadIdChanged)
@@ -55,8 +53,6 @@ public:
     explicit PersonalZaloScreenState(QObject *parent = nullptr);
     ~PersonalZaloScreenState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     QString principal() const { return m_principal; }
     void setPrincipal(const QString &principal);
     QString threadId() const { return m_threadId; }
@@ -83,41 +79,34 @@ public:
     // What the 30 s timer, notices, reconnects and resumes run.
     Q_INVOKABLE void replay();
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
-    void containerChanged();
     void principalChanged();
     void threadIdChanged();
     void stateChanged();
 
 private:
-    void start();
-    void watch(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void started() override;
+    void containerGone() override;
+    void foregroundChanged(bool resumed) override;
     bool visible() const;
     void syncSubscription();
     void discard();
     void report(const ApiFailure &failure, bool refreshCapabilities);
     void scheduleReplayTimer();
-    void lifecycleChanged(rt::AppLifecycleState state);
     std::optional<PersonalZaloRepository> repository() const;
 
     static QCoro::Task<bool> load(QPointer<PersonalZaloScreenState> self, bool more);
     static QCoro::Task<> replayNow(QPointer<PersonalZaloScreenState> self);
     static QCoro::Task<> openThreadNow(QPointer<PersonalZaloScreenState> self, QString id);
 
-    QPointer<rt::ContainerHandle> m_container;
     QString m_principal;
     QString m_threadId;
     PersonalZaloListModel m_items;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
     std::shared_ptr<rt::Clock> m_clock;
     rt::ClockTimer m_timer;
-    rt::Subscription m_lifecycle;
     QMetaObject::Connection m_routeWatch;
-    bool m_started = false;
-    bool m_resumed = true;
     bool m_loaded = false;
     std::optional<QString> m_livePrincipal;
     std::optional<quint64> m_loadToken;

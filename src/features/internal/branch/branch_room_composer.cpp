@@ -313,7 +313,7 @@ QCoro::Task<> BranchRoomState::runOpenTasks(QPointer<BranchRoomState> self, Bran
         BranchInternalTasks::Page page = co_await tasks->list(session);
         co_return page.tasks;
     };
-    co_await openInternalTasks(self.data(), self->m_container, transport, session, std::move(onChanged), std::move(loadTasks));
+    co_await openInternalTasks(self.data(), self->container(), transport, session, std::move(onChanged), std::move(loadTasks));
 }
 
 QCoro::Task<> BranchRoomState::runCompose(QPointer<BranchRoomState> self, BranchRoomScope scope, AuthSessionPtr session,
@@ -323,7 +323,7 @@ QCoro::Task<> BranchRoomState::runCompose(QPointer<BranchRoomState> self, Branch
         co_return;
     const std::shared_ptr<OwnedBranchTasks> transport = branchTransport(self, self->graph(), scope);
     const std::optional<InternalTask> created =
-        co_await openInternalTaskComposer(self.data(), self->m_container, transport, session, std::move(related));
+        co_await openInternalTaskComposer(self.data(), self->container(), transport, session, std::move(related));
     if (created && self && self->readTaskScope(scope))
         self->invalidateRoom(scope);
 }
@@ -342,7 +342,7 @@ QCoro::Task<> BranchRoomState::runOpenCard(QPointer<BranchRoomState> self, Branc
         if (current() && self->routeIsCurrent()) {
             self->m_openingCard = false;
             emit self->stateChanged();
-            const bool changed = co_await openInternalTaskDetail(self.data(), self->m_container, transport, session, task);
+            const bool changed = co_await openInternalTaskDetail(self.data(), self->container(), transport, session, task);
             if (changed && self && self->readTaskScope(scope))
                 self->invalidateRoom(scope);
         }

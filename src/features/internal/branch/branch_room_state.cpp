@@ -40,7 +40,7 @@ QString fileIcon(const QString &mime)
 
 } // namespace
 
-BranchRoomState::BranchRoomState(QObject *parent) : QObject(parent), m_model(new BranchMessagesModel(this)) {}
+BranchRoomState::BranchRoomState(QObject *parent) : ScreenState(parent), m_model(new BranchMessagesModel(this)) {}
 
 BranchRoomState::~BranchRoomState()
 {
@@ -53,15 +53,7 @@ BranchRoomState::~BranchRoomState()
     if (m_mediaDraft && !m_sendToken)
         m_mediaDraft->discard();
     QObject::disconnect(m_routeConnection);
-    m_watcher.reset();
-}
-
-void BranchRoomState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
+    watcher().reset();
 }
 
 void BranchRoomState::setActive(bool active)
@@ -75,8 +67,7 @@ void BranchRoomState::setActive(bool active)
     if (!active)
         resetTimeline();
     schedulePoll();
-    if (m_watcher)
-        m_watcher->rebuild();
+    rebuildNow();
 }
 
 QVariant BranchRoomState::adminScopeValue() const
@@ -93,41 +84,32 @@ void BranchRoomState::setAdminScopeValue(const QVariant &value)
         return;
     m_adminScope = scope;
     emit adminScopeChanged();
-    if (m_watcher)
-        m_watcher->rebuild();
+    rebuildNow();
 }
 
-void BranchRoomState::componentComplete()
+void BranchRoomState::starting(rt::ProviderContainer &c)
 {
-    if (!m_container || m_opened)
-        return;
-    connect(m_container, &QObject::destroyed, this, [this] {
-        m_closed = true;
-        m_watcher.reset();
-    });
-    open();
-}
-
-void BranchRoomState::open()
-{
-    rt::ProviderContainer &c = m_container->container();
     m_opened = true;
     m_clock = c.read(branchRoomClockProvider);
     m_lifecycle = rt::AppLifecycle::instance().state();
     m_lifecycleSubscription = rt::AppLifecycle::instance().listen([this](rt::AppLifecycleState s) { lifecycleChanged(s); });
     if (rt::Navigator *navigator = rt::Navigator::of(this))
-        m_routeConnection = connect(navigator, &rt::Navigator::currentRouteChanged, this, [this] {
-            if (m_watcher)
-                m_watcher->rebuild();
-        });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(c, [this](rt::ProviderWatcher &w) { watch(w); });
-    m_watcher->start();
+        m_routeConnection = connect(navigator, &rt::Navigator::currentRouteChanged, this, [this] { rebuildNow(); });
+}
+
+void BranchRoomState::started()
+{
     schedulePoll();
+}
+
+void BranchRoomState::containerGone()
+{
+    m_closed = true;
 }
 
 rt::ProviderContainer *BranchRoomState::graph() const
 {
-    return m_closed || !m_container ? nullptr : &m_container->container();
+    return m_closed || !container() ? nullptr : &container()->container();
 }
 
 std::optional<BranchRoomScope> BranchRoomState::readScope() const
@@ -200,7 +182,7 @@ void BranchRoomState::invalidateRoom(const BranchRoomScope &scope)
         g->invalidate(branchRoomProvider(scope));
 }
 
-void BranchRoomState::watch(rt::ProviderWatcher &w)
+void BranchRoomState::rebuild(rt::ProviderWatcher &w)
 {
     const BranchScopeRequest req = request();
     w.listen(branchWriteScopeProvider(req),
@@ -353,8 +335,8 @@ void BranchRoomState::lifecycleChanged(rt::AppLifecycleState state)
     if (!resumed())
         cancelTimeline();
     schedulePoll();
-    if (m_watcher && !m_closed)
-        m_watcher->rebuild();
+    if (!m_closed)
+        rebuildNow();
 }
 
 void BranchRoomState::onWriteScope(const std::optional<BranchRoomScope> &previous, const std::optional<BranchRoomScope> &next)

@@ -11,12 +11,12 @@
 #include "runtime/clock.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -31,11 +31,9 @@ namespace vudar::internal {
 // of its hint channel, read marks, attachments, the composer with its one file and the receipt
 // check of a send, and the doors to the branch's tasks. Every step re-reads the scope, the write
 // scope and the connectivity at the moment it starts and again before it applies its result.
-class BranchRoomState : public QObject, public QQmlParserStatus {
+class BranchRoomState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     // The scope an administrator chose (from the branch picker); unset for a staff member.
     Q_PROPERTY(QVariant adminScope READ adminScopeValue WRITE setAdminScopeValue NOTIFY adminScopeChanged)
@@ -79,8 +77,6 @@ public:
     explicit BranchRoomState(QObject *parent = nullptr);
     ~BranchRoomState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     bool active() const { return m_active; }
     void setActive(bool active);
     QVariant adminScopeValue() const;
@@ -144,11 +140,7 @@ public:
     // The merged timeline, oldest first.
     QList<InternalMessage> timeline() const;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
-    void containerChanged();
     void activeChanged();
     void adminScopeChanged();
     void stateChanged();
@@ -167,8 +159,10 @@ private:
     };
     using PageState = rt::AsyncValue<BranchRoomPage>;
 
-    void open();
-    void watch(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void started() override;
+    void containerGone() override;
     void rebuildRows();
     BranchScopeRequest request() const { return m_adminScope ? BranchScopeRequest{m_adminScope} : BranchScopeRequest{}; }
     rt::ProviderContainer *graph() const;
@@ -212,9 +206,7 @@ private:
     static QCoro::Task<> runOpenCard(QPointer<BranchRoomState> self, BranchRoomScope scope, AuthSessionPtr session,
                                      InternalTask card);
 
-    QPointer<rt::ContainerHandle> m_container;
     BranchMessagesModel *m_model;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
     rt::Subscription m_lifecycleSubscription;
     QMetaObject::Connection m_routeConnection;
     std::shared_ptr<rt::Clock> m_clock;

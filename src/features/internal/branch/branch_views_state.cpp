@@ -32,7 +32,7 @@ void InternalBranchesModel::setRows(const QList<InternalBranch> &rows)
 
 BranchAdminState::~BranchAdminState()
 {
-    m_watcher.reset();
+    watcher().reset();
 }
 
 void BranchAdminState::setActive(bool active)
@@ -40,21 +40,11 @@ void BranchAdminState::setActive(bool active)
     if (m_active == active)
         return;
     m_active = active;
-    if (m_watcher)
-        m_watcher->rebuild();
+    rebuildNow();
     emit stateChanged();
 }
 
-void BranchAdminState::componentComplete()
-{
-    if (!m_container)
-        return;
-    connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) { watch(w); });
-    m_watcher->start();
-}
-
-void BranchAdminState::watch(rt::ProviderWatcher &w)
+void BranchAdminState::rebuild(rt::ProviderWatcher &w)
 {
     m_watched = false;
     m_room.reset();
@@ -100,41 +90,39 @@ QString BranchAdminState::roomKey() const
 
 void BranchAdminState::select(int row)
 {
-    if (!m_container || !m_watched || !m_list.hasData() || row < 0 || row >= m_list.valueOrNull()->size())
+    if (!container() || !m_watched || !m_list.hasData() || row < 0 || row >= m_list.valueOrNull()->size())
         return;
-    rt::ProviderContainer &c = m_container->container();
+    rt::ProviderContainer &c = container()->container();
     const std::optional<BranchRoomIdentity> fresh = c.read(branchAdminIdentityProvider);
     if (!fresh || fresh != m_identity || knownOffline(c.read(connectivityProvider)))
         return;
     m_selection = Selection{m_list.valueOrNull()->at(row).id, *fresh};
-    m_watcher->rebuild();
+    rebuildNow();
 }
 
 void BranchAdminState::clearSelection()
 {
     m_selection.reset();
-    if (m_watcher)
-        m_watcher->rebuild();
+    rebuildNow();
 }
 
 void BranchAdminState::retry()
 {
-    if (m_container && m_identity)
-        m_container->container().invalidate(adminBranchesProvider(*m_identity));
+    if (container() && m_identity)
+        container()->container().invalidate(adminBranchesProvider(*m_identity));
 }
 
 // --- the message detail ---
 
 BranchMessageDetailState::~BranchMessageDetailState()
 {
-    m_watcher.reset();
+    watcher().reset();
 }
 
 void BranchMessageDetailState::setSessionValue(const QVariant &value)
 {
     m_session = value.value<AuthSessionPtr>();
-    if (m_watcher)
-        m_watcher->rebuild();
+    rebuildNow();
 }
 
 void BranchMessageDetailState::setTargetValue(const QVariant &value)
@@ -151,8 +139,7 @@ void BranchMessageDetailState::setTargetValue(const QVariant &value)
             m_branchId = branch;
         m_messageId = map.value(QStringLiteral("messageId")).toString();
     }
-    if (m_watcher)
-        m_watcher->rebuild();
+    rebuildNow();
 }
 
 BranchMessageKey BranchMessageDetailState::key() const
@@ -160,16 +147,7 @@ BranchMessageKey BranchMessageDetailState::key() const
     return BranchMessageKey{m_branchId.value_or(0), branchMessageId(m_messageId), m_session};
 }
 
-void BranchMessageDetailState::componentComplete()
-{
-    if (!m_container)
-        return;
-    connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) { watch(w); });
-    m_watcher->start();
-}
-
-void BranchMessageDetailState::watch(rt::ProviderWatcher &w)
+void BranchMessageDetailState::rebuild(rt::ProviderWatcher &w)
 {
     const BranchMessageKey k = key();
     const AuthSessionPtr current = w.watch(currentSessionProvider);
@@ -215,8 +193,8 @@ QString BranchMessageDetailState::body() const
 
 void BranchMessageDetailState::retry()
 {
-    if (m_container && m_mode == u"failed")
-        m_container->container().invalidate(branchMessageProvider(key()));
+    if (container() && m_mode == u"failed")
+        container()->container().invalidate(branchMessageProvider(key()));
 }
 
 } // namespace vudar::internal

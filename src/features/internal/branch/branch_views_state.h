@@ -8,11 +8,10 @@
 #include "runtime/async_value.h"
 #include "runtime/container_handle.h"
 #include "runtime/provider_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QAbstractListModel>
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -39,11 +38,9 @@ private:
 
 // The picker: the branches an administrator may open and the one he chose, honoured only while
 // the identity he chose it under holds and the branch is still listed.
-class BranchAdminState : public QObject, public QQmlParserStatus {
+class BranchAdminState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer REQUIRED)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY stateChanged)
     Q_PROPERTY(vudar::internal::InternalBranchesModel *branches READ branches CONSTANT)
     Q_PROPERTY(bool allowed READ allowed NOTIFY stateChanged)
@@ -58,11 +55,9 @@ class BranchAdminState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString roomKey READ roomKey NOTIFY stateChanged)
 
 public:
-    explicit BranchAdminState(QObject *parent = nullptr) : QObject(parent), m_model(new InternalBranchesModel(this)) {}
+    explicit BranchAdminState(QObject *parent = nullptr) : ScreenState(parent), m_model(new InternalBranchesModel(this)) {}
     ~BranchAdminState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container) { m_container = container; }
     bool active() const { return m_active; }
     void setActive(bool active);
     InternalBranchesModel *branches() const { return m_model; }
@@ -79,9 +74,6 @@ public:
     Q_INVOKABLE void clearSelection();
     Q_INVOKABLE void retry();
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void stateChanged();
 
@@ -90,11 +82,9 @@ private:
         qint64 branchId = 0;
         BranchRoomIdentity identity;
     };
-    void watch(rt::ProviderWatcher &w);
+    void rebuild(rt::ProviderWatcher &w) override;
 
-    QPointer<rt::ContainerHandle> m_container;
     InternalBranchesModel *m_model;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
     bool m_active = false;
     bool m_online = true;
     bool m_watched = false;
@@ -106,11 +96,9 @@ private:
 
 // One branch message opened from a notification, fetched fresh and shown only while the session
 // that received it is still the signed-in one and still in that branch's room.
-class BranchMessageDetailState : public QObject, public QQmlParserStatus {
+class BranchMessageDetailState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer REQUIRED)
     Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue)
     Q_PROPERTY(QVariant target READ targetValue WRITE setTargetValue)
     // "unavailable", "offline", "failed", "loading" or "loaded".
@@ -121,11 +109,9 @@ class BranchMessageDetailState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString body READ body NOTIFY stateChanged)
 
 public:
-    using QObject::QObject;
+    explicit BranchMessageDetailState(QObject *parent = nullptr) : ScreenState(parent) {}
     ~BranchMessageDetailState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container) { m_container = container; }
     QVariant sessionValue() const { return QVariant::fromValue(m_session); }
     void setSessionValue(const QVariant &value);
     QVariant targetValue() const { return m_targetValue; }
@@ -139,17 +125,12 @@ public:
 
     Q_INVOKABLE void retry();
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void stateChanged();
 
 private:
-    void watch(rt::ProviderWatcher &w);
+    void rebuild(rt::ProviderWatcher &w) override;
 
-    QPointer<rt::ContainerHandle> m_container;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
     AuthSessionPtr m_session;
     QVariant m_targetValue;
     std::optional<qint64> m_branchId;

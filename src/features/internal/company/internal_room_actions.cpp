@@ -42,7 +42,7 @@ QCoro::Task<> InternalRoomState::runOpenTasks(QPointer<InternalRoomState> self)
             return []() -> QCoro::Task<QList<InternalTask>> { co_return QList<InternalTask>(); }();
         return runLoadTasks(guard, false);
     };
-    co_await openInternalTasks(self.data(), self->m_container, self->m_repository, self->m_session, std::move(onChanged),
+    co_await openInternalTasks(self.data(), self->container(), self->m_repository, self->m_session, std::move(onChanged),
                                std::move(loadTasks));
 }
 
@@ -59,7 +59,7 @@ void InternalRoomState::createTask(const QString &messageId)
 QCoro::Task<> InternalRoomState::runCreateTask(QPointer<InternalRoomState> self, std::optional<InternalMessage> related)
 {
     const std::optional<InternalTask> created = co_await openInternalTaskComposer(
-        self.data(), self->m_container, self->m_repository, self->m_session, std::move(related));
+        self.data(), self->container(), self->m_repository, self->m_session, std::move(related));
     if (!self || !created || !self->ownsSession())
         co_return;
     if (!created->messageId.isEmpty())
@@ -173,7 +173,7 @@ QCoro::Task<> InternalRoomState::runOpenPhotos(QPointer<InternalRoomState> self,
     QPointer<rt::Navigator> navigator = self->navigator();
     if (!navigator || shown.isEmpty())
         co_return;
-    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(self->m_container.data())},
+    QVariantMap properties{{QStringLiteral("container"), QVariant::fromValue(self->container())},
                            {QStringLiteral("photos"), shown},
                            {QStringLiteral("initialIndex"), std::clamp(start, 0, int(shown.size()) - 1)},
                            {QStringLiteral("session"), QVariant::fromValue(self->m_session)}};
@@ -198,7 +198,7 @@ void InternalRoomState::openFile(const QString &messageId, int attachmentIndex)
 
 QCoro::Task<> InternalRoomState::runOpenFile(QPointer<InternalRoomState> self, InternalAttachment attachment)
 {
-    const AttachmentOpener opener = self->m_container->container().read(attachmentOpenerProvider);
+    const AttachmentOpener opener = self->container()->container().read(attachmentOpenerProvider);
     try {
         co_await opener.open(attachment.mime, attachment.name, attachment.path, true);
     } catch (const std::exception &e) {
@@ -233,7 +233,7 @@ QCoro::Task<> InternalRoomState::runOpenTarget(QPointer<InternalRoomState> self)
             if (stillThere()) {
                 if (task.id != *target.taskId)
                     throw InternalRepository::taskNotOpened();
-                const bool changed = co_await openInternalTaskDetail(self.data(), self->m_container, repository, session, task);
+                const bool changed = co_await openInternalTaskDetail(self.data(), self->container(), repository, session, task);
                 if (changed && self && self->ownsSession())
                     runLoadTasks(self, true);
             }
@@ -251,7 +251,7 @@ QCoro::Task<> InternalRoomState::runOpenTarget(QPointer<InternalRoomState> self)
                     QVariantMap properties{{QStringLiteral("room"), QVariant::fromValue(self.data())},
                                            {QStringLiteral("messageId"), message.id},
                                            {QStringLiteral("session"), QVariant::fromValue(session)},
-                                           {QStringLiteral("container"), QVariant::fromValue(self->m_container.data())}};
+                                           {QStringLiteral("container"), QVariant::fromValue(self->container())}};
                     rt::Route sheet = rt::Route::page(messageSheet, std::move(properties), QStringLiteral("internal/message"));
                     rt::SheetOptions options;
                     options.heightFraction = 0;

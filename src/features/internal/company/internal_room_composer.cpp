@@ -92,7 +92,7 @@ void InternalRoomState::mention(int selectionStart, int selectionEnd)
 QCoro::Task<> InternalRoomState::runMention(QPointer<InternalRoomState> self, int start, int end)
 {
     const std::optional<InternalMember> member =
-        co_await pickInternalMember(self.data(), self->m_container, self->m_repository, self->m_session);
+        co_await pickInternalMember(self.data(), self->container(), self->m_repository, self->m_session);
     if (!self || !member || !self->ownsSession())
         co_return;
     const QString insert = u'@' + member->name + u' ';
@@ -153,7 +153,7 @@ QCoro::Task<> InternalRoomState::runPick(QPointer<InternalRoomState> self, QStri
             if (self->voiceAllowed()) {
                 widgets::VoiceCaptureRequest request;
                 request.session = session;
-                request.container = &self->m_container->container();
+                request.container = &self->container()->container();
                 request.currentSession = [](rt::ProviderWatcher &w) { return sessionOf(w.watch(authControllerProvider)); };
                 request.clock = self->m_clock;
                 const std::optional<VoiceClip> clip = co_await widgets::captureVoiceClip(self->navigator(), std::move(request));
@@ -172,11 +172,11 @@ QCoro::Task<> InternalRoomState::runPick(QPointer<InternalRoomState> self, QStri
         } else {
             QStringList candidates;
             if (source == u"file") {
-                const chat::FilePicker picker = self->m_container->container().read(chat::chatFilePickerProvider);
+                const chat::FilePicker picker = self->container()->container().read(chat::chatFilePickerProvider);
                 const QStringList extensions = internalFileExtensions();
                 candidates = co_await picker(self.data(), extensions);
             } else {
-                const MediaSource media = self->m_container->container().read(internalMediaSourceProvider);
+                const MediaSource media = self->container()->container().read(internalMediaSourceProvider);
                 candidates = co_await media(self.data(), source);
             }
             if (self && self->ownsSession()) {

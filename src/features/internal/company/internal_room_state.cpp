@@ -34,7 +34,7 @@ bool emptiesRoom(const ApiFailure &failure)
 } // namespace
 
 InternalRoomState::InternalRoomState(QObject *parent)
-    : QObject(parent), m_model(new InternalMessagesModel(this)), m_pendingModel(new PendingFilesModel(this))
+    : ScreenState(parent), m_model(new InternalMessagesModel(this)), m_pendingModel(new PendingFilesModel(this))
 {
 }
 
@@ -47,15 +47,7 @@ InternalRoomState::~InternalRoomState()
     // A running send deletes the recordings it took when it ends.
     if (!m_sending)
         discardPendingVoices(m_pending);
-    m_watcher.reset();
-}
-
-void InternalRoomState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit containerChanged();
+    watcher().reset();
 }
 
 void InternalRoomState::setActive(bool active)
@@ -104,33 +96,28 @@ void InternalRoomState::setTargetValue(const QVariant &value)
         queueTarget();
 }
 
-void InternalRoomState::componentComplete()
+void InternalRoomState::starting(rt::ProviderContainer &c)
 {
-    if (!m_container || m_opened)
-        return;
-    connect(m_container, &QObject::destroyed, this, [this] {
-        m_closed = true;
-        m_watcher.reset();
-    });
-    open();
-}
-
-void InternalRoomState::open()
-{
-    rt::ProviderContainer &c = m_container->container();
     m_opened = true;
     m_repository = c.read(internalRepositoryProvider);
     m_clock = c.read(displayClockSourceProvider);
     m_session = sessionOf(c.read(authControllerProvider));
     m_lifecycle = rt::AppLifecycle::instance().state();
     m_lifecycleSubscription = rt::AppLifecycle::instance().listen([this](rt::AppLifecycleState s) { lifecycleChanged(s); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(c, [this](rt::ProviderWatcher &w) { watch(w); });
-    m_watcher->start();
+}
+
+void InternalRoomState::started()
+{
     startPolling();
     queueTarget();
 }
 
-void InternalRoomState::watch(rt::ProviderWatcher &w)
+void InternalRoomState::containerGone()
+{
+    m_closed = true;
+}
+
+void InternalRoomState::rebuild(rt::ProviderWatcher &w)
 {
     m_current = sessionOf(w.watch(authControllerProvider));
     m_capabilities = w.watch(verifiedCapabilitiesProvider);

@@ -13,12 +13,12 @@
 #include "runtime/container_handle.h"
 #include "runtime/navigator.h"
 #include "runtime/provider_watcher.h"
+#include "shared/widgets/screen_state.h"
 
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -30,11 +30,9 @@ namespace vudar::internal {
 // wake-ups, read marks near the newest end, search, the room's tasks, the message actions, the
 // composer with its files, and the notification targets handed over by the shell. Every step
 // that waited checks that its session is still the signed-in one and its load still the newest.
-class InternalRoomState : public QObject, public QQmlParserStatus {
+class InternalRoomState : public ScreenState {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged REQUIRED)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(QVariant target READ targetValue WRITE setTargetValue NOTIFY targetChanged)
     Q_PROPERTY(vudar::internal::InternalMessagesModel *messages READ messages CONSTANT)
@@ -77,8 +75,6 @@ public:
     explicit InternalRoomState(QObject *parent = nullptr);
     ~InternalRoomState() override;
 
-    rt::ContainerHandle *container() const { return m_container; }
-    void setContainer(rt::ContainerHandle *container);
     bool active() const { return m_activeTab; }
     void setActive(bool active);
     QVariant targetValue() const;
@@ -151,11 +147,7 @@ public:
     bool isActive() const;
     bool nearLatest() const { return !m_offset || *m_offset < 96.0; }
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
-    void containerChanged();
     void activeChanged();
     void targetChanged();
     void stateChanged();
@@ -176,8 +168,10 @@ private:
         std::optional<VoiceClip> voice;
     };
 
-    void open();
-    void watch(rt::ProviderWatcher &w);
+    void starting(rt::ProviderContainer &c) override;
+    void rebuild(rt::ProviderWatcher &w) override;
+    void started() override;
+    void containerGone() override;
     void rebuild();
     void startPolling();
     void schedulePoll();
@@ -214,10 +208,8 @@ private:
     static QCoro::Task<> runPick(QPointer<InternalRoomState> self, QString source);
     static QCoro::Task<> runSend(QPointer<InternalRoomState> self);
 
-    QPointer<rt::ContainerHandle> m_container;
     InternalMessagesModel *m_model;
     PendingFilesModel *m_pendingModel;
-    std::unique_ptr<rt::ProviderWatcher> m_watcher;
     rt::Subscription m_lifecycleSubscription;
     std::shared_ptr<InternalRepository> m_repository;
     std::shared_ptr<rt::Clock> m_clock;

@@ -6,24 +6,7 @@
 
 namespace vudar::internal {
 
-void InternalScreenState::setContainer(rt::ContainerHandle *container)
-{
-    if (m_container == container)
-        return;
-    m_container = container;
-    emit changed();
-}
-
-void InternalScreenState::componentComplete()
-{
-    if (!m_container)
-        return;
-    connect(m_container, &QObject::destroyed, this, [this] { m_watcher.reset(); });
-    m_watcher = std::make_unique<rt::ProviderWatcher>(m_container->container(), [this](rt::ProviderWatcher &w) { watch(w); });
-    m_watcher->start();
-}
-
-void InternalScreenState::watch(rt::ProviderWatcher &w)
+void InternalScreenState::rebuild(rt::ProviderWatcher &w)
 {
     const AuthSessionPtr session = sessionOf(w.watch(authControllerProvider));
     const bool allowed = companyRoomAllowed(w.watch(verifiedCapabilitiesProvider));

@@ -47,6 +47,7 @@ inline const rt::Provider<CameraDeviceFactory> cameraDeviceProvider{
 class CameraView : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
+    // Its own container, not ScreenState's: a painted item cannot take a QObject base.
     Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged)
     // "photo" or "video".
     Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY stateChanged)
