@@ -208,10 +208,9 @@ void ManagementListState::setModuleValue(int value)
     emit changed();
 }
 
-void ManagementListState::started()
+void ManagementListState::starting(rt::ProviderContainer &c)
 {
     m_shown = true;
-    rt::ProviderContainer &c = container()->container();
     m_clock = c.read(managementClockProvider);
     m_accessRevision = c.read(managementAccessRevisionProvider);
     m_invalidations = c.read(managementAccessRevisionProvider.notifier())->invalidations();
@@ -219,7 +218,6 @@ void ManagementListState::started()
     // Back on top of the navigator: a move of the revision meanwhile reloads.
     if (rt::Navigator *navigator = rt::Navigator::of(this))
         connect(navigator, &rt::Navigator::currentRouteChanged, this, [this] { rebuildNow(); });
-    fetch(1);
 }
 
 void ManagementListState::containerGone()

@@ -249,7 +249,8 @@ private:
         std::optional<qint64> officerBranchId;
     };
 
-    void started() override;
+    void starting(rt::ProviderContainer &c) override;
+    void started() override { fetch(1); }
     void containerGone() override;
     void rebuild(rt::ProviderWatcher &w) override;
     void fetch(qint64 page);

@@ -114,17 +114,22 @@ void ManagementScreenState::setActive(bool active)
     rebuildNow();
 }
 
-void ManagementScreenState::started()
+void ManagementScreenState::starting(rt::ProviderContainer &c)
 {
     m_shown = true;
-    rt::ProviderContainer &c = container()->container();
     m_session = c.read(currentSessionProvider);
     m_accessRevision = c.read(managementAccessRevisionProvider);
     m_watchedRevision = m_accessRevision;
-    fetch();
+    // The first request is the start's own.
+    m_catalogStale = false;
     // Back on top of the navigator: the page may have to ask again.
     if (rt::Navigator *navigator = rt::Navigator::of(this))
         connect(navigator, &rt::Navigator::currentRouteChanged, this, [this] { rebuildNow(); });
+}
+
+void ManagementScreenState::started()
+{
+    fetch();
 }
 
 AuthSessionPtr ManagementScreenState::settledSession() const

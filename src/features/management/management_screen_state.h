@@ -124,6 +124,7 @@ signals:
     void changed();
 
 private:
+    void starting(rt::ProviderContainer &c) override;
     void started() override;
     void containerGone() override { m_shown = false; }
     void rebuild(rt::ProviderWatcher &w) override;
