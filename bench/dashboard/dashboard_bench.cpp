@@ -3,8 +3,8 @@
 //    recruitment KPI and the honour board) to what every card shows: the decode, the checks, the
 //    figures, beside a bare Boost.JSON parse of the same bodies;
 // 2. the whole page: its refresh until every card holds the new answers (served on loopback), then
-//    to the first frame that shows them, beside the same bare parse and beside a frame with
-//    nothing changed, which is what the window costs whatever the answers;
+//    to the first frame that shows them, against a frame of the same page with nothing changed,
+//    which is what the window costs whatever the answers;
 // 3. the trend chart's paint of 90 days at the page's size, against one frame at 60 Hz.
 // Each figure is the median of several rounds.
 
@@ -304,10 +304,10 @@ int main(int argc, char **argv)
     const double answerMedian = median(answerTimes);
     const double frameMedian = median(frameTimes);
     std::printf("refresh to every card's state (loopback HTTP): %9.2f ms (median of %d rounds)\n", answerMedian, pageRounds);
-    std::printf("then to the first frame with every card:       %9.2f ms; ratio to the bare parse %.0f\n", frameMedian,
-                frameMedian * 1000.0 / bareMedian);
-    std::printf("a frame with nothing changed:                  %9.2f ms; ratio to the bare parse %.0f\n", idleMedian,
-                idleMedian * 1000.0 / bareMedian);
+    std::printf("then to the first frame with every card:       %9.2f ms\n", frameMedian);
+    std::printf("a frame of the same page with nothing changed: %9.2f ms\n", idleMedian);
+    // A refresh's first frame against a frame of the same page: what the new figures cost to show.
+    std::printf("ratio first frame / unchanged frame: %.2f (target at most 1.2)\n", frameMedian / idleMedian);
 
     // 3. The trend chart of 90 days.
     TrendChart chart;

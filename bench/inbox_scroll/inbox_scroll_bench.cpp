@@ -185,5 +185,6 @@ int main(int argc, char **argv)
 
     std::printf("%d conversations, %d ms scroll, median of %d runs\n", conversations, kScrollMs, kRuns);
     return vudar::testing::compareWithBare(QStringLiteral("inbox"),
-                                           {QStringLiteral("--conversations"), QString::number(conversations)}, kRuns, 60000);
+                                           {QStringLiteral("--conversations"), QString::number(conversations)}, kRuns, 60000,
+                                           conversations);
 }

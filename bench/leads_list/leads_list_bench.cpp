@@ -114,5 +114,5 @@ int main(int argc, char **argv)
 
     std::printf("%d leads, %d ms scroll, median of %d runs\n", leads, kScrollMs, kRuns);
     return vudar::testing::compareWithBare(QStringLiteral("leads"), {QStringLiteral("--leads"), QString::number(leads)},
-                                           kRuns, 120000);
+                                           kRuns, 120000, leads);
 }

@@ -1,6 +1,8 @@
 // Upserting 10,000 messages and reading a conversation's 100 newest, through LocalDatabase (its
-// worker thread, one job and one transaction per upsert) against the same statements run
-// directly with sqlite3 on the calling thread. Prints the median of several runs and the ratio.
+// worker thread, one job and one transaction per upsert, one job per read) against the same
+// statements run directly with sqlite3 on the calling thread. Prints the median of several runs
+// and the ratio, and the read's two parts measured apart: the hop to the worker and back, and
+// the decoding of the rows.
 
 #include "core/models/auth_session.h"
 #include "core/models/chat_message.h"
@@ -126,25 +128,29 @@ struct Direct {
     }
 };
 
-QCoro::Task<QList<ChatMessage>> readNewest(LocalDatabaseHandle handle, QString conversationId)
+QCoro::Task<StoredMessages> readStored(LocalDatabaseHandle handle, QString conversationId)
 {
     auto job = handle.run([conversationId](SqliteConnection &connection) {
         auto select = connection.statement(newestSql);
         select.bindText(1, conversationId);
-        // Texts only: the trees are built on the thread that uses and frees them, as LocalDatabase does.
-        QList<QByteArray> payloads;
-        while (select.next()) {
-            const std::string_view text = select.utf8(0);
-            payloads.append(QByteArray(text.data(), qsizetype(text.size())));
-        }
-        return payloads;
+        return StoredMessages::read(select, 0);
     });
-    const QList<QByteArray> payloads = co_await job;
-    QList<ChatMessage> messages;
-    messages.reserve(payloads.size());
-    for (const QByteArray &payload : payloads)
-        messages.append(ChatMessage::fromJson(json::parse(std::string_view(payload.constData(), std::size_t(payload.size()))).as_object()));
-    co_return messages;
+    co_return co_await job;
+}
+
+// One hop: the texts come back in one block and are decoded here, as LocalDatabase does.
+QCoro::Task<QList<ChatMessage>> readNewest(LocalDatabaseHandle handle, QString conversationId)
+{
+    auto job = readStored(std::move(handle), std::move(conversationId));
+    const StoredMessages stored = co_await job;
+    co_return stored.decode();
+}
+
+// The hop alone: an empty job there and back.
+QCoro::Task<int> emptyJob(LocalDatabaseHandle handle)
+{
+    auto job = handle.run([](SqliteConnection &) { return 1; });
+    co_return co_await job;
 }
 
 } // namespace
@@ -160,7 +166,7 @@ int main(int argc, char **argv)
     waitForTask(store.saveSession(AuthSession::fromJson(json::parse(R"({"access_token":"a","refresh_token":"r","expires_in":3600,
         "device_id":"d","backend_profile":"zoviri","user":{"id":7,"workspace_id":1}})").as_object())));
 
-    std::vector<double> directUpsert, directRead, dbUpsert, dbRead;
+    std::vector<double> directUpsert, directRead, dbUpsert, dbRead, hop, decode;
     for (int run = 0; run < runs; ++run) {
         {
             Direct direct;
@@ -188,6 +194,18 @@ int main(int argc, char **argv)
             dbRead.push_back(msSince(start) / readsPerRun);
             if (rows != qsizetype(newest) * readsPerRun)
                 return 1;
+            start = Clock::now();
+            int hops = 0;
+            for (int i = 0; i < readsPerRun; ++i)
+                hops += waitForTask(emptyJob(handle));
+            hop.push_back(msSince(start) / readsPerRun);
+            const StoredMessages stored = waitForTask(readStored(handle, QString::fromLatin1(conversationId)));
+            start = Clock::now();
+            for (int i = 0; i < readsPerRun; ++i)
+                rows += stored.decode().size();
+            decode.push_back(msSince(start) / readsPerRun);
+            if (hops != readsPerRun || rows != 2 * qsizetype(newest) * readsPerRun)
+                return 1;
             waitForTask(db.close());
         }
     }
@@ -195,6 +213,8 @@ int main(int argc, char **argv)
     const double du = median(directUpsert), lu = median(dbUpsert), dr = median(directRead), lr = median(dbRead);
     std::printf("upsert %d messages: direct %.2f ms, LocalDatabase %.2f ms, ratio %.2f\n", messageCount, du, lu, lu / du);
     std::printf("read %d newest:      direct %.3f ms, LocalDatabase %.3f ms, ratio %.2f\n", newest, dr, lr, lr / dr);
+    std::printf("  of which the worker hop (an empty job there and back) %.3f ms, decoding the rows %.3f ms\n", median(hop),
+                median(decode));
     std::printf("(median of %d runs; reads averaged over %d per run)\n", runs, readsPerRun);
     return 0;
 }

@@ -7,7 +7,6 @@
 #include "support/median.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <boost/json/parse.hpp>
 
 #include <algorithm>
@@ -15,26 +14,13 @@
 #include <vector>
 
 using namespace vudar;
-using vudar::testing::median;
+using vudar::testing::medianMs;
 namespace json = boost::json;
 
 namespace {
 
 constexpr int rounds = 9;
 constexpr int conversations = 10000;
-
-template <typename F>
-double medianMs(F run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    return median(times);
-}
 
 json::object serverConversation(int i)
 {
@@ -70,7 +56,7 @@ int main(int argc, char **argv)
         payload.push_back(serverConversation(i));
 
     std::vector<Conversation> shared;
-    const double readMs = medianMs([&] {
+    const double readMs = medianMs(rounds, [&] {
         shared.clear();
         for (const json::object &map : payload)
             shared.push_back(Conversation::fromJson(map));
@@ -80,20 +66,20 @@ int main(int argc, char **argv)
         byValue.push_back(*c);
 
     std::size_t sink = 0;
-    const double copyShared = medianMs([&] {
+    const double copyShared = medianMs(rounds, [&] {
         std::vector<Conversation> copy = shared;
         sink += copy.size();
     });
-    const double copyValue = medianMs([&] {
+    const double copyValue = medianMs(rounds, [&] {
         std::vector<ConversationData> copy = byValue;
         sink += copy.size();
     });
-    const double sortShared = medianMs([&] {
+    const double sortShared = medianMs(rounds, [&] {
         std::vector<Conversation> copy = shared;
         std::sort(copy.begin(), copy.end(), [](const Conversation &a, const Conversation &b) { return newerFirst(*a, *b); });
         sink += copy.size();
     });
-    const double sortValue = medianMs([&] {
+    const double sortValue = medianMs(rounds, [&] {
         std::vector<ConversationData> copy = byValue;
         std::sort(copy.begin(), copy.end(), newerFirst);
         sink += copy.size();

@@ -57,8 +57,9 @@ inline void printRun(std::vector<double> frames)
 }
 
 // Runs this program `runs` times with "--run KIND" and `arguments` for the bare kind and then
-// `kind`; prints the medians of both and the ratios against the targets. 0, or 1 when a run failed.
-inline int compareWithBare(const QString &kind, const QStringList &arguments, int runs, int timeoutMs)
+// `kind`; prints the medians of both and the ratios against the targets, and with the number of
+// `rows` each peak per row and what a row of `kind` holds beyond a bare one. 0, or 1 when a run failed.
+inline int compareWithBare(const QString &kind, const QStringList &arguments, int runs, int timeoutMs, int rows = 0)
 {
     struct Figures {
         std::vector<double> frames, p50, p95, peak;
@@ -86,6 +87,9 @@ inline int compareWithBare(const QString &kind, const QStringList &arguments, in
     std::printf("ratios: frames %.3f (target >= 0.95)  p95 %.3f (target <= 1.2)  peak %.3f (target <= 1.2)\n",
                 median(figures[1].frames) / median(figures[0].frames), median(figures[1].p95) / median(figures[0].p95),
                 median(figures[1].peak) / median(figures[0].peak));
+    if (rows > 0)
+        std::printf("per row: bare %.2f KiB, %s %.2f KiB, %.2f KiB more\n", median(figures[0].peak) / rows, qPrintable(kind),
+                    median(figures[1].peak) / rows, (median(figures[1].peak) - median(figures[0].peak)) / rows);
     return 0;
 }
 

@@ -11,10 +11,12 @@
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketHandshakeOptions>
-#include <boost/json/parse.hpp>
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/parser.hpp>
 #include <boost/json/serialize.hpp>
 
 #include <algorithm>
@@ -148,6 +150,12 @@ void RoomRealtimeUpgradeClient::close()
 
 // --- Connection ---------------------------------------------------------------------------------
 
+// An event frame as decoded on arrival, with its "type" as read then.
+struct RealtimeClient::Frame {
+    json::object members;
+    QString type;
+};
+
 struct RealtimeClient::Connection {
     QPointer<QWebSocket> socket;
     quint64 generation = 0;
@@ -164,10 +172,13 @@ struct RealtimeClient::Connection {
     bool personalZaloSubscribed = false;
     std::optional<QString> revision;
     qsizetype bufferedSize = 0;
-    std::vector<json::object> buffer;
+    std::vector<Frame> buffer;
     // Event frames after ready that wait for the next batch, and whether that batch is queued.
-    std::vector<json::object> batch;
+    std::vector<Frame> batch;
     bool batchQueued = false;
+    // Kept from frame to frame: the text's UTF-8 and the parser with its scratch space.
+    std::string text;
+    json::parser parser;
 };
 
 RealtimeClient::RealtimeClient(AppConfig config, std::shared_ptr<ApiClient> apiClient, SecureTokenStore store,
@@ -428,14 +439,29 @@ void RealtimeClient::handleFrame(const ConnectionPtr &connection, const QString 
         loseConnection(connection);
         return;
     }
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    connection->text.resize(std::size_t(encoder.requiredSpace(text.size())));
+    const char *end = encoder.appendToBuffer(connection->text.data(), text);
+    const std::size_t length = std::size_t(end - connection->text.data());
+    // The tree goes into one block of its own that the event keeps, not an allocation per member
+    // and text; a frame's tree takes about twice its text.
+    connection->parser.reset(json::make_shared_resource<json::monotonic_resource>(512 + 2 * length));
     boost::system::error_code error;
-    json::value value = json::parse(text.toStdString(), error);
-    if (error || !value.is_object()) {
+    connection->parser.write(connection->text.data(), length, error);
+    // A rare large frame does not keep its buffer for the connection's life.
+    if (connection->text.capacity() > 65536)
+        std::string().swap(connection->text);
+    if (error) {
+        loseConnection(connection);
+        return;
+    }
+    json::value value = connection->parser.release();
+    if (!value.is_object()) {
         loseConnection(connection);
         return;
     }
     json::object frame = std::move(value.get_object());
-    const QString type = frameType(frame);
+    QString type = frameType(frame);
 
     if (type == u"pong")
         return;
@@ -467,9 +493,9 @@ void RealtimeClient::handleFrame(const ConnectionPtr &connection, const QString 
         return;
     }
     if (!connection->ready)
-        bufferFrame(connection, std::move(frame), text.size());
+        bufferFrame(connection, Frame{std::move(frame), std::move(type)}, text.size());
     else
-        queueEvent(connection, std::move(frame));
+        queueEvent(connection, Frame{std::move(frame), std::move(type)});
 }
 
 void RealtimeClient::handleRevision(const ConnectionPtr &connection, const json::object &frame)
@@ -488,7 +514,7 @@ void RealtimeClient::handleRevision(const ConnectionPtr &connection, const json:
                                json::object{{"revision", text.toStdString()}}));
 }
 
-void RealtimeClient::bufferFrame(const ConnectionPtr &connection, json::object frame, qsizetype length)
+void RealtimeClient::bufferFrame(const ConnectionPtr &connection, Frame frame, qsizetype length)
 {
     connection->bufferedSize += length;
     if (qsizetype(connection->buffer.size()) >= maxBufferedFrames || connection->bufferedSize > maxBufferedLength) {
@@ -511,13 +537,13 @@ void RealtimeClient::handleReady(const ConnectionPtr &connection, const json::ob
     if (!isCurrent(connection))
         return;
 
-    std::vector<json::object> buffered = std::exchange(connection->buffer, {});
+    std::vector<Frame> buffered = std::exchange(connection->buffer, {});
     connection->bufferedSize = 0;
     // Numbered events in numeric order first; the server's arrival order says nothing before ready.
-    std::vector<std::pair<std::optional<qint64>, json::object>> keyed;
+    std::vector<std::pair<std::optional<qint64>, Frame>> keyed;
     keyed.reserve(buffered.size());
     for (auto &item : buffered)
-        keyed.emplace_back(positiveFrameId(item), std::move(item));
+        keyed.emplace_back(positiveFrameId(item.members), std::move(item));
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
         if (a.first && b.first)
             return *a.first < *b.first;
@@ -525,10 +551,10 @@ void RealtimeClient::handleReady(const ConnectionPtr &connection, const json::ob
     });
     for (auto &item : keyed)
         queueEvent(connection, std::move(item.second));
-    queueEvent(connection, frame);
+    queueEvent(connection, Frame{frame, QStringLiteral("ready")});
 }
 
-void RealtimeClient::queueEvent(const ConnectionPtr &connection, json::object frame)
+void RealtimeClient::queueEvent(const ConnectionPtr &connection, Frame frame)
 {
     connection->batch.push_back(std::move(frame));
     if (std::exchange(connection->batchQueued, true))
@@ -548,7 +574,7 @@ void RealtimeClient::queueEvent(const ConnectionPtr &connection, json::object fr
 QCoro::Task<> RealtimeClient::processBatch(QPointer<RealtimeClient> self, ConnectionPtr connection)
 {
     // Frames that arrive from now on go to the next batch.
-    std::vector<json::object> frames = std::exchange(connection->batch, {});
+    std::vector<Frame> frames = std::exchange(connection->batch, {});
     connection->batchQueued = false;
     if (!self || !self->isOpen() || !self->isCurrent(connection))
         co_return;
@@ -559,9 +585,9 @@ QCoro::Task<> RealtimeClient::processBatch(QPointer<RealtimeClient> self, Connec
     events.reserve(frames.size());
     std::vector<EventRecord> records;
     records.reserve(frames.size());
-    for (json::object &frame : frames) {
+    for (Frame &frame : frames) {
         try {
-            events.push_back(RealtimeEvent::fromJson(std::move(frame)));
+            events.push_back(RealtimeEvent::fromJson(std::move(frame.members), std::move(frame.type)));
         } catch (...) {
             failed = true;
             break;

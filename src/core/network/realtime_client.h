@@ -128,6 +128,7 @@ public:
 
 private:
     struct Connection;
+    struct Frame;
     using ConnectionPtr = std::shared_ptr<Connection>;
 
     bool isOpen() const { return !m_closed && !m_stopping; }
@@ -147,10 +148,10 @@ private:
     void handleFrame(const ConnectionPtr &connection, const QString &text);
     void handleRevision(const ConnectionPtr &connection, const boost::json::object &frame);
     void handleReady(const ConnectionPtr &connection, const boost::json::object &frame);
-    void bufferFrame(const ConnectionPtr &connection, boost::json::object frame, qsizetype length);
+    void bufferFrame(const ConnectionPtr &connection, Frame frame, qsizetype length);
     // Adds the frame to the connection's next batch, which goes to the serial queue on the next
     // turn of the event loop, when the frames of the same socket read have joined it.
-    void queueEvent(const ConnectionPtr &connection, boost::json::object frame);
+    void queueEvent(const ConnectionPtr &connection, Frame frame);
     void syncPersonalZalo(const ConnectionPtr &connection);
     void loseConnection(ConnectionPtr connection);
     // By value: callers pass m_connection itself, which this resets.

@@ -38,9 +38,19 @@ RealtimeEvent::RealtimeEvent(QString id, QString type, json::object payload)
 
 RealtimeEvent RealtimeEvent::fromJson(json::object frame)
 {
+    return fromFrame(std::move(frame), nullptr);
+}
+
+RealtimeEvent RealtimeEvent::fromJson(json::object frame, QString typeText)
+{
+    return fromFrame(std::move(frame), &typeText);
+}
+
+RealtimeEvent RealtimeEvent::fromFrame(json::object frame, const QString *typeText)
+{
     QString type = QStringLiteral("unknown");
     if (const json::value *value = present(frame, "type"))
-        type = jsonTextForm(*value);
+        type = typeText ? *typeText : jsonTextForm(*value);
     else if (const json::value *event = present(frame, "event"))
         type = jsonTextForm(*event);
 
@@ -61,6 +71,8 @@ RealtimeEvent RealtimeEvent::fromJson(json::object frame)
             throw rt::FormatException(QStringLiteral("Realtime event data must be a map."));
         // Taken out first: writing into the frame may move its members.
         json::object members = std::move(frame.at("data").get_object());
+        // Room for them all at once, rather than a larger table at every few members.
+        frame.reserve(frame.size() + members.size());
         for (auto &member : members)
             frame[member.key()] = std::move(member.value());
     }

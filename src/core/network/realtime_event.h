@@ -25,6 +25,9 @@ public:
     // rt::FormatException when "data" is present but not a map. The payload is made from the
     // frame itself, so a frame passed as an rvalue is not copied.
     static RealtimeEvent fromJson(boost::json::object frame);
+    // The same for a frame whose "type" member the caller has read already, as its text form
+    // (anything when there is none): the frame's members are read once.
+    static RealtimeEvent fromJson(boost::json::object frame, QString typeText);
     // The made-up "ready" that tells every listener to reload in full.
     static RealtimeEvent resync();
 
@@ -47,6 +50,7 @@ public:
     bool operator==(const RealtimeEvent &) const = default;
 
 private:
+    static RealtimeEvent fromFrame(boost::json::object frame, const QString *typeText);
     bool typeContains(QLatin1StringView word) const;
 
     QString m_id;

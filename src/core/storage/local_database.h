@@ -79,6 +79,23 @@ struct OutboxEntry {
     bool operator==(const OutboxEntry &) const = default;
 };
 
+// Stored message payloads as a statement reads them: copied on the worker into one block (one
+// allocation for every row, not one each) and decoded on the caller's thread in one pass, each
+// row's JSON tree built in one buffer that the next row reuses, so only the records stay.
+class StoredMessages {
+public:
+    // On the worker: the text of `column` in every row the statement has left.
+    static StoredMessages read(SqliteStatement &statement, int column);
+
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    // Throws rt::FormatException, as a stored payload that is not a JSON object is unusable.
+    QList<ChatMessage> decode() const;
+
+private:
+    std::string m_text;
+    std::vector<std::size_t> m_ends;
+};
+
 // A realtime event to record: its id, and its number when that advances the cursor.
 struct EventRecord {
     QString id;
@@ -253,7 +270,7 @@ private:
     static void insertOutboxRow(SqliteConnection &connection, const QString &conversationId, const QString &kind,
                                 const QString &localId, std::string_view payload, const QString &now);
     static void deleteOutboxRow(SqliteConnection &connection, const QString &localId);
-    static QCoro::Task<QList<QByteArray>> pendingPayloads(std::shared_ptr<Core> core, QString conversationId);
+    static QCoro::Task<StoredMessages> pendingPayloads(std::shared_ptr<Core> core, QString conversationId);
     static QCoro::Task<QList<ChatMessage>> readPending(std::shared_ptr<Core> core, QString conversationId);
     QCoro::Task<> markWindowBlocked(QString localId, QString errorCode);
 

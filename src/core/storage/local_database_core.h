@@ -72,6 +72,8 @@ inline boost::json::string jsonString(const QString &text)
 // A stored payload that must be a JSON object; anything else means the row is unusable
 // (rt::FormatException).
 boost::json::object parseStoredObject(std::string_view text);
+[[noreturn]] void failUnreadable(const boost::system::error_code &error);
+[[noreturn]] void failNotObject();
 
 // The stored message's delivery status (and, when given, its error code), rewritten in its
 // payload. Nothing happens when no message has the local id.

@@ -1,8 +1,11 @@
 #include "core/storage/local_database_core.h"
 
+#include <QStringEncoder>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace vudar {
 
@@ -30,13 +33,22 @@ void advanceCursor(SqliteConnection &connection, qint64 cursor, const QString &n
     writeState(connection, realtimeCursorKey, QString::number(cursor).toStdString(), now);
 }
 
-bool insertProcessedEvent(SqliteConnection &connection, const QString &eventId, const QString &now)
+const char *const insertEventSql = "INSERT INTO processed_events (event_id, processed_at) VALUES (?, ?)";
+
+// The UTF-8 of a text in a buffer that the caller keeps from one event to the next.
+std::string_view utf8In(std::string &buffer, const QString &text)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    buffer.resize(std::size_t(encoder.requiredSpace(text.size())));
+    const char *end = encoder.appendToBuffer(buffer.data(), text);
+    return std::string_view(buffer.data(), std::size_t(end - buffer.data()));
+}
+
+// One mark through a statement borrowed once for a whole batch, the texts bound without copies.
+bool insertProcessedEvent(SqliteStatement &insert, std::string_view eventId, std::string_view now)
 {
     try {
-        connection.statement("INSERT INTO processed_events (event_id, processed_at) VALUES (?, ?)")
-            .bindText(1, eventId)
-            .bindText(2, now)
-            .run();
+        insert.reset().bindBorrowedText(1, eventId).bindBorrowedText(2, now).run();
         return true;
     } catch (const SqliteError &error) {
         // Only "already there" is an answer; any other failure means the event may be lost.
@@ -44,6 +56,15 @@ bool insertProcessedEvent(SqliteConnection &connection, const QString &eventId, 
             return false;
         throw;
     }
+}
+
+bool insertProcessedEvent(SqliteConnection &connection, const QString &eventId, const QString &now)
+{
+    // The texts first: they must outlive the statement's borrow.
+    std::string id;
+    const QByteArray time = now.toUtf8();
+    auto insert = connection.statement(insertEventSql);
+    return insertProcessedEvent(insert, utf8In(id, eventId), std::string_view(time.constData(), std::size_t(time.size())));
 }
 
 } // namespace
@@ -86,9 +107,13 @@ QCoro::Task<RecordedEvents> LocalDatabase::recordEvents(std::vector<EventRecord>
         recorded.fresh.reserve(events.size());
         SqliteTransaction transaction(connection);
         qint64 cursor = 0;
+        const QByteArray time = now.toUtf8();
+        const std::string_view timeText(time.constData(), std::size_t(time.size()));
+        std::string id;
+        std::optional<SqliteStatement> insert(connection.statement(insertEventSql));
         for (const EventRecord &event : events) {
             try {
-                const bool fresh = insertProcessedEvent(connection, event.id, now);
+                const bool fresh = insertProcessedEvent(*insert, utf8In(id, event.id), timeText);
                 recorded.fresh.push_back(fresh);
                 if (fresh && event.cursor)
                     cursor = std::max(cursor, *event.cursor);
@@ -100,6 +125,8 @@ QCoro::Task<RecordedEvents> LocalDatabase::recordEvents(std::vector<EventRecord>
                 break;
             }
         }
+        // Given back before the cursor's statements are borrowed.
+        insert.reset();
         // One cursor write for the batch: it only grows, so the highest fresh number is the
         // cursor that writing each in turn would leave.
         advanceCursor(connection, cursor, now);

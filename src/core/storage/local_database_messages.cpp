@@ -1,6 +1,8 @@
 #include "core/storage/local_database_core.h"
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
+#include <boost/json/parser.hpp>
 #include <boost/json/serialize.hpp>
 
 namespace vudar {
@@ -9,14 +11,24 @@ namespace json = boost::json;
 
 namespace localdb {
 
+[[noreturn]] void failUnreadable(const boost::system::error_code &error)
+{
+    throw rt::FormatException(QStringLiteral("Stored payload is not valid JSON: %1").arg(QString::fromStdString(error.message())));
+}
+
+[[noreturn]] void failNotObject()
+{
+    throw rt::FormatException(QStringLiteral("Stored payload is not a JSON object."));
+}
+
 json::object parseStoredObject(std::string_view text)
 {
     boost::system::error_code error;
     json::value value = json::parse(text, error);
     if (error)
-        throw rt::FormatException(QStringLiteral("Stored payload is not valid JSON: %1").arg(QString::fromStdString(error.message())));
+        failUnreadable(error);
     if (!value.is_object())
-        throw rt::FormatException(QStringLiteral("Stored payload is not a JSON object."));
+        failNotObject();
     return std::move(value.as_object());
 }
 
@@ -41,6 +53,8 @@ void rewriteDeliveryStatus(SqliteConnection &connection, const QString &localId,
 
 } // namespace localdb
 
+using localdb::failNotObject;
+using localdb::failUnreadable;
 using localdb::parseStoredObject;
 using localdb::rewriteDeliveryStatus;
 
@@ -80,18 +94,52 @@ LocalDatabase::Row LocalDatabase::messageRow(const ChatMessage &message)
                message->conversationId, json::serialize(message.toJson()), utcText(message->createdAt)};
 }
 
-QCoro::Task<QList<QByteArray>> LocalDatabase::pendingPayloads(std::shared_ptr<Core> core, QString conversationId)
+StoredMessages StoredMessages::read(SqliteStatement &statement, int column)
+{
+    StoredMessages stored;
+    while (statement.next()) {
+        const std::string_view text = statement.utf8(column);
+        stored.m_text.append(text);
+        stored.m_ends.push_back(stored.m_text.size());
+    }
+    return stored;
+}
+
+QList<ChatMessage> StoredMessages::decode() const
+{
+    QList<ChatMessage> messages;
+    messages.reserve(size());
+    // A row's tree lives only until its record is built, so one buffer serves every row; the
+    // parser keeps its own scratch space from row to row too.
+    alignas(std::max_align_t) unsigned char buffer[16384];
+    json::monotonic_resource resource(buffer, sizeof buffer);
+    json::parser parser;
+    std::size_t begin = 0;
+    for (const std::size_t end : m_ends) {
+        {
+            parser.reset(&resource);
+            boost::system::error_code error;
+            parser.write(m_text.data() + begin, end - begin, error);
+            if (error)
+                failUnreadable(error);
+            const json::value value = parser.release();
+            if (!value.is_object())
+                failNotObject();
+            messages.append(ChatMessage::fromJson(value.get_object()));
+        }
+        resource.release();
+        begin = end;
+    }
+    return messages;
+}
+
+QCoro::Task<StoredMessages> LocalDatabase::pendingPayloads(std::shared_ptr<Core> core, QString conversationId)
 {
     return runJob(std::move(core), [conversationId = std::move(conversationId)](SqliteConnection &connection) {
         auto select = connection.statement("SELECT m.* FROM messages m JOIN outbox o ON o.local_id=m.local_id WHERE m.conversation_id=? "
                                            "ORDER BY m.created_at ASC LIMIT 50");
         select.bindText(1, conversationId);
-        QList<QByteArray> payloads;
-        while (select.next()) {
-            const std::string_view text = select.utf8(3);
-            payloads.append(QByteArray(text.data(), qsizetype(text.size())));
-        }
-        return payloads;
+        return StoredMessages::read(select, 3);
     });
 }
 
@@ -161,11 +209,10 @@ QCoro::Task<QList<ChatMessage>> LocalDatabase::readPendingMessages(QString conve
 QCoro::Task<QList<ChatMessage>> LocalDatabase::readPending(std::shared_ptr<Core> core, QString conversationId)
 {
     auto reading = pendingPayloads(std::move(core), std::move(conversationId));
-    const QList<QByteArray> payloads = co_await reading;
+    const StoredMessages stored = co_await reading;
     QList<ChatMessage> pending;
-    // Parsed on this thread, as the snapshots are.
-    for (const QByteArray &payload : payloads) {
-        ChatMessage message = ChatMessage::fromJson(parseStoredObject(std::string_view(payload.constData(), std::size_t(payload.size()))));
+    // Decoded on this thread, as the snapshots are.
+    for (ChatMessage &message : stored.decode()) {
         const QString &status = message->deliveryStatus;
         // After the limit: a page of 50 may hold fewer.
         if (status == u"sending" || status == u"failed" || status == u"unknown_delivery")

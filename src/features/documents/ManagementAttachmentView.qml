@@ -5,18 +5,24 @@ import QtQuick.Layouts
 import Vudar.Widgets
 import Vudar.Documents
 
-// One protected management file full screen: a picture to zoom, or a PDF page by page. Nothing of
-// it is saved; it goes when the page closes or stops being allowed.
+// One protected management file full screen: a picture to zoom, a PDF page by page, an Office
+// document's text or plain text. Nothing of it is saved; it goes when the page closes or stops
+// being allowed.
 Page {
     id: page
     objectName: "managementAttachmentView"
 
     required property ContainerHandle container
     required property var session
-    required property var ownerId
+    property var ownerId: 0
     // { id, name, mimeType, size, path }
-    required property var attachment
+    property var attachment: ({})
     property bool attendanceEvidence: false
+    // A record document's scope index, or -1.
+    property int documentScope: -1
+    // The library form: { id, mimeType, name, sha256, size, versionId }.
+    property var libraryRecord: ({})
+    property bool templateArchive: false
     readonly property alias pageState: viewer
 
     AttachmentViewState {
@@ -26,6 +32,9 @@ Page {
         ownerId: page.ownerId
         attachment: page.attachment
         attendanceEvidence: page.attendanceEvidence
+        documentScope: page.documentScope
+        libraryRecord: page.libraryRecord
+        templateArchive: page.templateArchive
     }
 
     Keys.onEscapePressed: Route.pop()
@@ -48,7 +57,7 @@ Page {
         anchors.fill: parent
         visible: viewer.body === AttachmentViewState.Offline
         icon: "cloud_off"
-        message: "Kết nối mạng để kiểm tra lại quyền xem minh chứng chấm công."
+        message: viewer.offlineText
     }
     BusyIndicator {
         anchors.centerIn: parent
@@ -79,6 +88,16 @@ Page {
             x: 16
             y: 16
             width: parent.width - 32
+            spacing: 12
+            PlainLabel {
+                objectName: "attachmentViewPreviewHeading"
+                visible: viewer.office
+                text: "Xem trước văn bản"
+                // The large label style.
+                font.pixelSize: 14
+                font.weight: FontWeights.medium
+                color: AppTheme.onSurface
+            }
             TextEdit {
                 objectName: "attachmentViewText"
                 Layout.fillWidth: true

@@ -1,5 +1,6 @@
 #include "features/documents/attachment_view_state.h"
 
+#include "core/documents/office_text_preview.h"
 #include "core/management/erp_management_api.h"
 #include "core/management/management_branch_selection.h"
 #include "core/network/api_failure.h"
@@ -23,7 +24,6 @@ namespace vudar {
 namespace {
 
 constexpr qint64 maxPixels = 24'000'000;
-constexpr int longestSide = 2048;
 constexpr qint64 maxPageImageBytes = 2'097'152;
 constexpr auto pageTimeLimit = std::chrono::seconds(18);
 
@@ -63,7 +63,8 @@ void AttachmentViewState::setSessionValue(const QVariant &value)
 
 void AttachmentViewState::setOwnerId(qint64 id)
 {
-    if (watching() || m_ownerId == id)
+    // The library form's owner is its record's.
+    if (watching() || m_grant || m_ownerId == id)
         return;
     m_ownerId = id;
     emit changed();
@@ -80,7 +81,7 @@ QVariantMap AttachmentViewState::attachmentValue() const
 
 void AttachmentViewState::setAttachmentValue(const QVariantMap &value)
 {
-    if (watching())
+    if (watching() || m_grant)
         return;
     ManagementAttachment a;
     a.id = value.value(QStringLiteral("id")).toLongLong();
@@ -102,6 +103,74 @@ void AttachmentViewState::setAttendanceEvidence(bool value)
     emit changed();
 }
 
+void AttachmentViewState::setDocumentScope(int scope)
+{
+    if (watching() || documentScope() == scope)
+        return;
+    if (scope >= int(ManagementDocumentScope::legal) && scope <= int(ManagementDocumentScope::appendix))
+        m_scope = ManagementDocumentScope(scope);
+    else
+        m_scope.reset();
+    emit changed();
+}
+
+QVariantMap AttachmentViewState::libraryRecord() const
+{
+    if (!m_grant)
+        return {};
+    return {{QStringLiteral("id"), m_grant->id},           {QStringLiteral("mimeType"), m_grant->mimeType},
+            {QStringLiteral("name"), m_grant->name},       {QStringLiteral("sha256"), m_grant->sha256},
+            {QStringLiteral("size"), m_grant->size},       {QStringLiteral("versionId"), m_grant->versionId}};
+}
+
+void AttachmentViewState::setLibraryRecord(const QVariantMap &value)
+{
+    if (watching())
+        return;
+    if (value.isEmpty()) {
+        m_grant.reset();
+    } else {
+        ManagementDownloadGrant grant;
+        grant.id = value.value(QStringLiteral("id")).toLongLong();
+        grant.mimeType = value.value(QStringLiteral("mimeType")).toString();
+        grant.name = value.value(QStringLiteral("name")).toString();
+        grant.sha256 = value.value(QStringLiteral("sha256")).toString();
+        grant.size = value.value(QStringLiteral("size")).toLongLong();
+        grant.versionId = value.value(QStringLiteral("versionId")).toLongLong();
+        m_grant = grant;
+        // The library form's owner and file come from its record.
+        m_ownerId = grant.id;
+        m_attachment = ErpManagementApi::documentLibraryAttachment(grant);
+    }
+    emit changed();
+}
+
+void AttachmentViewState::setTemplateArchive(bool value)
+{
+    if (watching() || m_templateArchive == value)
+        return;
+    m_templateArchive = value;
+    emit changed();
+}
+
+AttachmentViewState::Form AttachmentViewState::form() const
+{
+    if (m_grant)
+        return Form::Library;
+    if (m_evidence)
+        return Form::Evidence;
+    if (m_scope)
+        return Form::RecordDocument;
+    return Form::Support;
+}
+
+QString AttachmentViewState::offlineText() const
+{
+    if (form() == Form::Library)
+        return QStringLiteral("Kết nối mạng để kiểm tra lại quyền tải tài liệu.");
+    return QStringLiteral("Kết nối mạng để kiểm tra lại quyền xem minh chứng chấm công.");
+}
+
 AuthSessionPtr AttachmentViewState::currentSession() const
 {
     rt::ProviderContainer *c = providers();
@@ -117,7 +186,8 @@ std::optional<qint64> AttachmentViewState::currentBranch() const
 
 bool AttachmentViewState::inScope() const
 {
-    return !m_locked && currentBranch() == m_libraryBranch && sameWorkerScope(m_session, currentSession());
+    return !m_locked && (!branchBound() || currentBranch() == m_libraryBranch)
+        && sameWorkerScope(m_session, currentSession());
 }
 
 bool AttachmentViewState::offline() const
@@ -134,7 +204,7 @@ qint64 AttachmentViewState::revisionNow() const
 
 bool AttachmentViewState::isCurrent(quint64 serial) const
 {
-    return m_shown && m_token && serial == m_currentSerial && inScope() && !offline()
+    return m_shown && m_token && serial == m_currentSerial && inScope() && (!needsNetwork() || !offline())
         && revisionNow() == m_accessRevision;
 }
 
@@ -152,7 +222,7 @@ void AttachmentViewState::starting(rt::ProviderContainer &c)
         m_session = c.read(currentSessionProvider);
     m_libraryBranch = currentBranch();
     m_accessRevision = c.read(managementAccessRevisionProvider);
-    m_wasOffline = knownOffline(c.read(connectivityProvider));
+    m_wasOffline = needsNetwork() && knownOffline(c.read(connectivityProvider));
 }
 
 void AttachmentViewState::containerGone()
@@ -176,15 +246,18 @@ void AttachmentViewState::rebuild(rt::ProviderWatcher &w)
     const AuthSessionPtr current = w.watch(currentSessionProvider);
     const qint64 revision = w.watch(managementAccessRevisionProvider);
     w.watch(managementBranchSelectionProvider);
-    const bool isOffline = knownOffline(w.watch(connectivityProvider));
+    const bool isOffline = knownOffline(w.watch(connectivityProvider)) && needsNetwork();
     if (!m_shown)
         return;
-    if (!m_locked && currentBranch() != m_libraryBranch) {
+    if (branchBound() && !m_locked && currentBranch() != m_libraryBranch) {
         m_locked = true;
         clear();
     }
     if (!sameWorkerScope(m_session, current)) {
-        m_reloadPending = true;
+        if (form() == Form::Library)
+            m_locked = true;
+        if (needsNetwork())
+            m_reloadPending = true;
         clear();
     }
     if (isOffline && !m_wasOffline) {
@@ -202,7 +275,7 @@ void AttachmentViewState::rebuild(rt::ProviderWatcher &w)
 // A reload waits until the view is in scope, online and the top route again.
 void AttachmentViewState::reloadWhenDue()
 {
-    if (!m_shown || !inScope() || offline() || !isTopRoute())
+    if (!m_shown || !inScope() || (needsNetwork() && offline()) || !isTopRoute())
         return;
     const qint64 revision = revisionNow();
     if (revision == m_accessRevision && !m_reloadPending)
@@ -220,6 +293,7 @@ void AttachmentViewState::clear()
     m_token.reset();
     m_image = QImage();
     m_text.clear();
+    m_previewing = false;
     m_error = {};
     m_pdfBytes.clear();
     m_rendering = false;
@@ -233,7 +307,7 @@ void AttachmentViewState::showImage(QImage image)
     emit imageChanged();
 }
 
-QImage AttachmentViewState::decodeImage(const QByteArray &bytes)
+QImage AttachmentViewState::decodeImage(const QByteArray &bytes, int longestSide)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -254,9 +328,24 @@ QImage AttachmentViewState::decodeImage(const QByteArray &bytes)
     return image;
 }
 
+QCoro::Task<QByteArray> AttachmentViewState::readFile(ErpManagementApiPtr api, std::optional<rt::CancelToken> cancel)
+{
+    switch (form()) {
+    case Form::Library:
+        co_return co_await api->documentTemplateArchiveDownload(m_session, *m_grant, cancel);
+    case Form::RecordDocument:
+        co_return co_await api->recordDocument(m_session, *m_scope, m_ownerId, m_attachment, cancel, false);
+    case Form::Evidence:
+        co_return co_await api->attendanceEvidence(m_session, m_ownerId, m_attachment, cancel);
+    case Form::Support:
+        break;
+    }
+    co_return co_await api->attachment(m_session, m_ownerId, m_attachment, cancel, false);
+}
+
 QCoro::Task<> AttachmentViewState::load()
 {
-    if (!m_shown || !sameWorkerScope(m_session, currentSession()) || offline())
+    if (!m_shown || !sameWorkerScope(m_session, currentSession()) || (needsNetwork() && offline()))
         co_return;
     clear();
     const rt::CancelToken token;
@@ -270,15 +359,14 @@ QCoro::Task<> AttachmentViewState::load()
     QByteArray bytes;
     std::exception_ptr failure;
     try {
-        if (!m_evidence)
-            throw ApiFailure(QStringLiteral("Không thể xem trước tệp này trong ứng dụng."));
         std::optional<rt::CancelToken> cancel = token;
-        bytes = co_await api->attendanceEvidence(m_session, m_ownerId, m_attachment, cancel);
+        bytes = co_await readFile(api, cancel);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self || !isCurrent(serial))
         co_return;
+    const std::optional<OfficePreviewKind> kind = m_attachment.officeKind();
     if (!failure) {
         m_fileRead = true;
         try {
@@ -286,7 +374,7 @@ QCoro::Task<> AttachmentViewState::load()
                 m_pdfBytes = bytes;
             } else if (m_attachment.isImage()) {
                 showImage(decodeImage(bytes));
-            } else {
+            } else if (!kind) {
                 QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
                 QString text = utf8.decode(bytes);
                 if (utf8.hasError())
@@ -296,6 +384,20 @@ QCoro::Task<> AttachmentViewState::load()
         } catch (...) {
             failure = std::current_exception();
         }
+    }
+    if (!failure && kind && !m_attachment.isPdf() && !m_attachment.isImage()) {
+        m_previewing = true;
+        emit changed();
+        QString text;
+        try {
+            text = co_await officeTextPreviewInBackground(std::move(bytes), *kind);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || !isCurrent(serial))
+            co_return;
+        m_previewing = false;
+        m_text = std::move(text);
     }
     if (failure) {
         const widgets::PanelError error = widgets::PanelError::from(failure);
@@ -379,7 +481,7 @@ AttachmentViewState::Body AttachmentViewState::body() const
 {
     if (!inScope())
         return Body::Locked;
-    if (offline())
+    if (needsNetwork() && offline())
         return Body::Offline;
     if (revisionNow() != m_accessRevision)
         return Body::Pending;
@@ -389,7 +491,7 @@ AttachmentViewState::Body AttachmentViewState::body() const
         return Body::Image;
     if (m_fileRead && !m_pdfBytes.isEmpty())
         return Body::Loading;
-    if (m_fileRead && !m_attachment.isImage())
+    if (m_fileRead && !m_attachment.isImage() && !m_previewing)
         return Body::Text;
     return Body::Loading;
 }
@@ -419,11 +521,18 @@ void AttachmentImage::setSource(AttachmentViewState *source)
     update();
 }
 
+void AttachmentImage::setImage(const QImage &image)
+{
+    m_image = image;
+    emit sourceChanged();
+    update();
+}
+
 void AttachmentImage::paint(QPainter *painter)
 {
-    if (!m_source || m_source->image().isNull())
+    const QImage &image = m_source ? m_source->image() : m_image;
+    if (image.isNull())
         return;
-    const QImage &image = m_source->image();
     const QSizeF box = size();
     const QSizeF drawn = QSizeF(image.size()).scaled(box, Qt::KeepAspectRatio);
     const QRectF target((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2, drawn.width(),

@@ -1,10 +1,12 @@
 #pragma once
 
-// The full-page viewer of one protected management file, for now in its attendance-evidence form:
-// the photo or PDF that proves a branch attendance request. The file is held in memory only, for
-// as long as the session, the branch, the access revision and the connection it was opened under
-// still hold; any change drops it at once.
+// The full-page viewer of one protected management file: a support attachment of a record, a
+// record's document, the photo or PDF that proves a branch attendance request, or an issued
+// document of the templates archive. The file is held in memory only, for as long as the session,
+// the branch, the access revision and the connection it was opened under still hold (each as its
+// form asks); any change drops it at once.
 
+#include "core/documents/document_library_records.h"
 #include "core/management/management_attachment.h"
 #include "core/models/auth_session.h"
 #include "runtime/cancel_token.h"
@@ -23,6 +25,9 @@
 
 namespace vudar {
 
+class ErpManagementApi;
+using ErpManagementApiPtr = std::shared_ptr<ErpManagementApi>;
+
 class AttachmentViewState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -33,11 +38,19 @@ class AttachmentViewState : public ScreenState {
     // { id, name, mimeType, size (or null), path }
     Q_PROPERTY(QVariantMap attachment READ attachmentValue WRITE setAttachmentValue NOTIFY changed)
     Q_PROPERTY(bool attendanceEvidence READ attendanceEvidence WRITE setAttendanceEvidence NOTIFY changed)
+    // A record document's scope (a ManagementDocumentScope index); -1 for none.
+    Q_PROPERTY(int documentScope READ documentScope WRITE setDocumentScope NOTIFY changed)
+    // The library form: { id, mimeType, name, sha256, size, versionId } of the download.
+    Q_PROPERTY(QVariantMap libraryRecord READ libraryRecord WRITE setLibraryRecord NOTIFY changed)
+    Q_PROPERTY(bool templateArchive READ templateArchive WRITE setTemplateArchive NOTIFY changed)
 
     Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QVariant error READ error NOTIFY changed)
     Q_PROPERTY(QString text READ text NOTIFY changed)
+    // The text is an Office document's extracted preview.
+    Q_PROPERTY(bool office READ office NOTIFY changed)
+    Q_PROPERTY(QString offlineText READ offlineText NOTIFY changed)
     Q_PROPERTY(bool pdf READ pdf NOTIFY changed)
     Q_PROPERTY(bool rendering READ rendering NOTIFY changed)
     Q_PROPERTY(int pageIndex READ pageIndex NOTIFY changed)
@@ -59,11 +72,19 @@ public:
     void setAttachmentValue(const QVariantMap &value);
     bool attendanceEvidence() const { return m_evidence; }
     void setAttendanceEvidence(bool value);
+    int documentScope() const { return m_scope ? int(*m_scope) : -1; }
+    void setDocumentScope(int scope);
+    QVariantMap libraryRecord() const;
+    void setLibraryRecord(const QVariantMap &value);
+    bool templateArchive() const { return m_templateArchive; }
+    void setTemplateArchive(bool value);
 
     Body body() const;
     QString title() const;
     QVariant error() const { return m_error; }
     QString text() const { return m_text; }
+    bool office() const { return m_attachment.officeKind().has_value(); }
+    QString offlineText() const;
     bool pdf() const { return !m_pdfBytes.isEmpty(); }
     bool rendering() const { return m_rendering; }
     int pageIndex() const { return m_page; }
@@ -79,8 +100,8 @@ public:
     QCoro::Task<> load();
     QCoro::Task<> renderPdf(int page);
 
-    // Decoded with the longer side at most 2048 pixels; refuses more than 24,000,000 pixels.
-    static QImage decodeImage(const QByteArray &bytes);
+    // Decoded with the longer side at most `longestSide` pixels; refuses more than 24,000,000 pixels.
+    static QImage decodeImage(const QByteArray &bytes, int longestSide = 2048);
 
 signals:
     void changed();
@@ -91,6 +112,11 @@ private:
     void rebuild(rt::ProviderWatcher &w) override;
     void started() override;
     void containerGone() override;
+    enum class Form { Support, RecordDocument, Evidence, Library };
+    Form form() const;
+    bool branchBound() const { return form() != Form::Support; }
+    bool needsNetwork() const { return form() == Form::Evidence || form() == Form::Library; }
+    QCoro::Task<QByteArray> readFile(ErpManagementApiPtr api, std::optional<rt::CancelToken> cancel);
     AuthSessionPtr currentSession() const;
     std::optional<qint64> currentBranch() const;
     bool inScope() const;
@@ -109,6 +135,10 @@ private:
     qint64 m_ownerId = 0;
     ManagementAttachment m_attachment;
     bool m_evidence = false;
+    std::optional<ManagementDocumentScope> m_scope;
+    std::optional<ManagementDownloadGrant> m_grant;
+    bool m_templateArchive = false;
+    bool m_previewing = false;
 
     std::optional<rt::CancelToken> m_token;
     quint64 m_tokenSerial = 0;
@@ -134,12 +164,16 @@ class AttachmentImage : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(vudar::AttachmentViewState *source READ source WRITE setSource NOTIFY sourceChanged)
+    // A picture of another state, drawn when no viewer is the source.
+    Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY sourceChanged)
 
 public:
     explicit AttachmentImage(QQuickItem *parent = nullptr);
 
     AttachmentViewState *source() const { return m_source; }
     void setSource(AttachmentViewState *source);
+    QImage image() const { return m_image; }
+    void setImage(const QImage &image);
     void paint(QPainter *painter) override;
 
 signals:
@@ -148,6 +182,7 @@ signals:
 private:
     QPointer<AttachmentViewState> m_source;
     QMetaObject::Connection m_connection;
+    QImage m_image;
 };
 
 } // namespace vudar

@@ -231,14 +231,19 @@ FocusScope {
                     onOpenManagement: shellCore.selectPage(4)
                 }
 
-                // Pages 1 and 2 are built from the start but not in the way of the first frame:
-                // they are made in the background while page 0 is shown.
+                // Pages 1 and 2 are made in the background once the first frame has been
+                // presented (or when one is opened first), while page 0 is shown: that frame
+                // waits for neither, and a switch to them is still quick.
                 Loader {
                     id: inboxLoader
                     objectName: "inboxPage"
                     asynchronous: true
+                    active: shellCore.firstFramePresented || shellCore.selectedPage === 1
                     property string key: shellCore.crmKey
-                    onKeyChanged: if (shellCore.inboxContent === AppShellState.BranchCrm) { active = false; active = true }
+                    onKeyChanged: if (shellCore.inboxContent === AppShellState.BranchCrm) {
+                        active = false
+                        active = Qt.binding(() => shellCore.firstFramePresented || shellCore.selectedPage === 1)
+                    }
                     sourceComponent: shellCore.inboxContent === AppShellState.BranchCrm ? crmPage
                                    : shellCore.inboxContent === AppShellState.Inbox ? inboxPage : lockedInbox
                 }
@@ -246,6 +251,7 @@ FocusScope {
                 Loader {
                     objectName: "internalPage"
                     asynchronous: true
+                    active: shellCore.firstFramePresented || shellCore.selectedPage === 2
                     sourceComponent: [internalAdmin, branchRoom, verifying, verificationFailed, null, companyRoom][shellCore.internalContent]
                 }
 

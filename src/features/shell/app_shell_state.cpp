@@ -111,6 +111,8 @@ void AppShellState::started()
     if (auto *item = qobject_cast<QQuickItem *>(parent()))
         window = item->window();
     rt::afterNextFrame(window, this, [this] {
+        m_firstFramePresented = true;
+        emit firstFramePresentedChanged();
         if (m_lifecycle == rt::AppLifecycleState::resumed)
             checkNotificationPermission(QPointer(this));
     });

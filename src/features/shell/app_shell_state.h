@@ -36,6 +36,8 @@ class AppShellState : public ScreenState {
     QML_ELEMENT
     Q_PROPERTY(bool desktop READ desktop NOTIFY changed)
     Q_PROPERTY(int selectedPage READ selectedPage NOTIFY changed)
+    // Once the window has presented the shell's first frame; the pages it does not show wait for it.
+    Q_PROPERTY(bool firstFramePresented READ firstFramePresented NOTIFY firstFramePresentedChanged)
     Q_PROPERTY(int inboxSection READ inboxSection NOTIFY changed)
     Q_PROPERTY(bool menuExpanded READ menuExpanded NOTIFY changed)
     // The width the shell has; the rail follows it.
@@ -156,7 +158,10 @@ public:
     void openInternal(const InternalNotificationTarget &target);
     void openAttendanceDetail(const SmartAttendanceTarget &target);
 
+    bool firstFramePresented() const { return m_firstFramePresented; }
+
 signals:
+    void firstFramePresentedChanged();
     void changed();
     void bellComponentChanged();
 
@@ -254,6 +259,7 @@ private:
     bool m_inboxStale = false, m_leadsStale = false;
     bool m_notificationsOpen = false;
     bool m_attendanceBuilt = false;
+    bool m_firstFramePresented = false;
     bool m_managementBuilt = false;
     bool m_accountOpen = false;
 

@@ -64,9 +64,9 @@ private slots:
     {
         QTest::addColumn<QString>("picker");
         QTest::addColumn<int>("day");
-        for (const char *picker : {"plain", "confirming", "deadline"}) {
+        for (const QString &picker : {QStringLiteral("plain"), QStringLiteral("confirming"), QStringLiteral("deadline")}) {
             for (int day : {1, 15, 31})
-                QTest::addRow("%s-%d", picker, day) << QString::fromLatin1(picker) << day;
+                QTest::newRow(qPrintable(picker + QLatin1Char('-') + QString::number(day))) << picker << day;
         }
     }
     void tapPicksThatDay()

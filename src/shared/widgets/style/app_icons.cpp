@@ -74,6 +74,7 @@ const QHash<QString, QByteArray> &shapes()
          "<rect x=\"3.5\" y=\"14\" width=\"4\" height=\"6\" rx=\"1.5\" " STROKE "/><rect x=\"16.5\" y=\"14\" width=\"4\" height=\"6\" rx=\"1.5\" " STROKE "/>"},
         {QStringLiteral("apartment"), "<path d=\"M4 20.5V4.5h9v16M13 9.5h7v11M2.5 20.5h19\" " STROKE "/>"
          "<path d=\"M7 8h3M7 11.5h3M7 15h3M16 13h1.5M16 16.5h1.5\" " STROKE "/>"},
+        {QStringLiteral("account_balance"), "<path d=\"M3 9.5L12 4l9 5.5M4 9.5h16M5.5 10v7M10 10v7M14 10v7M18.5 10v7M3 20h18M4 17.5h16\" " STROKE "/>"},
         {QStringLiteral("settings"), "<circle cx=\"12\" cy=\"12\" r=\"3\" " STROKE "/>"
          "<path d=\"M18.92 10.00L21.46 10.35L21.46 13.65L18.92 14.00L18.30 15.48L19.85 17.52L17.52 19.85L15.48 18.30L14.00 18.92L13.65 21.46L10.35 21.46L10.00 18.92L8.52 18.30L6.48 19.85L4.15 17.52L5.70 15.48L5.08 14.00L2.54 13.65L2.54 10.35L5.08 10.00L5.70 8.52L4.15 6.48L6.48 4.15L8.52 5.70L10.00 5.08L10.35 2.54L13.65 2.54L14.00 5.08L15.48 5.70L17.52 4.15L19.85 6.48L18.30 8.52z\" " STROKE "/>"},
         {QStringLiteral("notifications"),
