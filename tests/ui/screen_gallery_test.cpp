@@ -5,6 +5,11 @@
 // With VUDAR_SCREENS_DIR set, it writes a picture of each screen there.
 
 #include "plugins/management_pdf_channel.h"
+#include "core/providers/auth_controller.h"
+#include "features/management/management_design.h"
+#include "features/management/management_editor_state.h"
+#include "features/management/management_resignation_dialog.h"
+#include "features/management/management_screen_state.h"
 #include "features/chat/chat_screen_state.h"
 #include "features/internal/branch/branch_room_state.h"
 #include "features/internal/company/internal_room_state.h"
@@ -766,6 +771,83 @@ class ScreenGalleryTest : public QObject {
         navigator()->popUntilRoot();
     }
 
+    // The management home, each module's list (the officers' filters too), the editor in each
+    // of its modes and the resignation dialog.
+    void managementPages(const QString &prefix)
+    {
+        v().key(Qt::Key_5, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("managementTile_0")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-management-home")));
+        v().click(visible(QStringLiteral("managementSearchToggle")));
+        QTRY_VERIFY(visible(QStringLiteral("managementSearch")));
+        QQuickItem *search = visible(QStringLiteral("managementSearch"));
+        search->setProperty("text", QStringLiteral("hợp đồng"));
+        QMetaObject::invokeMethod(search, "searchEdited", Q_ARG(QString, QStringLiteral("hợp đồng")));
+        QTRY_VERIFY(!visible(QStringLiteral("managementTile_0")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-search")));
+        v().click(visible(QStringLiteral("managementSearchToggle")));
+        QTRY_VERIFY(visible(QStringLiteral("managementTile_0")));
+
+        rt::ProviderContainer &c = v().handle->container();
+        const AuthSessionPtr session = c.read(vudar::currentSessionProvider);
+        const ErpManagementApiPtr api = c.read(managementApiProvider);
+        const QList<ManagementModule> modules = visible(QStringLiteral("managementScreen"))
+                                                    ->property("homeState").value<ManagementScreenState *>()->tiles()->modules();
+        for (const ManagementModule module : modules) {
+            if (!isManagementRecordModule(module))
+                continue;
+            const QString name = managementModuleSegment(module);
+            QQuickItem *tile = visible(u"managementTile_"_qs + QString::number(int(module)));
+            QVERIFY(tile);
+            STEP(scrollIntoView(tile));
+            v().click(tile);
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("managementRecords")) || visible(QStringLiteral("managementListEmpty")), 10000);
+            STEP(v().shoot(prefix + u"-management-list-"_qs + name));
+            if (module == ManagementModule::officers) {
+                v().click(visible(QStringLiteral("managementOfficerFilters")));
+                QTRY_VERIFY(visible(QStringLiteral("managementOfficerFilterSheet")));
+                STEP(v().shoot(prefix + QStringLiteral("-management-officer-filters")));
+                v().key(Qt::Key_Escape);
+                QTRY_VERIFY(!visible(QStringLiteral("managementOfficerFilterSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+            }
+            QQuickItem *create = visible(module == ManagementModule::officers ? QStringLiteral("managementListCreate")
+                                                                              : QStringLiteral("managementListCreateOther"));
+            if (create) {
+                v().click(create);
+                QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("managementEditorPage")), 10000);
+                STEP(v().shoot(prefix + u"-management-editor-new-"_qs + name));
+                v().key(Qt::Key_Escape);
+                QTRY_VERIFY(!visible(QStringLiteral("managementEditorPage")));
+            }
+            navigator()->popUntilRoot();
+            QTRY_VERIFY(!visible(QStringLiteral("managementListPage")));
+        }
+
+        // The editor on an existing record, a reply and a note, over the home.
+        QQuickItem *home = visible(QStringLiteral("managementScreen"));
+        const auto edit = [&](ManagementEditorOptions options, const QString &shot) {
+            QCoro::Task<bool> open = openManagementEditor(home, QPointer<rt::ContainerHandle>(v().handle.get()), session, std::move(options));
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("managementEditorPage")), 10000);
+            STEP(v().shoot(prefix + shot));
+            navigator()->popUntilRoot();
+            QTRY_VERIFY(!visible(QStringLiteral("managementEditorPage")));
+        };
+        const ManagementItem officer = waitForTask(api->itemDetail(session, ManagementModule::officers, 101));
+        STEP(edit(managementEditOptions(ManagementModule::officers, officer), QStringLiteral("-management-editor-edit-officers")));
+        const ManagementItem customer = waitForTask(api->itemDetail(session, ManagementModule::companies, 201));
+        STEP(edit(managementEditOptions(ManagementModule::companies, customer), QStringLiteral("-management-editor-edit-companies")));
+        const ManagementItem request = waitForTask(api->itemDetail(session, ManagementModule::support, 281));
+        STEP(edit(managementEditOptions(ManagementModule::support, request), QStringLiteral("-management-editor-reply")));
+        STEP(edit(managementEditOptions(ManagementModule::support, request, std::nullopt, true), QStringLiteral("-management-editor-note")));
+
+        QCoro::Task<std::optional<ManagementResignation>> resign
+            = openResignationDialog(home, QPointer<rt::ContainerHandle>(v().handle.get()), session, true);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("managementResignationDialog")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-management-resignation")));
+        v().click(visible(QStringLiteral("resignationCancel")));
+        QTRY_VERIFY(!visible(QStringLiteral("managementResignationDialog")));
+    }
+
     // The staff attendance report of a day, with its thumbnails.
     void teamSummary()
     {
@@ -970,6 +1052,7 @@ Column {
         STEP(distributionSettings());
         STEP(accountPage(QStringLiteral("admin")));
         STEP(attendanceSettings());
+        STEP(managementPages(QStringLiteral("admin")));
     }
 
     // The branch director: the branch CRM in place of the inbox, with its lead section.
@@ -1050,6 +1133,7 @@ Column {
         STEP(branchQueue());
         STEP(teamSummary());
         STEP(teamMap());
+        STEP(managementPages(QStringLiteral("director")));
     }
 
     // The administrator's leads: the list, a lead's detail masked and revealed, the assignment

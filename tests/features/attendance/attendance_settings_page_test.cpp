@@ -144,10 +144,14 @@ private slots:
         QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
     }
 
-    // The management section holds the same tile among its company configuration.
+    // The management home holds the same tile among its company configuration.
     void managementSectionOpensTheSettings()
     {
-        Page p("ManagementScreen { container: parent.container; anchors.fill: parent }");
+        Page p("ManagementScreen { container: parent.container; anchors.fill: parent; active: true }");
+        p.g.backend.on("GET", QStringLiteral("/api/erp-mobile/v1/management"),
+                       Response::json(json::object{{"ok", true},
+                                                   {"data", json::object{{"modules", json::array{"officers"}},
+                                                                         {"capabilities", json::object{}}}}}));
         QVERIFY2(p.load(), qPrintable(p.h.errors()));
         QVERIFY(p.shown(QStringLiteral("managementAttendanceSettings")));
         QVERIFY(p.click(QStringLiteral("attendanceSettingsOpen")));

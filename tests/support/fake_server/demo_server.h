@@ -35,6 +35,8 @@ struct ServerOptions {
     QDateTime now;
     // One line per request on standard output: method, path and status (never headers or bodies).
     bool logRequests = false;
+    // Officers of the ERP's management sample that are not archived (three pages by default).
+    int managementOfficers = 47;
 };
 
 class DemoServer : public QObject {

@@ -8,7 +8,9 @@
 // POST /__control/management with {"break": RULE, "count": N} makes the next N management answers
 // break one rule, so that a person can watch the client refuse them: "branch" (another branch
 // echoed), "id" (a write echoes another record), "version" (a write keeps the old version or
-// fingerprint), "scope" (departments and reward rules answered for another branch), "" for none.
+// fingerprint), "scope" (departments and reward rules answered for another branch), "conflict" (a
+// record save answers 409), "forbidden" (a record save answers 403), "lose" (a record save is
+// stored but its answer is cut off), "" for none.
 
 #include "support/fake_server/routes.h"
 
@@ -52,6 +54,9 @@ struct Officer {
     QString username;
     QString bankName = QStringLiteral("Vietcombank");
     QString bankAccountLast4 = QStringLiteral("6789");
+    qint64 branchId = kHomeBranch;
+    // The edit form's values, in its order; a stored date may be one the client cannot read.
+    std::vector<std::pair<std::string, QString>> values;
 };
 
 struct Company {
@@ -106,8 +111,26 @@ struct Worker {
     qint64 version = 1;
 };
 
+// A customer, legal entity, contract, appendix or support request as its list and editor see it.
+struct Record {
+    qint64 id = 0;
+    QString title;
+    QString subtitle;
+    QString status;
+    qint64 branchId = kHomeBranch;
+    qint64 version = 1;
+    std::vector<std::pair<std::string, QString>> values;
+    // Support only.
+    json::array messages;
+    json::array notes;
+};
+
 struct State {
     std::vector<Officer> officers;
+    // By module segment: "companies", "legal-entities", "contracts", "contract-appendices", "support".
+    std::map<QString, std::vector<Record>> records;
+    // What a create or a reply with that id made, so that a resend stores nothing twice.
+    std::map<QString, qint64> created;
     std::vector<Company> companies;
     std::vector<Site> sites;
     std::vector<Need> needs;
@@ -130,7 +153,7 @@ struct State {
     }
 };
 
-std::shared_ptr<State> seed()
+std::shared_ptr<State> seed(int activeOfficers)
 {
     auto s = std::make_shared<State>();
     const QStringList officerNames{QStringLiteral("Trần Thị Mai"), QStringLiteral("Lê Văn Hùng"), QStringLiteral("Phạm Thu Trang"),
@@ -149,10 +172,89 @@ std::shared_ptr<State> seed()
         o.status = i == 7 ? QStringLiteral("archived") : QStringLiteral("active");
         s->officers.push_back(o);
     }
+    const QStringList families{QStringLiteral("Nguyễn"), QStringLiteral("Trần"), QStringLiteral("Lê"), QStringLiteral("Phạm"),
+                               QStringLiteral("Hoàng"), QStringLiteral("Võ"), QStringLiteral("Đặng"), QStringLiteral("Bùi")};
+    const QStringList givens{QStringLiteral("Minh Anh"), QStringLiteral("Quốc Bảo"), QStringLiteral("Thu Hà"), QStringLiteral("Đức Long"),
+                             QStringLiteral("Ngọc Lan")};
+    // Seven of the first eight are active.
+    for (int i = 0; i < std::max(0, activeOfficers - 7); ++i) {
+        Officer o;
+        o.id = 109 + i;
+        o.name = families.at(i % families.size()) + u' ' + givens.at((i / families.size()) % givens.size());
+        o.position = positions.at(i % positions.size());
+        o.accountId = 509 + i;
+        o.username = QStringLiteral("nv%1").arg(o.id);
+        o.status = i % 9 == 4 ? QStringLiteral("unclassified") : i % 7 == 3 ? QStringLiteral("suspended") : QStringLiteral("active");
+        o.branchId = i % 2 ? kSecondBranch : kHomeBranch;
+        o.role = i % 6 == 1 ? QStringLiteral("manager") : QStringLiteral("recruitment_staff");
+        s->officers.push_back(o);
+    }
+    for (Officer &o : s->officers) {
+        const QString code = o.id == 101 ? QStringLiteral("NV-0101")
+                                         : QStringLiteral("OFF-") + QString::fromStdString(stamp(QStringLiteral("code%1").arg(o.id), 1)).left(32).toUpper();
+        // 102's birth date was typed by hand into the ERP; 103's came with a time.
+        const QString birth = o.id == 102 ? QStringLiteral("31/02/1990") : o.id == 103 ? QStringLiteral("1991-07-15T00:00:00+07:00")
+                                                                                       : QStringLiteral("1992-03-%1").arg(1 + o.id % 28, 2, 10, QLatin1Char('0'));
+        o.values = {{"display_name", o.name},
+                    {"officer_code", code},
+                    {"work_location", o.branchId == kHomeBranch ? QStringLiteral("Chi nhánh Bình Dương") : QStringLiteral("Chi nhánh Thủ Đức")},
+                    {"employment_start_date", QStringLiteral("2024-02-01")},
+                    {"probation_start_date", QStringLiteral("2024-02-01")},
+                    {"probation_end_date", QStringLiteral("2024-04-01")},
+                    {"personal_phone", QStringLiteral("09%1").arg(o.id * 7919 % 100000000, 8, 10, QLatin1Char('0'))},
+                    {"personal_email", o.username + QStringLiteral("@zoviri.vn")},
+                    {"date_of_birth", birth},
+                    {"gender", o.id % 2 ? QStringLiteral("Nữ") : QStringLiteral("Nam")},
+                    {"hometown", QStringLiteral("Bình Dương")},
+                    {"permanent_address", QStringLiteral("Số %1 Đại lộ Bình Dương, Thủ Dầu Một").arg(o.id)},
+                    {"current_address", QStringLiteral("Số %1 Đại lộ Bình Dương, Thủ Dầu Một").arg(o.id)},
+                    {"emergency_contact_name", QStringLiteral("Người thân")},
+                    {"emergency_contact_phone", QStringLiteral("0912345678")},
+                    {"profile_role", o.role},
+                    {"officer_type", QStringLiteral("internal")}};
+    }
     const QStringList companyNames{QStringLiteral("Công ty TNHH Điện tử Sao Mai"), QStringLiteral("Công ty CP May mặc Phú Thịnh"),
                                    QStringLiteral("Công ty TNHH Thực phẩm An Khang"), QStringLiteral("Công ty CP Cơ khí Tân Tiến")};
     for (int i = 0; i < companyNames.size(); ++i)
         s->companies.push_back({201 + i, companyNames.at(i), i % 2 ? kSecondBranch : kHomeBranch, i == 3, 1});
+    for (const Company &c : s->companies) {
+        Record r{c.id, c.name, QStringLiteral("Khách hàng sản xuất"), c.archived ? QStringLiteral("inactive") : QStringLiteral("active"), c.branchId, 1};
+        r.values = {{"name", c.name}, {"short_name", c.name.section(u' ', -2)}, {"tax_code", QStringLiteral("37%1").arg(c.id * 104729, 8, 10, QLatin1Char('0'))},
+                    {"region", QStringLiteral("Bình Dương")}, {"address", QStringLiteral("KCN VSIP 1, Thuận An")},
+                    {"legal_entity_id", QStringLiteral("251")}, {"internal_owner_user_id", QStringLiteral("101")},
+                    {"contact_person_name", QStringLiteral("Chị Hạnh")}, {"contact_person_phone", QStringLiteral("0274 3765 888")},
+                    {"payment_terms", QStringLiteral("Thanh toán trong 30 ngày")}, {"notes", QString()}};
+        s->records["companies"].push_back(r);
+    }
+    s->records["legal-entities"] = {
+        {251, QStringLiteral("Công ty TNHH Dịch vụ Nhân lực Zoviri"), QStringLiteral("MST 3702000251"), QStringLiteral("active"), kHomeBranch, 1,
+         {{"name", QStringLiteral("Công ty TNHH Dịch vụ Nhân lực Zoviri")}, {"short_name", QStringLiteral("Zoviri HR")}, {"code", QStringLiteral("PN-01")},
+          {"tax_code", QStringLiteral("3702000251")}, {"phone", QStringLiteral("0274 3800 251")}, {"address", QStringLiteral("Thủ Dầu Một, Bình Dương")},
+          {"representative_name", QStringLiteral("Lê Quốc Hùng")}, {"representative_position", QStringLiteral("Giám đốc")}}},
+        {252, QStringLiteral("Công ty CP Cung ứng Lao động Phương Nam"), QStringLiteral("MST 3702000252"), QStringLiteral("inactive"), kSecondBranch, 1,
+         {{"name", QStringLiteral("Công ty CP Cung ứng Lao động Phương Nam")}, {"short_name", QStringLiteral("Phương Nam")}, {"code", QStringLiteral("PN-02")},
+          {"tax_code", QStringLiteral("3702000252")}, {"phone", QString()}, {"address", QStringLiteral("Thủ Đức, TP. Hồ Chí Minh")},
+          {"representative_name", QStringLiteral("Phạm Thu Trang")}, {"representative_position", QStringLiteral("Tổng giám đốc")}}},
+    };
+    s->records["contracts"] = {
+        {261, QStringLiteral("HĐ-2026/015 · Cung ứng lao động"), QStringLiteral("Công ty TNHH Điện tử Sao Mai"), QStringLiteral("active"), kHomeBranch, 1,
+         {{"title", QStringLiteral("Cung ứng lao động lắp ráp")}, {"signed_date", QStringLiteral("2026-01-05")}, {"effective_date", QStringLiteral("2026-01-10")},
+          {"expiry_date", QStringLiteral("2026-12-31")}, {"amount", QStringLiteral("1200000000")}, {"note", QString()}, {"status", QStringLiteral("active")},
+          {"customer_id", QStringLiteral("201")}, {"legal_entity_id", QStringLiteral("251")}}},
+        {262, QStringLiteral("HĐ-2025/031 · Dịch vụ tuyển dụng"), QStringLiteral("Công ty CP May mặc Phú Thịnh"), QStringLiteral("expired"), kSecondBranch, 1,
+         {{"title", QStringLiteral("Dịch vụ tuyển dụng thời vụ")}, {"signed_date", QStringLiteral("2025-03-01")}, {"effective_date", QStringLiteral("2025-03-01")},
+          {"expiry_date", QStringLiteral("2025-12-31")}, {"amount", QStringLiteral("450000000")}, {"note", QString()}, {"status", QStringLiteral("expired")}}},
+    };
+    s->records["contract-appendices"] = {
+        {271, QStringLiteral("PL-01 · Điều chỉnh đơn giá"), QStringLiteral("HĐ-2026/015"), QStringLiteral("draft"), kHomeBranch, 1,
+         {{"title", QStringLiteral("Điều chỉnh đơn giá quý II")}, {"signed_date", QString()}, {"effective_date", QStringLiteral("2026-04-01")},
+          {"expiry_date", QString()}, {"amount", QString()}, {"note", QString()}, {"status", QStringLiteral("draft")}, {"parent_contract_id", QStringLiteral("261")}}},
+    };
+    s->records["support"] = {
+        {281, QStringLiteral("Không đăng nhập được ứng dụng chấm công"), QStringLiteral("Nguyễn Văn Tú"), QStringLiteral("new"), kHomeBranch, 1, {}},
+        {282, QStringLiteral("Cập nhật số tài khoản ngân hàng"), QStringLiteral("Lý Thị Hoa"), QStringLiteral("handling"), kHomeBranch, 1, {}},
+        {283, QStringLiteral("Xin xác nhận thu nhập"), QStringLiteral("Trịnh Văn Nam"), QStringLiteral("done"), kSecondBranch, 1, {}},
+    };
     s->sites = {{301, 201, QStringLiteral("Nhà máy KCN VSIP 1"), QStringLiteral("Số 8 Đại lộ Hữu Nghị, Thuận An"), true, true, 1},
                 {302, 201, QStringLiteral("Kho Sóng Thần"), QStringLiteral("KCN Sóng Thần, Dĩ An"), true, false, 1},
                 {303, 202, QStringLiteral("Xưởng may Tân Uyên"), QStringLiteral("KCN Nam Tân Uyên"), true, true, 1}};
@@ -248,6 +350,14 @@ json::object officerRecord(const std::shared_ptr<State> &state, const Officer &o
         {"officer_account_identity", json::object{{"account_id", o.accountId}, {"expected_version", accountVersion},
                                                   {"username", text(o.username)}, {"email", nullptr}, {"phone", nullptr}}},
         {"financial_revision", stamp(QStringLiteral("finance%1").arg(o.id), version)},
+        {"edit_values", [&o] {
+             json::object values;
+             for (const auto &[key, value] : o.values)
+                 values[key] = text(value);
+             return values;
+         }()},
+        {"officer_type_options", json::array{json::object{{"label", "Nội bộ"}, {"value", "internal"}},
+                                             json::object{{"label", "Vendor"}, {"value", "vendor"}}}},
         {"officer_financial_profile", json::object{{"bank_name", text(o.bankName)},
                                                    {"bank_account_number_masked", text(QString(8, u'*') + o.bankAccountLast4)},
                                                    {"bank_account_holder", text(o.name.toUpper())},
@@ -361,6 +471,235 @@ bool wrongPassword(const json::object &body)
     return DemoServer::text(body, "current_password") != u"123456";
 }
 
+const QStringList kRecordModules{QStringLiteral("companies"), QStringLiteral("legal-entities"), QStringLiteral("contracts"),
+                                 QStringLiteral("contract-appendices"), QStringLiteral("support")};
+
+json::array choices(std::initializer_list<std::pair<const char *, const char *>> entries)
+{
+    json::array out;
+    for (const auto &[label, value] : entries)
+        out.push_back(json::object{{"label", label}, {"value", value}});
+    return out;
+}
+
+json::array statusChoices(const QString &module)
+{
+    if (module == u"officers")
+        return choices({{"Đang làm việc", "active"}, {"Tạm ngưng", "suspended"}, {"Chưa phân loại", "unclassified"}});
+    if (module == u"companies")
+        return choices({{"Đang hợp tác", "active"}, {"Ngừng hợp tác", "inactive"}});
+    if (module == u"legal-entities")
+        return choices({{"Đang hoạt động", "active"}, {"Ngừng hoạt động", "inactive"}});
+    if (module == u"support")
+        return choices({{"Mới", "new"}, {"Đang xử lý", "handling"}, {"Chờ phản hồi", "waiting"}, {"Hoàn tất", "done"}});
+    return choices({{"Hiệu lực", "active"}, {"Hết hạn", "expired"}, {"Nháp", "draft"}});
+}
+
+json::array branchChoices(const std::shared_ptr<State> &state)
+{
+    json::array out;
+    for (const Branch &b : state->branches) {
+        if (b.active)
+            out.push_back(json::object{{"id", b.id}, {"name", text(b.name)}});
+    }
+    return out;
+}
+
+json::object customerFormOptions(const std::shared_ptr<State> &state)
+{
+    json::array entities;
+    for (const Record &r : state->records["legal-entities"])
+        entities.push_back(json::object{{"id", r.id}, {"name", text(r.title)}});
+    json::array owners;
+    for (const Officer &o : state->officers) {
+        if (o.status == u"active" && o.id <= 112)
+            owners.push_back(json::object{{"branch_id", o.branchId}, {"id", o.id}, {"name", text(o.name)}});
+    }
+    return json::object{{"legal_entities", std::move(entities)}, {"owners", std::move(owners)}};
+}
+
+// One page of 20; a page past the end comes back empty with the number asked for.
+json::object pageOf(json::array all, qint64 page)
+{
+    const auto total = qint64(all.size());
+    const qint64 pages = std::max<qint64>(1, (total + 19) / 20);
+    json::array items;
+    for (qint64 i = (page - 1) * 20; i >= 0 && i < std::min(total, page * 20); ++i)
+        items.push_back(all[size_t(i)]);
+    return json::object{{"items", std::move(items)}, {"page", page}, {"per_page", 20}, {"total_pages", pages}, {"total", total}};
+}
+
+bool matchesQuery(const RecordedRequest &r, const QString &title)
+{
+    const QString q = r.queryValue(QStringLiteral("q")).trimmed();
+    return q.isEmpty() || title.contains(q, Qt::CaseInsensitive);
+}
+
+Response officerPage(const std::shared_ptr<State> &state, const RecordedRequest &r, const DemoUser &user)
+{
+    const QString status = r.queryValue(QStringLiteral("status"));
+    const QString role = r.queryValue(QStringLiteral("officer_role"));
+    const QString account = r.queryValue(QStringLiteral("officer_account_status"));
+    const QString branch = r.queryValue(QStringLiteral("officer_branch_id"));
+    json::array all;
+    for (const Officer &o : state->officers) {
+        if (o.status == u"archived" || !matchesQuery(r, o.name) || (!status.isEmpty() && o.status != status)
+            || (!role.isEmpty() && o.role != role) || (account == u"active" && !o.accountActive)
+            || (account == u"locked" && o.accountActive) || account == u"unlinked"
+            || (!branch.isEmpty() && QString::number(o.branchId) != branch)
+            || (user.isBranchDirector() && o.branchId != workingBranch(r)))
+            continue;
+        json::object row{{"id", o.id}, {"title", text(o.name)}, {"subtitle", text(o.position)}, {"status", text(o.status)}};
+        all.push_back(std::move(row));
+    }
+    json::object data = pageOf(std::move(all), pageOf(r));
+    data["statuses"] = statusChoices(QStringLiteral("officers"));
+    data["permissions"] = json::object{{"can_create", true}};
+    data["officer_archive_available"] = true;
+    data["can_bulk_manage_officer_attendance_schedules"] = true;
+    data["officer_work_fields"] = true;
+    data["officer_contact_fields"] = true;
+    data["officer_profile_fields"] = true;
+    data["officer_type_options"] = choices({{"Nội bộ", "internal"}, {"Vendor", "vendor"}});
+    data["branch_options"] = companyAdmin(user) ? branchChoices(state) : json::array();
+    return answer(state, r, std::move(data));
+}
+
+Record *recordById(State &state, const QString &module, qint64 id)
+{
+    for (Record &record : state.records[module]) {
+        if (record.id == id)
+            return &record;
+    }
+    return nullptr;
+}
+
+bool archivedCompany(const State &state, qint64 id)
+{
+    for (const Company &c : state.companies) {
+        if (c.id == id)
+            return c.archived;
+    }
+    return false;
+}
+
+json::object recordJson(const std::shared_ptr<State> &state, const QString &module, const Record &record)
+{
+    json::object values;
+    for (const auto &[key, value] : record.values)
+        values[key] = text(value);
+    json::object out{{"id", state->breaks("id") ? record.id + 1 : record.id},
+                     {"title", text(record.title)},
+                     {"subtitle", text(record.subtitle)},
+                     {"status", text(record.status)},
+                     {"expected_fingerprint", stamp(module + QString::number(record.id), record.version)},
+                     {"expected_version", record.version},
+                     {"edit_values", std::move(values)},
+                     {"status_options", statusChoices(module)},
+                     {"permissions", json::object{{"can_edit", true}, {"can_change_status", true}, {"can_reply", true},
+                                                  {"can_add_internal_note", true}}}};
+    if (module == u"companies")
+        out["customer_form_options"] = customerFormOptions(state);
+    if (module == u"support") {
+        out["support_requester"] = false;
+        out["messages"] = record.messages;
+        out["internal_notes"] = record.notes;
+    }
+    return out;
+}
+
+Response modulePage(const std::shared_ptr<State> &state, const RecordedRequest &r, const DemoUser &user, const QString &module)
+{
+    if (r.queryValue(QStringLiteral("form")) == u"1") {
+        json::array companies, parents, entities;
+        for (const Company &c : state->companies) {
+            if (!c.archived)
+                companies.push_back(json::object{{"id", c.id}, {"name", text(c.name)}});
+        }
+        for (const Record &c : state->records["contracts"])
+            parents.push_back(json::object{{"id", c.id}, {"name", text(c.title)}});
+        for (const Record &e : state->records["legal-entities"])
+            entities.push_back(json::object{{"id", e.id}, {"name", text(e.title)}});
+        return answer(state, r, json::object{{"companies", std::move(companies)}, {"legal_entities", std::move(entities)},
+                                             {"parents", std::move(parents)},
+                                             {"templates", choices({{"Mẫu cung ứng lao động", "staffing"}, {"Mẫu dịch vụ tuyển dụng", "recruitment"}})}});
+    }
+    const QString status = r.queryValue(QStringLiteral("status"));
+    json::array all;
+    for (const Record &record : state->records[module]) {
+        if ((module == u"companies" && archivedCompany(*state, record.id)) || !matchesQuery(r, record.title)
+            || (!status.isEmpty() && record.status != status) || (user.isBranchDirector() && record.branchId != workingBranch(r)))
+            continue;
+        all.push_back(json::object{{"id", record.id}, {"title", text(record.title)}, {"subtitle", text(record.subtitle)},
+                                   {"status", text(record.status)}});
+    }
+    json::object data = pageOf(std::move(all), pageOf(r));
+    data["statuses"] = statusChoices(module);
+    data["permissions"] = json::object{{"can_create", true}};
+    // A new customer or legal entity is placed in a branch; contracts follow their customer.
+    if (companyAdmin(user) && (module == u"companies" || module == u"legal-entities"))
+        data["branch_options"] = branchChoices(state);
+    if (module == u"companies") {
+        data["customer_form_options"] = customerFormOptions(state);
+        data["can_restore_customers"] = true;
+        data["customer_restore_branch_id"] = user.isBranchDirector() ? json::value(workingBranch(r)) : json::value(nullptr);
+    }
+    if (module == u"support") {
+        json::array branches;
+        for (const Branch &b : state->branches) {
+            if (b.active)
+                branches.push_back(json::object{{"label", text(b.name)}, {"value", std::to_string(b.id)}});
+        }
+        data["support_create_options"] = json::object{
+            {"categories", choices({{"Tài khoản & đăng nhập", "account"}, {"Chấm công", "attendance"}, {"Lương & thu nhập", "payroll"}})},
+            {"priorities", choices({{"Thấp", "low"}, {"Bình thường", "normal"}, {"Cao", "high"}})},
+            {"branches", companyAdmin(user) ? std::move(branches) : json::array()},
+            {"branch_required", companyAdmin(user)}};
+    }
+    return answer(state, r, std::move(data));
+}
+
+// A save the sample server is told to refuse, or none.
+std::optional<Response> refusedSave(const std::shared_ptr<State> &state)
+{
+    if (state->breaks("conflict"))
+        return refused("stale", QStringLiteral("Hồ sơ đã thay đổi. Hãy tải lại."), 409);
+    if (state->breaks("forbidden"))
+        return refused("forbidden", QStringLiteral("Bạn không còn quyền sửa hồ sơ này."), 403);
+    return std::nullopt;
+}
+
+// Stored, but the answer is lost on the way when the server is told so.
+Response delivered(const std::shared_ptr<State> &state, Response response)
+{
+    if (state->breaks("lose"))
+        return Response::drop(Fault::DropAfterBody);
+    return response;
+}
+
+std::vector<std::pair<std::string, QString>> valuesOf(const json::object &body)
+{
+    std::vector<std::pair<std::string, QString>> values;
+    for (const auto &entry : body) {
+        if (entry.value().is_string())
+            values.push_back({std::string(entry.key()), QString::fromStdString(std::string(entry.value().get_string()))});
+    }
+    return values;
+}
+
+void mergeValues(std::vector<std::pair<std::string, QString>> &into, const json::object &body)
+{
+    for (const auto &[key, value] : valuesOf(body)) {
+        if (key == "expected_fingerprint")
+            continue;
+        auto it = std::find_if(into.begin(), into.end(), [&key](const auto &entry) { return entry.first == key; });
+        if (it == into.end())
+            into.push_back({key, value});
+        else
+            it->second = value;
+    }
+}
+
 void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state)
 {
     server.authorized("GET", DemoServer::erp(QStringLiteral("/management")),
@@ -375,8 +714,12 @@ void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state
                                                       "worker_identity_reconciliation"})
                                   capabilities[key] = true;
                           }
-                          return answer(state, r, json::object{{"modules", json::array{"officers", "companies", "workers"}},
-                                                               {"capabilities", std::move(capabilities)}});
+                          // A director works with fewer modules than the administrator.
+                          capabilities["document_version_history"] = true;
+                          json::array modules = companyAdmin(user)
+                              ? json::array{"officers", "companies", "legal-entities", "contracts", "contract-appendices", "support", "workers"}
+                              : json::array{"officers", "companies", "legal-entities", "contracts", "support", "workers"};
+                          return answer(state, r, json::object{{"modules", std::move(modules)}, {"capabilities", std::move(capabilities)}});
                       });
     server.authorized("GET", DemoServer::erp(QStringLiteral("/management/branch-context")),
                       [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
@@ -387,15 +730,25 @@ void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state
                           return answer(state, r, json::object{{"branches", std::move(branches)}});
                       });
     server.authorized("GET", DemoServer::erp(QStringLiteral("/management/officers")),
-                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &) {
-                          const bool archived = r.queryValue(QStringLiteral("officer_archived")) == u"1";
-                          json::array items;
-                          for (const Officer &o : state->officers) {
-                              if ((o.status == u"archived") == archived)
-                                  items.push_back(officerRecord(state, o));
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
+                          if (r.queryValue(QStringLiteral("account_company_options")) == u"1") {
+                              json::array companies;
+                              for (const Company &c : state->companies) {
+                                  if (!c.archived)
+                                      companies.push_back(json::object{{"id", c.id}, {"name", text(c.name)}});
+                              }
+                              return answer(state, r, json::object{{"companies", std::move(companies)}});
                           }
-                          return answer(state, r, json::object{{"items", std::move(items)}, {"page", pageOf(r)}, {"total_pages", 1},
-                                                               {"can_create", !archived}, {"officer_archive_available", true}});
+                          if (r.queryValue(QStringLiteral("officer_archived")) == u"1") {
+                              json::array items;
+                              for (const Officer &o : state->officers) {
+                                  if (o.status == u"archived")
+                                      items.push_back(officerRecord(state, o));
+                              }
+                              return answer(state, r, json::object{{"items", std::move(items)}, {"page", pageOf(r)}, {"total_pages", 1},
+                                                                   {"officer_archive_available", true}});
+                          }
+                          return officerPage(state, r, user);
                       });
     server.authorized("GET", DemoServer::erp(QStringLiteral("/management/officers/([0-9]+)")),
                       [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
@@ -834,15 +1187,163 @@ void installWorkerRoutes(DemoServer &server, const std::shared_ptr<State> &state
                       });
 }
 
+void installModuleRoutes(DemoServer &server, const std::shared_ptr<State> &state)
+{
+    const QString modules = QStringLiteral("(companies|legal-entities|contracts|contract-appendices|support)");
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/") + modules),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
+                          return modulePage(state, r, user, m.captured(1));
+                      });
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/") + modules + QStringLiteral("/([0-9]+)")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          const Record *record = recordById(*state, m.captured(1), m.captured(2).toLongLong());
+                          return record ? answer(state, r, recordJson(state, m.captured(1), *record))
+                                        : refused("not_found", QStringLiteral("Không tìm thấy hồ sơ."), 404);
+                      });
+    // Creating: a resend with the same request id or nonce stores nothing twice.
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/management/") + modules),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          if (std::optional<Response> refusal = refusedSave(state))
+                              return *refusal;
+                          const QString module = m.captured(1);
+                          const json::object body = DemoServer::body(r);
+                          QString key = DemoServer::text(body, "client_request_id");
+                          if (key.isEmpty())
+                              key = DemoServer::text(body, "submission_nonce");
+                          const bool contract = module == u"contracts" || module == u"contract-appendices";
+                          const auto known = key.isEmpty() ? state->created.end() : state->created.find(module + u'/' + key);
+                          if (known != state->created.end()) {
+                              json::object again{{"id", known->second}, {"created", false}};
+                              if (contract)
+                                  again["replayed"] = true;
+                              return answer(state, r, std::move(again), contract ? 200 : 201);
+                          }
+                          Record record;
+                          record.id = state->nextId++;
+                          record.values = valuesOf(body);
+                          for (const char *title : {"name", "title", "subject", "contract_no"}) {
+                              if (record.title.isEmpty())
+                                  record.title = DemoServer::text(body, title);
+                          }
+                          record.status = module == u"support" ? QStringLiteral("new") : DemoServer::text(body, "status");
+                          if (record.status.isEmpty())
+                              record.status = QStringLiteral("active");
+                          const json::value *branch = body.if_contains("branch_id");
+                          record.branchId = branch && branch->is_int64() ? branch->get_int64() : workingBranch(r);
+                          state->records[module].push_back(record);
+                          if (!key.isEmpty())
+                              state->created[module + u'/' + key] = record.id;
+                          const qint64 id = state->breaks("id") ? record.id + 1 : record.id;
+                          json::object made{{"id", id}, {"created", true}};
+                          return delivered(state, answer(state, r, std::move(made), contract || module == u"support" ? 200 : 201));
+                      });
+    server.authorized("PATCH", DemoServer::erp(QStringLiteral("/management/") + modules + QStringLiteral("/([0-9]+)")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          const QString module = m.captured(1);
+                          Record *record = recordById(*state, module, m.captured(2).toLongLong());
+                          if (!record)
+                              return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ."), 404);
+                          if (std::optional<Response> refusal = refusedSave(state))
+                              return *refusal;
+                          const json::object body = DemoServer::body(r);
+                          if (DemoServer::text(body, "expected_fingerprint") != QString::fromStdString(stamp(module + QString::number(record->id), record->version)))
+                              return refused("stale", QStringLiteral("Hồ sơ đã thay đổi. Hãy tải lại."), 409);
+                          mergeValues(record->values, body);
+                          ++record->version;
+                          const qint64 id = state->breaks("id") ? record->id + 1 : record->id;
+                          return delivered(state, answer(state, r, json::object{{"id", id}, {"updated", true},
+                                                                                {"expected_fingerprint", stamp(module + QString::number(record->id), record->version)}}));
+                      });
+    // A reply or an internal note, once per client message id.
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/management/support/([0-9]+)/(messages|notes)")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
+                          Record *record = recordById(*state, QStringLiteral("support"), m.captured(1).toLongLong());
+                          if (!record)
+                              return refused("not_found", QStringLiteral("Không tìm thấy yêu cầu."), 404);
+                          if (std::optional<Response> refusal = refusedSave(state))
+                              return *refusal;
+                          const json::object body = DemoServer::body(r);
+                          const bool note = m.captured(2) == u"notes";
+                          const QString clientId = DemoServer::text(body, "client_message_id");
+                          const QString key = QStringLiteral("support-message/") + clientId;
+                          qint64 messageId = 0;
+                          if (const auto known = state->created.find(key); known != state->created.end()) {
+                              messageId = known->second;
+                          } else {
+                              messageId = state->nextId++;
+                              state->created[key] = messageId;
+                              json::object message{{"id", messageId}, {"body", body.contains("body") ? body.at("body") : json::value("")},
+                                                   {"sender_name", text(user.name)}, {"created_at", "2027-01-01T02:00:00Z"}};
+                              if (!note)
+                                  message["is_from_customer"] = false;
+                              (note ? record->notes : record->messages).push_back(std::move(message));
+                          }
+                          json::object item = recordJson(state, QStringLiteral("support"), *record);
+                          item["support_message_receipt"] = json::object{{"message_id", messageId}, {"client_message_id", text(clientId)},
+                                                                        {"kind", note ? "internal_note" : "reply"}};
+                          return delivered(state, answer(state, r, std::move(item)));
+                      });
+    // Officers: a new one (with its login account when asked), and edits of one.
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/management/officers")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &) {
+                          if (std::optional<Response> refusal = refusedSave(state))
+                              return *refusal;
+                          const json::object body = DemoServer::body(r);
+                          const QString key = QStringLiteral("officers/") + DemoServer::text(body, "client_request_id");
+                          const json::value *account = body.if_contains("create_account");
+                          qint64 id = 0;
+                          if (const auto known = state->created.find(key); known != state->created.end()) {
+                              id = known->second;
+                          } else {
+                              Officer o;
+                              o.id = state->nextId++;
+                              o.name = DemoServer::text(body, "display_name");
+                              o.position = QStringLiteral("Nhân sự mới");
+                              o.role = DemoServer::text(body, "profile_role");
+                              const json::value *branch = body.if_contains("branch_id");
+                              o.branchId = branch && branch->is_int64() ? branch->get_int64() : workingBranch(r);
+                              o.values = valuesOf(body);
+                              if (account && account->is_object()) {
+                                  o.accountId = o.id + 400;
+                                  o.username = DemoServer::text(account->get_object(), "username");
+                              }
+                              state->officers.push_back(o);
+                              state->created[key] = o.id;
+                              id = o.id;
+                          }
+                          json::object made{{"id", state->breaks("id") ? id + 1 : id}};
+                          if (account && account->is_object())
+                              made["officer_account_created"] = json::object{{"account_id", id + 400}};
+                          else
+                              made["permissions"] = json::object{{"can_create_officer_account", true}};
+                          return delivered(state, answer(state, r, std::move(made), 201));
+                      });
+    officerChange(server, state, "PATCH", QStringLiteral("/management/officers/([0-9]+)"),
+                  [state](const RecordedRequest &r, const json::object &body, Officer &o, const QRegularExpressionMatch &) {
+                      if (std::optional<Response> refusal = refusedSave(state))
+                          return *refusal;
+                      if (DemoServer::text(body, "expected_fingerprint") != QString::fromStdString(stamp(QStringLiteral("officer%1").arg(o.id), o.version)))
+                          return refused("stale", QStringLiteral("Hồ sơ đã thay đổi. Hãy tải lại."), 409);
+                      mergeValues(o.values, body);
+                      if (body.contains("display_name"))
+                          o.name = DemoServer::text(body, "display_name");
+                      if (body.contains("profile_role"))
+                          o.role = DemoServer::text(body, "profile_role");
+                      ++o.version;
+                      return delivered(state, answer(state, r, officerRecord(state, o)));
+                  });
+}
+
 } // namespace
 
 void installManagementRoutes(DemoServer &server)
 {
-    auto state = seed();
+    auto state = seed(server.options().managementOfficers);
     installRecordRoutes(server, state);
     installCustomerRoutes(server, state);
     installOrganizationRoutes(server, state);
     installWorkerRoutes(server, state);
+    installModuleRoutes(server, state);
     server.open("POST", QStringLiteral("/__control/management"), [state](const RecordedRequest &r, const QRegularExpressionMatch &) {
         const json::object body = DemoServer::body(r);
         state->breakRule = DemoServer::text(body, "break");

@@ -10,6 +10,9 @@ import Vudar.Attendance
 Rectangle {
     id: card
     required property AttendanceSettingsFormState form
+    // The form goes before its cards when the page closes.
+    readonly property bool locked: !form || form.locked
+    readonly property bool formLocating: form !== null && form.locating
     required property int index
     required property string title
     required property bool areaEnabled
@@ -54,7 +57,7 @@ Rectangle {
                 objectName: "officeAreaMenu"
                 visible: card.hasMenu
                 icon.source: AppIcons.source("more_vert")
-                enabled: !card.form.locked
+                enabled: !card.locked
                 Accessible.name: "Thao tác khu vực"
                 ToolTip.visible: hovered
                 ToolTip.text: Accessible.name
@@ -92,7 +95,7 @@ Rectangle {
             visible: card.canSwitch
             text: "Dùng khu vực này để chấm công"
             checked: card.areaEnabled
-            enabled: !card.form.locked && card.positionLine !== "Chưa có vị trí văn phòng"
+            enabled: !card.locked && card.positionLine !== "Chưa có vị trí văn phòng"
             Accessible.name: text
             onToggled: card.form.setOfficeEnabled(card.index, checked)
         }
@@ -116,7 +119,7 @@ Rectangle {
                     objectName: "officeAreaRadius"
                     Layout.fillWidth: true
                     text: card.radiusText
-                    enabled: !card.form.locked
+                    enabled: !card.locked
                     inputMethodHints: Qt.ImhDigitsOnly
                     Accessible.name: "Bán kính (m)"
                     onTextEdited: card.form.setOfficeRadius(card.index, text)
@@ -131,7 +134,7 @@ Rectangle {
                     Layout.fillWidth: true
                     text: card.accuracy
                     placeholderText: card.accuracyHint
-                    enabled: !card.form.locked
+                    enabled: !card.locked
                     inputMethodHints: Qt.ImhDigitsOnly
                     Accessible.name: "Sai số tối đa (m)"
                     onTextEdited: card.form.setOfficeAccuracy(card.index, text)
@@ -145,21 +148,21 @@ Rectangle {
                 objectName: "officeAreaViewMap"
                 text: "Xem bản đồ"
                 icon.source: AppIcons.source("open_in_new")
-                enabled: !card.form.locked && card.canViewMap
+                enabled: !card.locked && card.canViewMap
                 onClicked: card.form.viewOfficeMap(card.index)
             }
             OutlinedButton {
                 objectName: "officeAreaEdit"
                 text: "Chỉnh sửa"
                 icon.source: AppIcons.source("location")
-                enabled: !card.form.locked && !card.form.locating
+                enabled: !card.locked && !card.formLocating
                 onClicked: card.form.editOffice(card.index)
             }
             OutlinedButton {
                 objectName: "officeAreaLocate"
                 text: card.locating ? "Đang lấy vị trí…" : "Dùng vị trí hiện tại"
                 icon.source: AppIcons.source("sensors")
-                enabled: !card.form.locked && !card.form.locating
+                enabled: !card.locked && !card.formLocating
                 ToolTip.visible: hovered
                 ToolTip.text: text
                 onClicked: card.form.fillOfficeLocation(card.index)

@@ -229,6 +229,25 @@ const QHash<QString, QByteArray> &shapes()
         {QStringLiteral("add"), "<path d=\"M12 5v14M5 12h14\" " STROKE "/>"},
         {QStringLiteral("chevron_left"), "<path d=\"M14.5 6l-6 6 6 6\" " STROKE "/>"},
         {QStringLiteral("chevron_right"), "<path d=\"M9.5 6l6 6-6 6\" " STROKE "/>"},
+        // The management modules and their entries.
+        {QStringLiteral("groups_2"), "<circle cx=\"12\" cy=\"8\" r=\"3\" " STROKE "/><circle cx=\"5.5\" cy=\"10\" r=\"2\" " STROKE "/>"
+         "<circle cx=\"18.5\" cy=\"10\" r=\"2\" " STROKE "/><path d=\"M7 19a5 5 0 0 1 10 0M2 18.5a3.5 3.5 0 0 1 4-3.4M22 18.5a3.5 3.5 0 0 0-4-3.4\" " STROKE "/>"},
+        {QStringLiteral("account_balance"), "<path d=\"M3 9.5L12 4l9 5.5zM5.5 10v7M10 10v7M14 10v7M18.5 10v7M3 20h18\" " STROKE "/>"},
+        {QStringLiteral("request_quote"), "<path d=\"M6 3h8l4 4v14H6z\" " STROKE "/><path d=\"M14 3v4h4M12 10v8M14 11.5h-3a1.25 1.25 0 0 0 0 2.5h2a1.25 1.25 0 0 1 0 2.5h-3\" " STROKE "/>"},
+        {QStringLiteral("library_books"), "<rect x=\"7\" y=\"3\" width=\"14\" height=\"14\" rx=\"1.5\" " STROKE "/><path d=\"M4 7v13.5h13.5M10.5 7h7M10.5 10h7M10.5 13h4\" " STROKE "/>"},
+        {QStringLiteral("support_agent"), "<path d=\"M5 13v-2a7 7 0 0 1 14 0v2\" " STROKE "/><rect x=\"3.5\" y=\"12\" width=\"3.5\" height=\"5\" rx=\"1.2\" " STROKE "/>"
+         "<rect x=\"17\" y=\"12\" width=\"3.5\" height=\"5\" rx=\"1.2\" " STROKE "/><path d=\"M19 17v1a2.5 2.5 0 0 1-2.5 2.5H13\" " STROKE "/>"},
+        {QStringLiteral("badge"), "<rect x=\"3\" y=\"7\" width=\"18\" height=\"13.5\" rx=\"2\" " STROKE "/><path d=\"M10 7V4h4v3\" " STROKE "/>"
+         "<circle cx=\"9\" cy=\"13\" r=\"2\" " STROKE "/><path d=\"M6 17.5a3 3 0 0 1 6 0M14.5 12h3.5M14.5 15h2.5\" " STROKE "/>"},
+        {QStringLiteral("folder_copy"), "<path d=\"M6.5 5.5h4l1.5 1.5h7a1 1 0 0 1 1 1V16a1 1 0 0 1-1 1h-12.5a1 1 0 0 1-1-1V6.5a1 1 0 0 1 1-1z\" " STROKE "/>"
+         "<path d=\"M3 9v10a1 1 0 0 0 1 1h13\" " STROKE "/>"},
+        {QStringLiteral("north_east"), "<path d=\"M7 17L17 7M9 7h8v8\" " STROKE "/>"},
+        {QStringLiteral("verified_user"), "<path d=\"M12 3l7.5 3v5.5c0 4.5-3.2 8-7.5 9.5-4.3-1.5-7.5-5-7.5-9.5V6z\" " STROKE "/><path d=\"M8.5 12l2.5 2.5 4.5-5\" " STROKE "/>"},
+        {QStringLiteral("search_off"), "<circle cx=\"10.5\" cy=\"10.5\" r=\"6.5\" " STROKE "/><path d=\"M15.5 15.5L21 21M8 8l5 5M13 8l-5 5\" " STROKE "/>"},
+        {QStringLiteral("link"), "<path d=\"M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1 1\" " STROKE "/><path d=\"M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1-1\" " STROKE "/>"},
+        {QStringLiteral("archive"), "<rect x=\"3\" y=\"4\" width=\"18\" height=\"4.5\" rx=\"1\" " STROKE "/><path d=\"M4.5 8.5V19a1 1 0 0 0 1 1h13a1 1 0 0 0 1-1V8.5M10 12.5h4\" " STROKE "/>"},
+        {QStringLiteral("filter_alt"), "<path d=\"M4 5h16l-6 7.5V19l-4 1.5v-8z\"/>"},
+        {QStringLiteral("expand_less"), "<path d=\"M6 14.5l6-6 6 6\" " STROKE "/>"},
     };
     return table;
 }

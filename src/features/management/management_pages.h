@@ -1,0 +1,17 @@
+#pragma once
+
+// The pages the management screens push, in one place: the record list, the editor and the
+// titled stand-ins of pages that are not in this version yet.
+
+#include "runtime/navigator.h"
+
+#include <QString>
+#include <QUrl>
+
+namespace vudar {
+
+QUrl managementViewUrl(const char *file);
+// A titled page with a way back, for an entry whose own page comes later.
+rt::Route managementPlaceholderRoute(const QString &title, const QString &name);
+
+} // namespace vudar

@@ -1,0 +1,121 @@
+// The management pages in real QML, offscreen, over the fake server's sample data: the home's
+// tiles open the officer list, its filter sheet applies, its create button opens the editor with
+// everything it needs, and the resignation dialog opens and cancels.
+
+#include "features/management/management_resignation_dialog.h"
+#include "management_demo.h"
+#include "support/qml_harness.h"
+
+#include <QtTest>
+
+using namespace vudar;
+using namespace vudar::testing;
+
+namespace {
+
+const char *const view = R"(
+import QtQuick
+import Vudar.Widgets
+import Vudar.Management
+
+AppFrame {
+    id: root
+    required property ContainerHandle container
+    themeAnimationDuration: 0
+    homeProperties: ({ container: root.container })
+    homePage: Component {
+        Item {
+            required property ContainerHandle container
+            ManagementScreen { objectName: "home"; container: parent.container; anchors.fill: parent; active: true }
+        }
+    }
+}
+)";
+
+struct Pages {
+    ManagementDemo d;
+    QmlHarness h{QSize(1100, 760)};
+
+    bool load(const QString &login)
+    {
+        return d.signIn(login) && h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}});
+    }
+    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
+    QObject *shown(const QString &name)
+    {
+        QObject *item = nullptr;
+        pumpUntil([&] {
+            item = h.findObject(name);
+            auto *quick = qobject_cast<QQuickItem *>(item);
+            return quick && quick->isVisible();
+        });
+        auto *quick = qobject_cast<QQuickItem *>(item);
+        return quick && quick->isVisible() ? item : nullptr;
+    }
+    bool click(const QString &name)
+    {
+        QObject *item = shown(name);
+        return item && QMetaObject::invokeMethod(item, "clicked");
+    }
+};
+
+} // namespace
+
+class ManagementPagesDemoServerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fromTheHomeToTheEditor()
+    {
+        Pages p;
+        QVERIFY2(p.load(QStringLiteral("quantri")), qPrintable(p.h.errors()));
+        QVERIFY(p.click(QStringLiteral("managementTile_0")));
+        QVERIFY(p.shown(QStringLiteral("managementListPage")));
+        QObject *count = p.shown(QStringLiteral("managementListCount"));
+        QVERIFY(count);
+        QVERIFY(pumpUntil([&] { return count->property("text").toString() == QStringLiteral("47 hồ sơ"); }));
+        QCOMPARE(p.shown(QStringLiteral("managementPageText"))->property("text").toString(), QStringLiteral("Trang 1/3"));
+
+        QVERIFY(p.click(QStringLiteral("managementOfficerFilters")));
+        QVERIFY(p.shown(QStringLiteral("managementOfficerFilterSheet")));
+        QVERIFY(p.click(QStringLiteral("managementFilterApply")));
+        QVERIFY(pumpUntil([&] { return p.navigator()->depth() == 1; }));
+
+        QVERIFY(p.click(QStringLiteral("managementListCreate")));
+        QVERIFY(p.shown(QStringLiteral("managementEditorPage")));
+        QCOMPARE(p.shown(QStringLiteral("managementEditorTitle"))->property("text").toString(), QStringLiteral("Thêm hồ sơ nhân sự"));
+        QVERIFY(p.shown(QStringLiteral("managementField_display_name")));
+        QVERIFY(p.shown(QStringLiteral("managementChoice_branch")));
+        QVERIFY(p.shown(QStringLiteral("managementAccountSection")));
+        QCOMPARE(p.shown(QStringLiteral("managementEditorSave"))->property("text").toString(), QStringLiteral("Lưu hồ sơ nhân sự"));
+        QVERIFY(p.click(QStringLiteral("managementEditorSave")));
+        QVERIFY(pumpUntil([&] {
+            QObject *field = p.h.findObject(QStringLiteral("managementField_display_name"));
+            return field && field->property("field").value<widgets::FormField *>()
+                && field->property("field").value<widgets::FormField *>()->error() == QStringLiteral("Hãy nhập họ và tên.");
+        }));
+        p.navigator()->maybePop();
+        QVERIFY(pumpUntil([&] { return p.navigator()->depth() == 1; }));
+        QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
+    }
+
+    void theResignationDialogOpensAndCancels()
+    {
+        Pages p;
+        QVERIFY2(p.load(QStringLiteral("quantri")), qPrintable(p.h.errors()));
+        QObject *home = p.shown(QStringLiteral("home"));
+        QVERIFY(home);
+        QCoro::Task<std::optional<ManagementResignation>> task
+            = openResignationDialog(home, QPointer<rt::ContainerHandle>(p.d.handle.get()), p.d.session, true);
+        QVERIFY(p.shown(QStringLiteral("managementResignationDialog")));
+        QVERIFY(p.shown(QStringLiteral("resignationNotice")));
+        QVERIFY(p.click(QStringLiteral("resignationConfirm")));
+        QCOMPARE(p.shown(QStringLiteral("resignationDateError"))->property("text").toString(), QStringLiteral("Hãy chọn ngày nghỉ việc."));
+        QVERIFY(p.click(QStringLiteral("resignationCancel")));
+        QVERIFY(!waitForTask(std::move(task)));
+        QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
+    }
+};
+
+QTEST_MAIN(ManagementPagesDemoServerTest)
+#include "management_pages_demo_server_test.moc"
