@@ -5,6 +5,7 @@
 #include "runtime/container_handle.h"
 #include "runtime/handle_watcher.h"
 #include "runtime/provider.h"
+#include "support/greeting_providers.h"
 #include "support/provider_test_support.h"
 #include "support/qml_harness.h"
 
@@ -17,21 +18,12 @@
 #include <memory>
 
 namespace rt = vudar::rt;
-using vudar::testing::Input;
+using vudar::testing::greetingProvider;
+using vudar::testing::nameIs;
+using vudar::testing::nameProvider;
 using vudar::testing::QmlHarness;
 
 namespace {
-
-const rt::NotifierProvider<Input<QString>> nameProvider{[] { return std::make_shared<Input<QString>>(QStringLiteral("bạn")); }};
-// Released once nothing watches it, which shows when a page has let go of its container.
-const auto greetingProvider = rt::Provider<QString>([](rt::Ref &ref) {
-                                  return QStringLiteral("Xin chào, %1").arg(ref.watch(nameProvider));
-                              }).autoDispose();
-
-rt::ProviderOverride nameIs(QString name)
-{
-    return rt::overrideWith(nameProvider, [name] { return std::make_shared<Input<QString>>(name); });
-}
 
 // A page's state object written the way screens write theirs.
 class GreetingState : public QObject, public QQmlParserStatus {

@@ -8,6 +8,7 @@
 #include "runtime/navigator.h"
 #include "runtime/provider.h"
 #include "shared/widgets/screen_state.h"
+#include "support/greeting_providers.h"
 #include "support/provider_test_support.h"
 #include "support/qml_harness.h"
 
@@ -22,21 +23,12 @@
 
 namespace rt = vudar::rt;
 using vudar::ScreenState;
-using vudar::testing::Input;
+using vudar::testing::greetingProvider;
+using vudar::testing::nameIs;
+using vudar::testing::nameProvider;
 using vudar::testing::QmlHarness;
 
 namespace {
-
-const rt::NotifierProvider<Input<QString>> nameProvider{[] { return std::make_shared<Input<QString>>(QStringLiteral("Lan")); }};
-// Released once nothing watches it, which shows when a state has let go of its container.
-const auto greetingProvider = rt::Provider<QString>([](rt::Ref &ref) {
-                                  return QStringLiteral("Xin chào, %1").arg(ref.watch(nameProvider));
-                              }).autoDispose();
-
-rt::ProviderOverride nameIs(QString name)
-{
-    return rt::overrideWith(nameProvider, [name] { return std::make_shared<Input<QString>>(name); });
-}
 
 class GreetingState : public ScreenState {
     Q_OBJECT
@@ -103,7 +95,7 @@ private:
 };
 
 // States that still declare their own container, each with why it is not on the base.
-const QStringList kNotYetOnTheBase = {
+const QStringList kOffTheBase = {
     // A painted item: it is a QQuickItem, which a QObject base cannot be.
     QStringLiteral("src/features/attendance/supervision/attendance_photo_view.h"),
     QStringLiteral("src/features/internal/media/camera_capture.h"),
@@ -277,10 +269,10 @@ private slots:
         }
         QStringList unlisted;
         for (const QString &path : std::as_const(offenders))
-            if (!kNotYetOnTheBase.contains(path))
+            if (!kOffTheBase.contains(path))
                 unlisted << path;
         QStringList moved;
-        for (const QString &path : kNotYetOnTheBase)
+        for (const QString &path : kOffTheBase)
             if (!offenders.contains(path))
                 moved << path;
         for (const QString &path : std::as_const(unlisted))
