@@ -17,6 +17,7 @@
 #include "shared/widgets/voice_sheet_fixture.h"
 #include "ui/gallery.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
@@ -243,13 +244,23 @@ class ScreenGalleryTest : public QObject {
     {
         v().key(Qt::Key_1, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiRewardOpen")), 30000);
-        // The card sits below the management cards: scrolled into the window first.
-        QQuickItem *open = visible(QStringLiteral("kpiRewardOpen"));
-        QQuickItem *scroll = visible(QStringLiteral("dashboardScroll"));
-        const double at = open->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF()).y();
-        scroll->setProperty("contentY", std::clamp(at - scroll->height() / 2, 0.0,
-                                                   std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height())));
-        v().click(open);
+        // The card sits below the management cards, which may still be settling when it is first
+        // scrolled to: scrolled into the window and pressed again until the screen is pushed.
+        const int depth = navigator()->depth();
+        QDeadlineTimer deadline(30000);
+        while (navigator()->depth() == depth && !deadline.hasExpired()) {
+            QQuickItem *open = visible(QStringLiteral("kpiRewardOpen"));
+            QQuickItem *scroll = visible(QStringLiteral("dashboardScroll"));
+            if (open && scroll) {
+                const double at = open->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF()).y();
+                scroll->setProperty("contentY", std::clamp(at - scroll->height() / 2, 0.0,
+                                                           std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height())));
+                QCoreApplication::processEvents();
+                v().click(open);
+            }
+            if (QTest::qWaitFor([&] { return navigator()->depth() != depth; }, 3000))
+                break;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(kpiRewardScreen(), 30000);
     }
 
