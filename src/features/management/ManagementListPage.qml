@@ -295,15 +295,19 @@ Page {
                         }
                         contentItem: RowLayout {
                             spacing: 12
-                            CheckBox {
-                                objectName: "managementRecordCheck_" + rowItem.index
-                                visible: records.selecting
-                                checked: rowItem.selected
-                                enabled: rowItem.checkEnabled
-                                Accessible.name: "Chọn " + rowItem.title
-                                onClicked: {
-                                    checked = Qt.binding(() => rowItem.selected)
-                                    records.toggleRow(rowItem.index)
+                            // Made only while choosing: a check box in every row would double what a page costs.
+                            Loader {
+                                active: records.selecting
+                                visible: active
+                                sourceComponent: CheckBox {
+                                    objectName: "managementRecordCheck_" + rowItem.index
+                                    checked: rowItem.selected
+                                    enabled: rowItem.checkEnabled
+                                    Accessible.name: "Chọn " + rowItem.title
+                                    onClicked: {
+                                        checked = Qt.binding(() => rowItem.selected)
+                                        records.toggleRow(rowItem.index)
+                                    }
                                 }
                             }
                             RemoteAvatar {
