@@ -518,7 +518,15 @@ class ScreenGalleryTest : public QObject {
         v().click(visible(QStringLiteral("pageStaffButton")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffMember_0")), 30000);
         STEP(v().shoot(QStringLiteral("distribution-page-staff")));
+        // Closing the permissions reads the settings again.
+        const auto settingsReads = [this] {
+            return v().server->backend().requestsTo(demo::DemoServer::api(QStringLiteral("/settings/assignment")), "GET").size();
+        };
+        const qsizetype reads = settingsReads();
         navigator()->pop();
+        QTRY_VERIFY_WITH_TIMEOUT(settingsReads() > reads && !settings->property("loading").toBool()
+                                     && visible(QStringLiteral("historyHeading")),
+                                 30000);
         QTRY_VERIFY(visible(QStringLiteral("assignmentSettingsScreen")));
         QQuickItem *history = visible(QStringLiteral("historyHeading"));
         QVERIFY(history);
