@@ -1089,6 +1089,14 @@ Column {
         v().click(visibleNamed(QStringLiteral("conversationTile_")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchDetailTitle")), 30000);
         STEP(v().shoot(QStringLiteral("branch-crm-detail")));
+        // The branch composer's "+" menu: files and templates, no voice note or internal note.
+        if (QQuickItem *plus = visible(QStringLiteral("composerPlus"))) {
+            v().click(plus);
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("actionFile")), 30000);
+            STEP(v().shoot(QStringLiteral("branch-crm-composer-actions")));
+            v().key(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("actionFile")), 30000);
+        }
 
         QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
         v().click(visible(QStringLiteral("sectionLeads")));
