@@ -100,6 +100,13 @@ struct DetailView {
                                      {QStringLiteral("section"), section},
                                      {QStringLiteral("expectedLeadId"), expectedLeadId}});
     }
+    // The conversation without messages, answered with these rights in the meta.
+    void answerEmptyConversation(json::object rights)
+    {
+        rights["can_reply_messenger"] = true;
+        g.backend.on("GET", api(QStringLiteral("/conversations/501")),
+                     Response::json(branchAnswer(json::object{{"conversation", conversation()}, {"messages", json::array{}}}, rights)));
+    }
     QQuickItem *find(const QString &name) const { return h->find<QQuickItem>(name); }
     inbox::BranchCrmDetailState *state() const { return h->rootItem()->findChild<inbox::BranchCrmDetailState *>(); }
     bool ready() { return pumpUntil([&] { return state() && state()->status() == u"ready"; }); }
@@ -392,9 +399,7 @@ private slots:
     {
         QFETCH(bool, quickReplies);
         DetailView v;
-        v.g.backend.on("GET", api(QStringLiteral("/conversations/501")),
-                       Response::json(branchAnswer(json::object{{"conversation", conversation()}, {"messages", json::array{}}},
-                                                   {{"can_reply_messenger", true}, {"can_use_quick_replies", quickReplies}})));
+        v.answerEmptyConversation({{"can_use_quick_replies", quickReplies}});
         QStringList asked;
         QVERIFY2(v.load(QStringLiteral("inbox")), qPrintable(v.h->errors()));
         QVERIFY(v.ready());
@@ -429,10 +434,7 @@ private slots:
     {
         QFETCH(bool, manage);
         DetailView v;
-        v.g.backend.on("GET", api(QStringLiteral("/conversations/501")),
-                       Response::json(branchAnswer(json::object{{"conversation", conversation()}, {"messages", json::array{}}},
-                                                   {{"can_reply_messenger", true}, {"can_use_quick_replies", true},
-                                                    {"can_manage_quick_replies", manage}})));
+        v.answerEmptyConversation({{"can_use_quick_replies", true}, {"can_manage_quick_replies", manage}});
         int lists = 0;
         v.g.backend.on("GET", api(QStringLiteral("/quick-replies")), [&lists](const RecordedRequest &) {
             const json::array rows = lists++ == 0 ? json::array{json::object{{"id", "5"}, {"title", "Chào"}, {"body", "Chào {name}"},
