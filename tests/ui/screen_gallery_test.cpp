@@ -518,7 +518,15 @@ class ScreenGalleryTest : public QObject {
         v().click(visible(QStringLiteral("pageStaffButton")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffMember_0")), 30000);
         STEP(v().shoot(QStringLiteral("distribution-page-staff")));
+        // Closing the permissions reads the settings again.
+        const auto settingsReads = [this] {
+            return v().server->backend().requestsTo(demo::DemoServer::api(QStringLiteral("/settings/assignment")), "GET").size();
+        };
+        const qsizetype reads = settingsReads();
         navigator()->pop();
+        QTRY_VERIFY_WITH_TIMEOUT(settingsReads() > reads && !settings->property("loading").toBool()
+                                     && visible(QStringLiteral("historyHeading")),
+                                 30000);
         QTRY_VERIFY(visible(QStringLiteral("assignmentSettingsScreen")));
         QQuickItem *history = visible(QStringLiteral("historyHeading"));
         QVERIFY(history);
@@ -1081,6 +1089,14 @@ Column {
         v().click(visibleNamed(QStringLiteral("conversationTile_")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchDetailTitle")), 30000);
         STEP(v().shoot(QStringLiteral("branch-crm-detail")));
+        // The branch composer's "+" menu: files and templates, no voice note or internal note.
+        if (QQuickItem *plus = visible(QStringLiteral("composerPlus"))) {
+            v().click(plus);
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("actionFile")), 30000);
+            STEP(v().shoot(QStringLiteral("branch-crm-composer-actions")));
+            v().key(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("actionFile")), 30000);
+        }
 
         QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
         v().click(visible(QStringLiteral("sectionLeads")));

@@ -47,15 +47,6 @@ std::shared_ptr<const BranchCrmApi> scopedClient(const rt::Ref &ref, const Branc
     return ref.watch(branchCrmApiProvider);
 }
 
-// The live scope and its client, for the lists' first pages that follow the scope.
-std::pair<BranchCrmScope, std::shared_ptr<const BranchCrmApi>> liveScopedClient(const rt::Ref &ref)
-{
-    const std::optional<BranchCrmScope> scope = ref.watch(branchCrmScopeProvider);
-    if (!scope)
-        throw BranchCrmApi::scopeFailure();
-    return {*scope, ref.watch(branchCrmApiProvider)};
-}
-
 } // namespace
 
 std::optional<BranchCrmScope> build::branchStageScope(rt::Ref &ref)
@@ -88,24 +79,10 @@ QCoro::Task<ConversationPage> build::branchInboxPage(rt::Ref ref, BranchInboxPag
     co_return page;
 }
 
-QCoro::Task<ConversationPage> build::branchInboxFirstPage(rt::Ref ref, ConversationQuery query)
-{
-    const auto [scope, api] = liveScopedClient(ref);
-    ConversationPage page = co_await api->inboxPage(scope, std::move(query));
-    co_return page;
-}
-
 QCoro::Task<LeadPage> build::branchLeadPage(rt::Ref ref, BranchLeadPageKey key)
 {
     const std::shared_ptr<const BranchCrmApi> api = scopedClient(ref, key.scope);
     LeadPage page = co_await api->leadPage(key.scope, key.query);
-    co_return page;
-}
-
-QCoro::Task<LeadPage> build::branchLeadFirstPage(rt::Ref ref, LeadListQuery query)
-{
-    const auto [scope, api] = liveScopedClient(ref);
-    LeadPage page = co_await api->leadPage(scope, std::move(query));
     co_return page;
 }
 

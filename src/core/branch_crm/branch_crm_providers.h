@@ -81,9 +81,7 @@ inline size_t qHash(const BranchStaffAnalyticsKey &key, size_t seed = 0) noexcep
 
 namespace build {
 QCoro::Task<ConversationPage> branchInboxPage(rt::Ref ref, BranchInboxPageKey key);
-QCoro::Task<ConversationPage> branchInboxFirstPage(rt::Ref ref, ConversationQuery query);
 QCoro::Task<LeadPage> branchLeadPage(rt::Ref ref, BranchLeadPageKey key);
-QCoro::Task<LeadPage> branchLeadFirstPage(rt::Ref ref, LeadListQuery query);
 QCoro::Task<QByteArray> branchPhotoBytes(rt::Ref ref, BranchPhotoKey key);
 QCoro::Task<boost::json::object> branchLeadAnalytics(rt::Ref ref, BranchCrmDashboardKey key);
 QCoro::Task<boost::json::object> branchStaffAnalytics(rt::Ref ref, BranchStaffAnalyticsKey key);
@@ -93,16 +91,8 @@ QCoro::Task<boost::json::object> branchStaffAnalytics(rt::Ref ref, BranchStaffAn
 // with a scope that is no longer the live one fails with the scope failure before any request.
 inline const auto branchInboxPageProvider =
     rt::FutureProvider<ConversationPage>::family<BranchInboxPageKey>(build::branchInboxPage).autoDispose();
-// The same first page in the live scope, for the inbox screen's first-page hook, which keys its
-// entries by the query alone: rebuilt whenever the scope changes (when the hosting branch screen
-// closes its list), the scope failure while there is none.
-inline const auto branchInboxFirstPageProvider =
-    rt::FutureProvider<ConversationPage>::family<ConversationQuery>(build::branchInboxFirstPage).autoDispose();
 inline const auto branchLeadPageProvider =
     rt::FutureProvider<LeadPage>::family<BranchLeadPageKey>(build::branchLeadPage).autoDispose();
-// The leads screen's own family shape, keyed by the query alone and following the live scope.
-inline const auto branchLeadFirstPageProvider =
-    rt::FutureProvider<LeadPage>::family<LeadListQuery>(build::branchLeadFirstPage).autoDispose();
 inline const auto branchPhotoBytesProvider =
     rt::FutureProvider<QByteArray>::family<BranchPhotoKey>(build::branchPhotoBytes).autoDispose();
 inline const auto branchLeadAnalyticsProvider =

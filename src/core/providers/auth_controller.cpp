@@ -217,10 +217,10 @@ QCoro::Task<> AuthController::logoutNow(std::shared_ptr<AuthController> self)
         } catch (...) {
         }
     }
-    // The server is told, but the local clean-up never waits on its verdict.
+    // The server is told, for one step's time at most; the local clean-up never waits on its verdict.
     std::exception_ptr failure;
     try {
-        co_await repository.logout();
+        co_await repository.logout(limits.step);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,11 +1,13 @@
 #include "core/repositories/auth_repository.h"
 
 #include "core/models/json_readers.h"
+#include "runtime/cancel_token.h"
 #include "runtime/timeout.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <chrono>
 #include <optional>
@@ -127,9 +129,9 @@ QCoro::Task<AuthSessionPtr> AuthRepository::restore() const
     return m_store.readSession();
 }
 
-QCoro::Task<> AuthRepository::logout() const
+QCoro::Task<> AuthRepository::logout(std::chrono::milliseconds serverLimit) const
 {
-    return logoutNow(m_client, m_store);
+    return logoutNow(m_client, m_store, serverLimit);
 }
 
 QCoro::Task<std::vector<json::object>> AuthRepository::sessions() const
@@ -247,7 +249,8 @@ QCoro::Task<AuthSessionPtr> AuthRepository::completeNow(std::shared_ptr<ApiClien
     co_return session;
 }
 
-QCoro::Task<> AuthRepository::logoutNow(std::shared_ptr<ApiClient> client, SecureTokenStore store)
+QCoro::Task<> AuthRepository::logoutNow(std::shared_ptr<ApiClient> client, SecureTokenStore store,
+                                        std::chrono::milliseconds serverLimit)
 {
     const AuthSessionPtr before = co_await rt::withTimeout(store.readSession(), kStorageLimit);
 
@@ -261,6 +264,13 @@ QCoro::Task<> AuthRepository::logoutNow(std::shared_ptr<ApiClient> client, Secur
             options.headers = deviceHeader(before->deviceId());
             options.expectedPrincipal = before->principalNamespace();
         }
+        // A server that takes the request and never answers must not hold the sign-out up.
+        const rt::CancelToken cancel;
+        options.cancel = cancel;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [cancel] { cancel.cancel(); });
+        limit.start(serverLimit);
         co_await client->post(QStringLiteral("/auth/logout"), json::value(std::move(body)), std::move(options));
     } catch (...) {
     }

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <boost/json/object.hpp>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -47,9 +48,10 @@ public:
 
     // The stored session, or null; the caller bounds the wait.
     QCoro::Task<AuthSessionPtr> restore() const;
-    // Tells the server, ignoring any failure of that, then removes the stored session unless
-    // another sign-in replaced it meanwhile. Fails only when secure storage fails.
-    QCoro::Task<> logout() const;
+    // Tells the server, ignoring any failure of that and waiting for it at most `serverLimit`,
+    // then removes the stored session unless another sign-in replaced it meanwhile. Fails only
+    // when secure storage fails.
+    QCoro::Task<> logout(std::chrono::milliseconds serverLimit = std::chrono::seconds(6)) const;
 
     // The user's signed-in sessions, as the server describes them.
     QCoro::Task<std::vector<boost::json::object>> sessions() const;
@@ -61,7 +63,8 @@ private:
     static QCoro::Task<QUrl> beginNow(std::shared_ptr<ApiClient> client, SecureTokenStore store);
     static QCoro::Task<AuthSessionPtr> completeNow(std::shared_ptr<ApiClient> client, SecureTokenStore store,
                                                    QUrl callback);
-    static QCoro::Task<> logoutNow(std::shared_ptr<ApiClient> client, SecureTokenStore store);
+    static QCoro::Task<> logoutNow(std::shared_ptr<ApiClient> client, SecureTokenStore store,
+                                   std::chrono::milliseconds serverLimit);
     static QCoro::Task<std::vector<boost::json::object>> sessionsNow(std::shared_ptr<ApiClient> client);
     static QCoro::Task<> revokeNow(std::shared_ptr<ApiClient> client, QString sessionId);
 

@@ -259,10 +259,11 @@ QCoro::Task<Lead> LeadRepository::detailNow(std::shared_ptr<Core> core, QString 
     const QueryItems query{{QString::fromLatin1("scope"), readScope}};
     const ApiResponse response = co_await core->client->get(path, query);
     const Lead lead = parseLead(ApiClient::unwrap(response.data));
-    // Another lead, or something that only parses as one, is neither shown nor stored.
-    if (lead->id.isEmpty() || lead->id != leadId)
+    // Something that only parses as a lead is refused. Another lead is not stored, and is handed
+    // back for the caller to refuse with its own words.
+    if (lead->id.isEmpty())
         throw ApiFailure::invalidResponse();
-    if (session && core->database) {
+    if (lead->id == leadId && session && core->database) {
         const QList<Lead> written{lead};
         co_await core->database->upsertVudar(session->user().workspaceId, written);
     }

@@ -51,6 +51,8 @@ public:
 
     QCoro::Task<LeadPage> listPage(bool createdToday, LeadPhoneFilter phoneFilter, QString readScope, QString search,
                                    std::optional<QString> cursor = std::nullopt) const;
+    // The lead as the server answers; an answer for another lead is returned but not stored, and
+    // each caller refuses it in its own words.
     QCoro::Task<Lead> detail(QString leadId, QString readScope) const;
     QCoro::Task<Lead> updateStage(Lead lead, LeadStage stage) const;
 

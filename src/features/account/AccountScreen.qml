@@ -186,8 +186,19 @@ Page {
                         iconName: "logout"
                         iconColor: AppTheme.error
                         title: "Đăng xuất thiết bị này"
-                        tappable: true
+                        tappable: !account.signingOut
+                        enabled: !account.signingOut
+                        trailing: account.signingOut ? signingOutMark : null
                         onClicked: account.signOut()
+                        Component {
+                            id: signingOutMark
+                            BusyIndicator {
+                                objectName: "signingOut"
+                                implicitWidth: 24
+                                implicitHeight: 24
+                                running: true
+                            }
+                        }
                     }
                 }
 

@@ -31,6 +31,7 @@ Page {
         ToolButton {
             objectName: "pageStaffButton"
             visible: page.showSettings && settings.pageStaffShown
+            enabled: settings.pageStaffEnabled
             text: "Quyền Fanpage"
             icon.source: AppIcons.source("admin")
             display: AbstractButton.TextBesideIcon

@@ -422,7 +422,7 @@ QCoro::Task<> AccountScreenState::revokeNow(QPointer<AccountScreenState> self, Q
 
 void AccountScreenState::signOut()
 {
-    if (!providers())
+    if (!providers() || m_signingOut)
         return;
     signOutNow(this);
 }
@@ -431,10 +431,16 @@ QCoro::Task<> AccountScreenState::signOutNow(QPointer<AccountScreenState> self)
 {
     // The controller's one sign-out: it clears the local session even when the server fails.
     const std::shared_ptr<AuthController> auth = self->providers()->read(authControllerProvider.notifier());
+    self->m_signingOut = true;
+    emit self->changed();
     try {
         co_await auth->logout();
     } catch (...) {
         // A failure of secure storage; the controller has cleaned up what it could.
+    }
+    if (self) {
+        self->m_signingOut = false;
+        emit self->changed();
     }
 }
 

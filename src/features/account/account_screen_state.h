@@ -80,6 +80,8 @@ class AccountScreenState : public ScreenState {
     Q_PROPERTY(bool revoking READ revoking NOTIFY changed)
     Q_PROPERTY(bool revokingOthers READ revokingOthers NOTIFY changed)
     Q_PROPERTY(bool canRevokeOthers READ canRevokeOthers NOTIFY changed)
+    // This device is being signed out: the row shows it and takes no second tap.
+    Q_PROPERTY(bool signingOut READ signingOut NOTIFY changed)
     Q_PROPERTY(vudar::SessionListModel *sessions READ sessions CONSTANT)
 
     Q_PROPERTY(bool accountDeletionVisible READ accountDeletionVisible NOTIFY changed)
@@ -129,6 +131,7 @@ public:
     bool revoking() const { return m_revokingOthers || !m_revokingId.isEmpty(); }
     bool revokingOthers() const { return m_revokingOthers; }
     bool canRevokeOthers() const { return hasCurrentDevice() && !m_sessions.otherIds().isEmpty(); }
+    bool signingOut() const { return m_signingOut; }
     SessionListModel *sessions() { return &m_sessions; }
 
     bool accountDeletionVisible() const;
@@ -198,6 +201,7 @@ private:
     int m_sessionCount = 0;
     SessionListModel m_sessions;
     bool m_revokingOthers = false;
+    bool m_signingOut = false;
     QString m_revokingId;
     bool m_devicesOpen = false;
 };

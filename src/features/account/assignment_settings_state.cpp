@@ -383,7 +383,7 @@ void AssignmentSettingsState::followAuthority()
 
 void AssignmentSettingsState::openPageStaff()
 {
-    if (!pageStaffShown() || !container())
+    if (!pageStaffEnabled() || !container())
         return;
     const json::object *page = m_pages.find(*m_selectedPage);
     const std::optional<qint64> id = page ? integerOf(page->if_contains("id")) : std::nullopt;
@@ -393,8 +393,18 @@ void AssignmentSettingsState::openPageStaff()
         container()->container().read(erpPageStaffAuthorityProvider(*m_authorityBranch));
     if (!id || !name || !name->is_string() || !authority || authority != m_authority)
         return;
-    if (rt::Navigator *navigator = rt::Navigator::of(this))
-        navigator->push(erpPageStaffScreen(container(), *id, jsonText(name), *authority));
+    pageStaffNow(this, erpPageStaffScreen(container(), *id, jsonText(name), *authority));
+}
+
+QCoro::Task<> AssignmentSettingsState::pageStaffNow(QPointer<AssignmentSettingsState> self, rt::Route route)
+{
+    QPointer<rt::Navigator> navigator = rt::Navigator::of(self.data());
+    if (!navigator)
+        co_return;
+    const std::optional<QString> page = self->m_selectedPage;
+    co_await navigator->push(std::move(route));
+    if (self && self->container() && !self->m_dirty && !self->m_saving && self->m_selectedPage == page)
+        self->load(false);
 }
 
 void AssignmentSettingsState::setActive(bool active)

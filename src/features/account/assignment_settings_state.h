@@ -22,6 +22,7 @@
 namespace vudar::rt {
 class ProviderWatcher;
 class ProviderContainer;
+struct Route;
 } // namespace vudar::rt
 
 namespace vudar {
@@ -60,6 +61,9 @@ class AssignmentSettingsState : public ScreenState {
     Q_PROPERTY(vudar::PageListModel *pages READ pages CONSTANT)
     // The chosen page's reply permissions may be opened: its branch grants a page-staff authority.
     Q_PROPERTY(bool pageStaffShown READ pageStaffShown NOTIFY changed)
+    // Not while a save runs or edits are unsaved: the permissions screen is opened over settings
+    // that match the server's.
+    Q_PROPERTY(bool pageStaffEnabled READ pageStaffEnabled NOTIFY changed)
 
 public:
     static const QStringList modes;
@@ -105,6 +109,7 @@ public:
     Q_INVOKABLE void save();
     Q_INVOKABLE void openPageStaff();
     bool pageStaffShown() const { return m_selectedPage && m_authority && m_authority->branchId == m_authorityBranch; }
+    bool pageStaffEnabled() const { return pageStaffShown() && !m_saving && !m_dirty; }
 
 signals:
     void changed();
@@ -132,6 +137,9 @@ private:
 
     static QCoro::Task<> loadNow(QPointer<AssignmentSettingsState> self, bool quiet);
     static QCoro::Task<> saveNow(QPointer<AssignmentSettingsState> self);
+    // The permissions screen of the chosen page; once it closes the settings are read again, unless
+    // they were edited meanwhile or another page was chosen.
+    static QCoro::Task<> pageStaffNow(QPointer<AssignmentSettingsState> self, rt::Route route);
 
     AuthSessionPtr m_captured;
     QString m_capturedRoleCode;

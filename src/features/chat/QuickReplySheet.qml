@@ -84,7 +84,7 @@ Item {
                 objectName: "quickReplyEmpty"
                 anchors.fill: parent
                 visible: !root.sheet.loading && (root.sheet.error === undefined || root.sheet.error === null) && list.count === 0
-                icon: "flag"
+                icon: "bolt"
                 message: "Chưa có mẫu trả lời phù hợp."
             }
             ListView {

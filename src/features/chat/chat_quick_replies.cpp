@@ -12,7 +12,8 @@ namespace vudar::chat {
 
 std::optional<ChatScreenState::QuickReplyCommand> ChatScreenState::quickReplyCommand(const QString &text)
 {
-    static const QRegularExpression command(QStringLiteral("(^|\\s)(/[a-zA-Z0-9_-]*)$"));
+    // At the very end of the text: "$" would also match before a final line break.
+    static const QRegularExpression command(QStringLiteral("(^|\\s)(/[a-zA-Z0-9_-]*)\\z"));
     const QRegularExpressionMatch match = command.match(text);
     if (!match.hasMatch())
         return std::nullopt;

@@ -504,7 +504,8 @@ QCoro::Task<> QuickReplyEditorState::saveNow()
     const QString shortcut = !typed.isEmpty() ? typed : m_reply ? m_reply->shortcut : QString();
     try {
         if (m_sheet->scoped()) {
-            QuickReplyDraft draft{body, group, m_reply, m_visibility, shortcut, title};
+            QuickReplyDraft draft{body, group.isEmpty() ? std::nullopt : std::optional<QString>(group), m_reply,
+                                  m_visibility, shortcut, title};
             co_await m_sheet->scope()->save(std::move(draft));
         } else {
             std::optional<QString> channel = (*m_sheet->conversation())->channelId;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/branch_crm/branch_crm_records.h"
 #include "core/models/auth_session.h"
 #include "core/models/conversation.h"
 #include "core/models/mobile_capabilities.h"
@@ -24,14 +25,7 @@
 namespace vudar::chat {
 
 // What the editor hands to a scope's save.
-struct QuickReplyDraft {
-    QString body;
-    QString groupName;
-    std::optional<QuickReply> reply;
-    QString scope;
-    QString shortcut;
-    QString title;
-};
+using QuickReplyDraft = vudar::QuickReplyDraft;
 
 // The operations through which the sheet works for another host (a branch's conversation); each
 // is bound by the opener to its own scope. `remove` and `save` may be left empty.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/branch_crm/branch_crm_providers.h"
 #include "core/branch_crm/branch_crm_scope.h"
 #include "core/providers/feed_providers.h"
 
@@ -8,17 +9,22 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <utility>
+#include <variant>
 
 namespace vudar::leads {
 
-using LeadsFamily = std::remove_cvref_t<decltype(vudarProvider)>;
+// A branch's first page of leads, keyed by the query and the branch scope.
+using BranchLeadsPage = decltype(branchLeadPageProvider(std::declval<BranchLeadPageKey>()));
+// The first page the leads screen watches: the workspace's for its query, or a branch's.
+using LeadFirstPage = std::variant<decltype(vudarProvider(std::declval<LeadListQuery>())), BranchLeadsPage>;
 
 // Another source for the leads screen (one branch's leads, from the branch CRM): it replaces the
 // workspace's reads, the detail sheet and the contact's fresh read. Every operation is checked by
 // `allowed` first.
 struct LeadBranchSource {
     std::function<bool()> allowed;
-    std::function<const LeadsFamily *(const LeadListQuery &)> firstPage;
+    std::function<BranchLeadsPage(const LeadListQuery &)> firstPage;
     std::function<QCoro::Task<LeadPage>(LeadListQuery query, QString cursor)> nextPage;
     // Shows the branch's own detail; `onChanged` reloads the list.
     std::function<QCoro::Task<>(QObject *context, Lead lead, std::function<void()> onChanged)> open;

@@ -165,8 +165,8 @@ void VudarScreenState::rebuild(rt::ProviderWatcher &w)
 
     const LeadListQuery q = query();
     const LeadBranchSource *s = source();
-    const LeadsFamily *family = s && s->firstPage ? s->firstPage(q) : nullptr;
-    const rt::AsyncValue<LeadPage> state = w.watch((family ? *family : vudarProvider)(q));
+    const rt::AsyncValue<LeadPage> state =
+        std::visit([&w](const auto &member) { return w.watch(member); }, firstPageOf(q));
 
     if (!s) {
         w.listen(leadNavigationProvider, [this](const std::optional<QString> &id) { queueDeepLink(id); });
@@ -331,14 +331,21 @@ void VudarScreenState::reload()
     refreshFirstPage(query());
 }
 
-QCoro::Task<> VudarScreenState::refreshFirstPage(LeadListQuery q)
+LeadFirstPage VudarScreenState::firstPageOf(const LeadListQuery &q) const
 {
     const LeadBranchSource *s = source();
-    const LeadsFamily *family = s && s->firstPage ? s->firstPage(q) : nullptr;
+    if (s && s->firstPage)
+        return s->firstPage(q);
+    return vudarProvider(q);
+}
+
+QCoro::Task<> VudarScreenState::refreshFirstPage(LeadListQuery q)
+{
     rt::ProviderContainer &c = container()->container();
-    const LeadsFamily &chosen = family ? *family : vudarProvider;
+    const LeadFirstPage member = firstPageOf(q);
     try {
-        co_await c.refresh(chosen(q));
+        QCoro::Task<LeadPage> refreshed = std::visit([&c](const auto &m) { return c.refresh(m); }, member);
+        co_await std::move(refreshed);
     } catch (...) {
         // The content area shows the provider's failure.
     }

@@ -111,6 +111,7 @@ signals:
 
 private:
     const LeadBranchSource *source() const { return m_sourceHandle ? &m_sourceHandle->source() : nullptr; }
+    LeadFirstPage firstPageOf(const LeadListQuery &query) const;
     bool sourceAllowed() const;
     void starting(rt::ProviderContainer &c) override;
     void rebuild(rt::ProviderWatcher &w) override;

@@ -40,7 +40,9 @@ inline boost::json::object branchAnswer(boost::json::value data, boost::json::ob
 }
 
 struct BranchDirectorGraph : GraphFixture {
-    explicit BranchDirectorGraph(boost::json::object capabilities = branchDirectorCapabilities())
+    explicit BranchDirectorGraph(boost::json::object capabilities = branchDirectorCapabilities(),
+                                 std::vector<rt::ProviderOverride> extra = {})
+        : GraphFixture(std::move(extra))
     {
         answerCapabilities(capabilities);
         keep.push_back(container->listen(branchCrmScopeProvider, [](const auto &) {}));

@@ -242,6 +242,20 @@ private slots:
         QVERIFY(!waitForTask(g.store.readSession()));
     }
 
+    // A server that takes the sign-out and never answers holds it up for one step's time, not
+    // for the whole receive limit: the session goes all the same.
+    void signOutWhenTheServerNeverAnswers()
+    {
+        GraphFixture g;
+        g.signIn({.id = QStringLiteral("7")});
+        auto held = g.backend.hold("POST", api(QStringLiteral("/auth/logout")));
+        auto signingOut = g.auth()->logout();
+        QVERIFY(held->waitForRequest());
+        waitForTask(std::move(signingOut), std::chrono::seconds(10));
+        QVERIFY(!sessionOf(g.container->read(authControllerProvider)));
+        QVERIFY(!waitForTask(g.store.readSession()));
+    }
+
     void expirySignalWhileASessionIsStoredChangesNothing()
     {
         GraphFixture g;

@@ -265,11 +265,21 @@ private slots:
         QCOMPARE(storedLeads(s), QStringList{QStringLiteral("1:15")});
     }
 
-    // Another lead, or an answer that is not one lead at all, is refused and not stored.
+    // Another lead is handed back for the caller to refuse, and not stored.
+    void anotherLeadIsNotStored()
+    {
+        SignedInClient s;
+        s.backend.on("GET", SignedInClient::api(QStringLiteral("/vudar/15")),
+                     Response::json(json::object{{"ok", true}, {"data", leadJson("16")}}));
+        const Lead lead = waitForTask(repositoryOf(s).detail(QStringLiteral("15"), QStringLiteral("assigned")));
+        QCOMPARE(lead->id, QStringLiteral("16"));
+        QCOMPARE(storedLeads(s), QStringList());
+    }
+
+    // An answer that is not one lead at all is refused and not stored.
     void oneLeadMustBeTheOneAsked_data()
     {
         QTest::addColumn<json::value>("answer");
-        QTest::newRow("another lead") << json::value(json::object{{"ok", true}, {"data", leadJson("16")}});
         QTest::newRow("a list") << json::value(listAnswer());
         QTest::newRow("no id") << json::value(json::object{{"ok", true}, {"data", json::object{{"display_name", "Lan"}}}});
     }

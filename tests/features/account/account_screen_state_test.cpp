@@ -246,12 +246,18 @@ void AccountScreenStateTest::aChangeOfAccountClearsTheDevices()
 void AccountScreenStateTest::signOutEndsTheSessionEvenWhenTheServerFails()
 {
     AccountPage p;
-    p.backend.on("POST", api(QStringLiteral("/auth/logout")), Response::json(json::object{{"message", "lỗi"}}, 500));
     p.open();
     QVERIFY(p.settled());
+    auto held = p.backend.hold("POST", api(QStringLiteral("/auth/logout")));
     p.state->signOut();
+    QVERIFY(held->waitForRequest());
+    // Under way, shown, and not started twice.
+    QVERIFY(p.state->signingOut());
+    p.state->signOut();
+    held->respond(Response::json(json::object{{"message", "lỗi"}}, 500));
     QVERIFY(pumpUntil([&] { return !sessionOf(p.container->read(authControllerProvider)); }));
     QCOMPARE(p.backend.requestsTo(api(QStringLiteral("/auth/logout")), "POST").size(), qsizetype(1));
+    QVERIFY(pumpUntil([&] { return !p.state->signingOut(); }));
     QVERIFY(!waitForTask(p.store.readSession()));
     // The page hears of it when its watched providers rebuild, a turn or more later on a busy machine.
     QVERIFY(pumpUntil([&] { return !p.state->signedIn(); }));

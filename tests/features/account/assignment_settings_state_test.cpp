@@ -164,6 +164,7 @@ private slots:
     void closingTheScreenEndsTheChannel();
     void fanpagePermissionsOfTheChosenPage_data();
     void fanpagePermissionsOfTheChosenPage();
+    void fanpagePermissionsOverSavedSettings();
 };
 
 void AssignmentSettingsStateTest::loadsThePageAndItsPolicy()
@@ -460,6 +461,42 @@ void AssignmentSettingsStateTest::fanpagePermissionsOfTheChosenPage()
         return;
     QCOMPARE(route.value(QStringLiteral("initialPageId")).toLongLong(), page.toLongLong());
     QCOMPARE(route.value(QStringLiteral("scope")).toMap().value(QStringLiteral("branchId")).toLongLong(), branch);
+}
+
+// The permissions open only over settings that match the server's, and the settings are read
+// again when that screen closes, unless they were edited meanwhile.
+void AssignmentSettingsStateTest::fanpagePermissionsOverSavedSettings()
+{
+    Settings s(true, true);
+    s.open();
+    QVERIFY(s.settled());
+    s.state->choosePage(QStringLiteral("101"));
+    QVERIFY(s.settled());
+    QVERIFY(s.state->pageStaffEnabled());
+    s.state->setActive(false);
+    QVERIFY(s.state->pageStaffShown());
+    QVERIFY(!s.state->pageStaffEnabled());
+    s.state->openPageStaff();
+    pumpEvents();
+    QVERIFY(s.routeProperties(QStringLiteral("branch-crm/page-staff")).isEmpty());
+
+    s.state->reload();
+    QVERIFY(s.settled());
+    QVERIFY(s.state->pageStaffEnabled());
+    qsizetype reads = s.reads();
+    s.state->openPageStaff();
+    QVERIFY(s.answer(QStringLiteral("branch-crm/page-staff"), QVariant()));
+    QVERIFY(s.settled());
+    QCOMPARE(s.reads(), reads + 1);
+
+    reads = s.reads();
+    s.state->openPageStaff();
+    QVERIFY(pumpUntil([&] { return !s.routeProperties(QStringLiteral("branch-crm/page-staff")).isEmpty(); }));
+    s.state->setActive(false);
+    QVERIFY(s.answer(QStringLiteral("branch-crm/page-staff"), QVariant()));
+    pumpEvents(5);
+    QCOMPARE(s.reads(), reads);
+    QVERIFY(s.state->dirty());
 }
 
 QTEST_MAIN(AssignmentSettingsStateTest)

@@ -87,6 +87,8 @@ private slots:
         QTest::newRow("inside a word") << "a/b" << -1;
         QTest::newRow("not last") << "/gia nhé" << -1;
         QTest::newRow("other character") << "/giá" << -1;
+        QTest::newRow("line break after the word") << "Dạ anh /gia\n" << -1;
+        QTest::newRow("line break after the slash") << "/\n" << -1;
     }
     void command()
     {

@@ -5,14 +5,19 @@
 #include "core/branch_crm/branch_crm_fixture.h"
 #include "core/branch_crm/branch_crm_variant.h"
 #include "core/management/management_branch_selection.h"
+#include "core/platform/attachment_opener.h"
+#include "core/platform/external_browser.h"
+#include "features/chat/quick_reply_sheet.h"
 #include "features/inbox/crm/branch_assignment_dialog_state.h"
 #include "features/inbox/crm/branch_crm_detail_state.h"
+#include "runtime/method_channel.h"
 #include "support/qml_harness.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vudar;
@@ -64,7 +69,14 @@ json::object leadMeta()
 }
 
 struct DetailView {
-    BranchDirectorGraph g;
+    // The links handed to the desktop, and whether it takes them.
+    QStringList opened;
+    bool opens = true;
+    BranchDirectorGraph g{branchDirectorCapabilities(),
+                          {rt::overrideWithValue(externalUrlOpenerProvider, ExternalUrlOpener([this](const QUrl &url) {
+                              opened << url.toString();
+                              return opens;
+                          }))}};
     std::unique_ptr<rt::ContainerHandle> handle;
     std::unique_ptr<QmlHarness> h;
 
@@ -88,6 +100,13 @@ struct DetailView {
                                      {QStringLiteral("section"), section},
                                      {QStringLiteral("expectedLeadId"), expectedLeadId}});
     }
+    // The conversation without messages, answered with these rights in the meta.
+    void answerEmptyConversation(json::object rights)
+    {
+        rights["can_reply_messenger"] = true;
+        g.backend.on("GET", api(QStringLiteral("/conversations/501")),
+                     Response::json(branchAnswer(json::object{{"conversation", conversation()}, {"messages", json::array{}}}, rights)));
+    }
     QQuickItem *find(const QString &name) const { return h->find<QQuickItem>(name); }
     inbox::BranchCrmDetailState *state() const { return h->rootItem()->findChild<inbox::BranchCrmDetailState *>(); }
     bool ready() { return pumpUntil([&] { return state() && state()->status() == u"ready"; }); }
@@ -103,13 +122,54 @@ struct DetailView {
     }
 };
 
+QList<QVariantMap> g_launched;
+
+QCoro::Task<QVariant> recordLaunch(QString method, QVariant arguments)
+{
+    if (method != u"openFile")
+        throw rt::MissingPluginException();
+    g_launched.append(arguments.toMap());
+    co_return QVariant(true);
+}
+
 } // namespace
 
 class BranchCrmDetailViewTest : public QObject {
     Q_OBJECT
 
+    // The attachment cache lives under the temporary directory: this test's own.
+    QTemporaryDir m_temp;
+
 private slots:
-    void cleanup() { rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed); }
+    void initTestCase() { qputenv("TMPDIR", m_temp.path().toLocal8Bit()); }
+    void cleanup()
+    {
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+        rt::ChannelRegistry::instance().removeHandler(AttachmentOpener::channelName);
+    }
+
+    // A file opened a second time is asked for again, not launched from the cached copy: a right
+    // withdrawn meanwhile is seen and nothing is opened.
+    void aReopenedFileIsReadAgain()
+    {
+        DetailView v;
+        g_launched.clear();
+        rt::ChannelRegistry::instance().setHandler(AttachmentOpener::channelName, recordLaunch);
+        const QString path = QStringLiteral("/attachments/70");
+        v.g.backend.on("GET", api(path),
+                       Response::bytes("%PDF-1.4 cv", "application/pdf").withHeader("X-VUR-Branch-Crm-Scope", "12"));
+        QVERIFY2(v.load(QStringLiteral("inbox")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        v.state()->openAttachment(path, QStringLiteral("application/pdf"), QStringLiteral("cv.pdf"));
+        QVERIFY(pumpUntil([&] { return g_launched.size() == 1 && !v.state()->downloading(); }));
+
+        v.g.backend.on("GET", api(path), Response::json(json::object{{"message", "Không có quyền xem tệp."}}, 403));
+        v.state()->openAttachment(path, QStringLiteral("application/pdf"), QStringLiteral("cv.pdf"));
+        QVERIFY(pumpUntil([&] { return !v.state()->downloading(); }));
+        QCOMPARE(v.g.backend.requestsTo(api(path)).size(), 2);
+        QTRY_VERIFY(v.snack().startsWith(QStringLiteral("Không thể mở tệp: ")));
+        QCOMPARE(g_launched.size(), 1);
+    }
 
     // A director switching branch while the detail is open: the body becomes the closed panel,
     // the composer and its draft go, and switching back does not reopen it.
@@ -134,6 +194,34 @@ private slots:
         QCOMPARE(v.g.container->read(branchCrmScopeProvider)->branchId, 12);
         QCOMPARE(v.state()->status(), QStringLiteral("closed"));
         QVERIFY(v.find(QStringLiteral("branchCrmClosed"))->isVisible());
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    // "Xem tin nhắn cũ hơn", an outlined button, puts the older page first; a page that gives back
+    // the cursor it was asked with ends the paging and the button goes.
+    void olderMessages()
+    {
+        DetailView v;
+        const auto message = [](const char *id, const char *at) {
+            return json::object{{"id", id}, {"body", id}, {"sent_at", at}};
+        };
+        v.g.backend.on("GET", api(QStringLiteral("/conversations/501")),
+                       Response::json(branchAnswer(json::object{{"conversation", conversation()},
+                                                                {"messages", json::array{message("2", "2026-01-01T08:05:00Z")}},
+                                                                {"next_message_cursor", "c1"}})));
+        v.g.backend.on("GET", api(QStringLiteral("/conversations/501/messages")),
+                       Response::json(branchAnswer(json::array{message("1", "2026-01-01T08:00:00Z")}, {{"next_cursor", "c1"}})));
+        QVERIFY2(v.load(QStringLiteral("inbox")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        QTRY_VERIFY(v.find(QStringLiteral("branchDetailOlder")) && v.find(QStringLiteral("branchDetailOlder"))->isVisible());
+        QQuickItem *older = v.find(QStringLiteral("branchDetailOlder"));
+        QVERIFY(QString::fromLatin1(older->metaObject()->className()).startsWith(u"OutlinedButton"));
+        v.click(older);
+        QTRY_COMPARE(v.state()->messages()->rowCount(), 2);
+        QCOMPARE(v.g.backend.requestsTo(api(QStringLiteral("/conversations/501/messages"))).first().queryValue(QStringLiteral("message_cursor")),
+                 QStringLiteral("c1"));
+        QCOMPARE(v.state()->messages()->index(0).data(inbox::BranchCrmMessagesModel::MessageIdRole).toString(), QStringLiteral("1"));
+        QTRY_VERIFY(!older->isVisible());
         QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
     }
 
@@ -299,27 +387,165 @@ private slots:
         QCOMPARE(v.state()->replyError(), QStringLiteral("Bản nháp cùng mẫu trả lời vượt quá 4.000 ký tự."));
     }
 
-    // A template chosen in the dialog comes filled for this conversation.
-    void templateFromTheDialog()
+    // The composer's "+" menu has no voice or internal-note row, and its quick-reply row only
+    // where templates may be used; a file is picked among the chosen kind's extensions.
+    void composerActions_data()
     {
+        QTest::addColumn<bool>("quickReplies");
+        QTest::newRow("with quick replies") << true;
+        QTest::newRow("without") << false;
+    }
+    void composerActions()
+    {
+        QFETCH(bool, quickReplies);
         DetailView v;
-        v.g.backend.on("GET", api(QStringLiteral("/conversations/501")),
-                       Response::json(branchAnswer(json::object{{"conversation", conversation()}, {"messages", json::array{}}},
-                                                   {{"can_reply_messenger", true}, {"can_use_quick_replies", true}})));
-        v.g.backend.on("GET", api(QStringLiteral("/quick-replies")),
-                       Response::json(branchAnswer(json::object{{"quick_replies", json::array{json::object{{"id", "5"}, {"title", "Chào"}, {"body", "Chào {name}"}}}}},
-                                                   {{"conversation_id", 501}})));
-        v.g.backend.on("POST", api(QStringLiteral("/quick-replies/5/use")),
-                       Response::json(branchAnswer(json::object{{"id", 5}, {"body", "Chào anh Tâm"}}, {{"conversation_id", 501}})));
+        v.answerEmptyConversation({{"can_use_quick_replies", quickReplies}});
+        QStringList asked;
         QVERIFY2(v.load(QStringLiteral("inbox")), qPrintable(v.h->errors()));
         QVERIFY(v.ready());
-        QTRY_VERIFY(v.find(QStringLiteral("branchNoMessages")) || v.find(QStringLiteral("branchDetailNoMessages")));
-        v.state()->openTemplates();
-        QTRY_VERIFY(v.find(QStringLiteral("branchTemplate_0")));
-        v.click(v.find(QStringLiteral("branchTemplate_0")));
-        QTRY_COMPARE(v.state()->draft(), QStringLiteral("Chào anh Tâm"));
-        QTRY_VERIFY(!v.find(QStringLiteral("branchTemplateDialog")));
+        v.state()->setFilePicker([&asked](QObject *, QStringList extensions) -> QCoro::Task<QStringList> {
+            asked = extensions;
+            co_return QStringList();
+        });
+        QTRY_VERIFY(v.find(QStringLiteral("composerPlus")));
+        v.click(v.find(QStringLiteral("composerPlus")));
+        QTRY_VERIFY(v.find(QStringLiteral("actionVideo")) && v.find(QStringLiteral("actionVideo"))->isVisible());
+        QVERIFY(!v.find(QStringLiteral("actionVoice"))->isVisible());
+        QVERIFY(!v.find(QStringLiteral("actionInternalNote"))->isVisible());
+        QCOMPARE(v.find(QStringLiteral("actionQuickReply"))->isVisible(), quickReplies);
+        v.click(v.find(QStringLiteral("actionVideo")));
+        QTRY_COMPARE(asked, (QStringList{QStringLiteral("mp4"), QStringLiteral("mov")}));
+        QTRY_VERIFY(!v.state()->picking());
+        v.state()->runComposerAction(QStringLiteral("image"));
+        QTRY_COMPARE(asked.first(), QStringLiteral("jpg"));
         QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    // A template comes through the quick-reply sheet scoped to this conversation, filled by the
+    // server for it. Without the right to manage templates the sheet offers no editing; with it,
+    // a template is deleted in the branch scope and the list read again.
+    void templatesThroughTheScopedSheet_data()
+    {
+        QTest::addColumn<bool>("manage");
+        QTest::newRow("use only") << false;
+        QTest::newRow("manage") << true;
+    }
+    void templatesThroughTheScopedSheet()
+    {
+        QFETCH(bool, manage);
+        DetailView v;
+        v.answerEmptyConversation({{"can_use_quick_replies", true}, {"can_manage_quick_replies", manage}});
+        int lists = 0;
+        v.g.backend.on("GET", api(QStringLiteral("/quick-replies")), [&lists](const RecordedRequest &) {
+            const json::array rows = lists++ == 0 ? json::array{json::object{{"id", "5"}, {"title", "Chào"}, {"body", "Chào {name}"},
+                                                                             {"can_edit", true}, {"can_delete", true}}}
+                                                  : json::array{};
+            return Response::json(branchAnswer(json::object{{"quick_replies", rows}}, {{"conversation_id", 501}}));
+        });
+        v.g.backend.on("POST", api(QStringLiteral("/quick-replies/5/use")),
+                       Response::json(branchAnswer(json::object{{"id", 5}, {"body", "Chào anh Tâm"}}, {{"conversation_id", 501}})));
+        v.g.backend.on("DELETE", api(QStringLiteral("/quick-replies/5")),
+                       Response::json(branchAnswer(json::object{{"id", 5}}, {{"conversation_id", 501}})));
+        QVERIFY2(v.load(QStringLiteral("inbox")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        v.state()->setDraft(QStringLiteral("Dạ  "));
+        v.state()->runComposerAction(QStringLiteral("quickReply"));
+        QTRY_VERIFY(v.find(QStringLiteral("quickReply_5")));
+        QVERIFY(v.state()->picking());
+        QCOMPARE(v.g.backend.requestsTo(api(QStringLiteral("/quick-replies"))).first().queryValue(QStringLiteral("conversation_id")),
+                 QStringLiteral("501"));
+        QCOMPARE(v.find(QStringLiteral("quickReplyAdd"))->isVisible(), manage);
+        QQuickItem *menu = v.find(QStringLiteral("quickReplyMenu_5"));
+        QCOMPARE(menu && menu->isVisible(), manage);
+        if (!manage) {
+            v.click(v.find(QStringLiteral("quickReply_5")));
+            QTRY_COMPARE(v.state()->draft(), QStringLiteral("Dạ\n\nChào anh Tâm"));
+            QTRY_VERIFY(!v.find(QStringLiteral("quickReplySheet")));
+            QVERIFY(!v.state()->picking());
+            QCOMPARE(v.g.backend.requestsTo(api(QStringLiteral("/quick-replies/5/use"))).first().json()->at("conversation_id").as_int64(), 501);
+            QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+            return;
+        }
+        auto *sheet = v.find(QStringLiteral("quickReplySheet"))->property("sheet").value<chat::QuickReplySheetState *>();
+        QVERIFY(sheet);
+        sheet->remove(QStringLiteral("5"));
+        QTRY_VERIFY(v.find(QStringLiteral("appDialogAccept")));
+        v.click(v.find(QStringLiteral("appDialogAccept")));
+        QTRY_COMPARE(v.g.backend.requestsTo(api(QStringLiteral("/quick-replies/5")), "DELETE").size(), 1);
+        const json::object body = v.g.backend.requestsTo(api(QStringLiteral("/quick-replies/5")), "DELETE").first().json()->as_object();
+        QCOMPARE(body.at("conversation_id").as_int64(), 501);
+        // The list read again is empty: its panel shows the quick-reply bolt.
+        QTRY_VERIFY(v.find(QStringLiteral("quickReplyEmpty")) && v.find(QStringLiteral("quickReplyEmpty"))->isVisible());
+        QCOMPARE(v.find(QStringLiteral("quickReplyEmpty"))->property("icon").toString(), QStringLiteral("bolt"));
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    // The call and Zalo buttons read the lead again: a changed number is not dialled, and a link
+    // the desktop does not take is told with the action's label in lower case.
+    void contactReadsTheLeadAgain_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("fresh");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("call") << "call" << "0912345678" << true << "tel:0912345678" << "";
+        QTest::newRow("zalo") << "zalo" << "0912345678" << true << "https://zalo.me/0912345678" << "";
+        QTest::newRow("call not taken") << "call" << "0912345678" << false << "tel:0912345678" << "Không mở được gọi điện.";
+        QTest::newRow("zalo not taken") << "zalo" << "0912345678" << false << "https://zalo.me/0912345678"
+                                        << "Không mở được mở zalo.";
+        QTest::newRow("changed") << "call" << "0987654321" << true << "" << "SĐT đã thay đổi. Làm mới Lead rồi thử lại.";
+    }
+    void contactReadsTheLeadAgain()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, fresh);
+        QFETCH(bool, opens);
+        QFETCH(QString, link);
+        QFETCH(QString, snack);
+        DetailView v;
+        v.opens = opens;
+        QVERIFY2(v.load(QStringLiteral("vudar")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        json::object changed = lead();
+        changed["phone_normalized"] = fresh.toStdString();
+        v.g.backend.queue("GET", api(QStringLiteral("/vudar/77")), Response::json(branchAnswer(changed, leadMeta())));
+        v.state()->contact(action);
+        QVERIFY(v.state()->contacting());
+        QTRY_VERIFY(!v.state()->contacting());
+        QCOMPARE(v.opened, link.isEmpty() ? QStringList() : QStringList{link});
+        QTRY_COMPARE(v.snack(), snack);
+    }
+
+    // A contact goes ahead only from the topmost route, and only while that route still shows the
+    // very detail it began on.
+    void contactOnlyFromTheDetailShown()
+    {
+        DetailView v;
+        QVERIFY2(v.load(QStringLiteral("vudar")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        rt::Navigator *navigator = rt::Navigator::of(v.state());
+        QVERIFY(navigator);
+        const qsizetype reads = v.g.backend.requestsTo(api(QStringLiteral("/vudar/77")), "GET").size();
+        navigator->showDialog(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Widgets/AppDialog.qml")),
+                                              {{QStringLiteral("title"), QStringLiteral("Trên cùng")}}));
+        QTRY_VERIFY(v.find(QStringLiteral("appDialog")));
+        v.state()->contact(QStringLiteral("call"));
+        QVERIFY(!v.state()->contacting());
+        navigator->pop();
+        QTRY_VERIFY(!v.find(QStringLiteral("appDialog")));
+
+        auto held = v.g.backend.hold("GET", api(QStringLiteral("/vudar/77")));
+        v.state()->contact(QStringLiteral("call"));
+        QVERIFY(held->waitForRequest());
+        v.state()->retry();
+        QTRY_COMPARE(v.g.backend.requestsTo(api(QStringLiteral("/vudar/77")), "GET").size(), reads + 2);
+        QVERIFY(v.ready());
+        held->respond(Response::json(branchAnswer(lead(), leadMeta())));
+        QTRY_VERIFY(!v.state()->contacting());
+        pumpEvents(5);
+        QVERIFY(v.opened.isEmpty());
+        QCOMPARE(v.snack(), QString());
     }
 
     // A conflict shows its fixed text, not the server's, and reloads the lead.
@@ -343,6 +569,61 @@ private slots:
         QVERIFY(v.ready());
         const std::optional<json::value> sent = v.g.backend.requestsTo(api(QStringLiteral("/vudar/77")), "PATCH").last().json();
         QCOMPARE(sent->at("stage_lock_version").as_int64(), 3);
+    }
+
+    // The dialog follows the detail: Escape closes it unless a submission runs, and once the scope
+    // goes it says so and offers only "Đóng".
+    void theAssignmentDialogFollowsTheDetail()
+    {
+        DetailView v;
+        v.g.backend.on("GET", api(QStringLiteral("/vudar/77/assignment")),
+                       Response::json(branchAnswer(json::object{{"lead_id", 77}, {"conversation_id", 900}, {"assignment_lock_version", 2},
+                                                                {"assigned_user_id", 21},
+                                                                {"candidates", json::array{json::object{{"id", 22}, {"name", "Minh"}}}}})));
+        auto held = v.g.backend.hold("PATCH", api(QStringLiteral("/vudar/77/assignment")));
+        QVERIFY2(v.load(QStringLiteral("vudar")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        QTRY_VERIFY(v.find(QStringLiteral("branchLeadAssign")));
+        const auto title = [&v] {
+            QQuickItem *dialog = v.find(QStringLiteral("branchAssignmentDialog"));
+            QQuickItem *label = dialog ? dialog->findChild<QQuickItem *>(QStringLiteral("appDialogTitle")) : nullptr;
+            return label ? label->property("text").toString() : QString();
+        };
+        v.click(v.find(QStringLiteral("branchLeadAssign")));
+        QTRY_COMPARE(title(), QStringLiteral("Phân công Lead"));
+        QTest::keyClick(v.h->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!v.find(QStringLiteral("branchAssignmentDialog")));
+        QTRY_VERIFY(!v.state()->assigning());
+
+        v.click(v.find(QStringLiteral("branchLeadAssign")));
+        QTRY_COMPARE(title(), QStringLiteral("Phân công Lead"));
+        auto *form = v.find(QStringLiteral("branchAssignmentDialog"))->findChild<inbox::BranchAssignmentDialogState *>();
+        // The reason field counts code points: 500 emoji go in, nothing more.
+        QQuickItem *reason = v.find(QStringLiteral("branchAssignmentReason"));
+        const QString emoji = QString::fromUcs4(U"\U0001F600", 1).repeated(500);
+        QMetaObject::invokeMethod(reason, "insert", Q_ARG(int, 0), Q_ARG(QString, emoji));
+        QCOMPARE(reason->property("text").toString(), emoji);
+        QMetaObject::invokeMethod(reason, "insert", Q_ARG(int, int(emoji.size())), Q_ARG(QString, QStringLiteral("a")));
+        QCOMPARE(reason->property("text").toString(), emoji);
+        QVERIFY(form->choose(22));
+        form->setReason(QStringLiteral("Khách đổi ca"));
+        QTRY_COMPARE(reason->property("text").toString(), QStringLiteral("Khách đổi ca"));
+        form->submit();
+        QVERIFY(held->waitForRequest());
+        QTest::keyClick(v.h->window(), Qt::Key_Escape);
+        pumpEvents(5);
+        QVERIFY(v.find(QStringLiteral("branchAssignmentDialog")));
+
+        v.g.connectivity->set(false);
+        QTRY_COMPARE(title(), QStringLiteral("Quyền hoặc kết nối đã thay đổi."));
+        QVERIFY(!v.find(QStringLiteral("branchAssignmentSubmit"))->isVisible());
+        held->respond(Response::json(json::object{{"message", "Bận"}}, 503));
+        QTRY_VERIFY(!form->submitting());
+        QVERIFY(!form->canSubmit());
+        QVERIFY(v.find(QStringLiteral("branchAssignmentClose"))->isEnabled());
+        QTest::keyClick(v.h->window(), Qt::Key_Escape);
+        QTRY_VERIFY(!v.find(QStringLiteral("branchAssignmentDialog")));
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
     }
 
     // After a 503 the retry carries the same request id; a failure that is not the ERP's never

@@ -4,6 +4,7 @@
 
 #include "core/branch_crm/branch_crm_fixture.h"
 #include "core/branch_crm/branch_crm_variant.h"
+#include "core/management/management_branch_selection.h"
 #include "support/qml_harness.h"
 
 #include <QQuickItem>
@@ -88,6 +89,33 @@ private slots:
         QTRY_VERIFY(v.find(QStringLiteral("conversationTile_501")));
         QVERIFY(!v.find(QStringLiteral("branchCrmClosed"))->isVisible());
         QVERIFY(v.listReads() > reads);
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    // The lists' first pages belong to the scope they were asked in: after a switch of branch the
+    // closing list asks nothing of the new branch.
+    void aSwitchOfBranchAsksNothingOfTheNewOne_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("inbox") << "inbox" << "/conversations";
+        QTest::newRow("leads") << "vudar" << "/vudar";
+    }
+    void aSwitchOfBranchAsksNothingOfTheNewOne()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, path);
+        ScreenView v;
+        v.g.backend.on("GET", api(QStringLiteral("/vudar")),
+                       Response::json(branchAnswer(json::array{json::object{{"id", "77"}, {"display_name", "Lan"}}})));
+        QVERIFY2(v.load(true, section), qPrintable(v.h->errors()));
+        QTRY_VERIFY(v.find(section == u"inbox" ? QStringLiteral("conversationTile_501") : QStringLiteral("lead_77")));
+        const auto selection = v.g.container->read(managementBranchSelectionProvider.notifier());
+        selection->select(v.g.session, ManagementBranchChoice{44, QStringLiteral("Chi nhánh Thủ Đức"), false});
+        QTRY_VERIFY(v.find(QStringLiteral("branchCrmClosed")) && v.find(QStringLiteral("branchCrmClosed"))->isVisible());
+        pumpEvents(10);
+        for (const RecordedRequest &r : v.g.backend.requestsTo(api(path), "GET"))
+            QCOMPARE(r.header("X-VUR-Branch-Crm-Scope"), QByteArray("12"));
         QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
     }
 

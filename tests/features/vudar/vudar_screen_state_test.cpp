@@ -245,6 +245,48 @@ private slots:
         QCOMPARE(f.snackBars.text(), snack);
     }
 
+    // A fresh read answered for another lead is refused by each flow in its own words, never as
+    // an answer of the wrong shape, and nothing is opened on it.
+    void anotherLeadsAnswerIsRefused_data()
+    {
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("tap") << "tap" << "Không tìm thấy Lead trong phạm vi của bạn.";
+        QTest::newRow("notification") << "notification" << "Không mở được Lead từ thông báo: Hồ sơ Lead trả về không đúng.";
+        QTest::newRow("messenger") << "messenger" << "Không xác minh được hội thoại Messenger của Lead.";
+        QTest::newRow("contact") << "contact" << "SĐT đã thay đổi. Làm mới Lead rồi thử lại.";
+    }
+    void anotherLeadsAnswerIsRefused()
+    {
+        QFETCH(QString, flow);
+        QFETCH(QString, snack);
+        VudarFixture f;
+        const json::object lead = leadJson(1, "Anh Minh", {{"conversation_id", "501"}});
+        const Response other = leadAnswer(leadJson(2, "Chị Lan", {{"conversation_id", "501"}}));
+        f.g.backend.on("GET", leadsPath(), leadsAnswer(json::array{lead}));
+        f.g.backend.on("GET", api(QStringLiteral("/vudar/1")), flow == u"messenger" ? leadAnswer(lead) : other);
+        f.open();
+        QVERIFY(f.waitForStatus(QStringLiteral("data")));
+        if (flow == u"tap") {
+            f.state->openLead(QStringLiteral("1"));
+        } else if (flow == u"notification") {
+            f.g.container->read(leadNavigationProvider.notifier())->open(QStringLiteral("1"));
+        } else if (flow == u"contact") {
+            f.state->contact(QStringLiteral("1"), QStringLiteral("call"));
+        } else {
+            f.state->openLead(QStringLiteral("1"));
+            QVERIFY(pumpUntil([&] { return f.sheet() != nullptr; }));
+            QVERIFY(f.sheet()->conversationShown());
+            f.g.backend.on("GET", api(QStringLiteral("/vudar/1")), other);
+            f.sheet()->openMessenger();
+        }
+        QVERIFY(pumpUntil([&] { return f.snackBars.showing(); }));
+        QCOMPARE(f.snackBars.text(), snack);
+        QCOMPARE(f.navigator.depth(), flow == u"messenger" ? 1 : 0);
+        QVERIFY(f.opened.isEmpty());
+        QCOMPARE(f.requestsTo(api(QStringLiteral("/conversations/501"))), 0);
+    }
+
     // A lead asked for by a notification opens only once the leads section is shown.
     void aRequestedLeadWaitsForTheSection()
     {

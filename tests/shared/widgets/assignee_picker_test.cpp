@@ -57,9 +57,12 @@ private slots:
             json::object{{"id", 5}, {"name", "Năm cũ"}},
             json::object{{"id", 13}},
             json::object{{"id", 5}, {"name", "Năm mới"}, {"open_count", 0}},
+            json::object{{"user_id", 14}, {"user_name", nullptr}, {"name", "Hạnh"}},
+            json::object{{"user_id", 15}, {"user_name", nullptr}},
         };
         const QList<widgets::AssigneeCandidate> rows = widgets::assigneeTable(candidates);
-        QCOMPARE(ids(rows), (QStringList{u"12=An"_qs, u"7=Bình"_qs, u"5=Năm mới"_qs, u"13=Nhân viên"_qs}));
+        QCOMPARE(ids(rows), (QStringList{u"12=An"_qs, u"7=Bình"_qs, u"5=Năm mới"_qs, u"13=Nhân viên"_qs, u"14=Hạnh"_qs,
+                                         u"15=Nhân viên"_qs}));
         QCOMPARE(rows.at(2).subtitle, QStringLiteral("0 hội thoại"));
     }
 

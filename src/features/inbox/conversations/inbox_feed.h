@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/branch_crm/branch_crm_providers.h"
 #include "core/repositories/inbox_providers.h"
 
 #include <QCoroTask>
@@ -8,6 +9,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <variant>
 
 namespace vudar {
 namespace rt {
@@ -17,7 +20,10 @@ class ProviderWatcher;
 namespace inbox {
 
 using InboxQuery = ConversationQuery;
-using ConversationsFamily = std::remove_cvref_t<decltype(conversationsProvider)>;
+// A branch's first page of conversations, keyed by the query and the branch scope.
+using BranchConversationsPage = decltype(branchInboxPageProvider(std::declval<BranchInboxPageKey>()));
+// The first page the inbox screen watches: its own for the query, or a feed's.
+using InboxFirstPage = std::variant<decltype(conversationsProvider(std::declval<InboxQuery>())), BranchConversationsPage>;
 
 // Another source for the inbox screen (the branch CRM's): its presence also makes the list poll
 // every 15 s instead of following realtime events. Every operation may be left empty.
@@ -26,8 +32,8 @@ struct InboxFeed {
     std::function<bool()> allowed;
     // The filter sheet's options; none means the inbox's own.
     std::function<std::optional<QCoro::Task<InboxFilterOptions>>()> filters;
-    // The first-page family for the query; none means the inbox's own.
-    std::function<const ConversationsFamily *(const InboxQuery &)> firstPage;
+    // The first page for the query; none means the inbox's own.
+    std::function<BranchConversationsPage(const InboxQuery &)> firstPage;
     std::function<QCoro::Task<ConversationPage>(InboxQuery query, QString cursor)> nextPage;
     // Opens a row in the narrow layout; `context` is the row's view.
     std::function<QCoro::Task<>(QObject *context, Conversation conversation)> open;

@@ -225,8 +225,8 @@ void InboxScreenState::rebuild(rt::ProviderWatcher &w)
         m_ownerIds.clear();
 
     const InboxQuery q = query();
-    const ConversationsFamily *family = feed && feed->firstPage ? feed->firstPage(q) : nullptr;
-    const rt::AsyncValue<ConversationPage> state = w.watch((family ? *family : conversationsProvider)(q));
+    const rt::AsyncValue<ConversationPage> state =
+        std::visit([&w](const auto &member) { return w.watch(member); }, firstPageOf(q));
 
     if (feed && feed->watchScope && !feed->watchScope(w) && m_selected) {
         m_selected.reset();
@@ -488,15 +488,22 @@ void InboxScreenState::reload()
     refreshFirstPage(query());
 }
 
+InboxFirstPage InboxScreenState::firstPageOf(const InboxQuery &q) const
+{
+    const InboxFeed *feed = ownFeed();
+    if (feed && feed->firstPage)
+        return feed->firstPage(q);
+    return conversationsProvider(q);
+}
+
 QCoro::Task<> InboxScreenState::refreshFirstPage(InboxQuery q)
 {
     QPointer<InboxScreenState> self(this);
-    const InboxFeed *feed = ownFeed();
-    const ConversationsFamily *family = feed && feed->firstPage ? feed->firstPage(q) : nullptr;
     rt::ProviderContainer &c = container()->container();
+    const InboxFirstPage member = firstPageOf(q);
     try {
-        const auto provider = family ? (*family)(q) : conversationsProvider(q);
-        co_await c.refresh(provider);
+        QCoro::Task<ConversationPage> refreshed = std::visit([&c](const auto &m) { return c.refresh(m); }, member);
+        co_await std::move(refreshed);
     } catch (...) {
         // The list shows the provider's error.
     }
@@ -528,12 +535,12 @@ QCoro::Task<> InboxScreenState::refreshRealtime()
     const InboxQuery q = query();
     const std::optional<QString> principal = c.read(activePrincipalProvider);
     const QString scope = inboxReadScope(m_capabilities);
-    const InboxFeed *feed = ownFeed();
-    const ConversationsFamily *family = feed && feed->firstPage ? feed->firstPage(q) : nullptr;
-    const auto member = (family ? *family : conversationsProvider)(q);
-    if (c.read(member).isLoading()) {
+    const InboxFirstPage member = firstPageOf(q);
+    const bool loading = std::visit([&c](const auto &m) { return c.read(m).isLoading(); }, member);
+    if (loading) {
         try {
-            co_await c.readFuture(member);
+            QCoro::Task<ConversationPage> settled = std::visit([&c](const auto &m) { return c.readFuture(m); }, member);
+            co_await std::move(settled);
         } catch (...) {
         }
         if (!self)
@@ -549,7 +556,8 @@ QCoro::Task<> InboxScreenState::refreshRealtime()
     }
     m_refreshPending = false;
     try {
-        co_await c.refresh(member);
+        QCoro::Task<ConversationPage> refreshed = std::visit([&c](const auto &m) { return c.refresh(m); }, member);
+        co_await std::move(refreshed);
     } catch (...) {
         // A failed refresh shows in the list as the provider's error.
     }

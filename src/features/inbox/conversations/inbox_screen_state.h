@@ -137,6 +137,7 @@ signals:
 
 private:
     const InboxFeed *ownFeed() const { return m_feedHandle ? &m_feedHandle->feed() : nullptr; }
+    InboxFirstPage firstPageOf(const InboxQuery &query) const;
     bool feedAllowed() const;
     // The host shows the list: `active`, and the host's callback does not say otherwise.
     bool hostShows() const;

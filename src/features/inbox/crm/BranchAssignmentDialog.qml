@@ -22,8 +22,14 @@ AppDialog {
         onFinished: (confirmed) => dialog.close(confirmed)
     }
 
-    // Not closed by the system's back action while a request runs.
-    Keys.onEscapePressed: (event) => { event.accepted = form.submitting }
+    // The back action closes it, except while a request runs. Escape is taken here, before the
+    // navigator's shortcut, which leaves a dialog that taps outside may not close.
+    Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Escape }
+    Keys.onEscapePressed: (event) => {
+        event.accepted = true
+        if (!form.submitting)
+            dialog.close(undefined)
+    }
 
     title: form.editable ? "Phân công Lead" : "Quyền hoặc kết nối đã thay đổi."
     text: form.editable && !form.hasOptions ? "Chưa có người nhận khả dụng trong chi nhánh." : ""
@@ -51,7 +57,7 @@ AppDialog {
             objectName: "branchAssignmentReason"
             Layout.fillWidth: true
             placeholderText: "Lý do phân công"
-            maximumLength: 500
+            validator: RegularExpressionValidator { regularExpression: form.reasonInput }
             enabled: !form.attempted
             text: form.reason
             Accessible.name: "Lý do phân công"

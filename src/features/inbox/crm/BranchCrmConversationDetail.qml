@@ -111,14 +111,11 @@ Page {
                     color: AppTheme.onSurfaceVariant
                 }
                 Item { implicitHeight: 12; visible: !detail.isLead }
-                Button {
-                    Accessible.name: text
+                OutlinedButton {
                     objectName: "branchDetailOlder"
                     Layout.alignment: Qt.AlignHCenter
                     visible: !detail.isLead && detail.hasOlder
                     enabled: !detail.loading
-                    flat: true
-                    font.capitalization: Font.MixedCase
                     text: "Xem tin nhắn cũ hơn"
                     onClicked: detail.loadOlder()
                 }
@@ -143,13 +140,23 @@ Page {
             active: detail.composerShown
             visible: active
             sourceComponent: ChatComposer {
+                id: composer
                 objectName: "branchComposer"
                 busy: detail.sending
+                actionsOpen: actions.visible
                 sendEnabled: !detail.picking && (detail.replyFileName !== "" || detail.draft.trim() !== "")
                 text: detail.draft
                 onEdited: (value) => detail.draft = value
                 onSendRequested: detail.sendReply()
-                onAttachRequested: detail.pickReplyFile()
+                onAttachRequested: {
+                    if (detail.picking || detail.sending)
+                        return
+                    const offer = detail.composerActions()
+                    actions.canAttach = offer.canAttach
+                    actions.quickReplyShown = offer.quickReplies
+                    // Above the composer, where it opens from the mouse or the keyboard alike.
+                    actions.popup(composer, 8, -actions.implicitHeight - 4)
+                }
                 Component.onCompleted: replaceText(detail.draft)
                 Label {
                     objectName: "branchReplyError"
@@ -162,16 +169,6 @@ Page {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: AppTheme.error
-                }
-                Button {
-                    Accessible.name: text
-                    objectName: "branchTemplatesButton"
-                    visible: detail.quickReplies
-                    flat: true
-                    font.capitalization: Font.MixedCase
-                    text: "Mẫu trả lời"
-                    enabled: !detail.sending && !detail.picking
-                    onClicked: detail.openTemplates()
                 }
                 RowLayout {
                     visible: detail.replyFileName !== ""
@@ -193,6 +190,15 @@ Page {
                 }
             }
         }
+    }
+
+    // The "+" menu of the branch composer: files and, where allowed, reply templates; no voice
+    // notes and no internal notes.
+    ChatComposerActions {
+        id: actions
+        voiceShown: false
+        internalNoteShown: false
+        onChosen: (action) => detail.runComposerAction(action)
     }
 
     // A photo of a message, read through the branch client as this screen's own copy.

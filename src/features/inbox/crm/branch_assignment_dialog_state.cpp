@@ -12,6 +12,17 @@ BranchAssignmentDialogState::BranchAssignmentDialogState(QObject *parent)
     m_choices.setItemRoleNames({{Qt::UserRole + 1, "candidateId"}, {Qt::UserRole + 2, "name"}});
 }
 
+void BranchAssignmentDialogState::setDetail(BranchCrmDetailState *detail)
+{
+    if (detail == m_detail)
+        return;
+    disconnect(m_detailChanges);
+    m_detail = detail;
+    if (detail)
+        m_detailChanges = connect(detail, &BranchCrmDetailState::changed, this, &BranchAssignmentDialogState::changed);
+    emit changed();
+}
+
 void BranchAssignmentDialogState::setCurrentAssignee(const QVariant &value)
 {
     bool number = false;
@@ -75,6 +86,13 @@ void BranchAssignmentDialogState::setReason(const QString &reason)
 bool BranchAssignmentDialogState::canSubmit() const
 {
     return editable() && hasOptions() && m_selected && !m_submitting && (!m_attempted || m_retryable);
+}
+
+QRegularExpression BranchAssignmentDialogState::reasonInput()
+{
+    // The validator anchors it; a character class matches a whole code point, surrogate pairs too.
+    static const QRegularExpression pattern(QStringLiteral("[\\s\\S]{0,500}"));
+    return pattern;
 }
 
 bool BranchAssignmentDialogState::validReason(const QString &reason)

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -20,7 +21,7 @@ namespace vudar::inbox {
 class BranchAssignmentDialogState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vudar::inbox::BranchCrmDetailState *detail MEMBER m_detail NOTIFY changed)
+    Q_PROPERTY(vudar::inbox::BranchCrmDetailState *detail READ detail WRITE setDetail NOTIFY changed)
     Q_PROPERTY(int generation MEMBER m_generation NOTIFY changed)
     Q_PROPERTY(QVariant currentAssignee READ currentAssignee WRITE setCurrentAssignee NOTIFY changed)
     Q_PROPERTY(QVariantList candidates READ candidates WRITE setCandidates NOTIFY changed)
@@ -36,11 +37,17 @@ class BranchAssignmentDialogState : public QObject {
     Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(QString clientRequestId READ clientRequestId CONSTANT)
+    // What the reason field takes: at most 500 code points, so that an emoji counts as one.
+    Q_PROPERTY(QRegularExpression reasonInput READ reasonInput CONSTANT)
 
 public:
     using SubmitAction = std::function<QCoro::Task<>(std::optional<qint64> assignee, QString reason, QString requestId)>;
 
     explicit BranchAssignmentDialogState(QObject *parent = nullptr);
+
+    BranchCrmDetailState *detail() const { return m_detail; }
+    // The dialog follows the detail: a change of its scope or rights is a change of the dialog.
+    void setDetail(BranchCrmDetailState *detail);
 
     QVariant currentAssignee() const { return m_currentAssignee ? QVariant(*m_currentAssignee) : QVariant(); }
     void setCurrentAssignee(const QVariant &value);
@@ -60,6 +67,7 @@ public:
     bool canSubmit() const;
     QString error() const { return m_error; }
     QString clientRequestId() const { return m_clientRequestId; }
+    static QRegularExpression reasonInput();
     std::optional<qint64> selected() const { return m_selected; }
 
     // Where the submission goes; the detail's submit unless a test sets another.
@@ -81,6 +89,7 @@ private:
     static QCoro::Task<> submitNow(QPointer<BranchAssignmentDialogState> self);
 
     QPointer<BranchCrmDetailState> m_detail;
+    QMetaObject::Connection m_detailChanges;
     int m_generation = 0;
     std::optional<qint64> m_currentAssignee;
     QVariantList m_candidateList;

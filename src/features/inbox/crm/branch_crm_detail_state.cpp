@@ -4,17 +4,19 @@
 #include "core/branch_crm/branch_crm_providers.h"
 #include "core/branch_crm/branch_crm_variant.h"
 #include "core/platform/attachment_opener.h"
+#include "core/platform/external_browser.h"
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/display_clock.h"
 #include "core/providers/session_providers.h"
 #include "core/repositories/repository_providers.h"
 #include "features/chat/chat_file_picker.h"
-#include "features/inbox/conversations/inbox_screen_state.h"
+#include "features/chat/chat_screen_state.h"
+#include "features/chat/quick_reply_sheet.h"
+#include "features/vudar/lead_facts.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
 #include "shared/widgets/sheets/lead_conversion_sheet.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
 #include <QUuid>
@@ -22,9 +24,6 @@
 namespace vudar::inbox {
 
 namespace {
-
-const QStringList replyExtensions{"jpg", "jpeg", "png", "webp", "gif", "mp4", "mov", "pdf", "doc", "docx",
-                                  "xls", "xlsx", "m4a", "mp3", "ogg", "wav", "aac"};
 
 ApiFailure failureOf(const rt::Exception &error)
 {
@@ -45,7 +44,6 @@ BranchCrmDetailState::BranchCrmDetailState(QObject *parent) : ScreenState(parent
     connect(this, &BranchCrmDetailState::changed, this, [this] {
         m_leadView.show(isLead() ? m_detail->lead : std::nullopt, m_now, conversationShown(), current() && !m_contacting);
     });
-    m_templates.setItemRoleNames({{Qt::UserRole + 1, "title"}, {Qt::UserRole + 2, "body"}});
 }
 
 BranchCrmDetailState::~BranchCrmDetailState()
@@ -301,6 +299,7 @@ void BranchCrmDetailState::close()
 void BranchCrmDetailState::show(std::optional<BranchCrmDetail> detail)
 {
     m_detail = std::move(detail);
+    ++m_shownDetail;
     m_messages.setMessages(m_detail ? m_detail->history.items : QList<ChatMessage>());
     m_photos.clear();
     if (m_detail) {
@@ -455,9 +454,22 @@ QCoro::Task<> BranchCrmDetailState::sendNow(QPointer<BranchCrmDetailState> self)
     }
 }
 
-void BranchCrmDetailState::pickReplyFile()
+QVariantMap BranchCrmDetailState::composerActions() const
 {
-    pickNow(QPointer<BranchCrmDetailState>(this));
+    return {{QStringLiteral("canAttach"), true}, {QStringLiteral("quickReplies"), quickReplies()}};
+}
+
+void BranchCrmDetailState::runComposerAction(const QString &action)
+{
+    // The menu may have stayed open while the window closed or the screen stopped being current.
+    if (!current() || m_sending || m_picking || !allowsReply(clockNow()))
+        return;
+    if (action == u"quickReply") {
+        if (quickReplies())
+            insertQuickReplyNow(QPointer<BranchCrmDetailState>(this));
+    } else if (action == u"image" || action == u"video" || action == u"file") {
+        pickNow(QPointer<BranchCrmDetailState>(this), chat::ChatScreenState::extensionsFor(action));
+    }
 }
 
 bool BranchCrmDetailState::chooseReplyFile(const QString &path)
@@ -476,7 +488,7 @@ bool BranchCrmDetailState::chooseReplyFile(const QString &path)
     return true;
 }
 
-QCoro::Task<> BranchCrmDetailState::pickNow(QPointer<BranchCrmDetailState> self)
+QCoro::Task<> BranchCrmDetailState::pickNow(QPointer<BranchCrmDetailState> self, QStringList extensions)
 {
     if (!self->current() || self->m_sending || self->m_picking || !self->m_filePicker)
         co_return;
@@ -484,7 +496,7 @@ QCoro::Task<> BranchCrmDetailState::pickNow(QPointer<BranchCrmDetailState> self)
     self->m_replyError.clear();
     emit self->changed();
     try {
-        const QStringList picked = co_await self->m_filePicker(self.data(), replyExtensions);
+        const QStringList picked = co_await self->m_filePicker(self.data(), extensions);
         if (self && self->current() && self->allowsReply(self->clockNow()) && !picked.isEmpty())
             self->chooseReplyFile(picked.first());
     } catch (const rt::Exception &error) {
@@ -731,7 +743,9 @@ QCoro::Task<> BranchCrmDetailState::openAttachmentNow(QPointer<BranchCrmDetailSt
     const AttachmentOpener opener = AttachmentOpener::fromApi(self->container()->container().read(apiClientProvider).get(),
                                                               download, authorized);
     try {
-        co_await opener.open(attachment.mimeType.value_or(QString()), attachment.originalName, attachment.mediaUrl);
+        // Always asked again: a right withdrawn since the last opening must be seen, not the cached copy.
+        co_await opener.open(attachment.mimeType.value_or(QString()), attachment.originalName, attachment.mediaUrl,
+                             true);
     } catch (const rt::Exception &error) {
         if (self && self->current())
             self->snack(QStringLiteral("Không thể mở tệp: ") + error.message());
@@ -747,99 +761,83 @@ bool BranchCrmDetailState::templatesAllowed() const
     return current() && quickReplies() && allowsReply(clockNow());
 }
 
-void BranchCrmDetailState::openTemplates()
+QCoro::Task<> BranchCrmDetailState::insertQuickReplyNow(QPointer<BranchCrmDetailState> self)
 {
-    if (!templatesAllowed() || m_sending || m_picking)
-        return;
-    if (rt::Navigator *navigator = rt::Navigator::of(this))
-        navigator->showDialog(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchTemplateDialog.qml")),
-                                              {{QStringLiteral("detail"), QVariant::fromValue(this)}}));
-}
-
-void BranchCrmDetailState::loadTemplates(const QString &search)
-{
-    templatesNow(QPointer<BranchCrmDetailState>(this), search);
-}
-
-void BranchCrmDetailState::useTemplate(int row)
-{
-    if (row >= 0 && row < m_templateList.size())
-        useTemplateNow(QPointer<BranchCrmDetailState>(this), m_templateList.at(row));
-}
-
-QCoro::Task<> BranchCrmDetailState::templatesNow(QPointer<BranchCrmDetailState> self, QString search)
-{
-    if (!self->templatesAllowed())
+    QPointer<rt::Navigator> navigator = rt::Navigator::of(self.data());
+    if (!navigator || !self->templatesAllowed() || self->m_sending || self->m_picking)
         co_return;
-    const int generation = ++self->m_templatesGeneration;
-    self->m_templatesStatus = QStringLiteral("loading");
-    emit self->changed();
+    // The scope, the conversation and the client as they are when the sheet opens.
     const std::shared_ptr<const BranchCrmApi> api = self->api();
-    QList<QuickReply> replies;
-    bool failed = false;
-    try {
-        replies = co_await api->replyTemplates(*self->m_scope, self->m_recordId, search);
-    } catch (const rt::Exception &) {
-        failed = true;
+    const BranchCrmScope scope = *self->m_scope;
+    const QString conversation = self->m_recordId;
+    const std::function<bool()> allowed = [self] { return self && self->templatesAllowed(); };
+    chat::QuickReplyScope operations;
+    operations.allowed = allowed;
+    operations.load = [api, scope, conversation](QString search) {
+        return api->replyTemplates(scope, conversation, std::move(search));
+    };
+    operations.use = [api, scope, conversation](QuickReply reply) {
+        return api->useReplyTemplate(scope, conversation, std::move(reply));
+    };
+    if (self->m_detail->manageQuickReplies) {
+        operations.remove = [api, scope, conversation](QuickReply reply) {
+            return api->manageReplyTemplate(scope, conversation, std::move(reply), std::nullopt);
+        };
+        operations.save = [api, scope, conversation](QuickReplyDraft draft) {
+            return api->manageReplyTemplate(scope, conversation, std::nullopt, std::move(draft));
+        };
     }
-    if (!self || generation != self->m_templatesGeneration || !self->current())
-        co_return;
-    self->m_templateList = failed ? QList<QuickReply>() : replies;
-    self->m_templates.clear();
-    for (const QuickReply &reply : self->m_templateList) {
-        auto *item = new QStandardItem;
-        item->setData(reply.title.isEmpty() ? reply.shortcut : reply.title, Qt::UserRole + 1);
-        item->setData(reply.body, Qt::UserRole + 2);
-        self->m_templates.appendRow(item);
-    }
-    self->m_templatesStatus = failed ? QStringLiteral("error") : QStringLiteral("ready");
+    operations.watchAllowed = [scope, allowed](rt::ProviderWatcher &w) {
+        return w.watch(branchCrmScopeProvider) == std::optional(scope) && allowed();
+    };
+    self->m_picking = true;
+    self->m_replyError.clear();
     emit self->changed();
-}
-
-QCoro::Task<> BranchCrmDetailState::useTemplateNow(QPointer<BranchCrmDetailState> self, QuickReply reply)
-{
-    if (!self->templatesAllowed())
+    rt::ProviderContainer *container = &self->container()->container();
+    std::optional<chat::QuickReplyScope> scoped(std::move(operations));
+    const std::optional<Conversation> noConversation;
+    const QString noQuery;
+    const std::optional<QString> text =
+        co_await chat::showQuickReplySheet(navigator, container, noConversation, noQuery, std::move(scoped));
+    if (!self)
         co_return;
-    const std::shared_ptr<const BranchCrmApi> api = self->api();
-    QString text;
-    try {
-        text = co_await api->useReplyTemplate(*self->m_scope, self->m_recordId, reply);
-    } catch (const rt::Exception &error) {
-        if (self && self->current()) {
-            self->m_replyError = error.message();
-            emit self->changed();
-        }
-        co_return;
-    }
-    // The reply window may have closed while the template was being filled.
-    if (self && self->templatesAllowed() && self->insertTemplateText(text))
-        emit self->templateInserted();
+    self->m_picking = false;
+    emit self->changed();
+    // The window may have closed, or the scope gone, while the sheet was open.
+    if (text && !text->trimmed().isEmpty() && allowed())
+        self->insertTemplateText(*text);
 }
 
 void BranchCrmDetailState::contact(const QString &kind)
 {
-    if (!current() || m_contacting || !isLead())
+    const std::optional<leads::LeadContactAction> action = leads::contactActionNamed(kind);
+    if (!current() || m_contacting || !isLead() || !action)
         return;
-    contactNow(QPointer<BranchCrmDetailState>(this), kind, leadPhone());
+    contactNow(QPointer<BranchCrmDetailState>(this), *action, leadPhone());
 }
 
-QCoro::Task<> BranchCrmDetailState::contactNow(QPointer<BranchCrmDetailState> self, QString kind, QString phone)
+QCoro::Task<> BranchCrmDetailState::contactNow(QPointer<BranchCrmDetailState> self, leads::LeadContactAction action,
+                                               QString phone)
 {
-    // The lead is read again, so that a number changed meanwhile is never dialled.
-    const auto stillCurrent = [&self] {
-        if (!self || !self->current())
-            return false;
-        rt::Navigator *navigator = rt::Navigator::of(self);
-        const std::optional<rt::RouteId> route = rt::Navigator::routeOf(self);
-        return !navigator || !route || navigator->isCurrent(*route);
+    // Only from the topmost route, and only while it still shows the very detail the button was on.
+    rt::Navigator *navigator = rt::Navigator::of(self.data());
+    if (!navigator || phone.isEmpty())
+        co_return;
+    const QPointer<rt::Navigator> routes(navigator);
+    const rt::RouteId route = rt::Navigator::routeOf(self.data()).value_or(rt::kHomeRoute);
+    const quint64 shown = self->m_shownDetail;
+    const auto stillCurrent = [&self, routes, route, shown] {
+        return self && self->current() && self->m_shownDetail == shown && routes && routes->isCurrent(route);
     };
     if (!stillCurrent())
         co_return;
     self->m_contacting = true;
     emit self->changed();
     const std::shared_ptr<const BranchCrmApi> api = self->api();
+    const ExternalUrlOpener opener = self->container()->container().read(externalUrlOpenerProvider);
     QString message;
     try {
+        // The lead is read again, so that a number changed meanwhile is never dialled.
         const BranchCrmDetail fresh = co_await api->detail(*self->m_scope, BranchCrmSection::vudar, self->m_recordId);
         if (!stillCurrent()) {
             if (self) {
@@ -850,14 +848,10 @@ QCoro::Task<> BranchCrmDetailState::contactNow(QPointer<BranchCrmDetailState> se
         }
         if (!fresh.lead)
             throw BranchCrmApi::scopeFailure();
-        if ((*fresh.lead)->phone.value_or(QString()) != phone || phone.isEmpty()) {
+        if ((*fresh.lead)->phone.value_or(QString()) != phone)
             message = QStringLiteral("SĐT đã thay đổi. Làm mới Lead rồi thử lại.");
-        } else {
-            const QUrl link = kind == u"zalo" ? InboxScreenState::zaloLink(phone) : QUrl(QStringLiteral("tel:") + phone);
-            if (!QDesktopServices::openUrl(link))
-                message = QStringLiteral("Không mở được ") + (kind == u"zalo" ? QStringLiteral("zalo") : QStringLiteral("gọi điện"))
-                          + u'.';
-        }
+        else if (!opener(leads::contactLink(action, phone)))
+            message = QStringLiteral("Không mở được ") + leads::contactLabel(action).toLower() + u'.';
     } catch (const rt::Exception &) {
         message = QStringLiteral("Không mở được liên hệ. Vui lòng thử lại.");
     }

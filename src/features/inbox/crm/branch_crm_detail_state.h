@@ -3,6 +3,7 @@
 #include "core/branch_crm/branch_crm_api.h"
 #include "features/inbox/crm/branch_crm_messages_model.h"
 #include "features/vudar/lead_content_view.h"
+#include "features/vudar/lead_facts.h"
 #include "runtime/cancel_token.h"
 #include "runtime/clock.h"
 #include "runtime/container_handle.h"
@@ -13,7 +14,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QStandardItemModel>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -61,9 +61,6 @@ class BranchCrmDetailState : public ScreenState {
     Q_PROPERTY(QString replyFileName READ replyFileName NOTIFY changed)
 
     Q_PROPERTY(bool quickReplies READ quickReplies NOTIFY changed)
-    Q_PROPERTY(QStandardItemModel *templates READ templates CONSTANT)
-    // "loading", "error" or "ready".
-    Q_PROPERTY(QString templatesStatus READ templatesStatus NOTIFY changed)
     Q_PROPERTY(bool stageShown READ stageShown NOTIFY changed)
     Q_PROPERTY(bool assignShown READ assignShown NOTIFY changed)
     Q_PROPERTY(bool conversationShown READ conversationShown NOTIFY changed)
@@ -107,6 +104,8 @@ public:
     QString errorText() const { return m_error ? m_error->message() : QString(); }
     int errorStatus() const { return m_error ? m_error->statusCode().value_or(0) : 0; }
     bool loading() const { return m_loading; }
+    // A non-photo attachment is being downloaded and opened.
+    bool downloading() const { return m_download.has_value(); }
     QString title() const { return m_detail ? m_detail->title : QString(); }
     QStringList information() const { return m_detail ? m_detail->information : QStringList(); }
     bool isLead() const { return m_detail && m_detail->lead; }
@@ -125,8 +124,6 @@ public:
     const std::optional<BranchCrmDetail> &detail() const { return m_detail; }
 
     bool quickReplies() const { return m_detail && m_detail->quickReplies; }
-    QStandardItemModel *templates() { return &m_templates; }
-    QString templatesStatus() const { return m_templatesStatus; }
     bool stageShown() const { return m_detail && m_detail->stage && stageScopeHeld(); }
     bool assignShown() const { return isLead() && assignmentScopeHeld(); }
     bool conversationShown() const;
@@ -147,7 +144,6 @@ public:
     Q_INVOKABLE void retry();
     Q_INVOKABLE void loadOlder();
     Q_INVOKABLE void sendReply();
-    Q_INVOKABLE void pickReplyFile();
     Q_INVOKABLE void removeReplyFile();
     Q_INVOKABLE void chooseStage();
     Q_INVOKABLE void chooseAssignment();
@@ -172,11 +168,12 @@ public:
     // when the whole would pass 4,000 user-perceived characters.
     Q_INVOKABLE bool insertTemplateText(const QString &text);
     static qsizetype perceivedLength(const QString &text);
-    // The reply templates of the conversation for a search, and one of them used: its text as the
-    // server fills it for this conversation goes into the draft (`templateInserted` then).
-    Q_INVOKABLE void openTemplates();
-    Q_INVOKABLE void loadTemplates(const QString &search);
-    Q_INVOKABLE void useTemplate(int row);
+    // A choice of the composer's "+" menu: a file of that kind ("image", "video" or "file"), picked
+    // among its extensions, or a reply template ("quickReply") through the quick-reply sheet,
+    // scoped to this conversation, where templates are also managed when the server allows it.
+    Q_INVOKABLE void runComposerAction(const QString &action);
+    // What the menu offers: { canAttach, quickReplies }.
+    Q_INVOKABLE QVariantMap composerActions() const;
 
     // Sets the reply file directly (what the picker's choice goes through).
     bool chooseReplyFile(const QString &path);
@@ -187,7 +184,6 @@ signals:
     void draftChanged();
     // After this screen changed the record, so that the opener may refresh its list.
     void recordChanged();
-    void templateInserted();
 
 private:
     void starting(rt::ProviderContainer &c) override;
@@ -204,18 +200,17 @@ private:
 
     static QCoro::Task<> load(QPointer<BranchCrmDetailState> self, std::optional<QString> cursor);
     static QCoro::Task<> sendNow(QPointer<BranchCrmDetailState> self);
-    static QCoro::Task<> pickNow(QPointer<BranchCrmDetailState> self);
+    static QCoro::Task<> pickNow(QPointer<BranchCrmDetailState> self, QStringList extensions);
+    static QCoro::Task<> insertQuickReplyNow(QPointer<BranchCrmDetailState> self);
     static QCoro::Task<> stageNow(QPointer<BranchCrmDetailState> self, BranchStageEdit edit);
     static QCoro::Task<> assignmentNow(QPointer<BranchCrmDetailState> self);
     static QCoro::Task<> openAttachmentNow(QPointer<BranchCrmDetailState> self, ChatAttachment attachment);
-    static QCoro::Task<> templatesNow(QPointer<BranchCrmDetailState> self, QString search);
-    static QCoro::Task<> useTemplateNow(QPointer<BranchCrmDetailState> self, QuickReply reply);
     bool templatesAllowed() const;
     bool conversionAllowed() const;
     // The conversion sheet of the lead; true once the server confirmed a conversion (the record
     // is then read again).
     static QCoro::Task<bool> conversionNow(QPointer<BranchCrmDetailState> self);
-    static QCoro::Task<> contactNow(QPointer<BranchCrmDetailState> self, QString kind, QString phone);
+    static QCoro::Task<> contactNow(QPointer<BranchCrmDetailState> self, leads::LeadContactAction action, QString phone);
 
     std::optional<BranchCrmScope> m_scope;
     BranchCrmSection m_section = BranchCrmSection::inbox;
@@ -224,14 +219,12 @@ private:
     BranchCrmMessagesModel m_messages;
     leads::LeadContentView m_leadView;
     QVariantList m_photos;
-    QStandardItemModel m_templates;
-    QList<QuickReply> m_templateList;
-    QString m_templatesStatus = QStringLiteral("loading");
-    int m_templatesGeneration = 0;
     std::shared_ptr<rt::Clock> m_clock;
     FilePicker m_filePicker;
 
     std::optional<BranchCrmDetail> m_detail;
+    // Counts the details shown, so that an action can tell it still acts on the one it began on.
+    quint64 m_shownDetail = 0;
     std::optional<ApiFailure> m_error;
     std::optional<BranchCrmScope> m_liveScope;
     std::optional<BranchCrmScope> m_stageScope;

@@ -59,7 +59,7 @@ InboxFeed BranchCrmScreenState::makeFeed()
             return std::nullopt;
         return container->container().read(branchCrmApiProvider)->inboxFilters(scope);
     };
-    feed.firstPage = [](const InboxQuery &) { return &branchInboxFirstPageProvider; };
+    feed.firstPage = [scope](const InboxQuery &query) { return branchInboxPageProvider({query, scope}); };
     feed.nextPage = [container, scope](InboxQuery query, QString cursor) -> QCoro::Task<ConversationPage> {
         if (!container)
             throw BranchCrmApi::scopeFailure();
@@ -81,7 +81,7 @@ leads::LeadBranchSource BranchCrmScreenState::makeLeadSource()
     source.allowed = [self, container, scope] {
         return self && container && container->container().read(branchCrmScopeProvider) == std::optional(scope);
     };
-    source.firstPage = [](const LeadListQuery &) { return &branchLeadFirstPageProvider; };
+    source.firstPage = [scope](const LeadListQuery &query) { return branchLeadPageProvider({query, scope}); };
     source.nextPage = [container, scope](LeadListQuery query, QString cursor) -> QCoro::Task<LeadPage> {
         if (!container)
             throw BranchCrmApi::scopeFailure();

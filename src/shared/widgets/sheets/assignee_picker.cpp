@@ -28,7 +28,10 @@ QList<AssigneeCandidate> assigneeTable(const std::vector<json::object> &candidat
             continue;
         AssigneeCandidate c;
         c.id = id;
-        const json::value *name = map.contains("user_name") ? map.if_contains("user_name") : map.if_contains("name");
+        // Unlike the id, a null `user_name` gives way to `name`.
+        const json::value *name = map.if_contains("user_name");
+        if (!name || name->is_null())
+            name = map.if_contains("name");
         c.name = name && !name->is_null() ? jsonTextForm(*name) : QStringLiteral("Nhân viên");
         QStringList parts;
         if (const json::value *presence = map.if_contains("presence_status"); presence && !presence->is_null())

@@ -27,6 +27,7 @@ const QHash<QString, QByteArray> &shapes()
         {QStringLiteral("delete"), "<path d=\"M4.5 6.5h15M9.5 6.5V4h5v2.5M6.5 6.5l1 14h9l1-14\" " STROKE "/>"},
         {QStringLiteral("add"), "<path d=\"M12 5v14M5 12h14\" " STROKE "/>"},
         {QStringLiteral("flag"), "<path d=\"M5 21V4M5 4h11l-2 4 2 4H5\" " STROKE "/>"},
+        {QStringLiteral("bolt"), "<path d=\"M13.5 3L5.5 13.5h6L10.5 21l8-10.5h-6z\" " STROKE "/>"},
         {QStringLiteral("lock"),
          "<rect x=\"5\" y=\"10\" width=\"14\" height=\"11\" rx=\"2\"/>"
          "<path d=\"M8 10V7a4 4 0 0 1 8 0v3\" " STROKE "/>"},
