@@ -13,6 +13,7 @@
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
 #include "shared/widgets/sheets/lead_conversion_sheet.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -423,7 +424,7 @@ QCoro::Task<> BranchCrmDetailState::sendNow(QPointer<BranchCrmDetailState> self)
     bool sent = false;
     QString failure;
     try {
-        co_await api->sendReply(*self->m_scope, self->m_recordId, pending.text, pending.clientMessageId, pending.file);
+        co_await widgets::guardWrite(api->sendReply(*self->m_scope, self->m_recordId, pending.text, pending.clientMessageId, pending.file), BranchCrmApi::scopeFailure());
         sent = true;
     } catch (const rt::Exception &error) {
         failure = failureOf(error).message();
@@ -560,7 +561,7 @@ QCoro::Task<> BranchCrmDetailState::stageNow(QPointer<BranchCrmDetailState> self
     const std::shared_ptr<const BranchCrmApi> api = self->api();
     std::optional<ApiFailure> refused;
     try {
-        BranchCrmDetail updated = co_await api->updateStage(*self->m_scope, self->m_recordId, edit, *stage);
+        BranchCrmDetail updated = co_await widgets::guardWrite(api->updateStage(*self->m_scope, self->m_recordId, edit, *stage), BranchCrmApi::scopeFailure());
         // A change of the stage right meanwhile leaves the old detail: the answer is dropped.
         if (self && self->canEditStage(generation, edit)) {
             self->show(std::move(updated));
@@ -606,7 +607,7 @@ QCoro::Task<> BranchCrmDetailState::submitAssignment(std::optional<qint64> assig
     const std::shared_ptr<const BranchCrmApi> api = this->api();
     const BranchCrmScope scope = *m_scope;
     const QString leadId = m_recordId;
-    co_await api->assign(scope, leadId, m_dialogAssignment, std::move(reason), std::move(clientRequestId), assignee);
+    co_await widgets::guardWrite(api->assign(scope, leadId, m_dialogAssignment, std::move(reason), std::move(clientRequestId), assignee), BranchCrmApi::scopeFailure());
     if (!self || !self->canEditAssignment(generation))
         throw BranchCrmApi::scopeFailure();
 }
@@ -803,7 +804,7 @@ QCoro::Task<> BranchCrmDetailState::useTemplateNow(QPointer<BranchCrmDetailState
     const std::shared_ptr<const BranchCrmApi> api = self->api();
     QString text;
     try {
-        text = co_await api->useReplyTemplate(*self->m_scope, self->m_recordId, reply);
+        text = co_await widgets::guardWrite(api->useReplyTemplate(*self->m_scope, self->m_recordId, reply), BranchCrmApi::scopeFailure());
     } catch (const rt::Exception &error) {
         if (self && self->current()) {
             self->m_replyError = error.message();
