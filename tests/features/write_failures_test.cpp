@@ -9,6 +9,7 @@
 #include "features/attendance/own/location_sharing_state.h"
 #include "features/attendance/supervision/branch_queue_state.h"
 #include "features/inbox/crm/branch_crm_detail_state.h"
+#include "features/inbox/fanpage_staff/branch_page_staff_screen_state.h"
 #include "features/internal/tasks/internal_task_states.h"
 #include "features/notifications/notifications_fixture.h"
 #include "runtime/errors.h"
@@ -145,6 +146,37 @@ Outcome branchStage()
     d.host.navigator.pop(QStringLiteral("contacted"));
     const bool ended = pumpUntil([&] { return d.host.snackBars.showing() && !d.state.savingStage() && d.state.status() == u"ready"; });
     return {ended, d.host.snackBars.text()};
+}
+
+Outcome fanpageGrant()
+{
+    BranchDirectorGraph g;
+    const json::object member{{"id", 100}, {"name", "Nhân viên 100"}, {"can_reply", false}, {"can_manage", true},
+                              {"revision", QString(64, u'1').toStdString()}};
+    g.backend.on("GET", api(QStringLiteral("/crm/page-staff")),
+                 Response::json(branchAnswer(json::array{json::object{{"id", 8}, {"name", "Trang Quận 1"}}})));
+    g.backend.on("GET", api(QStringLiteral("/crm/page-staff/8")),
+                 Response::json(branchAnswer(json::array{member}, {{"page_id", 8}, {"page", 1}, {"per_page", 20},
+                                                                   {"total", 1}, {"total_pages", 1}})));
+    g.backend.on("PATCH", api(QStringLiteral("/crm/page-staff/8")), Response::json(branchAnswer(member, {{"page_id", 8}})));
+    Host host;
+    rt::ContainerHandle handle(*g.container);
+    inbox::BranchPageStaffScreenState state(&host.item);
+    state.setContainer(&handle);
+    state.setScopeMap(branchCrmScopeToVariant(g.scope()));
+    state.componentComplete();
+    if (!pumpUntil([&] { return state.pagesStatus() == u"ready"; }))
+        return {};
+    state.openPage(0);
+    if (!pumpUntil([&] { return state.staffStatus() == u"ready"; }))
+        return {};
+    breakWrites();
+    state.changeGrant(0);
+    if (!pumpUntil([&] { return host.navigator.depth() == 1; }))
+        return {};
+    host.navigator.pop(true);
+    const bool ended = pumpUntil([&] { return !state.busy() && host.snackBars.showing(); });
+    return {ended, host.snackBars.text()};
 }
 
 const QString queuePath = QStringLiteral("/api/erp-mobile/v1/attendance/smart/branch-requests");
@@ -293,6 +325,8 @@ private slots:
         QTest::newRow("location sharing change") << Row(&locationSharing) << QStringLiteral("ERP chưa xác nhận thay đổi. Hãy thử lại.");
         QTest::newRow("branch reply") << Row(&branchReply) << scope;
         QTest::newRow("branch lead stage") << Row(&branchStage) << scope;
+        QTest::newRow("fanpage reply right") << Row(&fanpageGrant)
+                                             << QStringLiteral("ERP chưa xác nhận thay đổi. Đang tải lại quyền Fanpage.");
         QTest::newRow("branch attendance decision") << Row(&branchQueueDecision) << invalid;
         QTest::newRow("task update") << Row(&taskUpdate) << invalid;
         QTest::newRow("task creation") << Row(&taskCreate) << invalid;

@@ -472,8 +472,8 @@ QCoro::Task<> AssignmentSettingsState::saveNow(QPointer<AssignmentSettingsState>
     std::exception_ptr failure;
     bool saved = false;
     try {
-        const json::object answer = co_await widgets::guardWrite(repository.saveAssignmentSettings(branchId, page, self->m_mode, true,
-                                                                             self->m_active, self->m_selection));
+        const json::object answer = co_await widgets::guardWrite(
+            repository.saveAssignmentSettings(branchId, page, self->m_mode, true, self->m_active, self->m_selection));
         if (self && self->current(generation, branchId)) {
             self->applyPages(answer, branchId, page);
             self->apply(answer);

@@ -424,7 +424,9 @@ QCoro::Task<> BranchCrmDetailState::sendNow(QPointer<BranchCrmDetailState> self)
     bool sent = false;
     QString failure;
     try {
-        co_await widgets::guardWrite(api->sendReply(*self->m_scope, self->m_recordId, pending.text, pending.clientMessageId, pending.file), BranchCrmApi::scopeFailure());
+        co_await widgets::guardWrite(
+            api->sendReply(*self->m_scope, self->m_recordId, pending.text, pending.clientMessageId, pending.file),
+            BranchCrmApi::scopeFailure());
         sent = true;
     } catch (const rt::Exception &error) {
         failure = failureOf(error).message();
@@ -561,7 +563,8 @@ QCoro::Task<> BranchCrmDetailState::stageNow(QPointer<BranchCrmDetailState> self
     const std::shared_ptr<const BranchCrmApi> api = self->api();
     std::optional<ApiFailure> refused;
     try {
-        BranchCrmDetail updated = co_await widgets::guardWrite(api->updateStage(*self->m_scope, self->m_recordId, edit, *stage), BranchCrmApi::scopeFailure());
+        BranchCrmDetail updated = co_await widgets::guardWrite(
+            api->updateStage(*self->m_scope, self->m_recordId, edit, *stage), BranchCrmApi::scopeFailure());
         // A change of the stage right meanwhile leaves the old detail: the answer is dropped.
         if (self && self->canEditStage(generation, edit)) {
             self->show(std::move(updated));
@@ -607,7 +610,9 @@ QCoro::Task<> BranchCrmDetailState::submitAssignment(std::optional<qint64> assig
     const std::shared_ptr<const BranchCrmApi> api = this->api();
     const BranchCrmScope scope = *m_scope;
     const QString leadId = m_recordId;
-    co_await widgets::guardWrite(api->assign(scope, leadId, m_dialogAssignment, std::move(reason), std::move(clientRequestId), assignee), BranchCrmApi::scopeFailure());
+    co_await widgets::guardWrite(
+        api->assign(scope, leadId, m_dialogAssignment, std::move(reason), std::move(clientRequestId), assignee),
+        BranchCrmApi::scopeFailure());
     if (!self || !self->canEditAssignment(generation))
         throw BranchCrmApi::scopeFailure();
 }
@@ -804,7 +809,8 @@ QCoro::Task<> BranchCrmDetailState::useTemplateNow(QPointer<BranchCrmDetailState
     const std::shared_ptr<const BranchCrmApi> api = self->api();
     QString text;
     try {
-        text = co_await widgets::guardWrite(api->useReplyTemplate(*self->m_scope, self->m_recordId, reply), BranchCrmApi::scopeFailure());
+        text = co_await widgets::guardWrite(api->useReplyTemplate(*self->m_scope, self->m_recordId, reply),
+                                            BranchCrmApi::scopeFailure());
     } catch (const rt::Exception &error) {
         if (self && self->current()) {
             self->m_replyError = error.message();

@@ -459,8 +459,9 @@ QCoro::Task<> LeadConversionSheetState::saveNow(LeadConversionContext shown)
     const LeadRepository repository = *m_request.repository;
     try {
         const LeadConversionContext saved =
-            co_await widgets::guardWrite(repository.saveConversion(m_request.contactId, repositoryScope(m_request.branchScope), cccd, companyId,
-                                               shown, reason, startDate), ApiFailure(QStringLiteral("Chưa thể lưu chuyển đổi. Vui lòng thử lại.")));
+            co_await widgets::guardWrite(repository.saveConversion(m_request.contactId, repositoryScope(m_request.branchScope),
+                                                                   cccd, companyId, shown, reason, startDate),
+                                         ApiFailure(QStringLiteral("Chưa thể lưu chuyển đổi. Vui lòng thử lại.")));
         if (!self)
             co_return;
         if (attached() && maySave()) {
