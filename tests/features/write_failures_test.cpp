@@ -27,11 +27,11 @@ namespace json = boost::json;
 
 namespace {
 
-// Throws for every answer to a request other than a read.
-void breakWrites()
+// Throws for every answer to a request other than a read, or to the reads of a path ending in `readPath`.
+void breakWrites(const QString &readPath = QString())
 {
-    setTransportFaultForTesting([](const QByteArray &method, const QString &) {
-        if (method != "GET")
+    setTransportFaultForTesting([readPath](const QByteArray &method, const QString &path) {
+        if (method != "GET" || (!readPath.isEmpty() && path.endsWith(readPath)))
             throw rt::TypeError(QStringLiteral("Lead timeline is not a list"));
     });
 }
@@ -145,6 +145,19 @@ Outcome branchStage()
         return {};
     d.host.navigator.pop(QStringLiteral("contacted"));
     const bool ended = pumpUntil([&] { return d.host.snackBars.showing() && !d.state.savingStage() && d.state.status() == u"ready"; });
+    return {ended, d.host.snackBars.text()};
+}
+
+// The reassignment reads the assignment under its busy mark before the dialog opens.
+Outcome branchReassignment()
+{
+    BranchDetail d;
+    if (!d.open(QStringLiteral("vudar")) || !d.state.assignShown())
+        return {};
+    d.g.backend.on("GET", api(QStringLiteral("/vudar/77/assignment")), Response::json(branchAnswer(json::object{})));
+    breakWrites(QStringLiteral("/assignment"));
+    d.state.chooseAssignment();
+    const bool ended = d.state.assigning() && pumpUntil([&] { return !d.state.assigning() && d.host.snackBars.showing(); });
     return {ended, d.host.snackBars.text()};
 }
 
@@ -325,6 +338,7 @@ private slots:
         QTest::newRow("location sharing change") << Row(&locationSharing) << QStringLiteral("ERP chưa xác nhận thay đổi. Hãy thử lại.");
         QTest::newRow("branch reply") << Row(&branchReply) << scope;
         QTest::newRow("branch lead stage") << Row(&branchStage) << scope;
+        QTest::newRow("branch lead reassignment") << Row(&branchReassignment) << scope;
         QTest::newRow("fanpage reply right") << Row(&fanpageGrant)
                                              << QStringLiteral("ERP chưa xác nhận thay đổi. Đang tải lại quyền Fanpage.");
         QTest::newRow("branch attendance decision") << Row(&branchQueueDecision) << invalid;

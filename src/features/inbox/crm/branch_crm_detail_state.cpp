@@ -632,7 +632,9 @@ QCoro::Task<> BranchCrmDetailState::assignmentNow(QPointer<BranchCrmDetailState>
     emit self->changed();
     const std::shared_ptr<const BranchCrmApi> api = self->api();
     try {
-        const BranchLeadAssignment assignment = co_await api->assignment(*self->m_scope, self->m_recordId);
+        // Read under the assigning mark: whatever it fails with must end that mark too.
+        const BranchLeadAssignment assignment
+            = co_await widgets::guardWrite(api->assignment(*self->m_scope, self->m_recordId), BranchCrmApi::scopeFailure());
         if (!self)
             co_return;
         if (!self->canEditAssignment(generation)) {
