@@ -12,6 +12,8 @@
 #include "features/inbox/fanpage_staff/branch_page_staff_screen_state.h"
 #include "features/internal/tasks/internal_task_states.h"
 #include "features/notifications/notifications_fixture.h"
+#include "features/vudar/lead_detail_sheet.h"
+#include "features/vudar/vudar_fixture.h"
 #include "runtime/errors.h"
 #include "runtime/host_link.h"
 #include "runtime/navigator.h"
@@ -317,6 +319,26 @@ Outcome leadConversion()
     return {ended, sheet.error()};
 }
 
+Outcome leadSheetStage()
+{
+    VudarFixture f;
+    const json::object lead = leadJson(1, "Anh Minh");
+    f.g.backend.on("GET", leadsPath(), leadsAnswer(json::array{lead}));
+    f.g.backend.on("GET", api(QStringLiteral("/vudar/1")), leadAnswer(lead));
+    f.g.backend.on("PATCH", api(QStringLiteral("/vudar/1")), leadAnswer(lead));
+    f.open();
+    if (!f.waitForStatus(QStringLiteral("data")))
+        return {};
+    f.state->openLead(QStringLiteral("1"));
+    if (!pumpUntil([&] { return f.sheet() != nullptr; }))
+        return {};
+    leads::LeadDetailSheetState *sheet = f.sheet();
+    breakWrites();
+    sheet->pickStage(int(LeadStage::contacted.id()));
+    const bool ended = sheet->saving() && pumpUntil([&] { return !sheet->saving() && f.snackBars.showing(); });
+    return {ended, f.snackBars.text()};
+}
+
 using Row = Outcome (*)();
 
 } // namespace
@@ -344,6 +366,7 @@ private slots:
         QTest::newRow("branch attendance decision") << Row(&branchQueueDecision) << invalid;
         QTest::newRow("task update") << Row(&taskUpdate) << invalid;
         QTest::newRow("task creation") << Row(&taskCreate) << invalid;
+        QTest::newRow("lead stage from the leads list") << Row(&leadSheetStage) << invalid;
         QTest::newRow("lead conversion") << Row(&leadConversion) << QStringLiteral("Chưa thể lưu chuyển đổi. Vui lòng thử lại.");
         QTest::newRow("notifications mark all") << Row(&notificationsMarkAll)
                                                 << QStringLiteral("Chưa đánh dấu được thông báo: ") + invalid;
