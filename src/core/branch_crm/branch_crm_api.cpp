@@ -150,7 +150,7 @@ QList<ChatMessage> messages(const json::value *value, const QString &conversatio
 {
     QList<ChatMessage> items;
     for (const json::object *row : rows(value)) {
-        ChatMessage message = ChatMessage::fromJson(*row);
+        ChatMessage message = readRecord([&] { return ChatMessage::fromJson(*row); });
         if (!BranchCrmApi::isRecordId(message->id))
             refuse();
         if (!message->conversationId.isEmpty() && message->conversationId != conversationId)
@@ -305,7 +305,7 @@ QCoro::Task<ConversationPage> inboxPageNow(std::shared_ptr<BranchCrmApi::Core> c
     ConversationPage page;
     ConversationListTexts texts;
     for (const json::object *row : rows(&reply.data)) {
-        Conversation conversation = Conversation::fromJson(*row, texts);
+        Conversation conversation = readRecord([&] { return Conversation::fromJson(*row, texts); });
         if (!BranchCrmApi::isRecordId(conversation->id))
             refuse();
         page.items.append(std::move(conversation));
@@ -342,7 +342,7 @@ QCoro::Task<LeadPage> leadPageNow(std::shared_ptr<BranchCrmApi::Core> core, Bran
         refuse();
     LeadPage page;
     for (const json::object *row : rows(&reply.data)) {
-        Lead lead = Lead::fromJson(*row);
+        Lead lead = readRecord([&] { return Lead::fromJson(*row); });
         if (!BranchCrmApi::isRecordId(lead->id))
             refuse();
         page.items.append(std::move(lead));
@@ -430,7 +430,7 @@ std::optional<BranchStageEdit> stageEdit(const json::object &data, const json::o
 
 BranchCrmDetail branch_crm::leadDetail(const QString &id, const json::object &data, const json::object &meta)
 {
-    Lead lead = Lead::fromJson(data);
+    Lead lead = readRecord([&] { return Lead::fromJson(data); });
     if (lead->id != id)
         refuse();
     BranchCrmDetail detail;
@@ -457,7 +457,7 @@ BranchCrmDetail conversationDetail(const QString &id, const json::object &data, 
                                    const std::optional<QString> &expectedLeadId)
 {
     const json::object &map = mapOrRefuse(data.if_contains("conversation"));
-    const Conversation conversation = Conversation::fromJson(map);
+    const Conversation conversation = readRecord([&] { return Conversation::fromJson(map); });
     if (conversation->id != id)
         refuse();
     if (expectedLeadId && (conversation->contactId != *expectedLeadId || !conversation->isDirectMessenger()))

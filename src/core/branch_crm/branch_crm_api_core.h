@@ -23,6 +23,20 @@ bool holds(const BranchScopeReader &reader, const BranchCrmScope &scope);
 void require(const BranchScopeReader &reader, const BranchCrmScope &scope);
 [[noreturn]] void refuse();
 
+// A record read from an answer: whatever its reader cannot take (a list where a map belongs, a
+// text where a number does) is the scope failure, like every other shape the answer fails to prove.
+template <class Read>
+auto readRecord(Read &&read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const ApiFailure &) {
+        throw;
+    } catch (...) {
+        refuse();
+    }
+}
+
 // Sends one call for the scope and checks that its answer proves it.
 QCoro::Task<ScopedReply> request(std::shared_ptr<BranchCrmApi::Core> core, BranchCrmScope scope, QString path,
                                  BranchFrame frame);

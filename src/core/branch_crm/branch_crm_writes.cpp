@@ -83,7 +83,7 @@ QCoro::Task<QList<QuickReply>> replyTemplatesNow(std::shared_ptr<BranchCrmApi::C
     const json::object &data = mapOrRefuse(&reply.data);
     QList<QuickReply> replies;
     for (const json::object *row : rows(data.if_contains("quick_replies")))
-        replies.append(QuickReply::fromJson(*row));
+        replies.append(readRecord([&] { return QuickReply::fromJson(*row); }));
     co_return replies;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/network/api_client_core.h"
 #include "core/network/request_policy.h"
+#include "core/network/transport_fault.h"
 #include "core/utils/json_text.h"
 #include "runtime/errors.h"
 #include "runtime/timeout.h"
@@ -260,6 +261,21 @@ QCoro::Task<ApiResponse> ApiClient::deleteResource(QString path, RequestBody bod
     return send(ApiRequest{"DELETE", std::move(path), {}, std::move(body), std::move(options)});
 }
 
+namespace {
+
+TransportFault &transportFault()
+{
+    static TransportFault fault;
+    return fault;
+}
+
+} // namespace
+
+void setTransportFaultForTesting(TransportFault fault)
+{
+    transportFault() = std::move(fault);
+}
+
 QCoro::Task<ApiResponse> ApiClient::attempt(std::shared_ptr<Call> call)
 {
     QPointer<ApiClient> self(this);
@@ -277,6 +293,8 @@ QCoro::Task<ApiResponse> ApiClient::attempt(std::shared_ptr<Call> call)
     Transmission answer = co_await transmit(m_network, std::move(prepared->outgoing));
     if (!self)
         throw HttpException(answer.toError());
+    if (answer.accepted() && transportFault())
+        transportFault()(call->request.method, call->request.path);
     if (answer.accepted())
         co_return co_await responseStep(std::move(call), std::move(answer));
     co_return co_await errorStep(std::move(call), prepared, answer.toError());

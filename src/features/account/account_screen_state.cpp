@@ -14,6 +14,7 @@
 #include "runtime/provider_watcher.h"
 #include "runtime/snack_bars.h"
 #include "shared/widgets/panels/panels.h"
+#include "shared/widgets/write_guard.h"
 
 namespace vudar {
 
@@ -401,7 +402,7 @@ QCoro::Task<> AccountScreenState::revokeNow(QPointer<AccountScreenState> self, Q
             break;
         }
         try {
-            co_await repository.revokeSession(id);
+            co_await widgets::guardWrite(repository.revokeSession(id));
         } catch (...) {
             failure = std::current_exception();
             break;
@@ -495,7 +496,7 @@ QCoro::Task<> AccountScreenState::setAvailabilityNow(QPointer<AccountScreenState
     std::exception_ptr failure;
     try {
         std::shared_ptr<ApiClient> client = self->providers()->read(apiClientProvider);
-        confirmed = co_await updateAccountAvailability(std::move(client), availability, scope);
+        confirmed = co_await widgets::guardWrite(updateAccountAvailability(std::move(client), availability, scope));
     } catch (...) {
         failure = std::current_exception();
     }

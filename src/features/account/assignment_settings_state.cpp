@@ -17,6 +17,7 @@
 #include "runtime/provider_watcher.h"
 #include "runtime/snack_bars.h"
 #include "shared/widgets/panels/panels.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QTimer>
 
@@ -481,8 +482,8 @@ QCoro::Task<> AssignmentSettingsState::saveNow(QPointer<AssignmentSettingsState>
     std::exception_ptr failure;
     bool saved = false;
     try {
-        const json::object answer = co_await repository.saveAssignmentSettings(branchId, page, self->m_mode, true,
-                                                                             self->m_active, self->m_selection);
+        const json::object answer = co_await widgets::guardWrite(
+            repository.saveAssignmentSettings(branchId, page, self->m_mode, true, self->m_active, self->m_selection));
         if (self && self->current(generation, branchId)) {
             self->applyPages(answer, branchId, page);
             self->apply(answer);

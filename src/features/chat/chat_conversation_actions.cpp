@@ -16,6 +16,7 @@
 #include "shared/widgets/sheets/assignee_picker.h"
 #include "shared/widgets/sheets/choice_list.h"
 #include "shared/widgets/sheets/lead_conversion_sheet.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QQmlEngine>
 #include <QRegularExpression>
@@ -273,7 +274,7 @@ QCoro::Task<> ChatScreenState::updateConversationNow(QPointer<ChatScreenState> s
     };
     try {
         const Conversation updated =
-            co_await repository.updateConversation(id, assignmentState, priority, stageId, stageLockVersion);
+            co_await widgets::guardWrite(repository.updateConversation(id, assignmentState, priority, stageId, stageLockVersion));
         if (!ownsUpdate())
             co_return;
         // A refresh begun before the change must not put the older conversation back.
@@ -338,7 +339,7 @@ QCoro::Task<> ChatScreenState::convertToCandidate(QPointer<ChatScreenState> self
     const QString id = self->conversation()->id;
     const InboxRepository repository = *self->m_repository;
     try {
-        const json::object result = co_await repository.convertConversationToCandidate(id);
+        const json::object result = co_await widgets::guardWrite(repository.convertConversationToCandidate(id));
         const Conversation fresh = co_await repository.conversation(id);
         if (!self || self->m_closed)
             co_return;
@@ -395,7 +396,7 @@ QCoro::Task<> ChatScreenState::assignNow(QPointer<ChatScreenState> self)
     if (!chosen || !sameOwner())
         co_return;
     try {
-        co_await repository.assign(id, *chosen);
+        co_await widgets::guardWrite(repository.assign(id, *chosen));
         if (!sameOwner())
             co_return;
         c->invalidate(conversationsProvider);

@@ -12,6 +12,7 @@
 #include "core/utils/vietnam_time.h"
 #include "runtime/snack_bars.h"
 #include "shared/widgets/panels/panels.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QQmlEngine>
 
@@ -324,7 +325,7 @@ QCoro::Task<> Lead360SheetState::statusNow(QString id, QString status)
     const LeadRepository repository = m_container->read(leadRepositoryProvider);
     const QString conversationId = m_conversation->id;
     try {
-        co_await repository.updateFollowup(conversationId, id, status);
+        co_await widgets::guardWrite(repository.updateFollowup(conversationId, id, status));
     } catch (...) {
         // The schedule is read again either way, so what is shown is the server's.
         if (self)
@@ -417,7 +418,7 @@ QCoro::Task<> FollowupDialogState::createNow()
     const LeadRepository repository = m_container->read(leadRepositoryProvider);
     const QString id = m_conversationId;
     try {
-        co_await repository.createFollowup(id, VietnamTime::fromWallClock(m_due), m_title->text().trimmed());
+        co_await widgets::guardWrite(repository.createFollowup(id, VietnamTime::fromWallClock(m_due), m_title->text().trimmed()));
         if (!self)
             co_return;
         m_container->invalidate(lead360Provider(id));

@@ -9,6 +9,7 @@
 #include "core/repositories/repository_providers.h"
 #include "runtime/snack_bars.h"
 #include "shared/widgets/panels/panels.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QQmlEngine>
 #include <QRegularExpression>
@@ -268,9 +269,9 @@ QCoro::Task<> QuickReplySheetState::useNow(QuickReply reply)
     try {
         QString text;
         if (m_scope)
-            text = co_await m_scope->use(reply);
+            text = co_await widgets::guardWrite(m_scope->use(reply));
         else
-            text = co_await repository->useQuickReply((*m_conversation)->id, reply.id);
+            text = co_await widgets::guardWrite(repository->useQuickReply((*m_conversation)->id, reply.id));
         if (self && owns(session, repository) && scopeAllowed() && m_navigator && m_route)
             m_navigator->remove(*m_route, text);
     } catch (...) {
@@ -303,7 +304,7 @@ QCoro::Task<> QuickReplySheetState::preferenceNow(QuickReply reply, bool pin)
     try {
         const std::optional<bool> favorite = pin ? std::nullopt : std::optional(!reply.isFavorite);
         const std::optional<bool> pinned = pin ? std::optional(!reply.isPinned) : std::nullopt;
-        co_await repository->setQuickReplyPreference(reply, favorite, pinned);
+        co_await widgets::guardWrite(repository->setQuickReplyPreference(reply, favorite, pinned));
         if (self && owns(session, repository))
             load();
     } catch (...) {
@@ -342,9 +343,9 @@ QCoro::Task<> QuickReplySheetState::removeNow(QuickReply reply)
     m_deleting = true;
     try {
         if (m_scope)
-            co_await m_scope->remove(reply);
+            co_await widgets::guardWrite(m_scope->remove(reply));
         else
-            co_await repository->deleteQuickReply(reply.id);
+            co_await widgets::guardWrite(repository->deleteQuickReply(reply.id));
         if (self && owns(session, repository))
             load();
     } catch (...) {
@@ -513,7 +514,7 @@ QCoro::Task<> QuickReplyEditorState::saveNow()
                 channel.reset();
             const QString id = m_reply ? m_reply->id : QString();
             const qint64 version = m_reply ? m_reply->version : 0;
-            co_await m_repository->saveQuickReply(body, channel, group, id, m_visibility, shortcut, title, version);
+            co_await widgets::guardWrite(m_repository->saveQuickReply(body, channel, group, id, m_visibility, shortcut, title, version));
         }
         if (self && available() && m_navigator && m_route) {
             m_saving = false;

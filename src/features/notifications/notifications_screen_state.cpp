@@ -13,6 +13,7 @@
 #include "runtime/provider.h"
 #include "runtime/snack_bars.h"
 #include "shared/widgets/panels/panels.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QJSEngine>
 #include <QLoggingCategory>
@@ -388,13 +389,13 @@ QCoro::Task<> NotificationsScreenState::markOne(QPointer<NotificationsScreenStat
         co_return;
     if (isAttendanceEntry(entry) && entry.attendanceTarget) {
         const AttendanceEventMarker marker = container->read(attendanceEventMarkerProvider);
-        co_await marker(session, entry.id.mid(attendancePrefix.size()));
+        co_await widgets::guardWrite(marker(session, entry.id.mid(attendancePrefix.size())));
         if (invalidate && self && self->ownedFeedSession())
             self->invalidateAttendanceFeed();
         co_return;
     }
     const InsightsRepository repository = container->read(insightsRepositoryProvider);
-    co_await repository.markNotificationRead(entry.id, session);
+    co_await widgets::guardWrite(repository.markNotificationRead(entry.id, session));
     if (invalidate && self && self->ownedFeedSession())
         self->invalidateMainFeed();
 }
@@ -472,7 +473,7 @@ QCoro::Task<> NotificationsScreenState::openBellEntryNow(QPointer<NotificationsS
     try {
         const BranchCrmBellApiPtr api = container->read(branchCrmBellApiProvider);
         if (wasUnread)
-            co_await api->mark(*scope, entry.id);
+            co_await widgets::guardWrite(api->mark(*scope, entry.id));
         if (stillOpening()) {
             if (wasUnread)
                 self->invalidateBellFeed();
@@ -510,7 +511,7 @@ QCoro::Task<> NotificationsScreenState::markAllNow(QPointer<NotificationsScreenS
             std::exception_ptr bellFailure;
             try {
                 const BranchCrmBellApiPtr api = container->read(branchCrmBellApiProvider);
-                co_await api->mark(*scope);
+                co_await widgets::guardWrite(api->mark(*scope));
             } catch (...) {
                 bellFailure = std::current_exception();
             }
@@ -520,7 +521,7 @@ QCoro::Task<> NotificationsScreenState::markAllNow(QPointer<NotificationsScreenS
     } else {
         try {
             const InsightsRepository repository = container->read(insightsRepositoryProvider);
-            co_await repository.markAllNotificationsRead(session);
+            co_await widgets::guardWrite(repository.markAllNotificationsRead(session));
         } catch (...) {
             failure = std::current_exception();
         }

@@ -16,6 +16,7 @@
 #include "shared/widgets/sheets/assignee_picker.h"
 #include "shared/widgets/sheets/lead_conversion_sheet.h"
 #include "shared/widgets/frame/route_lifetime.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QQmlEngine>
 
@@ -216,7 +217,7 @@ QCoro::Task<> LeadDetailSheetState::changeStage(LeadStage stage)
         }
     } else {
         try {
-            co_await m_repository.updateStage(m_lead, stage);
+            co_await widgets::guardWrite(m_repository.updateStage(m_lead, stage));
             if (self && shown() && top() && ownsDetail()) {
                 container()->invalidate(vudarProvider);
                 close();
@@ -414,7 +415,7 @@ QCoro::Task<> LeadDetailSheetState::assignNow()
             throw ApiFailure(QStringLiteral("Người phụ trách đã thay đổi. Hãy chọn lại."));
         if (proceed) {
             sent = true;
-            co_await inbox.assign(conversationId, *choice);
+            co_await widgets::guardWrite(inbox.assign(conversationId, *choice));
             if (!self)
                 co_return;
             if (!canContinue()) {

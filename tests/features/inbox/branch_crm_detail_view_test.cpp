@@ -626,6 +626,34 @@ private slots:
         QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
     }
 
+    // A lead whose timeline is not a list is an answer the branch scope does not prove: the detail
+    // shows the scope failure, and a stage change answered so ends saving with it.
+    void leadOfTheWrongShapeIsTheScopeFailure()
+    {
+        DetailView v;
+        json::object changed = lead(4);
+        changed["stage_key"] = "contacted";
+        changed["timeline"] = "hôm nay";
+        v.g.backend.on("PATCH", api(QStringLiteral("/vudar/77")), Response::json(branchAnswer(changed, leadMeta())));
+        QVERIFY2(v.load(QStringLiteral("vudar")), qPrintable(v.h->errors()));
+        QVERIFY(v.ready());
+        QTRY_VERIFY(v.find(QStringLiteral("branchLeadStageButton")));
+        QTRY_VERIFY(v.find(QStringLiteral("branchLeadStageButton"))->isVisible());
+        v.click(v.find(QStringLiteral("branchLeadStageButton")));
+        QTRY_VERIFY(v.find(QStringLiteral("branchStageDialog")));
+        QMetaObject::invokeMethod(v.find(QStringLiteral("branchStageDialog")), "close", Q_ARG(QVariant, QStringLiteral("contacted")));
+        QTRY_COMPARE(v.snack(), QStringLiteral("ERP chưa xác nhận phạm vi chi nhánh."));
+        QTRY_VERIFY(!v.state()->savingStage());
+        QVERIFY(v.ready());
+
+        json::object broken = lead();
+        broken["timeline"] = json::object{{"note", "gọi lại"}};
+        v.g.backend.on("GET", api(QStringLiteral("/vudar/77")), Response::json(branchAnswer(broken, leadMeta())));
+        v.state()->retry();
+        QTRY_COMPARE(v.state()->errorText(), QStringLiteral("ERP chưa xác nhận phạm vi chi nhánh."));
+        QCOMPARE(v.state()->errorStatus(), 403);
+    }
+
     // After a 503 the retry carries the same request id; a failure that is not the ERP's never
     // leaves the dialog submitting.
     void reassignment()

@@ -5,6 +5,7 @@
 #include "core/network/api_failure.h"
 #include "core/utils/vietnam_time.h"
 #include "features/attendance/own/attendance_month.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QPointer>
 
@@ -327,7 +328,7 @@ QCoro::Task<> AttendanceRequestFormState::sendNow()
     std::optional<QString> confirmation;
     std::optional<QString> failure;
     try {
-        QString text = co_await m_submit(payload);
+        QString text = co_await widgets::guardWrite(m_submit(payload));
         confirmation = std::move(text);
     } catch (const ApiFailure &f) {
         failure = f.message();

@@ -17,6 +17,7 @@
 #include "runtime/provider.h"
 #include "runtime/snack_bars.h"
 #include "shared/widgets/panels/panels.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QSet>
 
@@ -648,7 +649,7 @@ QCoro::Task<QString> AttendanceScreenState::createAttendanceRequest(AuthSessionP
     const QString path = QStringLiteral("/requests");
     const std::shared_ptr<ApiClient> client = c->read(apiClientProvider);
     const AppConfig config = c->read(appConfigProvider);
-    const json::object data = co_await attendanceRequest(client, config, path, session, std::move(call));
+    const json::object data = co_await widgets::guardWrite(attendanceRequest(client, config, path, session, std::move(call)));
     if (!self || !self->isCurrentSession(owner))
         throw ApiFailure(accountChanged);
     if (!confirmsCreation(data))
@@ -744,7 +745,7 @@ QCoro::Task<> AttendanceScreenState::cancelNow(qint64 id)
         const QString path = QStringLiteral("/requests/%1/decision").arg(id);
         const std::shared_ptr<ApiClient> client = c->read(apiClientProvider);
         const AppConfig config = c->read(appConfigProvider);
-        const json::object data = co_await attendanceRequest(client, config, path, session, std::move(call));
+        const json::object data = co_await widgets::guardWrite(attendanceRequest(client, config, path, session, std::move(call)));
         if (!self)
             co_return;
         if (stillAllowed()) {
@@ -847,7 +848,7 @@ QCoro::Task<> AttendanceScreenState::decideNow(qint64 id, QString decision)
         const QString path = QStringLiteral("/requests/%1/decision").arg(id);
         const std::shared_ptr<ApiClient> client = c->read(apiClientProvider);
         const AppConfig config = c->read(appConfigProvider);
-        const json::object data = co_await attendanceRequest(client, config, path, session, std::move(call));
+        const json::object data = co_await widgets::guardWrite(attendanceRequest(client, config, path, session, std::move(call)));
         if (!self)
             co_return;
         if (stillAllowed()) {

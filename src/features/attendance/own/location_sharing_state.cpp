@@ -5,6 +5,7 @@
 #include "core/providers/auth_controller.h"
 #include "core/providers/connectivity.h"
 #include "runtime/navigator.h"
+#include "shared/widgets/write_guard.h"
 
 namespace vudar {
 
@@ -66,7 +67,7 @@ QCoro::Task<> LocationSharingState::request(std::optional<bool> enabled)
     std::optional<AttendanceSharingState> answer;
     std::optional<ApiFailure> failure;
     try {
-        answer = co_await api->sharing(m_session, enabled);
+        answer = co_await widgets::guardWrite(api->sharing(m_session, enabled));
     } catch (const ApiFailure &e) {
         failure = e;
     }

@@ -10,6 +10,7 @@
 #include "runtime/app_lifecycle.h"
 #include "runtime/navigator.h"
 #include "shared/widgets/panels/panels.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QCoroSignal>
 #include <QQuickItem>
@@ -421,7 +422,7 @@ QCoro::Task<> AttendanceSettingsScreenState::submit(AttendanceSettingsPtr given,
         if (!c)
             co_return;
         const SmartAttendanceSettingsApiPtr api = c->read(smartAttendanceSettingsApiProvider);
-        saved = co_await api->save(m_session, *given, std::move(changes));
+        saved = co_await widgets::guardWrite(api->save(m_session, *given, std::move(changes)));
         outcome = Outcome::saved;
     } catch (const AttendanceSettingsWriteUnverified &failure) {
         outcome = Outcome::unverified;

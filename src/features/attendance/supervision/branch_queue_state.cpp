@@ -8,6 +8,7 @@
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
 #include "shared/widgets/panels/panels.h"
+#include "shared/widgets/write_guard.h"
 
 namespace vudar {
 
@@ -528,7 +529,7 @@ QCoro::Task<> BranchQueueState::decideNow(qint64 requestId, bool approve)
     const QString note = answer.toString().trimmed();
     const SmartAttendanceBranchApiPtr api = providers()->read(smartAttendanceBranchApiProvider);
     try {
-        co_await api->decide(m_session, *request, decision, note, m_branchId);
+        co_await widgets::guardWrite(api->decide(m_session, *request, decision, note, m_branchId));
         if (self && self->m_shown && stillCurrent())
             self->showSnackBar(!approve        ? QStringLiteral("ERP đã ghi nhận từ chối yêu cầu.")
                                : finalApproval ? QStringLiteral("Đã duyệt cuối yêu cầu.")

@@ -5,6 +5,7 @@
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
 #include "shared/widgets/panels/panels.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QQmlEngine>
 
@@ -123,7 +124,7 @@ QCoro::Task<> KpiDelegationState::changeNow(QPointer<KpiDelegationState> self, Q
                                           QStringLiteral("kpi/grant-reason"));
         const QVariant answer = co_await navigator->showDialog(std::move(route));
         if (self && answer.typeId() == QMetaType::QString && self->allowed() && sameRepository()) {
-            const json::object saved = co_await held->saveGrant(enable, answer.toString(), userId);
+            const json::object saved = co_await widgets::guardWrite(held->saveGrant(enable, answer.toString(), userId));
             if (self && self->allowed() && sameRepository()) {
                 self->load(self, *held);
                 const json::value *state = saved.if_contains("enabled");

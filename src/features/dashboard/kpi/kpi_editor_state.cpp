@@ -7,6 +7,7 @@
 #include "features/dashboard/kpi/kpi_reward_texts.h"
 #include "runtime/provider.h"
 #include "shared/widgets/frame/route_lifetime.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QQmlEngine>
 #include <boost/json/string.hpp>
@@ -508,12 +509,12 @@ QCoro::Task<> KpiEditorState::submitNow(QPointer<KpiEditorState> self)
         if (kind == KpiConfigKind::targets) {
             const json::object body = *self->body();
             const KpiRewardRepository repository = *self->m_in.repository;
-            co_await repository.saveTarget(body, self->branchOwner());
+            co_await widgets::guardWrite(repository.saveTarget(body, self->branchOwner()));
             saved = true;
         } else if (kind == KpiConfigKind::rules) {
             const std::optional<json::object> body = self->body();
             if (body) {
-                const json::object preview = co_await self->saveRule(*body, true);
+                const json::object preview = co_await widgets::guardWrite(self->saveRule(*body, true));
                 if (self && self->mayWrite()) {
                     const json::value *valid = preview.if_contains("valid");
                     if (!valid || !valid->is_bool() || !valid->get_bool()) {
@@ -537,7 +538,7 @@ QCoro::Task<> KpiEditorState::submitNow(QPointer<KpiEditorState> self)
                                 + QStringLiteral(" đến ") + optionalText(rule, "ends_on").value_or(self->m_ends.value_or(QString()));
                         const bool confirmed = co_await confirm(self, QStringLiteral("Xem trước chính sách"), text);
                         if (confirmed && self && self->mayWrite()) {
-                            co_await self->saveRule(*body, false);
+                            co_await widgets::guardWrite(self->saveRule(*body, false));
                             saved = true;
                         }
                     }
@@ -559,7 +560,7 @@ QCoro::Task<> KpiEditorState::submitNow(QPointer<KpiEditorState> self)
                 const bool confirmed = co_await confirm(self, QStringLiteral("Xác nhận đối soát"), QStringLiteral("Lý do: ") + reason);
                 if (confirmed && self && self->mayWrite()) {
                     const KpiRewardRepository repository = *self->m_in.repository;
-                    co_await repository.reconcileConversion(QString::number(*id), body, self->branchOwner());
+                    co_await widgets::guardWrite(repository.reconcileConversion(QString::number(*id), body, self->branchOwner()));
                     saved = true;
                 }
             }

@@ -16,6 +16,7 @@
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
 #include "shared/widgets/sheets/lead_conversion_sheet.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
@@ -422,7 +423,9 @@ QCoro::Task<> BranchCrmDetailState::sendNow(QPointer<BranchCrmDetailState> self)
     bool sent = false;
     QString failure;
     try {
-        co_await api->sendReply(*self->m_scope, self->m_recordId, pending.text, pending.clientMessageId, pending.file);
+        co_await widgets::guardWrite(
+            api->sendReply(*self->m_scope, self->m_recordId, pending.text, pending.clientMessageId, pending.file),
+            BranchCrmApi::scopeFailure());
         sent = true;
     } catch (const rt::Exception &error) {
         failure = failureOf(error).message();
@@ -572,7 +575,8 @@ QCoro::Task<> BranchCrmDetailState::stageNow(QPointer<BranchCrmDetailState> self
     const std::shared_ptr<const BranchCrmApi> api = self->api();
     std::optional<ApiFailure> refused;
     try {
-        BranchCrmDetail updated = co_await api->updateStage(*self->m_scope, self->m_recordId, edit, *stage);
+        BranchCrmDetail updated = co_await widgets::guardWrite(
+            api->updateStage(*self->m_scope, self->m_recordId, edit, *stage), BranchCrmApi::scopeFailure());
         // A change of the stage right meanwhile leaves the old detail: the answer is dropped.
         if (self && self->canEditStage(generation, edit)) {
             self->show(std::move(updated));
@@ -618,7 +622,9 @@ QCoro::Task<> BranchCrmDetailState::submitAssignment(std::optional<qint64> assig
     const std::shared_ptr<const BranchCrmApi> api = this->api();
     const BranchCrmScope scope = *m_scope;
     const QString leadId = m_recordId;
-    co_await api->assign(scope, leadId, m_dialogAssignment, std::move(reason), std::move(clientRequestId), assignee);
+    co_await widgets::guardWrite(
+        api->assign(scope, leadId, m_dialogAssignment, std::move(reason), std::move(clientRequestId), assignee),
+        BranchCrmApi::scopeFailure());
     if (!self || !self->canEditAssignment(generation))
         throw BranchCrmApi::scopeFailure();
 }
@@ -638,7 +644,9 @@ QCoro::Task<> BranchCrmDetailState::assignmentNow(QPointer<BranchCrmDetailState>
     emit self->changed();
     const std::shared_ptr<const BranchCrmApi> api = self->api();
     try {
-        const BranchLeadAssignment assignment = co_await api->assignment(*self->m_scope, self->m_recordId);
+        // Read under the assigning mark: whatever it fails with must end that mark too.
+        const BranchLeadAssignment assignment
+            = co_await widgets::guardWrite(api->assignment(*self->m_scope, self->m_recordId), BranchCrmApi::scopeFailure());
         if (!self)
             co_return;
         if (!self->canEditAssignment(generation)) {

@@ -4,6 +4,7 @@
 #include "core/branch_crm/branch_page_staff.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
+#include "shared/widgets/write_guard.h"
 
 namespace vudar::inbox {
 
@@ -242,7 +243,7 @@ QCoro::Task<> BranchPageStaffScreenState::changeGrantNow(QPointer<BranchPageStaf
     }
     const std::shared_ptr<const BranchCrmApi> api = self->api();
     try {
-        co_await api->updatePageStaff(*self->m_scope, page.id, member, self->m_cancel);
+        co_await widgets::guardWrite(api->updatePageStaff(*self->m_scope, page.id, member, self->m_cancel));
         if (self && self->active())
             self->snack(QStringLiteral("Đã cập nhật quyền Fanpage."));
     } catch (const ApiFailure &failure) {

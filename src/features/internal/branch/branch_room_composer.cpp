@@ -9,6 +9,7 @@
 #include "features/internal/tasks/internal_task_sheets.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QUuid>
 
@@ -179,7 +180,7 @@ QCoro::Task<> BranchRoomState::runSend(QPointer<BranchRoomState> self, BranchRoo
                 };
             }
             const std::shared_ptr<ApiClient> client = self->graph()->read(apiClientProvider);
-            const ApiResponse response = co_await client->post(roomPath, std::move(body), std::move(options));
+            const ApiResponse response = co_await widgets::guardWrite(client->post(roomPath, std::move(body), std::move(options)));
             if (guards()) {
                 const std::optional<boost::json::object> meta = branchRoomProof(response.data, scope);
                 const boost::json::value *data =

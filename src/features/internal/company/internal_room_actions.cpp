@@ -4,6 +4,7 @@
 #include "core/providers/session_providers.h"
 #include "features/internal/tasks/internal_task_sheets.h"
 #include "runtime/navigator.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QTimer>
 
@@ -122,9 +123,9 @@ QCoro::Task<> InternalRoomState::runMessageAction(QPointer<InternalRoomState> se
     try {
         InternalMessage updated;
         if (choice == u"pin") {
-            updated = co_await repository->pin(session, message.id, !message.pinned);
+            updated = co_await widgets::guardWrite(repository->pin(session, message.id, !message.pinned));
         } else if (choice == u"recall") {
-            updated = co_await repository->recall(session, message.id);
+            updated = co_await widgets::guardWrite(repository->recall(session, message.id));
         } else {
             // A second tap on one's own reaction takes it back.
             const bool own = std::any_of(message.reactions.cbegin(), message.reactions.cend(),
@@ -132,7 +133,7 @@ QCoro::Task<> InternalRoomState::runMessageAction(QPointer<InternalRoomState> se
             std::optional<QString> emoji;
             if (!own)
                 emoji = choice;
-            updated = co_await repository->react(session, message.id, emoji);
+            updated = co_await widgets::guardWrite(repository->react(session, message.id, emoji));
         }
         if (self && self->ownsSession() && updated.id == message.id) {
             self->putMessage(updated);

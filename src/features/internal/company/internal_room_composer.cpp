@@ -7,6 +7,7 @@
 #include "features/internal/tasks/internal_task_sheets.h"
 #include "runtime/navigator.h"
 #include "shared/widgets/sheets/capture_voice_clip.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QFileInfo>
 #include <QUuid>
@@ -252,7 +253,7 @@ QCoro::Task<> InternalRoomState::runSend(QPointer<InternalRoomState> self)
             const QString localId = *self->m_textLocalId;
             const std::optional<InternalRepository::SendFile> noFile;
             const ProgressCallback noProgress;
-            const InternalMessage sent = co_await repository->send(session, localId, replyId, text, mentions, noFile, noProgress);
+            const InternalMessage sent = co_await widgets::guardWrite(repository->send(session, localId, replyId, text, mentions, noFile, noProgress));
             if (!self || !self->ownsSession()) {
                 stopped = true;
             } else {

@@ -3,6 +3,7 @@
 #include "core/providers/display_clock.h"
 #include "core/utils/vietnam_time.h"
 #include "shared/widgets/calendar_days.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QUuid>
 #include <boost/json/serialize.hpp>
@@ -246,7 +247,7 @@ QCoro::Task<> InternalTaskDetailState::runUpdate(QPointer<InternalTaskDetailStat
     json::object body = self->bodyFor(value);
     bool ok = false;
     try {
-        co_await transport->updateTask(session, id, std::move(body));
+        co_await widgets::guardWrite(transport->updateTask(session, id, std::move(body)));
         ok = true;
     } catch (const ApiFailure &e) {
         if (self)
@@ -426,7 +427,7 @@ QCoro::Task<> InternalTaskComposerState::runCreate(QPointer<InternalTaskComposer
     const AuthSessionPtr session = context->session();
     std::optional<InternalTask> created;
     try {
-        InternalTask task = co_await transport->createTask(session, std::move(body));
+        InternalTask task = co_await widgets::guardWrite(transport->createTask(session, std::move(body)));
         created = std::move(task);
     } catch (const ApiFailure &e) {
         if (self)

@@ -11,6 +11,7 @@
 #include "core/utils/kpi_reason.h"
 #include "core/utils/vietnam_time.h"
 #include "runtime/after_next_frame.h"
+#include "shared/widgets/write_guard.h"
 
 #include <QQmlEngine>
 #include <QRegularExpression>
@@ -458,8 +459,9 @@ QCoro::Task<> LeadConversionSheetState::saveNow(LeadConversionContext shown)
     const LeadRepository repository = *m_request.repository;
     try {
         const LeadConversionContext saved =
-            co_await repository.saveConversion(m_request.contactId, repositoryScope(m_request.branchScope), cccd, companyId,
-                                               shown, reason, startDate);
+            co_await widgets::guardWrite(repository.saveConversion(m_request.contactId, repositoryScope(m_request.branchScope),
+                                                                   cccd, companyId, shown, reason, startDate),
+                                         ApiFailure(QStringLiteral("Chưa thể lưu chuyển đổi. Vui lòng thử lại.")));
         if (!self)
             co_return;
         if (attached() && maySave()) {
