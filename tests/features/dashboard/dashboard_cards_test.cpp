@@ -313,8 +313,12 @@ private slots:
         c.container->invalidate(dashboardRecruitmentKpiProvider);
         kpi->openTargets();
         QCOMPARE(opened.size(), 1);
-        // The refresh keeps the card's figures; the press waits for the new answer.
+        // The refresh keeps the card's figures under the progress bar; the press waits for the
+        // new answer.
+        QVERIFY(pumpUntil([&] { return kpi->refreshing(); }));
         QVERIFY(!kpi->loading());
+        QVERIFY(kpi->shown());
+        QCOMPARE(kpi->recruitmentLine(), QStringLiteral("Nhân viên · Tuyển mới trong tháng · 12 / 10"));
         QVERIFY(pumpUntil([&] {
             return c.periodsAsked("summary").size() == 2 && !c.container->read(dashboardRecruitmentKpiProvider(*kpi->key())).isLoading();
         }));
@@ -405,11 +409,18 @@ private slots:
         const int funnelAsked = c.backend.requestsTo(api(QStringLiteral("/analytics/lead-360"))).size();
         // A refresh keeps what the page shows until the new answers replace it: a blank page
         // would also drop the funnel and ask for it a second time.
+        // The cards show their progress bar until the new answers arrive.
         bool blanked = false;
+        bool kpiBar = false;
+        bool boardBar = false;
+        bool attendanceBar = false;
         const auto watch = [&] {
             blanked = blanked || dashboard->content() != DashboardScreenState::Content::Full
                       || dashboard->funnelState() != DashboardScreenState::Funnel::FunnelReady || kpi->loading()
                       || board->loading() || !attendance->shown();
+            kpiBar = kpiBar || kpi->refreshing();
+            boardBar = boardBar || board->refreshing();
+            attendanceBar = attendanceBar || attendance->refreshing();
         };
         const QList<QMetaObject::Connection> connections{
             QObject::connect(dashboard.get(), &DashboardScreenState::changed, watch),
@@ -424,6 +435,9 @@ private slots:
         for (const auto &connection : connections)
             QObject::disconnect(connection);
         QVERIFY(!blanked);
+        QVERIFY(kpiBar && boardBar && attendanceBar);
+        QVERIFY(!kpi->refreshing() && !board->refreshing());
+        QVERIFY(pumpUntil([&] { return !attendance->refreshing(); }));
         QCOMPARE(c.backend.requestsTo(summaryPath).size(), summaryAsked + 1);
         QCOMPARE(c.backend.requestsTo(api(QStringLiteral("/analytics/lead-360"))).size(), funnelAsked + 1);
     }
