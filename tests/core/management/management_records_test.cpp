@@ -310,6 +310,17 @@ private slots:
         QCOMPARE(page.documents.front().attachment.fileSize, std::nullopt);
         QCOMPARE(failureOf([] { ManagementDocumentContracts::parse(object(R"({"page":1,"has_more":false,"items":[]})"), 1, 3, ManagementDocumentScope::officer); }),
                  QStringLiteral("ERP trả về danh sách hợp đồng chưa hợp lệ."));
+        // A type is read whole: what follows an embedded NUL is part of it.
+        QCOMPARE(failureOf([] {
+                     ManagementDocumentContracts::parse(object(R"({"page":1,"has_more":false,"items":[{"id":4,"contract_type":"contract\u0000x"}]})"),
+                                                        1, 3, ManagementDocumentScope::contract);
+                 }),
+                 QStringLiteral("ERP trả về danh sách hợp đồng chưa hợp lệ."));
+        QCOMPARE(ManagementDocumentContracts::parse(object(R"({"page":1,"has_more":false,"items":[{"id":4,"contract_type":"appendix"}]})"),
+                                                    1, 3, ManagementDocumentScope::contract)
+                     .contracts.front()
+                     .isAppendix,
+                 true);
     }
 
     void officerIdentity()
@@ -330,6 +341,10 @@ private slots:
         QVERIFY(!identity(json::array{json::object{{"side", "front"}, {"download_path", back}}}));
         QVERIFY(!identity(json::array{json::object{}, json::object{}, json::object{}}));
         QVERIFY(!identity(json::array{}, "******1234"));
+        // Texts are read whole: what follows an embedded NUL is part of them.
+        QVERIFY(!identity(json::array{}, std::string("*****1234\0zz", 12)));
+        QVERIFY(!identity(json::array{json::object{{"side", std::string("front\0x", 7)}, {"download_path", front}}}));
+        QVERIFY(identity(json::array{json::object{{"side", "front"}, {"download_path", front}}}));
     }
 };
 
