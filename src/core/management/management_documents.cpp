@@ -28,7 +28,8 @@ ManagementProtectedDocuments ManagementProtectedDocuments::parse(const json::obj
         const json::object &item = map(&value);
         const std::optional<qint64> id = integer(item, "id");
         const QString path = string(item, "download_path");
-        if (!id || *id <= 0 || !documentScope::matchesDownloadPath(scope, recordId, *id, path) || paths.contains(path))
+        if (!id || !documentScope::validId(scope, *id) || !documentScope::matchesDownloadPath(scope, recordId, *id, path)
+            || paths.contains(path))
             throw invalid();
         paths.insert(path);
         ManagementProtectedDocument document;
@@ -88,7 +89,8 @@ ManagementDocumentContracts ManagementDocumentContracts::parse(const json::objec
         const std::optional<qint64> id = integer(item, "id");
         const json::value *type = member(item, "contract_type");
         const QString kind = exactString(type);
-        if (!id || *id < 1 || seen.contains(*id) || (kind != u"contract" && kind != u"appendix"))
+        if (!id || !documentScope::validId(ManagementDocumentScope::contract, *id) || seen.contains(*id)
+            || (kind != u"contract" && kind != u"appendix"))
             throw invalid();
         seen.insert(*id);
         out.contracts.push_back({scope, recordId, *id, string(item, "contract_no"), string(item, "title"),

@@ -299,6 +299,10 @@ private slots:
         const QString invalid = QStringLiteral("ERP trả về danh sách tài liệu chưa hợp lệ.");
         QCOMPARE(parse(QStringLiteral(R"([{"id":3,"download_path":"/api/erp-mobile/v1/management/contracts/8/documents/3/download"}])")), invalid);
         QCOMPARE(parse(QStringLiteral(R"([{"id":3,"download_path":"%1"},{"id":3,"download_path":"%1"}])").arg(base + QStringLiteral("3/download"))), invalid);
+        // A contract's documents have ids of at most 10 digits.
+        QCOMPARE(parse(QStringLiteral(R"([{"id":12345678901,"download_path":"%1"}])").arg(base + QStringLiteral("12345678901/download"))), invalid);
+        QCOMPARE(parse(QStringLiteral(R"([{"id":1234567890,"download_path":"%1"}])").arg(base + QStringLiteral("1234567890/download"))),
+                 QStringLiteral("<ok>"));
         const auto page = ManagementProtectedDocuments::parse(
             object(("{\"page\":1,\"has_more\":false,\"items\":[{\"id\":7,\"download_path\":\"" + base + "original/download\",\"remove_fingerprint\":\""
                     + QString::fromStdString(hex) + "\",\"file_name\":\"a/b.pdf\",\"mime_type\":\"application/pdf\"}]}")
@@ -309,6 +313,11 @@ private slots:
         QCOMPARE(page.documents.front().attachment.name, QString());
         QCOMPARE(page.documents.front().attachment.fileSize, std::nullopt);
         QCOMPARE(failureOf([] { ManagementDocumentContracts::parse(object(R"({"page":1,"has_more":false,"items":[]})"), 1, 3, ManagementDocumentScope::officer); }),
+                 QStringLiteral("ERP trả về danh sách hợp đồng chưa hợp lệ."));
+        QCOMPARE(failureOf([] {
+                     ManagementDocumentContracts::parse(object(R"({"page":1,"has_more":false,"items":[{"id":12345678901,"contract_type":"contract"}]})"),
+                                                        1, 3, ManagementDocumentScope::legal);
+                 }),
                  QStringLiteral("ERP trả về danh sách hợp đồng chưa hợp lệ."));
         // A type is read whole: what follows an embedded NUL is part of it.
         QCOMPARE(failureOf([] {
