@@ -310,15 +310,18 @@ private slots:
         QCOMPARE(opened.first().first().toString(), QStringLiteral("2026-01"));
 
         // Pressed after the answer was replaced, before the card rebuilt: nothing.
+        std::shared_ptr<DeferredResponse> held = c.backend.hold("GET", kpiPath);
         c.container->invalidate(dashboardRecruitmentKpiProvider);
         kpi->openTargets();
         QCOMPARE(opened.size(), 1);
         // The refresh keeps the card's figures under the progress bar; the press waits for the
         // new answer.
+        QVERIFY(held->waitForRequest());
         QVERIFY(pumpUntil([&] { return kpi->refreshing(); }));
         QVERIFY(!kpi->loading());
         QVERIFY(kpi->shown());
         QCOMPARE(kpi->recruitmentLine(), QStringLiteral("Nhân viên · Tuyển mới trong tháng · 12 / 10"));
+        held->respond(c.kpiAnswer(*held->request()));
         QVERIFY(pumpUntil([&] {
             return c.periodsAsked("summary").size() == 2 && !c.container->read(dashboardRecruitmentKpiProvider(*kpi->key())).isLoading();
         }));
