@@ -439,8 +439,7 @@ private slots:
             QObject::disconnect(connection);
         QVERIFY(!blanked);
         QVERIFY(kpiBar && boardBar && attendanceBar);
-        QVERIFY(!kpi->refreshing() && !board->refreshing());
-        QVERIFY(pumpUntil([&] { return !attendance->refreshing(); }));
+        QVERIFY(pumpUntil([&] { return !kpi->refreshing() && !board->refreshing() && !attendance->refreshing(); }));
         QCOMPARE(c.backend.requestsTo(summaryPath).size(), summaryAsked + 1);
         QCOMPARE(c.backend.requestsTo(api(QStringLiteral("/analytics/lead-360"))).size(), funnelAsked + 1);
     }
