@@ -1,5 +1,6 @@
 #include "runtime/clock.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace vudar::rt {
@@ -42,7 +43,10 @@ namespace {
 
 class SystemClock final : public Clock {
 public:
+    SystemClock() { m_stopwatch.start(); }
+
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+    std::chrono::milliseconds elapsed() const override { return std::chrono::milliseconds(m_stopwatch.elapsed()); }
 
     ClockTimer singleShot(std::chrono::milliseconds after, std::function<void()> callback) override
     {
@@ -68,6 +72,10 @@ public:
         timer->start(after);
         return ClockTimer(std::move(state));
     }
+
+private:
+    // Monotonic where the platform has such a clock.
+    QElapsedTimer m_stopwatch;
 };
 
 } // namespace
@@ -84,7 +92,7 @@ ClockTimer ManualClock::singleShot(std::chrono::milliseconds after, std::functio
 {
     auto state = std::make_shared<ClockTimer::State>();
     state->callback = std::move(callback);
-    const auto key = std::make_pair(m_now.toMSecsSinceEpoch() + std::max<qint64>(after.count(), 0), m_sequence++);
+    const auto key = std::make_pair(m_elapsed + std::max<qint64>(after.count(), 0), m_sequence++);
     m_timers->emplace(key, state);
     // A handle may outlive the clock.
     std::weak_ptr<Timers> timers = m_timers;
@@ -97,20 +105,28 @@ ClockTimer ManualClock::singleShot(std::chrono::milliseconds after, std::functio
 
 void ManualClock::advance(std::chrono::milliseconds duration)
 {
-    const qint64 target = m_now.toMSecsSinceEpoch() + std::max<qint64>(duration.count(), 0);
+    const qint64 target = m_elapsed + std::max<qint64>(duration.count(), 0);
     while (!m_timers->empty() && m_timers->begin()->first.first <= target) {
         auto next = m_timers->begin();
         const qint64 due = next->first.first;
         auto state = std::move(next->second);
         m_timers->erase(next);
-        if (due > m_now.toMSecsSinceEpoch())
-            m_now = QDateTime::fromMSecsSinceEpoch(due, Qt::UTC);
+        if (due > m_elapsed) {
+            m_now = m_now.addMSecs(due - m_elapsed);
+            m_elapsed = due;
+        }
         state->active = false;
         state->stop = nullptr;
         if (auto callback = std::move(state->callback))
             callback();
     }
-    m_now = QDateTime::fromMSecsSinceEpoch(target, Qt::UTC);
+    m_now = m_now.addMSecs(target - m_elapsed);
+    m_elapsed = target;
+}
+
+void ManualClock::stepWall(std::chrono::milliseconds by)
+{
+    m_now = m_now.addMSecs(by.count());
 }
 
 int ManualClock::pendingTimers() const

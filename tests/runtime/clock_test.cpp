@@ -56,6 +56,25 @@ private slots:
         QCOMPARE(clock.now(), start.addSecs(10));
     }
 
+    // Timers and the stopwatch follow elapsed time, not the wall clock a user may set.
+    void aWallStepMovesNeitherTimersNorTheStopwatch() {
+        ManualClock clock;
+        const QDateTime start = clock.now();
+        int count = 0;
+        ClockTimer timer = clock.singleShot(4s, [&] { ++count; });
+        clock.stepWall(-1h);
+        QCOMPARE(clock.now(), start.addSecs(-3600));
+        QCOMPARE(clock.elapsed(), 0ms);
+        clock.advance(3999ms);
+        QCOMPARE(count, 0);
+        clock.stepWall(2h);
+        QCOMPARE(count, 0);
+        clock.advance(1ms);
+        QCOMPARE(count, 1);
+        QCOMPARE(clock.elapsed(), 4s);
+        QCOMPARE(clock.now(), start.addSecs(3604));
+    }
+
     void cancelledOrDroppedTimersNeverFire() {
         ManualClock clock;
         int count = 0;

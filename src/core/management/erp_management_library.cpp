@@ -27,7 +27,7 @@ QCoro::Task<ManagementProtectedDocuments> ErpManagementApi::recordDocuments(Auth
                                                                             ManagementDocumentScope scope, qint64 recordId,
                                                                             qint64 page)
 {
-    if (recordId < 1 || page < 1 || QString::number(recordId).size() > 18)
+    if (!documentScope::validId(scope, recordId) || page < 1)
         throw ApiFailure(QStringLiteral("Đường dẫn danh sách tài liệu chưa hợp lệ."));
     ManagementCall call;
     call.query = {{QStringLiteral("page"), QString::number(page)}};
@@ -39,7 +39,7 @@ QCoro::Task<ManagementDocumentContracts> ErpManagementApi::recordDocumentContrac
                                                                                    ManagementDocumentScope scope,
                                                                                    qint64 recordId, qint64 page)
 {
-    if (scope == ManagementDocumentScope::officer || recordId < 1 || page < 1 || QString::number(recordId).size() > 18)
+    if (scope == ManagementDocumentScope::officer || !documentScope::validId(scope, recordId) || page < 1)
         throw ApiFailure(QStringLiteral("Danh sách hợp đồng chưa hợp lệ."));
     ManagementCall call;
     call.query = {{QStringLiteral("page"), QString::number(page)}};

@@ -5,6 +5,7 @@
 
 #include "core/management/management_json.h"
 #include "core/management/management_scope.h"
+#include "core/utils/checked_math.h"
 
 #include <algorithm>
 
@@ -62,7 +63,8 @@ QCoro::Task<json::object> ErpManagementApi::saveBranchRewardRule(AuthSessionPtr 
 
     const json::object &saved = preview ? map(answer, "rule") : answer;
     const std::optional<qint64> sentVersion = integer(rule, "version");
-    const qint64 expectedVersion = sentVersion.value_or(0) + 1;
+    // A version at the end of the range has no next one the ERP could confirm.
+    const std::optional<qint64> expectedVersion = checkedAdd(sentVersion.value_or(0), 1);
     // The ERP keeps tiers in ascending order of their counts.
     std::vector<json::object> sentTiers;
     for (const json::object *tier : maps(member(rule, "tiers")))
@@ -70,7 +72,7 @@ QCoro::Task<json::object> ErpManagementApi::saveBranchRewardRule(AuthSessionPtr 
     std::stable_sort(sentTiers.begin(), sentTiers.end(), [](const json::object &a, const json::object &b) {
         return integer(a, "min_count").value_or(0) < integer(b, "min_count").value_or(0);
     });
-    bool confirmed = integer(answer, "branch_id") == branchId && integer(saved, "version") == expectedVersion;
+    bool confirmed = integer(answer, "branch_id") == branchId && expectedVersion && integer(saved, "version") == expectedVersion;
     for (const char *key : {"company_id", "site_id", "department_id", "starts_on", "ends_on", "mode", "enabled", "amount_vnd"})
         confirmed = confirmed && valueOr(saved, key, nullptr) == valueOr(rule, key, nullptr);
     const json::value *tiers = saved.if_contains("tiers");

@@ -201,7 +201,7 @@ QCoro::Task<> ErpManagementApi::uploadRecordDocument(AuthSessionPtr session, Man
         throw ApiFailure(QStringLiteral("Tệp, tiêu đề hoặc mã đính kèm chưa hợp lệ."));
     if (contract.scope == ManagementDocumentScope::contract || contract.scope == ManagementDocumentScope::appendix)
         requireCurrentManagementBranch(session, contract.registerBranch, QStringLiteral("tài liệu hợp đồng"));
-    if (contract.recordId <= 0 || QString::number(contract.recordId).size() > 18)
+    if (!documentScope::validId(contract.scope, contract.recordId))
         throw ApiFailure(QStringLiteral("Đường dẫn không thuộc tài khoản đang chọn."));
     MultipartForm form;
     form.addField(QStringLiteral("contract_id"), QString::number(contract.id));

@@ -7,6 +7,7 @@
 #include "core/management/management_json.h"
 #include "core/management/management_scope.h"
 #include "core/models/json_readers.h"
+#include "core/utils/checked_math.h"
 
 #include <QSet>
 
@@ -166,8 +167,9 @@ QCoro::Task<> ErpManagementApi::approveOfficerVendor(AuthSessionPtr session, Man
     call.method = "POST";
     call.body = json::value(std::move(body));
     const json::object answer = co_await request(session, recordPath(ManagementModule::officers, item.id), call);
-    if (!isJsonIntegerEqual(member(answer, "id"), item.id) || text(member(answer, "state")) != u"approved"
-        || !isJsonIntegerEqual(member(answer, "version"), version + 1))
+    const std::optional<qint64> next = checkedAdd(version, 1);
+    if (!isJsonIntegerEqual(member(answer, "id"), item.id) || text(member(answer, "state")) != u"approved" || !next
+        || !isJsonIntegerEqual(member(answer, "version"), *next))
         throw ApiFailure(QStringLiteral("ERP chưa xác nhận kết quả duyệt Vendor."));
 }
 

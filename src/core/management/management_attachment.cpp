@@ -51,6 +51,12 @@ QString documentScope::pathFor(ManagementDocumentScope scope, qint64 recordId)
     return u'/' + managementModuleSegment(module(scope)) + u'/' + QString::number(recordId) + QStringLiteral("/documents");
 }
 
+bool documentScope::validId(ManagementDocumentScope scope, qint64 id)
+{
+    const bool contractLike = scope == ManagementDocumentScope::contract || scope == ManagementDocumentScope::appendix;
+    return id >= 1 && QString::number(id).size() <= (contractLike ? 10 : 18);
+}
+
 QString documentScope::downloadPathFor(ManagementDocumentScope scope, qint64 recordId, qint64 documentId)
 {
     return managementRoot + pathFor(scope, recordId) + u'/' + QString::number(documentId) + QStringLiteral("/download");

@@ -21,6 +21,9 @@ ManagementModule module(ManagementDocumentScope scope);
 QString label(ManagementDocumentScope scope);
 // "/{segment}/{recordId}/documents"
 QString pathFor(ManagementDocumentScope scope, qint64 recordId);
+// A record's or a document's id of this scope: positive, of at most 10 digits for contracts and
+// appendices and 18 for the other records.
+bool validId(ManagementDocumentScope scope, qint64 id);
 // The full download path of one of the record's documents.
 QString downloadPathFor(ManagementDocumentScope scope, qint64 recordId, qint64 documentId);
 // The regular download path, or for a contract or appendix its own main file.

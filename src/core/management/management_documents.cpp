@@ -28,7 +28,8 @@ ManagementProtectedDocuments ManagementProtectedDocuments::parse(const json::obj
         const json::object &item = map(&value);
         const std::optional<qint64> id = integer(item, "id");
         const QString path = string(item, "download_path");
-        if (!id || *id <= 0 || !documentScope::matchesDownloadPath(scope, recordId, *id, path) || paths.contains(path))
+        if (!id || !documentScope::validId(scope, *id) || !documentScope::matchesDownloadPath(scope, recordId, *id, path)
+            || paths.contains(path))
             throw invalid();
         paths.insert(path);
         ManagementProtectedDocument document;
@@ -87,8 +88,9 @@ ManagementDocumentContracts ManagementDocumentContracts::parse(const json::objec
         const json::object &item = map(&value);
         const std::optional<qint64> id = integer(item, "id");
         const json::value *type = member(item, "contract_type");
-        const QString kind = type && type->is_string() ? QString::fromUtf8(type->get_string().c_str()) : QString();
-        if (!id || *id < 1 || seen.contains(*id) || (kind != u"contract" && kind != u"appendix"))
+        const QString kind = exactString(type);
+        if (!id || !documentScope::validId(ManagementDocumentScope::contract, *id) || seen.contains(*id)
+            || (kind != u"contract" && kind != u"appendix"))
             throw invalid();
         seen.insert(*id);
         out.contracts.push_back({scope, recordId, *id, string(item, "contract_no"), string(item, "title"),
@@ -163,7 +165,7 @@ std::optional<ManagementOfficerIdentity> ManagementOfficerIdentity::parse(const 
     if (const json::value *number = member(identity, "masked_number")) {
         if (!number->is_string())
             return std::nullopt;
-        const QString text = QString::fromUtf8(number->get_string().c_str());
+        const QString text = exactString(number);
         if (!masked.match(text).hasMatch())
             return std::nullopt;
         out.maskedNumber = text;
@@ -177,7 +179,7 @@ std::optional<ManagementOfficerIdentity> ManagementOfficerIdentity::parse(const 
         const json::object &entry = map(&value);
         const json::value *name = member(entry, "side");
         const std::optional<ManagementIdentitySide> side =
-            name && name->is_string() ? sideNamed(QString::fromUtf8(name->get_string().c_str())) : std::nullopt;
+            name && name->is_string() ? sideNamed(exactString(name)) : std::nullopt;
         if (!side || present.contains(*side) || string(entry, "download_path") != identitySide::pathFor(*side, *id))
             return std::nullopt;
         present.insert(*side);

@@ -46,6 +46,14 @@ QString string(const json::value *value)
     return QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
 }
 
+QString exactString(const json::value *value)
+{
+    if (!value || !value->is_string())
+        return {};
+    const json::string &text = value->get_string();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 QList<const json::object *> maps(const json::value *value)
 {
     QList<const json::object *> out;

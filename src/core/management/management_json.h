@@ -50,6 +50,9 @@ inline const boost::json::object &map(const boost::json::object &parent, std::st
 // Trimmed text; empty for anything that is not text (numbers are not converted).
 QString string(const boost::json::value *value);
 inline QString string(const boost::json::object &parent, std::string_view key) { return string(member(parent, key)); }
+// The text whole and as sent, an embedded NUL and what follows it included, so that a pattern
+// sees all of it; empty for anything that is not text.
+QString exactString(const boost::json::value *value);
 // The objects of a list in order, other elements skipped.
 QList<const boost::json::object *> maps(const boost::json::value *value);
 // Choices whose label and value are both non-empty.

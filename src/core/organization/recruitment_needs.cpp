@@ -2,6 +2,7 @@
 
 #include "core/management/management_json.h"
 #include "core/network/api_failure.h"
+#include "core/utils/checked_math.h"
 
 #include <QStringList>
 
@@ -97,7 +98,9 @@ ManagementRecruitmentNeeds ManagementRecruitmentNeeds::fromApi(const json::value
     for (const json::value &item : items->get_array())
         out.items.push_back(ManagementRecruitmentNeed::fromApi(item, companyId));
     out.canCreate = flag(map, "can_create");
-    out.hasMore = page * *pageSize < *total;
+    // Pages reaching past the 64-bit range end well after the last need.
+    const std::optional<qint64> shown = checkedMul(page, *pageSize);
+    out.hasMore = shown && *shown < *total;
     return out;
 }
 

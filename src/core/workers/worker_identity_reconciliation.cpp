@@ -1,6 +1,7 @@
 #include "core/workers/worker_identity_reconciliation.h"
 
 #include "core/network/api_failure.h"
+#include "core/utils/checked_math.h"
 
 #include <limits>
 
@@ -111,7 +112,10 @@ WorkerIdentityReconciliationPage WorkerIdentityReconciliationPage::parse(
         if (!count || *count < 0 || *count > *total)
             throw invalid();
         page.counts.insert(kind, *count);
-        sum += *count;
+        const std::optional<qint64> next = checkedAdd(sum, *count);
+        if (!next)
+            throw invalid();
+        sum = *next;
     }
     if (sum != *total)
         throw invalid();

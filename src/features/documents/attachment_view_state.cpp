@@ -14,7 +14,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QPainter>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -507,7 +506,10 @@ QString AttachmentViewState::title() const
 
 // The picture.
 
-AttachmentImage::AttachmentImage(QQuickItem *parent) : QQuickPaintedItem(parent) {}
+AttachmentImage::AttachmentImage(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, true);
+}
 
 void AttachmentImage::setSource(AttachmentViewState *source)
 {
@@ -528,17 +530,16 @@ void AttachmentImage::setImage(const QImage &image)
     update();
 }
 
-void AttachmentImage::paint(QPainter *painter)
+QSGNode *AttachmentImage::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    const QImage &image = m_source ? m_source->image() : m_image;
-    if (image.isNull())
-        return;
-    const QSizeF box = size();
-    const QSizeF drawn = QSizeF(image.size()).scaled(box, Qt::KeepAspectRatio);
-    const QRectF target((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2, drawn.width(),
-                        drawn.height());
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(target, image);
+    return m_node.update(this, old, m_source ? m_source->image() : m_image, false);
+}
+
+void AttachmentImage::geometryChange(const QRectF &now, const QRectF &before)
+{
+    QQuickItem::geometryChange(now, before);
+    if (now.size() != before.size())
+        update();
 }
 
 } // namespace vudar

@@ -12,11 +12,12 @@
 #include "runtime/cancel_token.h"
 #include "runtime/container_handle.h"
 #include "shared/widgets/screen_state.h"
+#include "shared/widgets/controls/fitted_image.h"
 
 #include <QImage>
 #include <QObject>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -159,8 +160,9 @@ private:
     bool m_wasOffline = false;
 };
 
-// The view's picture, fitted inside the item with its aspect kept.
-class AttachmentImage : public QQuickPaintedItem {
+// The view's picture, fitted inside the item with its aspect kept. It is drawn from one texture
+// of the decoded picture, so a zoom that grows the item costs no memory of its own.
+class AttachmentImage : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(vudar::AttachmentViewState *source READ source WRITE setSource NOTIFY sourceChanged)
@@ -174,15 +176,19 @@ public:
     void setSource(AttachmentViewState *source);
     QImage image() const { return m_image; }
     void setImage(const QImage &image);
-    void paint(QPainter *painter) override;
 
 signals:
     void sourceChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &now, const QRectF &before) override;
 
 private:
     QPointer<AttachmentViewState> m_source;
     QMetaObject::Connection m_connection;
     QImage m_image;
+    widgets::FittedImageNode m_node;
 };
 
 } // namespace vudar

@@ -35,9 +35,9 @@ void InternalOwnerGateState::rebuild(rt::ProviderWatcher &w)
         m_locked = true;
     bool right = false;
     if (m_scope) {
+        // A branch right may drop for a moment (a capability re-read after a refused write): the
+        // sheet, and its edits, come back when it holds again.
         right = w.watch(*m_scope);
-        if (!right)
-            m_locked = true;
     } else {
         const std::optional<MobileCapabilities> capabilities = w.watch(verifiedCapabilitiesProvider);
         if (capabilities && !companyRoomAllowed(capabilities))

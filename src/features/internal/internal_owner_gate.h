@@ -18,7 +18,8 @@ namespace vudar::internal {
 
 // Whether a task sheet (or a target's view) may still show its content: the session it was
 // opened for is still the signed-in owner and the right still holds. Once an owner change or a
-// lost company-room right has been seen, it stays locked for the sheet's life.
+// lost company-room right has been seen, it stays locked for the sheet's life; a branch room's
+// right only hides the sheet while it is withheld.
 class InternalOwnerGateState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT

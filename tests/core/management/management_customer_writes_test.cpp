@@ -6,6 +6,8 @@
 #include <QTest>
 #include <boost/json/parse.hpp>
 
+#include <limits>
+
 using namespace vudar;
 using namespace vudar::testing;
 namespace json = boost::json;
@@ -152,6 +154,10 @@ private slots:
         QCOMPARE(f.backend.requests().constLast().queryValue(QStringLiteral("limit")), QStringLiteral("20"));
         QCOMPARE(outcomeOf(f.api->recruitmentNeeds(f.session, 31, 1)),
                  QStringLiteral("ERP trả về danh sách nhu cầu tuyển dụng chưa hợp lệ."));
+        // Pages that reach past the 64-bit range end after the last need.
+        constexpr qint64 most = std::numeric_limits<qint64>::max();
+        f.backend.queue("GET", path, Response::json(f.envelope(page(2, most, most, 1))));
+        QVERIFY(!waitForTask(f.api->recruitmentNeeds(f.session, 31, 2)).hasMore);
     }
 
     void needWrites()

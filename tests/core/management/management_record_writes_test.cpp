@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace vudar;
 using namespace vudar::testing;
 namespace json = boost::json;
@@ -145,6 +147,12 @@ private slots:
         QCOMPARE(sent.at("reason"), json::value("Đủ hồ sơ"));
         QCOMPARE(outcomeOf(f.api->approveOfficerVendor(f.session, officer, QString(), QStringLiteral("  "))),
                  QStringLiteral("Hãy kiểm tra thông tin xác nhận duyệt Vendor."));
+        // A version at the end of the range has no next one: no answer confirms it.
+        officer.officerVendorReview->version = std::numeric_limits<qint64>::max();
+        f.backend.queue("POST", path,
+                        Response::json(f.envelope({{"id", 12}, {"state", "approved"}, {"version", std::numeric_limits<qint64>::min()}})));
+        QCOMPARE(outcomeOf(f.api->approveOfficerVendor(f.session, officer, QString(), QStringLiteral(" Đủ hồ sơ "))),
+                 QStringLiteral("ERP chưa xác nhận kết quả duyệt Vendor."));
     }
 
     void directorBranches_data()

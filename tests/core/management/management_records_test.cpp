@@ -299,6 +299,10 @@ private slots:
         const QString invalid = QStringLiteral("ERP trả về danh sách tài liệu chưa hợp lệ.");
         QCOMPARE(parse(QStringLiteral(R"([{"id":3,"download_path":"/api/erp-mobile/v1/management/contracts/8/documents/3/download"}])")), invalid);
         QCOMPARE(parse(QStringLiteral(R"([{"id":3,"download_path":"%1"},{"id":3,"download_path":"%1"}])").arg(base + QStringLiteral("3/download"))), invalid);
+        // A contract's documents have ids of at most 10 digits.
+        QCOMPARE(parse(QStringLiteral(R"([{"id":12345678901,"download_path":"%1"}])").arg(base + QStringLiteral("12345678901/download"))), invalid);
+        QCOMPARE(parse(QStringLiteral(R"([{"id":1234567890,"download_path":"%1"}])").arg(base + QStringLiteral("1234567890/download"))),
+                 QStringLiteral("<ok>"));
         const auto page = ManagementProtectedDocuments::parse(
             object(("{\"page\":1,\"has_more\":false,\"items\":[{\"id\":7,\"download_path\":\"" + base + "original/download\",\"remove_fingerprint\":\""
                     + QString::fromStdString(hex) + "\",\"file_name\":\"a/b.pdf\",\"mime_type\":\"application/pdf\"}]}")
@@ -310,6 +314,22 @@ private slots:
         QCOMPARE(page.documents.front().attachment.fileSize, std::nullopt);
         QCOMPARE(failureOf([] { ManagementDocumentContracts::parse(object(R"({"page":1,"has_more":false,"items":[]})"), 1, 3, ManagementDocumentScope::officer); }),
                  QStringLiteral("ERP trả về danh sách hợp đồng chưa hợp lệ."));
+        QCOMPARE(failureOf([] {
+                     ManagementDocumentContracts::parse(object(R"({"page":1,"has_more":false,"items":[{"id":12345678901,"contract_type":"contract"}]})"),
+                                                        1, 3, ManagementDocumentScope::legal);
+                 }),
+                 QStringLiteral("ERP trả về danh sách hợp đồng chưa hợp lệ."));
+        // A type is read whole: what follows an embedded NUL is part of it.
+        QCOMPARE(failureOf([] {
+                     ManagementDocumentContracts::parse(object(R"({"page":1,"has_more":false,"items":[{"id":4,"contract_type":"contract\u0000x"}]})"),
+                                                        1, 3, ManagementDocumentScope::contract);
+                 }),
+                 QStringLiteral("ERP trả về danh sách hợp đồng chưa hợp lệ."));
+        QCOMPARE(ManagementDocumentContracts::parse(object(R"({"page":1,"has_more":false,"items":[{"id":4,"contract_type":"appendix"}]})"),
+                                                    1, 3, ManagementDocumentScope::contract)
+                     .contracts.front()
+                     .isAppendix,
+                 true);
     }
 
     void officerIdentity()
@@ -330,6 +350,10 @@ private slots:
         QVERIFY(!identity(json::array{json::object{{"side", "front"}, {"download_path", back}}}));
         QVERIFY(!identity(json::array{json::object{}, json::object{}, json::object{}}));
         QVERIFY(!identity(json::array{}, "******1234"));
+        // Texts are read whole: what follows an embedded NUL is part of them.
+        QVERIFY(!identity(json::array{}, std::string("*****1234\0zz", 12)));
+        QVERIFY(!identity(json::array{json::object{{"side", std::string("front\0x", 7)}, {"download_path", front}}}));
+        QVERIFY(identity(json::array{json::object{{"side", "front"}, {"download_path", front}}}));
     }
 };
 

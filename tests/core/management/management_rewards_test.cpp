@@ -7,6 +7,8 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <limits>
+
 using namespace vudar;
 using namespace vudar::testing;
 namespace json = boost::json;
@@ -81,7 +83,7 @@ private slots:
     void save_data()
     {
         QTest::addColumn<bool>("preview");
-        QTest::addColumn<bool>("versioned");
+        QTest::addColumn<qint64>("version");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("outcome");
         json::object sorted = rule(1);
@@ -96,31 +98,35 @@ private slots:
         json::object otherAmount = sorted;
         otherAmount["tiers"].as_array()[0].as_object()["amount_vnd"] = 1;
         const QString unconfirmed = QStringLiteral("ERP chưa xác nhận chính sách thưởng.");
-        QTest::newRow("new rule, tiers sorted") << false << false << text(sorted) << "<ok>";
-        QTest::newRow("tiers in the order sent") << false << false << text(asSent) << unconfirmed;
-        QTest::newRow("version not moved") << false << false << text(sameVersion) << unconfirmed;
-        QTest::newRow("another tier amount") << false << false << text(otherAmount) << unconfirmed;
+        QTest::newRow("new rule, tiers sorted") << false << qint64(-1) << text(sorted) << "<ok>";
+        QTest::newRow("tiers in the order sent") << false << qint64(-1) << text(asSent) << unconfirmed;
+        QTest::newRow("version not moved") << false << qint64(-1) << text(sameVersion) << unconfirmed;
+        QTest::newRow("another tier amount") << false << qint64(-1) << text(otherAmount) << unconfirmed;
         json::object edited = sorted;
         edited["version"] = 4;
-        QTest::newRow("edited rule, next version") << false << true << text(edited) << "<ok>";
+        QTest::newRow("edited rule, next version") << false << qint64(3) << text(edited) << "<ok>";
+        // A version at the end of the range has no next one: no answer confirms it.
+        json::object wrapped = sorted;
+        wrapped["version"] = std::numeric_limits<qint64>::min();
+        QTest::newRow("version at the end of the range") << false << std::numeric_limits<qint64>::max() << text(wrapped) << unconfirmed;
         sorted.erase("id");
-        QTest::newRow("preview valid") << true << false << text(json::object{{"branch_id", 4}, {"valid", true}, {"rule", sorted}}) << "<ok>";
-        QTest::newRow("preview refused") << true << false << text(json::object{{"branch_id", 4}, {"valid", false}, {"rule", sorted}})
+        QTest::newRow("preview valid") << true << qint64(-1) << text(json::object{{"branch_id", 4}, {"valid", true}, {"rule", sorted}}) << "<ok>";
+        QTest::newRow("preview refused") << true << qint64(-1) << text(json::object{{"branch_id", 4}, {"valid", false}, {"rule", sorted}})
                                          << unconfirmed;
-        QTest::newRow("answer for another branch") << true << false << text(json::object{{"branch_id", 5}, {"valid", true}, {"rule", sorted}})
+        QTest::newRow("answer for another branch") << true << qint64(-1) << text(json::object{{"branch_id", 5}, {"valid", true}, {"rule", sorted}})
                                                    << unconfirmed;
     }
 
     void save()
     {
         QFETCH(bool, preview);
-        QFETCH(bool, versioned);
+        QFETCH(qint64, version);
         QFETCH(QString, answer);
         QFETCH(QString, outcome);
         ManagementFixture f;
         f.backend.on("PUT", f.management(QStringLiteral("/reward-rules")),
                      Response::rawJson(QString(R"({"ok":true,"data":%1})").arg(answer).toUtf8()));
-        QCOMPARE(outcomeOf(f.api->saveBranchRewardRule(f.session, 4, rule(versioned ? std::optional<qint64>(3) : std::nullopt), preview)),
+        QCOMPARE(outcomeOf(f.api->saveBranchRewardRule(f.session, 4, rule(version < 0 ? std::nullopt : std::optional<qint64>(version)), preview)),
                  outcome);
         const json::object sent = f.backend.requests().constLast().json()->as_object();
         QCOMPARE(sent.at("branch_id"), json::value(4));

@@ -277,6 +277,11 @@ private slots:
         f.chooseBranch(45);
         QCOMPARE(send(), QStringLiteral("Chi nhánh đã thay đổi. Vui lòng mở lại tài liệu hợp đồng."));
         QCOMPARE(f.backend.requestCount(), 2);
+        // A contract's id has at most 10 digits; nothing is sent for a longer one.
+        f.chooseBranch(44);
+        contract = ManagementDocumentContract::forRegister(ManagementDocumentScope::contract, 10'000'000'000, QString(), 44);
+        QCOMPARE(send(), QStringLiteral("Đường dẫn không thuộc tài khoản đang chọn."));
+        QCOMPARE(f.backend.requestCount(), 2);
     }
 
     void cancelledWhileSending()

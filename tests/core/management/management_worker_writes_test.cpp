@@ -166,6 +166,14 @@ private slots:
         QTest::newRow("unknown kind") << text(reconciliation(1, 50)).replace("\"classification\":\"conflicting_owner\"", "\"classification\":\"other\"")
                                       << qint64(0) << false << false;
         QTest::newRow("more items than the kind's count") << text(reconciliation(3, 50, nullptr, 2)) << qint64(0) << true << false;
+        {
+            // Counts that only add up to the total past the 64-bit range.
+            const qint64 all = 6148914691236517206;
+            json::object wrapped = reconciliation(1, 50, nullptr, all);
+            wrapped["counts"] = json::object{{"missing_worker_owner", all}, {"missing_document_owner", all},
+                                             {"missing_both", all - 2}, {"conflicting_owner", all}};
+            QTest::newRow("counts summed past the range") << text(wrapped) << qint64(0) << false << false;
+        }
         QTest::newRow("branch id as text") << text(reconciliation(1, 50)).replace("\"worker_branch_id\":2", "\"worker_branch_id\":\"2\"")
                                            << qint64(0) << false << false;
     }

@@ -57,6 +57,10 @@ void AttendanceMonthTest::dailyFieldFallsBackAlone_data()
                                        << true;
     QTest::newRow("hours as text") << "work_hours" << R"("7.5")" << "07/03/2025"
                                    << "Vào 08:01 · Ra 17:30\n7.50 giờ · Đủ công" << true;
+    QTest::newRow("hours past the range") << "work_hours" << "1e300" << "07/03/2025"
+                                          << "Vào 08:01 · Ra 17:30\n9223372036854775807 giờ · Đủ công" << true;
+    QTest::newRow("hours below the range") << "work_hours" << "-1e300" << "07/03/2025"
+                                           << "Vào 08:01 · Ra 17:30\n-9223372036854775808 giờ · Đủ công" << true;
     QTest::newRow("hours unreadable") << "work_hours" << R"("nhiều")" << "07/03/2025"
                                       << "Vào 08:01 · Ra 17:30\n0 giờ · Đủ công" << true;
     QTest::newRow("status missing") << "status_label" << "" << "07/03/2025" << "Vào 08:01 · Ra 17:30\n8 giờ · " << true;

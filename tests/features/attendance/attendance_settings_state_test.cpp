@@ -331,6 +331,9 @@ void AttendanceSettingsStateTest::loadOutcomes()
         s.settle();
         QCOMPARE(s.state->body(), Body::Form);
     }
+    // The notification switches carry the roles' own names.
+    if (s.state->form())
+        QCOMPARE(s.state->form()->roleLabels(), (QStringList{u"Giám đốc chi nhánh"_qs, u"Trưởng phòng tuyển dụng khu vực"_qs}));
 }
 
 void AttendanceSettingsStateTest::offlineStartLoadsOnReturn()

@@ -168,6 +168,33 @@ private slots:
         QVERIFY(map->empty());
     }
 
+    void aWallClockStepMovesNoWindow_data()
+    {
+        QTest::addColumn<int>("stepSeconds");
+        QTest::newRow("set back an hour") << -3600;
+        QTest::newRow("set forward an hour") << 3600;
+    }
+
+    // The estimate runs on a stopwatch: setting the device's clock, either way, neither keeps a
+    // person past their window nor takes them off early.
+    void aWallClockStepMovesNoWindow()
+    {
+        QFETCH(int, stepSeconds);
+        MapPage p;
+        const QDateTime server = deviceStart.addSecs(600);
+        p.g.backend.on("GET", mapPath, Response::json(mapAnswer(server, {{.id = "a", .observed = server.addSecs(-580)}})));
+        TeamMapState *map = p.open();
+        QVERIFY(map);
+        QVERIFY(p.settled(map));
+        QCOMPARE(map->people()->rowCount(), 1);
+        p.clock->stepWall(std::chrono::seconds(stepSeconds));
+        QCOMPARE(*map->estimatedServerTime(), server);
+        p.clock->advance(19'999ms);
+        QCOMPARE(map->people()->rowCount(), 1);
+        p.clock->advance(1ms);
+        QVERIFY(map->empty());
+    }
+
     void pagesFollowTheCursor()
     {
         MapPage p;

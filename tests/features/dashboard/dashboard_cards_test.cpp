@@ -310,11 +310,18 @@ private slots:
         QCOMPARE(opened.first().first().toString(), QStringLiteral("2026-01"));
 
         // Pressed after the answer was replaced, before the card rebuilt: nothing.
+        std::shared_ptr<DeferredResponse> held = c.backend.hold("GET", kpiPath);
         c.container->invalidate(dashboardRecruitmentKpiProvider);
         kpi->openTargets();
         QCOMPARE(opened.size(), 1);
-        // The refresh keeps the card's figures; the press waits for the new answer.
+        // The refresh keeps the card's figures under the progress bar; the press waits for the
+        // new answer.
+        QVERIFY(held->waitForRequest());
+        QVERIFY(pumpUntil([&] { return kpi->refreshing(); }));
         QVERIFY(!kpi->loading());
+        QVERIFY(kpi->shown());
+        QCOMPARE(kpi->recruitmentLine(), QStringLiteral("Nhân viên · Tuyển mới trong tháng · 12 / 10"));
+        held->respond(c.kpiAnswer(*held->request()));
         QVERIFY(pumpUntil([&] {
             return c.periodsAsked("summary").size() == 2 && !c.container->read(dashboardRecruitmentKpiProvider(*kpi->key())).isLoading();
         }));
@@ -405,11 +412,18 @@ private slots:
         const int funnelAsked = c.backend.requestsTo(api(QStringLiteral("/analytics/lead-360"))).size();
         // A refresh keeps what the page shows until the new answers replace it: a blank page
         // would also drop the funnel and ask for it a second time.
+        // The cards show their progress bar until the new answers arrive.
         bool blanked = false;
+        bool kpiBar = false;
+        bool boardBar = false;
+        bool attendanceBar = false;
         const auto watch = [&] {
             blanked = blanked || dashboard->content() != DashboardScreenState::Content::Full
                       || dashboard->funnelState() != DashboardScreenState::Funnel::FunnelReady || kpi->loading()
                       || board->loading() || !attendance->shown();
+            kpiBar = kpiBar || kpi->refreshing();
+            boardBar = boardBar || board->refreshing();
+            attendanceBar = attendanceBar || attendance->refreshing();
         };
         const QList<QMetaObject::Connection> connections{
             QObject::connect(dashboard.get(), &DashboardScreenState::changed, watch),
@@ -424,6 +438,8 @@ private slots:
         for (const auto &connection : connections)
             QObject::disconnect(connection);
         QVERIFY(!blanked);
+        QVERIFY(kpiBar && boardBar && attendanceBar);
+        QVERIFY(pumpUntil([&] { return !kpi->refreshing() && !board->refreshing() && !attendance->refreshing(); }));
         QCOMPARE(c.backend.requestsTo(summaryPath).size(), summaryAsked + 1);
         QCOMPARE(c.backend.requestsTo(api(QStringLiteral("/analytics/lead-360"))).size(), funnelAsked + 1);
     }

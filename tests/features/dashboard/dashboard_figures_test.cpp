@@ -100,6 +100,8 @@ private Q_SLOTS:
         QTest::newRow("word") << "\"abc\"" << "Chưa đủ dữ liệu";
         QTest::newRow("infinity") << "inf" << "Chưa đủ dữ liệu";
         QTest::newRow("nan") << "nan" << "Chưa đủ dữ liệu";
+        QTest::newRow("past the range") << "1e307" << "1000.0%";
+        QTest::newRow("below zero") << "-3" << "0.0%";
     }
     void percents()
     {

@@ -4,6 +4,7 @@
 #include "features/account/account_fixture.h"
 #include "features/dashboard/overview/dashboard_screen_state.h"
 #include "shared/widgets/panels/panels.h"
+#include "support/qml_harness.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -157,6 +158,54 @@ private Q_SLOTS:
         QCOMPARE(p.state->tiles()->rowCount(), 10);
         QVERIFY(p.state->employeesShown());
         QVERIFY(p.state->staffAnalyticsAllowed());
+    }
+
+    // "Phân tích nhân viên" is among the quick actions whenever staff analytics is allowed, also
+    // while the overview loads or after it failed.
+    void staffAnalyticsIsOfferedWhateverTheOverview_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("loading") << 200 << true;
+        QTest::newRow("failed") << 500 << false;
+        QTest::newRow("shown") << 200 << false;
+    }
+
+    void staffAnalyticsIsOfferedWhateverTheOverview()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, held);
+        AccountGraph g;
+        std::shared_ptr<DeferredResponse> hold;
+        if (held)
+            hold = g.backend.hold("GET", dashboardPath);
+        else if (status != 200)
+            g.backend.on("GET", dashboardPath, Response::json(json::object{{"ok", false}, {"message", "Lỗi"}}, status));
+        else
+            g.backend.on("GET", dashboardPath, Response::json(json::object{{"ok", true}, {"data", overview("workspace")}}));
+        g.backend.on("GET", funnelPath, Response::json(json::object{{"ok", true}, {"data", funnel("workspace")}}));
+        g.signInWith(staff, workspaceCapabilities);
+        QmlHarness h{QSize(900, 700)};
+        QVERIFY2(h.loadInline(R"(
+import QtQuick
+import Vudar.Dashboard
+DashboardScreen { active: true; width: 900; height: 700 }
+)", {{QStringLiteral("container"), QVariant::fromValue(g.handle.get())}}), qPrintable(h.errors()));
+        if (hold)
+            QVERIFY(hold->waitForRequest());
+        QQuickItem *screen = h.find(QStringLiteral("dashboardScreen"));
+        QVERIFY(screen);
+        auto *state = screen->property("screenState").value<DashboardScreenState *>();
+        QVERIFY(state);
+        QVERIFY(pumpUntil([&] {
+            return held ? state->content() == DashboardScreenState::Content::Loading
+                        : state->content() == (status == 200 ? DashboardScreenState::Content::Full : DashboardScreenState::Content::Failed);
+        }));
+        QVERIFY(state->staffAnalyticsAllowed());
+        QQuickItem *offer = nullptr;
+        QVERIFY(pumpUntil([&] { return (offer = h.find(QStringLiteral("quickStaffAnalytics"))) && offer->isVisible(); }));
+        if (hold)
+            hold->respond(Response::json(json::object{{"ok", true}, {"data", overview("workspace")}}));
     }
 
     void aWrongScopeIsRefused()

@@ -183,6 +183,10 @@ private Q_SLOTS:
                                       << u"9 đã xác minh · 0 chờ đối soát · 80.0% chỉ tiêu"_qs;
         QTest::newRow("huge and not finite") << R"({"verified_count": 1e300, "pending_count": "NaN", "target_count": 1e300})" << false
                                              << u"9223372036854775807 đã xác minh · 0 chờ đối soát · 100.0% chỉ tiêu"_qs;
+        QTest::newRow("base past the range") << R"({"target_verified_count": 1e307, "target_count": 1})" << true
+                                             << u"0 đã xác minh · 0 chờ đối soát · 1000.0% chỉ tiêu"_qs;
+        QTest::newRow("negative base") << R"({"target_verified_count": -4, "target_count": 8})" << true
+                                       << u"0 đã xác minh · 0 chờ đối soát · 0.0% chỉ tiêu"_qs;
     }
     void rankingLines()
     {

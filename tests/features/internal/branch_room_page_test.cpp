@@ -15,6 +15,7 @@
 #include "support/qml_harness.h"
 #include "support/wait_for_task.h"
 
+#include <QDir>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +82,7 @@ struct Room {
     std::shared_ptr<rt::Broadcast<qint64>> hints = std::make_shared<rt::Broadcast<qint64>>();
     QTemporaryDir files;
     QString picked;
+    std::optional<VoiceClip> pickedClip;
     GraphFixture g;
     AuthSessionPtr session;
     std::unique_ptr<rt::ContainerHandle> handle;
@@ -91,7 +93,7 @@ struct Room {
              rt::overrideWithValue(internal::branchMediaPickerProvider,
                                    internal::BranchMediaPick([this](QObject *, rt::ProviderContainer *, AuthSessionPtr)
                                                                  -> QCoro::Task<std::optional<BranchMediaDraft>> {
-                                       co_return BranchMediaDraft::fromFile(picked);
+                                       co_return BranchMediaDraft::fromFile(picked, pickedClip);
                                    }))})
     {
         g.answerCapabilities(capabilities);
@@ -294,6 +296,48 @@ private slots:
         QVERIFY(QFile::exists(r.picked));
     }
 
+    // A room closed while its voice clip is being sent removes the recording once the send ends.
+    void closedMidSendDiscardsTheVoiceClip()
+    {
+        Room r;
+        QDir(r.files.path()).mkpath(VoiceClip::folderName);
+        const QString clipPath = r.files.filePath(VoiceClip::folderName + QStringLiteral("/zoz-voice-1.m4a"));
+        QFile file(clipPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'a'));
+        file.close();
+        const QString folder = r.files.path();
+        const std::optional<VoiceClip> clip = VoiceClip::fromNative(
+            QVariantMap{{QStringLiteral("path"), clipPath}, {QStringLiteral("duration_ms"), 1500},
+                        {QStringLiteral("bytes"), 2048}, {QStringLiteral("mime_type"), VoiceClip::mimeType}},
+            [folder] { return folder; });
+        QVERIFY(clip);
+        QVERIFY2(r.load(), qPrintable(r.h.errors()));
+        QVERIFY(r.ready(3));
+        r.picked = clipPath;
+        r.pickedClip = clip;
+        r.state()->pickMedia();
+        QVERIFY(pumpUntil([&] { return !r.state()->draftName().isEmpty(); }));
+        std::shared_ptr<DeferredResponse> held = r.g.backend.hold("POST", branchRoomPath);
+        r.state()->send();
+        QVERIFY(held->waitForRequest());
+        delete r.h.rootItem();
+        QVERIFY(pumpUntil([&] { return !QFile::exists(clipPath); }));
+    }
+
+    // The field takes at most 4,000 characters, whatever is pasted into it.
+    void fieldTakesAtMostFourThousandCharacters()
+    {
+        Room r;
+        QVERIFY2(r.load(), qPrintable(r.h.errors()));
+        QVERIFY(r.ready(3));
+        QQuickItem *field = r.h.find(QStringLiteral("branchComposerField"));
+        QVERIFY(field);
+        field->setProperty("text", QString(4001, u'a'));
+        QVERIFY(pumpUntil([&] { return field->property("text").toString().size() == 4000; }));
+        QCOMPARE(r.state()->composerText(), QString(4000, u'a'));
+    }
+
     // Nothing to send, or more than 4,000 code points: the press does nothing and the text stays.
     void silentRefusals_data()
     {
@@ -481,6 +525,96 @@ private slots:
             QCOMPARE(detail->body(), shown);
         else
             QCOMPARE(detail->failure().value<widgets::PanelError>().message, shown);
+    }
+
+    // The room's task list pages past its first page, merging a repeated task in place, and offers
+    // "Giao việc" only to someone who may write in the room.
+    void taskListPagesAndCreates_data()
+    {
+        QTest::addColumn<bool>("writes");
+        QTest::newRow("writer") << true;
+        QTest::newRow("reader") << false;
+    }
+
+    void taskListPagesAndCreates()
+    {
+        QFETCH(bool, writes);
+        Room r(branchCapabilities(12, {{"branch_internal_write", writes}}));
+        const auto taskJson = [](const char *id, const char *title) {
+            return json::object{{"id", id}, {"branch_internal_branch_id", 12}, {"title", title}, {"status", "todo"}, {"progress", 0}};
+        };
+        r.g.backend.on("GET", branchTasksPath, [&](const RecordedRequest &q) {
+            json::object m = r.server.meta(12);
+            json::array data;
+            if (q.queryValue(QStringLiteral("before_id")) == u"299") {
+                data = {taskJson("299", "Gọi lại ứng viên"), taskJson("298", "Hẹn phỏng vấn")};
+                m["has_more"] = false;
+            } else {
+                data = {taskJson("300", "Đăng tin"), taskJson("299", "Gọi ứng viên")};
+                m["has_more"] = true;
+                m["next_before_id"] = "299";
+            }
+            return Response::json(json::object{{"ok", true}, {"data", data}, {"meta", m}});
+        });
+        QVERIFY2(r.load(), qPrintable(r.h.errors()));
+        QVERIFY(pumpUntil([&] { return r.state() && r.state()->messages()->rowCount() == 3; }));
+        QVERIFY(r.click(QStringLiteral("branchOpenTasks")));
+        QVERIFY(pumpUntil([&] { return r.h.find(QStringLiteral("task:299")) != nullptr; }));
+        QObject *list = r.h.findObject(QStringLiteral("tasksList"));
+        QVERIFY(list);
+        QCOMPARE(list->property("count").toInt(), 2);
+        QVERIFY(r.click(QStringLiteral("tasksMore")));
+        QVERIFY(pumpUntil([&] { return list->property("count").toInt() == 3; }));
+        QCOMPARE(r.g.backend.requestsTo(branchTasksPath, "GET").last().queryValue(QStringLiteral("before_id")), QStringLiteral("299"));
+        QCOMPARE(r.h.find(QStringLiteral("task:299"))->property("title").toString(), QStringLiteral("Gọi lại ứng viên"));
+        QVERIFY(pumpUntil([&] { return !r.h.find(QStringLiteral("tasksMore")) || !r.h.find(QStringLiteral("tasksMore"))->isVisible(); }));
+        QQuickItem *create = r.h.find(QStringLiteral("tasksCreate"));
+        QVERIFY(create);
+        QCOMPARE(create->isVisible(), writes);
+        if (writes) {
+            QVERIFY(r.click(QStringLiteral("tasksCreate")));
+            QVERIFY(pumpUntil([&] { return r.h.find(QStringLiteral("internalTaskComposer")) != nullptr; }));
+        }
+        QVERIFY2(r.h.errors().isEmpty(), qPrintable(r.h.errors()));
+    }
+
+    // A branch sheet whose task right drops for a moment (its own refused write has the rights read
+    // again) shows the locked panel only while the right is withheld, with its edits kept.
+    void taskSheetComesBackWithItsRight()
+    {
+        Room r;
+        QVERIFY2(r.load(), qPrintable(r.h.errors()));
+        QVERIFY(pumpUntil([&] { return r.state() && r.state()->messages()->rowCount() == 3; }));
+        QVERIFY(r.click(QStringLiteral("branchOpenTasks")));
+        QVERIFY(pumpUntil([&] { return r.h.find(QStringLiteral("task:88")) != nullptr; }));
+        QQuickItem *locked = nullptr;
+        QVERIFY(pumpUntil([&] { return (locked = r.h.find(QStringLiteral("internalOwnerLocked"))) != nullptr; }));
+        QVERIFY(!locked->isVisible());
+        r.g.answerCapabilities(branchCapabilities(12, {{"branch_internal_tasks", false}}));
+        r.g.container->invalidate(mobileCapabilitiesProvider);
+        QVERIFY(pumpUntil([&] { return locked->isVisible(); }));
+        r.g.answerCapabilities(branchCapabilities());
+        r.g.container->invalidate(mobileCapabilitiesProvider);
+        QVERIFY(pumpUntil([&] { return !locked->isVisible(); }));
+        QVERIFY(r.h.find(QStringLiteral("task:88"))->isVisible());
+    }
+
+    // A task list refused with 403 has the rights read again; with the task right gone the sheet
+    // shows its locked panel.
+    void refusedTaskListLocksWhenTheRightIsGone()
+    {
+        Room r;
+        QVERIFY2(r.load(), qPrintable(r.h.errors()));
+        QVERIFY(pumpUntil([&] { return r.state() && r.state()->messages()->rowCount() == 3; }));
+        const QString capabilitiesPath = api(QStringLiteral("/users/me/capabilities"));
+        const qsizetype reads = r.g.backend.requestsTo(capabilitiesPath, "GET").size();
+        r.g.backend.on("GET", branchTasksPath,
+                       Response::json(json::object{{"ok", false}, {"message", "Không có quyền."}}, 403));
+        r.g.answerCapabilities(branchCapabilities(12, {{"branch_internal_tasks", false}}));
+        QVERIFY(r.click(QStringLiteral("branchOpenTasks")));
+        QVERIFY(pumpUntil([&] { return r.g.backend.requestsTo(capabilitiesPath, "GET").size() == reads + 1; }));
+        QQuickItem *locked = nullptr;
+        QVERIFY(pumpUntil([&] { return (locked = r.h.find(QStringLiteral("internalOwnerLocked"))) && locked->isVisible(); }));
     }
 
     // A pushed branch task opens only after a fresh capability read grants tasks in that branch.

@@ -11,7 +11,10 @@
 #include "runtime/navigator.h"
 #include "support/qml_harness.h"
 
+#include <QBuffer>
+#include <QPainter>
 #include <QQmlProperty>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vudar;
@@ -183,6 +186,24 @@ private slots:
     // after switching back.
     // The webcam's photo or video becomes a pending file named after itself; without a webcam the
     // user is told so and nothing is added.
+    // A webcam photo is kept as a JPEG of quality 92.
+    void cameraPhotoQuality()
+    {
+        QImage picture(320, 200, QImage::Format_RGB32);
+        picture.fill(QColor(32, 72, 96));
+        QPainter(&picture).fillRect(QRect(40, 40, 120, 80), QColor(250, 200, 80));
+        QTemporaryDir dir;
+        const QString kept = dir.filePath(QStringLiteral("a.jpg"));
+        QVERIFY(internal::saveCameraPhoto(picture, kept));
+        QBuffer expected;
+        expected.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&expected, "JPG", 92));
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), expected.data());
+        QVERIFY(!internal::saveCameraPhoto(QImage(), dir.filePath(QStringLiteral("b.jpg"))));
+    }
+
     void camera_data()
     {
         QTest::addColumn<bool>("present");
@@ -248,6 +269,27 @@ private slots:
         p.g.signIn(TestUser{}, QStringLiteral("t3"));
         pumpEvents(10);
         QVERIFY(lockedShown());
+    }
+
+    // An older message a notification opens is shown in its own sheet and never joins the
+    // timeline, so the next older page still starts at the timeline's oldest message.
+    void olderMessageTargetStaysOutOfTheTimeline()
+    {
+        Page p;
+        p.server.fill(1001, 1060);
+        p.g.backend.on("GET", api(QStringLiteral("/internal/chat/1002")),
+                       Response::json(json::object{{"ok", true}, {"data", p.server.messages[1002]}}));
+        QVERIFY2(p.load(), qPrintable(p.h.errors()));
+        QVERIFY(p.ready(50));
+        p.h.root()->setProperty("target", QVariantMap{{QStringLiteral("messageId"), QStringLiteral("1002")}});
+        QVERIFY(pumpUntil([&] { return p.h.find(QStringLiteral("internalMessageSheet")) != nullptr; }));
+        QVERIFY(pumpUntil([&] { return p.h.find(QStringLiteral("internalMessageSheet"))->property("row").toMap().value(QStringLiteral("text")).toString() == u"Tin 1002"; }));
+        QCOMPARE(p.state()->messages()->rowCount(), 50);
+        p.navigator()->pop();
+        QVERIFY(pumpUntil([&] { return p.h.root()->property("handledCount").toInt() == 1; }));
+        p.state()->loadOlder();
+        QVERIFY(p.ready(60));
+        QCOMPARE(p.g.backend.requestsTo(roomPath, "GET").last().queryValue(QStringLiteral("before_id")), QStringLiteral("1011"));
     }
 
     void taskTargetOpenedOnce()

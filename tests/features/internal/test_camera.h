@@ -29,8 +29,10 @@ public:
     void stop() override {}
     void takePhoto(const QString &path) override
     {
-        m_picture.save(path, "JPG");
-        emit saved(path);
+        if (internal::saveCameraPhoto(m_picture, path))
+            emit saved(path);
+        else
+            emit failed();
     }
     void startRecording(const QString &path) override { m_recording = path; }
     void stopRecording() override

@@ -137,8 +137,9 @@ QString attendanceNumber(double value)
 {
     if (!std::isfinite(value))
         return QStringLiteral("0");
+    // A whole number past the 64-bit range is held at its end, as whole numbers read from answers are.
     if (value == std::floor(value))
-        return QString::number(qint64(value));
+        return QString::number(apiInt(json::value(value)));
     return QString::number(value, 'f', 2);
 }
 

@@ -71,7 +71,7 @@ Item {
                 Switch {
                     objectName: "attendanceSettingsRoleDirector"
                     visible: root.form.showRoles
-                    text: "Giám đốc chi nhánh"
+                    text: root.form.roleLabels[0]
                     checked: root.form.directorNotified
                     enabled: !root.form.locked
                     Accessible.name: text
@@ -80,7 +80,7 @@ Item {
                 Switch {
                     objectName: "attendanceSettingsRoleHead"
                     visible: root.form.showRoles
-                    text: "Trưởng tuyển dụng vùng"
+                    text: root.form.roleLabels[1]
                     checked: root.form.headNotified
                     enabled: !root.form.locked
                     Accessible.name: text

@@ -109,6 +109,12 @@ bool AttendanceSettingsFormState::headNotified() const
     return m_notificationRoles && m_notificationRoles->count(AttendanceNotificationRole::recruitmentHead);
 }
 
+QStringList AttendanceSettingsFormState::roleLabels() const
+{
+    return {attendanceNotificationRoleLabel(AttendanceNotificationRole::director),
+            attendanceNotificationRoleLabel(AttendanceNotificationRole::recruitmentHead)};
+}
+
 int AttendanceSettingsFormState::weekdays() const
 {
     int mask = 0;

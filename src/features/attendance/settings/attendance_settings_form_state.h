@@ -32,6 +32,8 @@ class AttendanceSettingsFormState : public QObject {
     Q_PROPERTY(bool showRoles READ showRoles CONSTANT)
     Q_PROPERTY(bool directorNotified READ directorNotified NOTIFY changed)
     Q_PROPERTY(bool headNotified READ headNotified NOTIFY changed)
+    // The labels of the two notification switches, in the order setRole() numbers them.
+    Q_PROPERTY(QStringList roleLabels READ roleLabels CONSTANT)
     Q_PROPERTY(int weekdays READ weekdays NOTIFY changed)
     Q_PROPERTY(bool showDaysOff READ showDaysOff CONSTANT)
     Q_PROPERTY(bool canAddShift READ canAddShift NOTIFY changed)
@@ -69,6 +71,7 @@ public:
     bool showRoles() const { return m_notificationRoles.has_value(); }
     bool directorNotified() const;
     bool headNotified() const;
+    QStringList roleLabels() const;
     int weekdays() const;
     bool showDaysOff() const { return m_hasDaysOff; }
     bool canAddShift() const { return m_shifts.rowCount() < 6; }

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QPainter>
 
 namespace vudar {
 
@@ -21,7 +20,10 @@ QImage AttendancePhotoView::decode(const QByteArray &bytes, bool thumbnail)
     return reader.read();
 }
 
-AttendancePhotoView::AttendancePhotoView(QQuickItem *parent) : QQuickPaintedItem(parent) {}
+AttendancePhotoView::AttendancePhotoView(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, true);
+}
 
 AttendancePhotoView::~AttendancePhotoView() = default;
 
@@ -61,7 +63,7 @@ void AttendancePhotoView::setCover(bool cover)
 
 void AttendancePhotoView::componentComplete()
 {
-    QQuickPaintedItem::componentComplete();
+    QQuickItem::componentComplete();
     m_complete = true;
     restart();
 }
@@ -96,17 +98,16 @@ void AttendancePhotoView::rebuild(rt::ProviderWatcher &w)
     update();
 }
 
-void AttendancePhotoView::paint(QPainter *painter)
+QSGNode *AttendancePhotoView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    if (m_image.isNull())
-        return;
-    const QSizeF box = size();
-    QSizeF drawn = QSizeF(m_image.size()).scaled(box, m_cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-    const QRectF target((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2, drawn.width(),
-                        drawn.height());
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setClipRect(QRectF(QPointF(0, 0), box));
-    painter->drawImage(target, m_image);
+    return m_node.update(this, old, m_image, m_cover);
+}
+
+void AttendancePhotoView::geometryChange(const QRectF &now, const QRectF &before)
+{
+    QQuickItem::geometryChange(now, before);
+    if (now.size() != before.size())
+        update();
 }
 
 } // namespace vudar

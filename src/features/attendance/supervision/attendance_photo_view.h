@@ -3,10 +3,11 @@
 #include "core/attendance/attendance_evidence_photo.h"
 #include "runtime/container_handle.h"
 #include "runtime/handle_watcher.h"
+#include "shared/widgets/controls/fitted_image.h"
 
 #include <QImage>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -14,8 +15,9 @@
 namespace vudar {
 
 // One evidence photo, drawn from the bytes the loader holds while this view watches them. The
-// decoded picture lives in this item only and goes with it.
-class AttendancePhotoView : public QQuickPaintedItem {
+// decoded picture lives in this item only and goes with it; it is drawn from one texture of
+// itself, so a zoom that grows the item costs no memory of its own.
+class AttendancePhotoView : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     // Its own container, not ScreenState's: a painted item cannot take a QObject base.
@@ -46,12 +48,15 @@ public:
     bool loading() const { return m_loading; }
     bool shown() const { return !m_image.isNull(); }
 
-    void paint(QPainter *painter) override;
     void componentComplete() override;
 
 signals:
     void changed();
     void stateChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &now, const QRectF &before) override;
 
 private:
     void restart();
@@ -66,6 +71,7 @@ private:
     bool m_loading = true;
     QByteArray m_bytes;
     QImage m_image;
+    widgets::FittedImageNode m_node;
 };
 
 } // namespace vudar

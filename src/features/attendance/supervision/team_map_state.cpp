@@ -214,7 +214,7 @@ std::optional<QDateTime> TeamMapState::estimatedServerTime() const
 {
     if (!m_serverTime || !m_clockStart || !m_clockSource)
         return std::nullopt;
-    return m_serverTime->addMSecs(m_clockStart->msecsTo(m_clockSource->now()));
+    return m_serverTime->addMSecs((m_clockSource->elapsed() - *m_clockStart).count());
 }
 
 void TeamMapState::starting(rt::ProviderContainer &c)
@@ -305,7 +305,7 @@ void TeamMapState::tick()
         return;
     m_poller = m_clockSource->singleShot(tickPeriod, [this] { tick(); });
     if (m_resumed && sameOwner() && m_snapshot && m_snapshot->available && m_clockStart
-        && m_clockStart->msecsTo(m_clockSource->now()) >= reloadAgeMs)
+        && (m_clockSource->elapsed() - *m_clockStart).count() >= reloadAgeMs)
         fetch();
 }
 
@@ -387,11 +387,11 @@ QCoro::Task<> TeamMapState::fetch(bool more)
     std::exception_ptr failure;
     try {
         for (int i = 0; i < pageCount; ++i) {
-            const QDateTime asked = clock->now();
+            const std::chrono::milliseconds asked = clock->elapsed();
             AttendanceMapSnapshot page = co_await api->map(session, branchFilter, cursor);
             if (!self)
                 co_return;
-            waitedMs += asked.msecsTo(clock->now());
+            waitedMs += (clock->elapsed() - asked).count();
             if (!accept(generation))
                 co_return;
             const bool available = page.available;
@@ -455,7 +455,7 @@ QCoro::Task<> TeamMapState::fetch(bool more)
     if (more)
         ++m_pages;
     m_serverTime = available ? candidate : std::nullopt;
-    m_clockStart = clock->now();
+    m_clockStart = clock->elapsed();
     purgeExpired();
     m_loading = false;
     showPeople();

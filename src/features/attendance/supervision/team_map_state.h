@@ -194,8 +194,9 @@ private:
     std::optional<qint64> m_cursor;
     std::optional<AttendanceAreaKey> m_selectedArea;
     std::optional<QDateTime> m_serverTime;
-    // When the stopwatch of the estimated server time was last restarted; none while stopped.
-    std::optional<QDateTime> m_clockStart;
+    // The stopwatch reading when the estimated server time was last set; none while stopped. A
+    // stopwatch, not the wall clock, so that a clock set back keeps nobody past their window.
+    std::optional<std::chrono::milliseconds> m_clockStart;
     QVariant m_error;
     std::optional<int> m_errorStatus;
     qint64 m_generation = 0;

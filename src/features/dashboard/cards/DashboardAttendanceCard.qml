@@ -23,7 +23,9 @@ Item {
         objectName: "dashboardAttendanceLoading"
         anchors.left: parent.left
         anchors.right: parent.right
-        visible: attendance.loading && !attendance.shown
+        // Over the card's top edge while a refresh keeps its figures.
+        z: 1
+        visible: attendance.loading || attendance.refreshing
         indeterminate: true
         Accessible.name: "Đang tải chấm công hôm nay"
     }

@@ -28,7 +28,7 @@ Item {
 
         ProgressBar {
             Layout.fillWidth: true
-            visible: kpi.loading
+            visible: kpi.loading || kpi.refreshing
             indeterminate: true
             Accessible.name: "Đang tải KPI tuyển dụng"
         }

@@ -43,7 +43,7 @@ Item {
         }
         ProgressBar {
             Layout.fillWidth: true
-            visible: root.board.loading
+            visible: root.board.loading || root.board.refreshing
             indeterminate: true
             Accessible.name: "Đang tải xếp hạng"
         }

@@ -111,7 +111,7 @@ std::optional<DashboardAttendanceFigures> dashboardAttendanceFigures(const json:
 
 void DashboardAttendanceState::rebuild(rt::ProviderWatcher &w)
 {
-    m_loading = false;
+    m_loading = m_refreshing = false;
     m_figures.reset();
     const AuthSessionPtr session = w.watch(currentSessionProvider);
     const std::optional<MobileCapabilities> capabilities = w.watch(verifiedCapabilitiesProvider);
@@ -128,6 +128,7 @@ void DashboardAttendanceState::rebuild(rt::ProviderWatcher &w)
     if (query) {
         const auto report = w.watch(teamSummaryProvider(*query));
         const auto *value = report.valueOrNull();
+        m_refreshing = report.isLoading() && !report.showsLoading();
         if (report.showsLoading())
             m_loading = true;
         else if (!report.hasError() && value && *value)

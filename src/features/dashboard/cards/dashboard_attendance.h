@@ -41,6 +41,8 @@ class DashboardAttendanceState : public DashboardCardState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    // Asking again while the figures shown stay, under a progress bar.
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(QString line READ line NOTIFY changed)
     Q_PROPERTY(QStringList chips READ chips NOTIFY changed)
@@ -49,6 +51,7 @@ public:
     using DashboardCardState::DashboardCardState;
 
     bool loading() const { return m_loading; }
+    bool refreshing() const { return m_refreshing; }
     bool shown() const { return m_figures.has_value(); }
     QString line() const { return m_figures ? m_figures->line : QString(); }
     QStringList chips() const { return m_figures ? m_figures->chips : QStringList(); }
@@ -58,6 +61,7 @@ protected:
 
 private:
     bool m_loading = false;
+    bool m_refreshing = false;
     std::optional<DashboardAttendanceFigures> m_figures;
 };
 

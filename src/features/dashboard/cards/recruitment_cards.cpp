@@ -67,7 +67,7 @@ void DashboardRecruitmentKpiState::rebuild(rt::ProviderWatcher &w)
 {
     m_key.reset();
     m_shown.reset();
-    m_refused = m_loading = m_failed = false;
+    m_refused = m_loading = m_refreshing = m_failed = false;
     const AuthSessionPtr session = w.watch(currentSessionProvider);
     const std::optional<RecruitmentScope> scope = w.watch(recruitmentScopeProvider(RecruitmentSessionKey{session}));
     if (scope) {
@@ -76,6 +76,7 @@ void DashboardRecruitmentKpiState::rebuild(rt::ProviderWatcher &w)
         m_key = RecruitmentKey{scope->branch, session, recruitmentPeriod(today.year(), today.month())};
         m_title = QStringLiteral("KPI tuyển dụng · ") + today.toString(QStringLiteral("MM/yyyy"));
         const rt::AsyncValue<RecruitmentOverviewPtr> answer = w.watch(dashboardRecruitmentKpiProvider(*m_key));
+        m_refreshing = answer.isLoading() && !answer.showsLoading();
         if (answer.showsLoading()) {
             m_loading = true;
         } else if (answer.hasError()) {
@@ -173,7 +174,7 @@ QList<int> DashboardRecruitmentRankingState::years() const
 void DashboardRecruitmentRankingState::rebuild(rt::ProviderWatcher &w)
 {
     m_key.reset();
-    m_refused = m_loading = m_failed = m_empty = false;
+    m_refused = m_loading = m_refreshing = m_failed = m_empty = false;
     if (!m_today.isValid()) {
         // The clock is read once: the board keeps the day it was made on.
         m_today = vietnamToday(providers());
@@ -186,6 +187,7 @@ void DashboardRecruitmentRankingState::rebuild(rt::ProviderWatcher &w)
     if (scope) {
         m_key = RecruitmentKey{scope->branch, session, recruitmentPeriod(m_year, m_month)};
         const rt::AsyncValue<RecruitmentRankingPtr> answer = w.watch(dashboardRecruitmentRankingProvider(*m_key));
+        m_refreshing = answer.isLoading() && !answer.showsLoading();
         if (answer.showsLoading()) {
             m_loading = true;
         } else if (answer.hasError()) {

@@ -33,6 +33,8 @@ class DashboardRecruitmentKpiState : public DashboardCardState {
     QML_ELEMENT
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    // Asking again while what was shown stays: the card keeps it under a progress bar.
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString branchLabel READ branchLabel NOTIFY changed)
@@ -46,6 +48,7 @@ public:
 
     bool shown() const { return m_key.has_value() && !m_refused; }
     bool loading() const { return m_loading; }
+    bool refreshing() const { return m_refreshing; }
     bool failed() const { return m_failed; }
     QString title() const { return m_title; }
     QString branchLabel() const { return m_branchLabel; }
@@ -72,6 +75,7 @@ private:
     RecruitmentOverviewPtr m_shown;
     bool m_refused = false;
     bool m_loading = false;
+    bool m_refreshing = false;
     bool m_failed = false;
     QString m_title;
     QString m_branchLabel;
@@ -101,6 +105,8 @@ class DashboardRecruitmentRankingState : public DashboardCardState {
     QML_ELEMENT
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    // Asking again while what was shown stays: the card keeps it under a progress bar.
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(QString branchLabel READ branchLabel NOTIFY changed)
@@ -115,6 +121,7 @@ public:
 
     bool shown() const { return m_key.has_value() && !m_refused; }
     bool loading() const { return m_loading; }
+    bool refreshing() const { return m_refreshing; }
     bool failed() const { return m_failed; }
     bool empty() const { return m_empty; }
     QString branchLabel() const { return m_branchLabel; }
@@ -142,6 +149,7 @@ private:
     std::optional<RecruitmentKey> m_key;
     bool m_refused = false;
     bool m_loading = false;
+    bool m_refreshing = false;
     bool m_failed = false;
     bool m_empty = false;
     QString m_branchLabel;

@@ -6,6 +6,7 @@
 #include "core/utils/kpi_reason.h"
 #include "features/dashboard/kpi/kpi_reward_texts.h"
 #include "runtime/provider.h"
+#include "runtime/provider_watcher.h"
 #include "shared/widgets/frame/route_lifetime.h"
 #include "shared/widgets/write_guard.h"
 
@@ -51,6 +52,19 @@ KpiEditorState::KpiEditorState(rt::ContainerHandle *handle, KpiEditorInputs inpu
     : QObject(parent), m_in(std::move(inputs)),
       m_live(this, m_in.branchRules ? nullptr : handle, m_in.query.value_or(KpiRewardQuery{}), [this] { judge(); }), m_handle(handle)
 {
+    if (m_in.branchRules && handle) {
+        QObject::connect(handle, &QObject::destroyed, this, [this] { m_branchWatch.reset(); });
+        m_branchWatch = std::make_unique<rt::ProviderWatcher>(
+            handle->container(), [this, first = std::make_shared<bool>(true)](rt::ProviderWatcher &w) {
+                if (!m_lost && (!m_in.branchRules->allowed || !m_in.branchRules->allowed(&w)))
+                    m_lost = true;
+                if (*first)
+                    *first = false;
+                else
+                    emit changed();
+            });
+        m_branchWatch->start();
+    }
     const json::object item = m_in.item.value_or(json::object{});
     const std::string_view amountKey = m_in.kind == KpiConfigKind::targets ? "target_count"
                                        : m_in.kind == KpiConfigKind::rules ? "amount_vnd"
@@ -214,6 +228,7 @@ void KpiEditorState::release()
 {
     m_active = false;
     m_live.release();
+    m_branchWatch.reset();
     m_handle = nullptr;
 }
 
@@ -236,7 +251,7 @@ void KpiEditorState::judge()
 {
     if (!m_lost) {
         if (m_in.branchRules) {
-            m_lost = !m_in.branchRules->allowed || !m_in.branchRules->allowed();
+            m_lost = !m_in.branchRules->allowed || !m_in.branchRules->allowed(nullptr);
         } else {
             const std::optional<KpiRewardRepository> repository = m_live.repository();
             if (m_live.owner() != m_in.owner || !repository || !m_in.repository
@@ -257,7 +272,7 @@ bool KpiEditorState::owned() const
     if (!m_active || m_lost)
         return false;
     if (m_in.branchRules)
-        return m_in.branchRules->allowed && m_in.branchRules->allowed();
+        return m_in.branchRules->allowed && m_in.branchRules->allowed(nullptr);
     const std::optional<KpiRewardRepository> repository = m_live.repository();
     if (m_live.owner() != m_in.owner || !repository || !m_in.repository
         || !isSameKpiRepository(*repository, *m_in.repository))
@@ -280,7 +295,7 @@ KpiEditorState::Right KpiEditorState::confirmRight() const
     if (!m_active || m_lost)
         return Right::Gone;
     if (m_in.branchRules)
-        return m_in.branchRules->allowed && m_in.branchRules->allowed() ? Right::Held : Right::Gone;
+        return m_in.branchRules->allowed && m_in.branchRules->allowed(nullptr) ? Right::Held : Right::Gone;
     const std::optional<KpiRewardRepository> repository = m_live.repository();
     if (m_live.owner() != m_in.owner || !repository || !m_in.repository
         || !isSameKpiRepository(*repository, *m_in.repository))

@@ -15,9 +15,10 @@
 namespace vudar {
 
 // The reward rules of one branch, handed in by the organisation's rule page: whether the user may
-// still edit them, and the preview or save of one rule.
+// still edit them, and the preview or save of one rule. Given a watcher, `allowed` also watches
+// what it reads, so that the editor hears when the right goes; without one it only reads.
 struct KpiBranchRules {
-    std::function<bool()> allowed;
+    std::function<bool(rt::ProviderWatcher *watch)> allowed;
     std::function<QCoro::Task<boost::json::object>(boost::json::object body, bool preview)> save;
 };
 
@@ -170,6 +171,8 @@ private:
 
     KpiEditorInputs m_in;
     KpiRewardLive m_live;
+    // Follows a branch rule context's right while the sheet is open.
+    std::unique_ptr<rt::ProviderWatcher> m_branchWatch;
     QPointer<rt::ContainerHandle> m_handle;
     QPointer<rt::Navigator> m_navigator;
     rt::RouteId m_route = 0;

@@ -4,6 +4,7 @@
 #include "core/network/api_failure.h"
 #include "core/utils/json_text.h"
 #include "core/utils/vietnam_time.h"
+#include "core/utils/percent_text.h"
 
 #include <algorithm>
 
@@ -28,7 +29,7 @@ QString kpiRankingLine(const json::object &row, bool summary)
     const std::optional<double> base = summary ? apiNum(row.if_contains("target_verified_count"))
                                                : std::optional<double>(double(verified));
     if (target > 0 && base)
-        parts << QString::number(100.0 * *base / double(target), 'f', 1) + QStringLiteral("% chỉ tiêu");
+        parts << boundedPercentText(100.0 * *base / double(target)) + QStringLiteral("% chỉ tiêu");
     const json::value *reward = row.if_contains("reward_vnd");
     if (reward && !reward->is_null())
         parts << QStringLiteral("Thưởng ") + kpiVnd(reward);

@@ -151,7 +151,7 @@ FocusScope {
                     spacing: 8
                     Button {
                         objectName: "quickStaffAnalytics"
-                        visible: dashboard.staffAnalyticsAllowed && dashboard.content === DashboardScreenState.Full
+                        visible: dashboard.staffAnalyticsAllowed
                         text: "Phân tích nhân viên"
                         icon.source: AppIcons.source("dashboard")
                         Accessible.name: text

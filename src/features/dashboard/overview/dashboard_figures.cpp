@@ -3,7 +3,7 @@
 #include "core/models/json_readers.h"
 #include "core/utils/iso_day.h"
 #include "core/utils/json_text.h"
-
+#include "core/utils/percent_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,7 +137,7 @@ QString percentText(const json::value *value)
     const auto number = apiNum(value);
     if (!number)
         return QStringLiteral("Chưa đủ dữ liệu");
-    return QString::number(*number, 'f', 1) + u'%';
+    return boundedPercentText(*number) + u'%';
 }
 
 QString durationText(const json::value *value)

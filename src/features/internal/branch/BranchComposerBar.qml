@@ -137,7 +137,14 @@ Rectangle {
                     }
                     Keys.onReturnPressed: (event) => sendOnEnter(event)
                     Keys.onEnterPressed: (event) => sendOnEnter(event)
-                    onTextChanged: bar.roomState.composerEdited(text)
+                    onTextChanged: {
+                        // The room takes messages of at most 4,000 characters; what is pasted past them is cut.
+                        if (length > bar.roomState.maxTextLength) {
+                            remove(bar.roomState.maxTextLength, length)
+                            return
+                        }
+                        bar.roomState.composerEdited(text)
+                    }
                 }
             }
             InternalIconButton {

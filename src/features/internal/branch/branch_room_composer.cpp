@@ -223,6 +223,12 @@ QCoro::Task<> BranchRoomState::runSend(QPointer<BranchRoomState> self, BranchRoo
         if (mine() && self->canSend(scope))
             self->m_sendError = QStringLiteral("Chưa thể đọc tệp để gửi. Hãy thử lại.");
     }
+    if (!self) {
+        // The room went while this send still read its recording: the send was its last owner.
+        if (pending.media)
+            pending.media->discard();
+        co_return;
+    }
     if (mine()) {
         self->m_sendToken.reset();
         self->m_uploadProgress.reset();
@@ -314,7 +320,28 @@ QCoro::Task<> BranchRoomState::runOpenTasks(QPointer<BranchRoomState> self, Bran
         BranchInternalTasks::Page page = co_await tasks->list(session);
         co_return page.tasks;
     };
-    co_await openInternalTasks(self.data(), self->container(), transport, session, std::move(onChanged), std::move(loadTasks));
+    InternalTaskContext::PagedTasks pagedTasks = [weak, session](std::optional<QString> before)
+        -> QCoro::Task<InternalTaskContext::TaskPage> {
+        const std::shared_ptr<OwnedBranchTasks> tasks = weak.lock();
+        if (!tasks)
+            throw BranchInternalTasks::scopeFailure();
+        BranchInternalTasks::Page page = co_await tasks->list(session, std::move(before));
+        co_return InternalTaskContext::TaskPage{std::move(page.cursor), std::move(page.tasks)};
+    };
+    // Whether the user may write here is decided when the list opens.
+    InternalTaskContext::CreateTask onCreate;
+    if (self->canSend(scope)) {
+        onCreate = [guard, scope, session, weak](QObject *view) -> QCoro::Task<bool> {
+            const std::shared_ptr<OwnedBranchTasks> tasks = weak.lock();
+            if (!guard || !tasks || !guard->canSend(scope) || !guard->readTaskScope(scope))
+                co_return false;
+            const std::optional<InternalTask> created =
+                co_await openInternalTaskComposer(view, guard->container(), tasks, session, std::nullopt);
+            co_return created && guard && guard->readTaskScope(scope);
+        };
+    }
+    co_await openInternalTasks(self.data(), self->container(), transport, session, std::move(onChanged), std::move(loadTasks),
+                               std::move(onCreate), std::move(pagedTasks));
 }
 
 QCoro::Task<> BranchRoomState::runCompose(QPointer<BranchRoomState> self, BranchRoomScope scope, AuthSessionPtr session,

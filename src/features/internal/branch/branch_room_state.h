@@ -67,12 +67,15 @@ class BranchRoomState : public ScreenState {
     Q_PROPERTY(QString replyTitle READ replyTitle NOTIFY stateChanged)
     Q_PROPERTY(QString replyText READ replyText NOTIFY stateChanged)
     Q_PROPERTY(QString sendError READ sendError NOTIFY stateChanged)
+    // What the composer's field takes, in characters.
+    Q_PROPERTY(int maxTextLength READ maxTextLength CONSTANT)
 
 public:
     static constexpr std::chrono::seconds pollInterval{30};
     static constexpr std::chrono::seconds wakeDelay{1};
     static constexpr int maxWakeRetries = 2;
     static constexpr qsizetype maxTextCodePoints = 4000;
+    static int maxTextLength() { return int(maxTextCodePoints); }
 
     explicit BranchRoomState(QObject *parent = nullptr);
     ~BranchRoomState() override;

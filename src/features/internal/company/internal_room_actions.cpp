@@ -136,7 +136,7 @@ QCoro::Task<> InternalRoomState::runMessageAction(QPointer<InternalRoomState> se
             updated = co_await widgets::guardWrite(repository->react(session, message.id, emoji));
         }
         if (self && self->ownsSession() && updated.id == message.id) {
-            self->putMessage(updated);
+            self->replaceMessage(updated);
             self->rebuild();
         }
     } catch (const ApiFailure &e) {
@@ -247,7 +247,7 @@ QCoro::Task<> InternalRoomState::runOpenTarget(QPointer<InternalRoomState> self)
                 if (navigator) {
                     // The sheet draws the fetched copy through the room, which knows its reply and task.
                     if (!self->m_messages.contains(message.id))
-                        self->m_messages.insert(message.id, message);
+                        self->m_sheetMessages.insert(message.id, message);
                     self->rebuild();
                     QVariantMap properties{{QStringLiteral("room"), QVariant::fromValue(self.data())},
                                            {QStringLiteral("messageId"), message.id},
@@ -257,6 +257,8 @@ QCoro::Task<> InternalRoomState::runOpenTarget(QPointer<InternalRoomState> self)
                     rt::SheetOptions options;
                     options.heightFraction = 0;
                     co_await navigator->showModalBottomSheet(std::move(sheet), options);
+                    if (self)
+                        self->m_sheetMessages.remove(message.id);
                 }
             }
         }

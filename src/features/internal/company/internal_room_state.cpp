@@ -218,9 +218,12 @@ void InternalRoomState::onRealtime(const RealtimeEvent &event)
 std::optional<InternalMessage> InternalRoomState::find(const QString &id) const
 {
     const auto it = m_messages.constFind(id);
-    if (it == m_messages.cend())
-        return std::nullopt;
-    return *it;
+    if (it != m_messages.cend())
+        return *it;
+    const auto opened = m_sheetMessages.constFind(id);
+    if (opened != m_sheetMessages.cend())
+        return *opened;
+    return std::nullopt;
 }
 
 QList<const InternalMessage *> InternalRoomState::timelineOrder() const
@@ -388,6 +391,14 @@ QVariantMap InternalRoomState::rowOf(const QString &messageId) const
 void InternalRoomState::putMessage(const InternalMessage &m)
 {
     m_messages.insert(m.id, m);
+}
+
+void InternalRoomState::replaceMessage(const InternalMessage &m)
+{
+    if (!m_messages.contains(m.id) && m_sheetMessages.contains(m.id))
+        m_sheetMessages.insert(m.id, m);
+    else
+        m_messages.insert(m.id, m);
 }
 
 void InternalRoomState::startLoad(bool older, bool replace, bool enqueueIfBusy)

@@ -191,6 +191,8 @@ private:
     QString avatarUrlOf(const QString &path) const;
     QString clockTextOf(const QDateTime &instant) const;
     void putMessage(const InternalMessage &m);
+    // A newer copy of a message already held, wherever it is held.
+    void replaceMessage(const InternalMessage &m);
     void syncPending();
     static void discardPendingVoices(const QList<PendingFile> &files);
 
@@ -226,6 +228,9 @@ private:
 
     QString m_composerText;
     QHash<QString, InternalMessage> m_messages;
+    // Messages a notification opened in a sheet of their own. Kept out of the timeline, whose
+    // oldest message is where the next older page starts.
+    QHash<QString, InternalMessage> m_sheetMessages;
     QList<PendingFile> m_pending;
     QHash<QString, InternalMember> m_mentioned;
     QHash<QString, InternalTask> m_tasks;

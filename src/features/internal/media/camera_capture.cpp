@@ -12,6 +12,8 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <utility>
+
 namespace vudar::internal {
 
 namespace {
@@ -27,9 +29,15 @@ public:
         QMediaFormat format(QMediaFormat::MPEG4);
         format.setVideoCodec(QMediaFormat::VideoCodec::H264);
         m_recorder.setMediaFormat(format);
-        m_still.setQuality(QImageCapture::VeryHighQuality);
+        // The frame is encoded here, not by the backend, whose quality is a coarse scale.
+        connect(&m_still, &QImageCapture::imageCaptured, this, [this](int, const QImage &image) {
+            const QString path = std::exchange(m_photoPath, QString());
+            if (!path.isEmpty() && saveCameraPhoto(image, path))
+                emit saved(path);
+            else
+                emit failed();
+        });
         connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &f) { emit frame(f.toImage()); });
-        connect(&m_still, &QImageCapture::imageSaved, this, [this](int, const QString &file) { emit saved(file); });
         connect(&m_still, &QImageCapture::errorOccurred, this, [this] { emit failed(); });
         connect(&m_recorder, &QMediaRecorder::errorOccurred, this, [this] { emit failed(); });
         connect(&m_recorder, &QMediaRecorder::recorderStateChanged, this, [this](QMediaRecorder::RecorderState state) {
@@ -48,7 +56,14 @@ public:
         m_recorder.stop();
         m_camera.stop();
     }
-    void takePhoto(const QString &path) override { m_still.captureToFile(path); }
+    void takePhoto(const QString &path) override
+    {
+        m_photoPath = path;
+        if (m_still.capture() < 0) {
+            m_photoPath.clear();
+            emit failed();
+        }
+    }
     void startRecording(const QString &path) override
     {
         m_recorder.setOutputLocation(QUrl::fromLocalFile(path));
@@ -63,10 +78,16 @@ private:
     QImageCapture m_still;
     QMediaRecorder m_recorder;
     QVideoSink m_sink;
+    QString m_photoPath;
     bool m_recording = false;
 };
 
 } // namespace
+
+bool saveCameraPhoto(const QImage &photo, const QString &path)
+{
+    return !photo.isNull() && photo.save(path, "JPG", cameraPhotoQuality);
+}
 
 std::unique_ptr<CameraDevice> openDesktopCamera()
 {

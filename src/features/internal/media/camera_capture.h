@@ -40,6 +40,11 @@ using CameraDeviceFactory = std::function<std::unique_ptr<CameraDevice>()>;
 // The default webcam through Qt Multimedia; none without one.
 std::unique_ptr<CameraDevice> openDesktopCamera();
 
+// A webcam photo is kept as a JPEG of this quality (of 100).
+inline constexpr int cameraPhotoQuality = 92;
+// Writes a photo the webcam took to `path` at that quality; false when it could not be written.
+bool saveCameraPhoto(const QImage &photo, const QString &path);
+
 inline const rt::Provider<CameraDeviceFactory> cameraDeviceProvider{
     [](rt::Ref &) -> CameraDeviceFactory { return openDesktopCamera; }};
 

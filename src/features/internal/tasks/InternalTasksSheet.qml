@@ -31,6 +31,15 @@ Item {
                     font.weight: FontWeights.bold
                 }
                 InternalIconButton {
+                    objectName: "tasksCreate"
+                    visible: tasks.canCreate
+                    Accessible.name: "Giao việc"
+                    ToolTip.text: Accessible.name
+                    ToolTip.visible: hovered
+                    iconName: "add_task"
+                    onClicked: tasks.create()
+                }
+                InternalIconButton {
                     objectName: "tasksRefresh"
                     Accessible.name: "Làm mới công việc"
                     ToolTip.text: Accessible.name
@@ -90,6 +99,26 @@ Item {
                             AppIcon { iconName: "chevron_right"; size: 20 }
                         }
                         onClicked: tasks.open(rowId)
+                    }
+                    footer: Item {
+                        width: ListView.view ? ListView.view.width : 0
+                        height: tasks.footer !== "" ? 56 : 0
+                        visible: tasks.footer !== ""
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            running: tasks.footer === "loading"
+                            visible: running
+                        }
+                        Button {
+                            objectName: "tasksMore"
+                            anchors.centerIn: parent
+                            visible: tasks.footer === "idle" || tasks.footer === "failed"
+                            flat: true
+                            text: tasks.footer === "failed" ? "Thử tải lại công việc" : "Tải thêm công việc"
+                            font.capitalization: Font.MixedCase
+                            Accessible.name: text
+                            onClicked: tasks.loadMore()
+                        }
                     }
                 }
             }

@@ -26,7 +26,8 @@ InternalTaskContext::InternalTaskContext(rt::ContainerHandle *container, std::sh
 }
 
 QCoro::Task<> openInternalTasks(QObject *view, rt::ContainerHandle *container, std::shared_ptr<InternalTaskTransport> transport,
-                                AuthSessionPtr session, std::function<void()> onChanged, InternalTaskContext::LoadTasks loadTasks)
+                                AuthSessionPtr session, std::function<void()> onChanged, InternalTaskContext::LoadTasks loadTasks,
+                                InternalTaskContext::CreateTask onCreate, InternalTaskContext::PagedTasks pagedTasks)
 {
     QPointer<rt::Navigator> navigator = rt::Navigator::of(view);
     if (!navigator || !container)
@@ -34,6 +35,8 @@ QCoro::Task<> openInternalTasks(QObject *view, rt::ContainerHandle *container, s
     QPointer<InternalTaskContext> context = new InternalTaskContext(container, std::move(transport), std::move(session), view);
     context->onChanged = std::move(onChanged);
     context->loadTasks = std::move(loadTasks);
+    context->onCreate = std::move(onCreate);
+    context->pagedTasks = std::move(pagedTasks);
     rt::SheetOptions options;
     options.heightFraction = 0.78;
     rt::Route sheet = rt::Route::page(sheetUrl("InternalTasksSheet.qml"), sheetProperties(context), QStringLiteral("internal/tasks"));

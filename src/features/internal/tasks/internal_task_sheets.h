@@ -29,6 +29,14 @@ class InternalTaskContext : public QObject {
     Q_PROPERTY(QVariant sessionValue READ sessionValue CONSTANT)
 public:
     using LoadTasks = std::function<QCoro::Task<QList<InternalTask>>()>;
+    // A page of tasks before a task id (none for the first page) and the cursor of the next one.
+    struct TaskPage {
+        std::optional<QString> cursor;
+        QList<InternalTask> tasks;
+    };
+    using PagedTasks = std::function<QCoro::Task<TaskPage>(std::optional<QString> before)>;
+    // Opens a composer from the view; true when a task was created.
+    using CreateTask = std::function<QCoro::Task<bool>(QObject *view)>;
 
     InternalTaskContext(rt::ContainerHandle *container, std::shared_ptr<InternalTaskTransport> transport,
                         AuthSessionPtr session, QObject *parent = nullptr);
@@ -39,6 +47,10 @@ public:
     QVariant sessionValue() const { return QVariant::fromValue(m_session); }
 
     LoadTasks loadTasks;
+    // Where the list pages; none reads the whole list with loadTasks.
+    PagedTasks pagedTasks;
+    // None when the user may not create tasks here.
+    CreateTask onCreate;
     std::function<void()> onChanged;
     // The task a detail sheet shows, the message a composer starts from.
     std::optional<InternalTask> task;
@@ -52,7 +64,8 @@ private:
 
 // The list "Công việc của tôi"; completes when it closes.
 QCoro::Task<> openInternalTasks(QObject *view, rt::ContainerHandle *container, std::shared_ptr<InternalTaskTransport> transport,
-                                AuthSessionPtr session, std::function<void()> onChanged, InternalTaskContext::LoadTasks loadTasks);
+                                AuthSessionPtr session, std::function<void()> onChanged, InternalTaskContext::LoadTasks loadTasks,
+                                InternalTaskContext::CreateTask onCreate = {}, InternalTaskContext::PagedTasks pagedTasks = {});
 // True only when the sheet closed after a change was saved.
 QCoro::Task<bool> openInternalTaskDetail(QObject *view, rt::ContainerHandle *container,
                                          std::shared_ptr<InternalTaskTransport> transport, AuthSessionPtr session,

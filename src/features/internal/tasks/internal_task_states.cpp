@@ -78,21 +78,37 @@ InternalTasksSheetState::InternalTasksSheetState(QObject *parent) : QObject(pare
 
 void InternalTasksSheetState::reload()
 {
-    if (!m_context || !m_context->loadTasks)
+    if (!m_context || (!m_context->loadTasks && !m_context->pagedTasks))
         return;
     m_status = QStringLiteral("loading");
     m_error.reset();
+    m_cursor.reset();
+    m_loadingMore = false;
+    m_moreFailed = false;
     emit changed();
     runReload(QPointer<InternalTasksSheetState>(this), ++m_generation);
+}
+
+QString InternalTasksSheetState::footer() const
+{
+    if (m_status != u"listed" || !m_cursor)
+        return {};
+    if (m_loadingMore)
+        return QStringLiteral("loading");
+    return m_moreFailed ? QStringLiteral("failed") : QStringLiteral("idle");
 }
 
 QCoro::Task<> InternalTasksSheetState::runReload(QPointer<InternalTasksSheetState> self, qint64 generation)
 {
     const InternalTaskContext::LoadTasks load = self->m_context->loadTasks;
-    QList<InternalTask> tasks;
+    const InternalTaskContext::PagedTasks paged = self->m_context->pagedTasks;
+    InternalTaskContext::TaskPage page;
     std::optional<ApiFailure> failure;
     try {
-        tasks = co_await load();
+        if (paged)
+            page = co_await paged(std::nullopt);
+        else
+            page.tasks = co_await load();
     } catch (const ApiFailure &e) {
         failure = e;
     }
@@ -104,9 +120,15 @@ QCoro::Task<> InternalTasksSheetState::runReload(QPointer<InternalTasksSheetStat
         emit self->changed();
         co_return;
     }
-    self->m_tasks = tasks;
+    self->m_cursor = paged ? page.cursor : std::nullopt;
+    self->show(std::move(page.tasks));
+}
+
+void InternalTasksSheetState::show(QList<InternalTask> tasks)
+{
+    m_tasks = std::move(tasks);
     QList<InternalTaskRowsModel::Row> rows;
-    for (const InternalTask &t : tasks) {
+    for (const InternalTask &t : std::as_const(m_tasks)) {
         QStringList parts{internalTaskStatus(t.status)};
         if (!t.assigneeName.isEmpty())
             parts << t.assigneeName;
@@ -114,9 +136,78 @@ QCoro::Task<> InternalTasksSheetState::runReload(QPointer<InternalTasksSheetStat
             parts << VietnamTime::format(*t.dueAt, QStringLiteral("dd/MM HH:mm"));
         rows.append({t.id, t.title, parts.join(QStringLiteral(" · ")), QString::number(t.progress) + u'%', QString()});
     }
-    self->m_model->setRows(std::move(rows));
-    self->m_status = tasks.isEmpty() ? QStringLiteral("empty") : QStringLiteral("listed");
-    emit self->changed();
+    m_model->setRows(std::move(rows));
+    m_status = m_tasks.isEmpty() ? QStringLiteral("empty") : QStringLiteral("listed");
+    emit changed();
+}
+
+void InternalTasksSheetState::loadMore()
+{
+    if (!m_context || !m_context->pagedTasks || !m_cursor || m_loadingMore || m_status != u"listed")
+        return;
+    m_loadingMore = true;
+    m_moreFailed = false;
+    emit changed();
+    runMore(QPointer<InternalTasksSheetState>(this), m_generation, *m_cursor);
+}
+
+QCoro::Task<> InternalTasksSheetState::runMore(QPointer<InternalTasksSheetState> self, qint64 generation, QString before)
+{
+    const InternalTaskContext::PagedTasks paged = self->m_context->pagedTasks;
+    InternalTaskContext::TaskPage page;
+    bool failed = false;
+    try {
+        page = co_await paged(before);
+    } catch (const ApiFailure &) {
+        failed = true;
+    }
+    // A reload since then owns the list.
+    if (!self || self->m_generation != generation)
+        co_return;
+    self->m_loadingMore = false;
+    if (failed) {
+        self->m_moreFailed = true;
+        emit self->changed();
+        co_return;
+    }
+    QList<InternalTask> merged = self->m_tasks;
+    QHash<QString, qsizetype> position;
+    for (qsizetype i = 0; i < merged.size(); ++i)
+        position.insert(merged.at(i).id, i);
+    for (InternalTask &t : page.tasks) {
+        const auto at = position.constFind(t.id);
+        if (at != position.constEnd()) {
+            merged[*at] = std::move(t);
+        } else {
+            position.insert(t.id, merged.size());
+            merged.append(std::move(t));
+        }
+    }
+    self->m_cursor = page.cursor;
+    self->show(std::move(merged));
+}
+
+void InternalTasksSheetState::create()
+{
+    if (!canCreate() || m_creating)
+        return;
+    runCreate(QPointer<InternalTasksSheetState>(this));
+}
+
+QCoro::Task<> InternalTasksSheetState::runCreate(QPointer<InternalTasksSheetState> self)
+{
+    QPointer<InternalTaskContext> context = self->m_context;
+    self->m_creating = true;
+    const InternalTaskContext::CreateTask onCreate = context->onCreate;
+    const bool created = co_await onCreate(self.data());
+    if (!self)
+        co_return;
+    self->m_creating = false;
+    if (!created || !context)
+        co_return;
+    self->reload();
+    if (context->onChanged)
+        context->onChanged();
 }
 
 void InternalTasksSheetState::open(const QString &taskId)

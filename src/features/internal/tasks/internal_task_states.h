@@ -53,6 +53,10 @@ class InternalTasksSheetState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(int errorStatus READ errorStatus NOTIFY changed)
+    // "Giao việc" is offered.
+    Q_PROPERTY(bool canCreate READ canCreate NOTIFY changed)
+    // The footer row: "" (none), "idle", "loading" or "failed".
+    Q_PROPERTY(QString footer READ footer NOTIFY changed)
 public:
     explicit InternalTasksSheetState(QObject *parent = nullptr);
     InternalTaskRowsModel *tasks() const { return m_model; }
@@ -60,9 +64,13 @@ public:
     QString errorText() const { return m_error ? m_error->message() : QString(); }
     int errorStatus() const { return m_error ? m_error->statusCode().value_or(0) : 0; }
     const QList<InternalTask> &shown() const { return m_tasks; }
+    bool canCreate() const { return m_context && m_context->onCreate; }
+    QString footer() const;
 
     Q_INVOKABLE void reload();
     Q_INVOKABLE void open(const QString &taskId);
+    Q_INVOKABLE void loadMore();
+    Q_INVOKABLE void create();
 
     void classBegin() override {}
     void componentComplete() override { reload(); }
@@ -73,10 +81,17 @@ signals:
 private:
     static QCoro::Task<> runReload(QPointer<InternalTasksSheetState> self, qint64 generation);
     static QCoro::Task<> runOpen(QPointer<InternalTasksSheetState> self, InternalTask task);
+    static QCoro::Task<> runMore(QPointer<InternalTasksSheetState> self, qint64 generation, QString before);
+    static QCoro::Task<> runCreate(QPointer<InternalTasksSheetState> self);
+    void show(QList<InternalTask> tasks);
 
     QPointer<InternalTaskContext> m_context;
     InternalTaskRowsModel *m_model;
     QList<InternalTask> m_tasks;
+    std::optional<QString> m_cursor;
+    bool m_loadingMore = false;
+    bool m_moreFailed = false;
+    bool m_creating = false;
     QString m_status = QStringLiteral("loading");
     std::optional<ApiFailure> m_error;
     qint64 m_generation = 0;

@@ -1,0 +1,32 @@
+#pragma once
+
+// A picture drawn fitted inside an item from one texture of the picture itself, which the scene
+// graph scales: an item that a zoom makes five times larger costs no more memory than the picture,
+// where a painted item's backing store would grow with the square of the zoom.
+
+#include <QImage>
+#include <QRectF>
+
+class QQuickItem;
+class QSGNode;
+
+namespace vudar::widgets {
+
+// Where a picture goes inside a box: the whole of it with its aspect kept, centred (contain), or
+// filling the box with the middle part of it (cover). `source` is in the picture's pixels.
+struct FittedImageRects {
+    QRectF target;
+    QRectF source;
+};
+FittedImageRects fittedImageRects(const QSizeF &picture, const QSizeF &box, bool cover);
+
+// The node of an item's updatePaintNode: made anew when the picture changes, else only moved.
+class FittedImageNode {
+public:
+    QSGNode *update(QQuickItem *item, QSGNode *old, const QImage &image, bool cover);
+
+private:
+    qint64 m_cacheKey = 0;
+};
+
+} // namespace vudar::widgets
