@@ -782,6 +782,32 @@ class ScreenGalleryTest : public QObject {
         navigator()->popUntilRoot();
     }
 
+    // The workers list with its pager and filter sheet, a worker's detail and its status dialog.
+    void workerPages(const QString &prefix)
+    {
+        QQuickItem *tile = visible(u"managementTile_"_qs + QString::number(int(ManagementModule::workers)));
+        QVERIFY(tile);
+        STEP(scrollIntoView(tile));
+        v().click(tile);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerCard_0")) && visible(QStringLiteral("workersPager")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-management-workers")));
+        v().click(visible(QStringLiteral("workersFilters")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerFilterSheet")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-filters")));
+        v().key(Qt::Key_Escape);
+        QTRY_VERIFY(!visible(QStringLiteral("workerFilterSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+        v().click(visible(QStringLiteral("workerCard_0")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerDetailName")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-detail")));
+        v().click(visible(QStringLiteral("workerDetailStatus")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerStatusDialog")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-status")));
+        v().click(visible(QStringLiteral("workerStatusBack")));
+        QTRY_VERIFY(!visible(QStringLiteral("workerStatusDialog")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("workersPage")));
+    }
+
     // The management home, each module's list (the officers' filters too), the editor in each
     // of its modes and the resignation dialog.
     void managementPages(const QString &prefix)
@@ -833,6 +859,8 @@ class ScreenGalleryTest : public QObject {
             navigator()->popUntilRoot();
             QTRY_VERIFY(!visible(QStringLiteral("managementListPage")));
         }
+
+        STEP(workerPages(prefix));
 
         // The editor on an existing record, a reply and a note, over the home.
         QQuickItem *home = visible(QStringLiteral("managementScreen"));

@@ -145,8 +145,18 @@ Page {
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 2
-                                    PlainLabel { text: side.modelData.title; color: AppTheme.onSurface; font.weight: FontWeights.medium }
-                                    PlainLabel { text: side.modelData.subtitle; color: AppTheme.onSurfaceVariant; font.pixelSize: 13 }
+                                    PlainLabel {
+                                        Layout.fillWidth: true
+                                        text: side.modelData.title
+                                        color: AppTheme.onSurface
+                                        font.weight: FontWeights.medium
+                                    }
+                                    PlainLabel {
+                                        Layout.fillWidth: true
+                                        text: side.modelData.subtitle
+                                        color: AppTheme.onSurfaceVariant
+                                        font.pixelSize: 13
+                                    }
                                 }
                                 IconButton {
                                     objectName: "workerIdentityUpload_" + side.modelData.side
