@@ -132,12 +132,12 @@ bool ManagementWorkerDetailState::onlineNow() const
 
 qint64 ManagementWorkerDetailState::readRevision() const
 {
-    return providers() ? providers()->read(managementAccessRevisionProvider) : -1;
+    return accessRevisionNow(providers());
 }
 
 qint64 ManagementWorkerDetailState::readInvalidations() const
 {
-    return providers() ? providers()->read(managementAccessRevisionProvider.notifier())->invalidations() : -1;
+    return accessInvalidationsNow(providers());
 }
 
 bool ManagementWorkerDetailState::canUse() const
@@ -152,9 +152,7 @@ bool ManagementWorkerDetailState::canUseSince(qint64 invalidations) const
 
 bool ManagementWorkerDetailState::isCurrent() const
 {
-    rt::Navigator *navigator = rt::Navigator::of(this);
-    const std::optional<rt::RouteId> route = rt::Navigator::routeOf(this);
-    return !navigator || !route || navigator->isCurrent(*route);
+    return workerPageOnTop(this);
 }
 
 void ManagementWorkerDetailState::rebuild(rt::ProviderWatcher &w)
@@ -315,14 +313,7 @@ QVariantList ManagementWorkerDetailState::sections() const
 
 QCoro::Task<QVariant> ManagementWorkerDetailState::push(rt::Route route)
 {
-    rt::Navigator *navigator = rt::Navigator::of(this);
-    if (!navigator)
-        co_return QVariant();
-    QVariant result;
-    try {
-        result = co_await navigator->push(std::move(route));
-    } catch (...) {
-    }
+    QVariant result = co_await pushWorkerPage(this, std::move(route));
     co_return result;
 }
 

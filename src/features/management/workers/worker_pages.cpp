@@ -1,5 +1,6 @@
 #include "features/management/workers/worker_pages.h"
 
+#include "core/management/management_branch_selection.h"
 #include "features/management/management_pages.h"
 
 namespace vudar {
@@ -27,6 +28,36 @@ rt::Route workerReconciliationRoute(rt::ContainerHandle *handle, const AuthSessi
     Q_UNUSED(handle);
     Q_UNUSED(session);
     return managementPlaceholderRoute(QStringLiteral("Đối soát chi nhánh"), QStringLiteral("management/worker-reconciliation"));
+}
+
+bool workerPageOnTop(const QObject *object)
+{
+    rt::Navigator *navigator = rt::Navigator::of(object);
+    const std::optional<rt::RouteId> route = rt::Navigator::routeOf(object);
+    return !navigator || !route || navigator->isCurrent(*route);
+}
+
+QCoro::Task<QVariant> pushWorkerPage(QObject *from, rt::Route route)
+{
+    rt::Navigator *navigator = rt::Navigator::of(from);
+    if (!navigator)
+        co_return QVariant();
+    QVariant result;
+    try {
+        result = co_await navigator->push(std::move(route));
+    } catch (...) {
+    }
+    co_return result;
+}
+
+qint64 accessRevisionNow(rt::ProviderContainer *providers)
+{
+    return providers ? providers->read(managementAccessRevisionProvider) : -1;
+}
+
+qint64 accessInvalidationsNow(rt::ProviderContainer *providers)
+{
+    return providers ? providers->read(managementAccessRevisionProvider.notifier())->invalidations() : -1;
 }
 
 } // namespace vudar

@@ -154,19 +154,17 @@ bool ManagementWorkersState::currentAccess() const
 
 qint64 ManagementWorkersState::readRevision() const
 {
-    return providers() ? providers()->read(managementAccessRevisionProvider) : -1;
+    return accessRevisionNow(providers());
 }
 
 qint64 ManagementWorkersState::readInvalidations() const
 {
-    return providers() ? providers()->read(managementAccessRevisionProvider.notifier())->invalidations() : -1;
+    return accessInvalidationsNow(providers());
 }
 
 bool ManagementWorkersState::isCurrent() const
 {
-    rt::Navigator *navigator = rt::Navigator::of(this);
-    const std::optional<rt::RouteId> route = rt::Navigator::routeOf(this);
-    return !navigator || !route || navigator->isCurrent(*route);
+    return workerPageOnTop(this);
 }
 
 void ManagementWorkersState::rebuild(rt::ProviderWatcher &w)
@@ -372,14 +370,7 @@ void ManagementWorkersState::chooseStatus(const QString &value)
 
 QCoro::Task<QVariant> ManagementWorkersState::push(rt::Route route)
 {
-    rt::Navigator *navigator = rt::Navigator::of(this);
-    if (!navigator)
-        co_return QVariant();
-    QVariant result;
-    try {
-        result = co_await navigator->push(std::move(route));
-    } catch (...) {
-    }
+    QVariant result = co_await pushWorkerPage(this, std::move(route));
     co_return result;
 }
 
