@@ -782,7 +782,8 @@ class ScreenGalleryTest : public QObject {
         navigator()->popUntilRoot();
     }
 
-    // The workers list with its pager and filter sheet, a worker's detail and its status dialog.
+    // The workers list with its pager and filter sheet, the new-worker form, a worker's detail, its
+    // status dialog and its edit form.
     void workerPages(const QString &prefix)
     {
         QQuickItem *tile = visible(u"managementTile_"_qs + QString::number(int(ManagementModule::workers)));
@@ -796,6 +797,11 @@ class ScreenGalleryTest : public QObject {
         STEP(v().shoot(prefix + QStringLiteral("-management-worker-filters")));
         v().key(Qt::Key_Escape);
         QTRY_VERIFY(!visible(QStringLiteral("workerFilterSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+        v().click(visible(QStringLiteral("workersCreate")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerFormSave")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-new")));
+        v().key(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerCard_0")) && !visible(QStringLiteral("workerEditorPage")), 10000);
         v().click(visible(QStringLiteral("workerCard_0")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerDetailName")), 10000);
         STEP(v().shoot(prefix + QStringLiteral("-management-worker-detail")));
@@ -804,6 +810,10 @@ class ScreenGalleryTest : public QObject {
         STEP(v().shoot(prefix + QStringLiteral("-management-worker-status")));
         v().click(visible(QStringLiteral("workerStatusBack")));
         QTRY_VERIFY(!visible(QStringLiteral("workerStatusDialog")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerDetailEdit")), 10000);
+        v().click(visible(QStringLiteral("workerDetailEdit")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerFormSave")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-edit")));
         navigator()->popUntilRoot();
         QTRY_VERIFY(!visible(QStringLiteral("workersPage")));
     }

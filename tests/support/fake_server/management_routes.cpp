@@ -121,6 +121,10 @@ struct Worker {
     QString endDate;
     bool front = false;
     bool back = false;
+    QString cccd;
+    QString birth;
+    QString gender;
+    QString address;
 };
 
 // A customer, legal entity, contract, appendix or support request as its list and editor see it.
@@ -307,6 +311,10 @@ std::shared_ptr<State> seed(int activeOfficers)
             w.endDate = QStringLiteral("2026-12-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
         w.front = i % 4 != 3;
         w.back = i % 4 == 0;
+        w.cccd = QStringLiteral("0792%1").arg(w.id * 104729 % 100000000, 8, 10, QLatin1Char('0'));
+        w.birth = QStringLiteral("199%1-0%2-1%3").arg(i % 10).arg(1 + i % 9).arg(i % 10);
+        w.gender = i % 2 ? QStringLiteral("Nữ") : QStringLiteral("Nam");
+        w.address = QStringLiteral("Số %1 đường Lê Lợi, Thủ Dầu Một").arg(w.id);
     }
     s->rewardRules = {json::object{{"id", 801}, {"version", 2}, {"company_id", 201}, {"company_name", "Công ty TNHH Điện tử Sao Mai"},
                                    {"site_id", nullptr}, {"department_id", nullptr}, {"starts_on", "2026-01-01"},
@@ -1262,8 +1270,143 @@ json::object workerDetail(State &state, const Worker &w, const DemoUser &user)
     };
 }
 
+// The quick form's choices and a worker's values. A director edits the contact of a worker of the
+// second branch only (`branch_contact`), and the factory of the rest of his branch is fixed.
+json::object workerForm(State &state, const RecordedRequest &r, const DemoUser &user, const Worker *w)
+{
+    json::array companies;
+    for (const Company &c : state.companies) {
+        if (!c.archived)
+            companies.push_back(json::object{{"id", c.id}, {"name", text(c.name)}, {"branch_id", c.branchId}});
+    }
+    json::array sources;
+    for (const Officer &o : state.officers) {
+        if (o.id <= 106)
+            sources.push_back(json::object{{"id", o.id}, {"name", text(o.name)}, {"branch_id", o.branchId}});
+    }
+    QString scope = companyAdmin(user) ? QStringLiteral("workspace") : QStringLiteral("branch_create");
+    if (w && user.isBranchDirector())
+        scope = w->branchId == workingBranch(r) ? QStringLiteral("branch_quick_edit") : QStringLiteral("branch_contact");
+    json::object fields;
+    if (w && scope == u"branch_contact") {
+        fields = json::object{{"full_name", text(w->name)}, {"phone", text(w->phone)}, {"note", ""}};
+    } else if (w) {
+        fields = json::object{{"full_name", text(w->name)}, {"cccd", text(w->cccd)}, {"date_of_birth", text(w->birth)},
+                              {"gender", text(w->gender)}, {"phone", text(w->phone)}, {"company_id", w->companyId},
+                              {"source_user_id", w->sourceId}, {"start_date", text(w->startDate)}, {"end_date", text(w->endDate)},
+                              {"factory_badge_code", text(w->badge)}, {"permanent_address", text(w->address)},
+                              {"issue_date", ""}, {"issue_place", ""}};
+    } else {
+        fields = json::object{{"source_user_id", "0"}, {"gender", "Nam"}};
+    }
+    json::object form{{"permissions", json::object{{"create", !w}, {"edit", bool(w)}}},
+                      {"scope", text(scope)},
+                      {"fields", std::move(fields)},
+                      {"companies", std::move(companies)},
+                      {"sources", std::move(sources)},
+                      {"sources_follow_company", true}};
+    if (w) {
+        form["expected_version"] = stamp(QStringLiteral("worker-form%1").arg(w->id), w->version);
+        form["recruiter_name"] = text(workerSource(state, *w));
+        form["cccd_front_present"] = w->front;
+        form["cccd_back_present"] = w->back;
+    }
+    return form;
+}
+
+// The identity number belongs to another worker already.
+Response duplicateCccd(const Worker &holder)
+{
+    Response out = Response::json(json::object{{"ok", false}, {"code", "worker_cccd_duplicate"}, {"worker_id", holder.id},
+                                               {"message", "Số CCCD này đã có hồ sơ lao động."}},
+                                  409);
+    return out;
+}
+
+void applyWorkerBody(Worker &w, const json::object &body)
+{
+    const auto take = [&body](const char *key, QString &into) {
+        if (body.contains(key))
+            into = DemoServer::text(body, key);
+    };
+    take("full_name", w.name);
+    take("cccd", w.cccd);
+    take("phone", w.phone);
+    take("date_of_birth", w.birth);
+    take("gender", w.gender);
+    take("start_date", w.startDate);
+    take("end_date", w.endDate);
+    take("factory_badge_code", w.badge);
+    take("permanent_address", w.address);
+    if (body.contains("company_id"))
+        w.companyId = DemoServer::text(body, "company_id").toLongLong();
+    if (body.contains("cccd_front_pasted_data"))
+        w.front = true;
+    if (body.contains("cccd_back_pasted_data"))
+        w.back = true;
+}
+
+void installWorkerFormRoutes(DemoServer &server, const std::shared_ptr<State> &state)
+{
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/workers/form-options")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
+                          return answer(state, r, workerForm(*state, r, user, nullptr));
+                      });
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/workers/([0-9]+)/edit-form")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
+                          for (const Worker &w : state->workers) {
+                              if (w.id == m.captured(1).toLongLong())
+                                  return answer(state, r, workerForm(*state, r, user, &w));
+                          }
+                          return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ lao động."), 404);
+                      });
+    // A new worker, once per idempotency key.
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/workers")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
+                          const json::object body = DemoServer::body(r);
+                          const QString key = QStringLiteral("worker/") + DemoServer::text(body, "idempotency_key");
+                          if (const auto known = state->created.find(key); known != state->created.end())
+                              return answer(state, r, json::object{{"worker_id", known->second}, {"replayed", true}}, 201);
+                          for (const Worker &w : state->workers) {
+                              if (w.cccd == DemoServer::text(body, "cccd"))
+                                  return duplicateCccd(w);
+                          }
+                          Worker w;
+                          w.id = state->nextId++;
+                          w.branchId = workingBranch(r);
+                          w.sourceId = DemoServer::text(body, "source_user_id").toLongLong();
+                          applyWorkerBody(w, body);
+                          Q_UNUSED(user);
+                          state->workers.push_back(w);
+                          state->created[key] = w.id;
+                          return delivered(state, answer(state, r, json::object{{"worker_id", w.id}, {"replayed", false}}, 201));
+                      });
+    server.authorized("PATCH", DemoServer::erp(QStringLiteral("/workers/([0-9]+)")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          const json::object body = DemoServer::body(r);
+                          for (Worker &w : state->workers) {
+                              if (w.id != m.captured(1).toLongLong())
+                                  continue;
+                              const QString key = QStringLiteral("worker/") + DemoServer::text(body, "idempotency_key");
+                              if (state->created.count(key))
+                                  return answer(state, r, json::object{{"worker_id", w.id}, {"replayed", true}});
+                              if (std::optional<Response> refusal = refusedSave(state))
+                                  return *refusal;
+                              if (DemoServer::text(body, "expected_version")
+                                  != QString::fromStdString(stamp(QStringLiteral("worker-form%1").arg(w.id), w.version)))
+                                  return refused("stale", QStringLiteral("Hồ sơ lao động đã thay đổi. Hãy tải lại."), 409);
+                              applyWorkerBody(w, body);
+                              ++w.version;
+                              state->created[key] = w.id;
+                              return delivered(state, answer(state, r, json::object{{"worker_id", state->breaks("id") ? w.id + 1 : w.id}}));
+                          }
+                          return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ lao động."), 404);
+                      });
+}
+
 void installWorkerRoutes(DemoServer &server, const std::shared_ptr<State> &state)
 {
+    installWorkerFormRoutes(server, state);
     // The list 20 a page, or with filter_options=1 the choices of the advanced filters.
     server.authorized("GET", DemoServer::erp(QStringLiteral("/workers")),
                       [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {

@@ -17,10 +17,11 @@ rt::Route workerDetailRoute(rt::ContainerHandle *handle, const AuthSessionPtr &s
 
 rt::Route workerEditorRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session, std::optional<qint64> workerId)
 {
-    Q_UNUSED(handle);
-    Q_UNUSED(session);
-    return managementPlaceholderRoute(workerId ? QStringLiteral("Chỉnh sửa hồ sơ") : QStringLiteral("Thêm lao động"),
-                                      QStringLiteral("management/worker-editor"));
+    return rt::Route::page(managementViewUrl("WorkerEditorPage.qml"),
+                           {{QStringLiteral("container"), QVariant::fromValue(handle)},
+                            {QStringLiteral("session"), QVariant::fromValue(session)},
+                            {QStringLiteral("workerId"), workerId.value_or(0)}},
+                           QStringLiteral("management/worker-editor"));
 }
 
 rt::Route workerReconciliationRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session)
