@@ -6,6 +6,7 @@
 #include "features/management/workers/worker_editor_state.h"
 #include "features/management/workers/worker_pages.h"
 #include "management_demo.h"
+#include "shared/widgets/panels/panels.h"
 #include "runtime/app_lifecycle.h"
 
 #include <QtTest>
@@ -122,6 +123,40 @@ private slots:
         const QVariant id = waitForTask(std::move(*e.closed));
         QCOMPARE(id, QVariant::fromValue(qint64(701)));
         QCOMPARE(sent(e.saves().last(), "full_name"), QStringLiteral("Nguyễn Văn Tú Anh"));
+    }
+
+    void aFormThatDoesNotFitIsRefused_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<int>("body");
+        QTest::addColumn<QString>("message");
+        const int refused = int(ManagementWorkerEditorState::Body::Refused);
+        const int failed = int(ManagementWorkerEditorState::Body::Failed);
+        QTest::newRow("edit right as text") << "quantri" << "form-right" << refused << "";
+        QTest::newRow("a director outside the branch scopes") << "giamdoc" << "form-scope" << refused << "";
+        QTest::newRow("an administrator in any scope") << "quantri" << "form-scope" << int(ManagementWorkerEditorState::Body::Form) << "";
+        QTest::newRow("the version in capitals") << "quantri" << "form-version" << failed << "ERP không trả về phiên bản hồ sơ hợp lệ.";
+    }
+
+    void aFormThatDoesNotFitIsRefused()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, rule);
+        QFETCH(int, body);
+        QFETCH(QString, message);
+        Editor e(login, 701);
+        QVERIFY(e.state);
+        e.d.breakNext(rule.toLatin1().constData());
+        e.state->reload();
+        QVERIFY(e.settle());
+        QCOMPARE(int(e.state->body()), body);
+        if (!message.isEmpty())
+            QCOMPARE(e.state->error().value<widgets::PanelError>().message, message);
+        // Loaded again as the ERP holds it: the form.
+        e.state->reload();
+        QVERIFY(e.settle());
+        QCOMPARE(e.state->body(), ManagementWorkerEditorState::Body::Form);
     }
 
     void checksInOrder_data()

@@ -10,7 +10,8 @@
 // echoed), "id" (a write or a worker detail echoes another record), "version" (a write keeps the old version or
 // fingerprint), "scope" (departments and reward rules answered for another branch), "conflict" (a
 // record save or a worker's status change answers 409), "forbidden" (the same answer 403), "invalid"
-// (a worker's status change answers 422), "lose" (a record save is
+// (a worker's status change answers 422), "form-right", "form-scope", "form-version" (a worker's edit
+// form grants editing only as text, names another scope, or gives its version in capitals), "lose" (a record save is
 // stored but its answer is cut off; also a worker's status change), "" for none. Its answer counts
 // the worker status changes stored so far, a replay of the same attempt not counted.
 
@@ -1355,8 +1356,16 @@ void installWorkerFormRoutes(DemoServer &server, const std::shared_ptr<State> &s
     server.authorized("GET", DemoServer::erp(QStringLiteral("/workers/([0-9]+)/edit-form")),
                       [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
                           for (const Worker &w : state->workers) {
-                              if (w.id == m.captured(1).toLongLong())
-                                  return answer(state, r, workerForm(*state, r, user, &w));
+                              if (w.id != m.captured(1).toLongLong())
+                                  continue;
+                              json::object form = workerForm(*state, r, user, &w);
+                              if (state->breaks("form-right"))
+                                  form["permissions"] = json::object{{"create", true}, {"edit", "true"}};
+                              if (state->breaks("form-scope"))
+                                  form["scope"] = "workspace";
+                              if (state->breaks("form-version"))
+                                  form["expected_version"] = QString::fromStdString(std::string(form["expected_version"].as_string())).toUpper().toStdString();
+                              return answer(state, r, std::move(form));
                           }
                           return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ lao động."), 404);
                       });
