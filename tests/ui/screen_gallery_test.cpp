@@ -782,8 +782,8 @@ class ScreenGalleryTest : public QObject {
         navigator()->popUntilRoot();
     }
 
-    // The workers list with its pager and filter sheet, the new-worker form, a worker's detail, its
-    // status dialog and its edit form.
+    // The workers list with its pager and filter sheet, the reconciliation list, the new-worker
+    // form, a worker's detail, its status dialog and its edit form.
     void workerPages(const QString &prefix)
     {
         QQuickItem *tile = visible(u"managementTile_"_qs + QString::number(int(ManagementModule::workers)));
@@ -792,6 +792,15 @@ class ScreenGalleryTest : public QObject {
         v().click(tile);
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerCard_0")) && visible(QStringLiteral("workersPager")), 10000);
         STEP(v().shoot(prefix + QStringLiteral("-management-workers")));
+        // The administrator's reconciliation list.
+        if (prefix == u"admin") {
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workersReconciliation")), 10000);
+            v().click(visible(QStringLiteral("workersReconciliation")));
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerReconciliationCase_0")), 10000);
+            STEP(v().shoot(prefix + QStringLiteral("-management-worker-reconciliation")));
+            v().key(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerCard_0")) && !visible(QStringLiteral("workerReconciliationPage")), 10000);
+        }
         v().click(visible(QStringLiteral("workersFilters")));
         QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerFilterSheet")), 10000);
         STEP(v().shoot(prefix + QStringLiteral("-management-worker-filters")));

@@ -11,7 +11,8 @@
 // fingerprint), "scope" (departments and reward rules answered for another branch), "conflict" (a
 // record save or a worker's status change answers 409), "forbidden" (the same answer 403), "invalid"
 // (a worker's status change answers 422), "form-right", "form-scope", "form-version" (a worker's edit
-// form grants editing only as text, names another scope, or gives its version in capitals), "lose" (a record save is
+// form grants editing only as text, names another scope, or gives its version in capitals),
+// "counts" (the reconciliation counts fall one short of the total), "lose" (a record save is
 // stored but its answer is cut off; also a worker's status change), "" for none. Its answer counts
 // the worker status changes stored so far, a replay of the same attempt not counted.
 
@@ -1540,7 +1541,7 @@ void installWorkerRoutes(DemoServer &server, const std::shared_ptr<State> &state
                                                                                        {"missing_document_owner", 0},
                                                                                        {"missing_both", 1},
                                                                                        {"conflicting_owner", 2}}},
-                                                               {"total", 4}, {"next_before_id", nullptr}});
+                                                               {"total", state->breaks("counts") ? 5 : 4}, {"next_before_id", nullptr}});
                       });
 }
 

@@ -26,9 +26,10 @@ rt::Route workerEditorRoute(rt::ContainerHandle *handle, const AuthSessionPtr &s
 
 rt::Route workerReconciliationRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session)
 {
-    Q_UNUSED(handle);
-    Q_UNUSED(session);
-    return managementPlaceholderRoute(QStringLiteral("Đối soát chi nhánh"), QStringLiteral("management/worker-reconciliation"));
+    return rt::Route::page(managementViewUrl("WorkerReconciliationPage.qml"),
+                           {{QStringLiteral("container"), QVariant::fromValue(handle)},
+                            {QStringLiteral("session"), QVariant::fromValue(session)}},
+                           QStringLiteral("management/worker-reconciliation"));
 }
 
 bool workerPageOnTop(const QObject *object)
