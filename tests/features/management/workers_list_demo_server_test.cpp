@@ -18,13 +18,21 @@ namespace {
 
 struct Workers {
     ManagementDemo d;
+    QObject page;
     std::unique_ptr<ManagementWorkersState> state;
 
-    explicit Workers(const QString &login)
+    // With `onRoute` the list stands on a route of its own, which the pages it opens cover.
+    explicit Workers(const QString &login, bool onRoute = false)
     {
+        page.setParent(&d.host);
         if (!d.signIn(login))
             return;
-        state = std::make_unique<ManagementWorkersState>(&d.host);
+        if (onRoute) {
+            rt::HostLink *link = rt::HostLink::attach(&page);
+            link->setNavigator(&d.navigator);
+            link->setRouteId(d.navigator.pushPage(QStringLiteral("qrc:/qt/qml/Vudar/Management/WorkersPage.qml")));
+        }
+        state = std::make_unique<ManagementWorkersState>(&page);
         state->setContainer(d.handle.get());
         state->setSession(d.session);
         state->componentComplete();
@@ -33,6 +41,7 @@ struct Workers {
     ~Workers()
     {
         state.reset();
+        page.setParent(nullptr);
         pumpEvents();
     }
     bool settle() { return pumpUntil([this] { return !state->loading(); }); }
@@ -296,26 +305,35 @@ private slots:
 
     void aCardOpensItsWorker()
     {
-        Workers w(QStringLiteral("quantri"));
+        Workers w(QStringLiteral("quantri"), true);
         QVERIFY(w.state);
+        QCOMPARE(w.d.navigator.depth(), 1);
         QVERIFY(cardRole(*w.state, 0, ManagementWorkerCardModel::IdRole) >= 701);
         w.state->openCard(0);
-        QVERIFY(pumpUntil([&] { return w.d.navigator.depth() == 1; }));
-        QCOMPARE(w.d.navigator.entry(0).value(QStringLiteral("name")).toString(),
+        QVERIFY(pumpUntil([&] { return w.d.navigator.depth() == 2; }));
+        QCOMPARE(w.d.navigator.entry(1).value(QStringLiteral("name")).toString(),
                  QStringLiteral("management/worker/") + cardText(*w.state, 0, ManagementWorkerCardModel::IdRole));
         // Back from it: the same page again.
         const qsizetype before = w.gets().size();
         w.d.navigator.pop();
         QVERIFY(pumpUntil([&] { return w.gets().size() > before; }));
-        // A revision that moved since the last load opens nothing until the list reloaded.
         QVERIFY(w.settle());
-        w.d.navigator.pushPage(QStringLiteral("qrc:/qt/qml/Vudar/Widgets/PlaceholderScreen.qml"));
+
+        // Covered, a moved revision loads nothing; back on top, the same page once.
+        w.state->openCard(1);
+        QVERIFY(pumpUntil([&] { return w.d.navigator.depth() == 2; }));
+        const qsizetype covered = w.gets().size();
         w.d.invalidateAccess();
         pumpEvents();
+        QCOMPARE(w.gets().size(), covered);
+        // Until it reloaded, nothing opens.
         w.d.navigator.pop();
         QVERIFY(w.settle());
+        pumpEvents();
+        QVERIFY(w.settle());
+        QCOMPARE(w.gets().size(), covered + 1);
         w.state->openCard(0);
-        QVERIFY(pumpUntil([&] { return w.d.navigator.depth() == 1; }));
+        QVERIFY(pumpUntil([&] { return w.d.navigator.depth() == 2; }));
     }
 
     void onlyAnAdministratorWithTheGrantSeesReconciliation()

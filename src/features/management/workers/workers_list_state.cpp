@@ -379,8 +379,11 @@ QCoro::Task<> ManagementWorkersState::open(rt::Route route)
     if (!currentAccess())
         co_return;
     QPointer<ManagementWorkersState> self(this);
+    const quint64 serial = m_serial;
     co_await push(std::move(route));
-    if (self && self->m_shown && self->providers() && sameWorkerScope(self->m_session, self->providers()->read(currentSessionProvider)))
+    // Back on top after the revision moved, the list is already loading its page again.
+    if (self && self->m_shown && self->providers() && sameWorkerScope(self->m_session, self->providers()->read(currentSessionProvider))
+        && !(self->m_loading && self->m_serial != serial))
         self->reload();
 }
 
