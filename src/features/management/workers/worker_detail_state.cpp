@@ -66,24 +66,11 @@ WorkerDetailView workerDetailView(const json::object &record)
     return view;
 }
 
-ManagementWorkerDetailState::ManagementWorkerDetailState(QObject *parent) : ScreenState(parent) {}
+ManagementWorkerDetailState::ManagementWorkerDetailState(QObject *parent) : WorkerScreenState(parent) {}
 
 ManagementWorkerDetailState::~ManagementWorkerDetailState()
 {
     m_shown = false;
-}
-
-void ManagementWorkerDetailState::setSessionValue(const QVariant &value)
-{
-    setSession(value.value<AuthSessionPtr>());
-}
-
-void ManagementWorkerDetailState::setSession(AuthSessionPtr session)
-{
-    if (watching())
-        return;
-    m_session = std::move(session);
-    emit changed();
 }
 
 void ManagementWorkerDetailState::setWorkerId(qint64 id)

@@ -8,7 +8,7 @@
 #include "core/management/management_documents.h"
 #include "core/models/auth_session.h"
 #include "runtime/navigator.h"
-#include "shared/widgets/screen_state.h"
+#include "features/management/workers/worker_screen_state.h"
 
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -32,10 +32,9 @@ struct WorkerDetailView {
 };
 WorkerDetailView workerDetailView(const boost::json::object &record);
 
-class ManagementWorkerDetailState : public ScreenState {
+class ManagementWorkerDetailState : public WorkerScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
     Q_PROPERTY(qint64 workerId READ workerId WRITE setWorkerId NOTIFY changed)
     Q_PROPERTY(bool created READ created WRITE setCreated NOTIFY changed)
     Q_PROPERTY(Body body READ body NOTIFY changed)
@@ -57,9 +56,6 @@ public:
     explicit ManagementWorkerDetailState(QObject *parent = nullptr);
     ~ManagementWorkerDetailState() override;
 
-    QVariant sessionValue() const { return QVariant::fromValue(m_session); }
-    void setSessionValue(const QVariant &value);
-    void setSession(AuthSessionPtr session);
     qint64 workerId() const { return m_workerId; }
     void setWorkerId(qint64 id);
     bool created() const { return m_created; }
@@ -115,7 +111,6 @@ private:
     QList<ManagementIdentitySide> shownSides() const;
 
     bool m_shown = false;
-    AuthSessionPtr m_session;
     AuthSessionPtr m_lastSession;
     qint64 m_workerId = 0;
     bool m_created = false;

@@ -17,24 +17,11 @@ namespace vudar {
 
 namespace json = boost::json;
 
-ManagementWorkerEditorState::ManagementWorkerEditorState(QObject *parent) : ScreenState(parent) {}
+ManagementWorkerEditorState::ManagementWorkerEditorState(QObject *parent) : WorkerScreenState(parent) {}
 
 ManagementWorkerEditorState::~ManagementWorkerEditorState()
 {
     m_shown = false;
-}
-
-void ManagementWorkerEditorState::setSessionValue(const QVariant &value)
-{
-    setSession(value.value<AuthSessionPtr>());
-}
-
-void ManagementWorkerEditorState::setSession(AuthSessionPtr session)
-{
-    if (watching())
-        return;
-    m_session = std::move(session);
-    emit changed();
 }
 
 void ManagementWorkerEditorState::setWorkerIdValue(qint64 id)

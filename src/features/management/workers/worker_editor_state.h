@@ -7,7 +7,7 @@
 
 #include "core/models/auth_session.h"
 #include "features/management/workers/quick_worker_form.h"
-#include "shared/widgets/screen_state.h"
+#include "features/management/workers/worker_screen_state.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -18,10 +18,9 @@
 
 namespace vudar {
 
-class ManagementWorkerEditorState : public ScreenState {
+class ManagementWorkerEditorState : public WorkerScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
     // 0 or less: a new worker.
     Q_PROPERTY(qint64 workerId READ workerIdValue WRITE setWorkerIdValue NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
@@ -37,9 +36,6 @@ public:
     explicit ManagementWorkerEditorState(QObject *parent = nullptr);
     ~ManagementWorkerEditorState() override;
 
-    QVariant sessionValue() const { return QVariant::fromValue(m_session); }
-    void setSessionValue(const QVariant &value);
-    void setSession(AuthSessionPtr session);
     qint64 workerIdValue() const { return m_workerId.value_or(0); }
     void setWorkerIdValue(qint64 id);
 
@@ -65,7 +61,6 @@ private:
     bool formCurrent(int generation) const;
 
     bool m_shown = false;
-    AuthSessionPtr m_session;
     AuthSessionPtr m_lastSession;
     std::optional<qint64> m_workerId;
     bool m_sessionChanged = false;

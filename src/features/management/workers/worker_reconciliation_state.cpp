@@ -10,22 +10,9 @@
 
 namespace vudar {
 
-ManagementWorkerReconciliationState::ManagementWorkerReconciliationState(QObject *parent) : ScreenState(parent)
+ManagementWorkerReconciliationState::ManagementWorkerReconciliationState(QObject *parent) : WorkerScreenState(parent)
 {
     m_chips = new widgets::ChoiceListModel({}, this);
-}
-
-void ManagementWorkerReconciliationState::setSessionValue(const QVariant &value)
-{
-    setSession(value.value<AuthSessionPtr>());
-}
-
-void ManagementWorkerReconciliationState::setSession(AuthSessionPtr session)
-{
-    if (watching())
-        return;
-    m_session = std::move(session);
-    emit changed();
 }
 
 void ManagementWorkerReconciliationState::starting(rt::ProviderContainer &c)

@@ -6,7 +6,7 @@
 
 #include "core/models/auth_session.h"
 #include "core/workers/worker_identity_reconciliation.h"
-#include "shared/widgets/screen_state.h"
+#include "features/management/workers/worker_screen_state.h"
 #include "shared/widgets/sheets/choice_list.h"
 
 #include <QVariant>
@@ -17,10 +17,9 @@
 
 namespace vudar {
 
-class ManagementWorkerReconciliationState : public ScreenState {
+class ManagementWorkerReconciliationState : public WorkerScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
     Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(QVariant error READ error NOTIFY changed)
     Q_PROPERTY(bool refreshShown READ refreshShown NOTIFY changed)
@@ -37,9 +36,6 @@ public:
 
     explicit ManagementWorkerReconciliationState(QObject *parent = nullptr);
 
-    QVariant sessionValue() const { return QVariant::fromValue(m_session); }
-    void setSessionValue(const QVariant &value);
-    void setSession(AuthSessionPtr session);
 
     Body body() const { return m_body; }
     QVariant error() const;
@@ -66,7 +62,6 @@ private:
     void rebuild(rt::ProviderWatcher &w) override;
     void syncChips();
 
-    AuthSessionPtr m_session;
     AuthSessionPtr m_lastSession;
     bool m_sessionChanged = false;
     bool m_admin = false;

@@ -92,7 +92,7 @@ QHash<int, QByteArray> ManagementWorkerCardModel::roleNames() const
 
 // The list.
 
-ManagementWorkersState::ManagementWorkersState(QObject *parent) : ScreenState(parent)
+ManagementWorkersState::ManagementWorkersState(QObject *parent) : WorkerScreenState(parent)
 {
     syncChips();
 }
@@ -102,19 +102,6 @@ ManagementWorkersState::~ManagementWorkersState()
     m_shown = false;
     if (m_cancel)
         m_cancel->cancel();
-}
-
-void ManagementWorkersState::setSessionValue(const QVariant &value)
-{
-    setSession(value.value<AuthSessionPtr>());
-}
-
-void ManagementWorkersState::setSession(AuthSessionPtr session)
-{
-    if (watching())
-        return;
-    m_session = std::move(session);
-    emit changed();
 }
 
 void ManagementWorkersState::starting(rt::ProviderContainer &c)

@@ -10,7 +10,7 @@
 #include "runtime/cancel_token.h"
 #include "runtime/clock.h"
 #include "runtime/navigator.h"
-#include "shared/widgets/screen_state.h"
+#include "features/management/workers/worker_screen_state.h"
 #include "shared/widgets/sheets/choice_list.h"
 
 #include <QAbstractListModel>
@@ -60,10 +60,9 @@ private:
     QList<WorkerCard> m_cards;
 };
 
-class ManagementWorkersState : public ScreenState {
+class ManagementWorkersState : public WorkerScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
     Q_PROPERTY(bool sessionChanged READ sessionChanged NOTIFY changed)
     Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(bool locked READ locked NOTIFY changed)
@@ -91,9 +90,6 @@ public:
     explicit ManagementWorkersState(QObject *parent = nullptr);
     ~ManagementWorkersState() override;
 
-    QVariant sessionValue() const { return QVariant::fromValue(m_session); }
-    void setSessionValue(const QVariant &value);
-    void setSession(AuthSessionPtr session);
 
     bool sessionChanged() const { return m_sessionChanged; }
     Body body() const;
@@ -159,7 +155,6 @@ private:
     void showSnackBar(const QString &text);
 
     bool m_shown = false;
-    AuthSessionPtr m_session;
     AuthSessionPtr m_lastSession;
     std::shared_ptr<rt::Clock> m_clock;
     bool m_sessionChanged = false;
