@@ -790,6 +790,51 @@ class ScreenGalleryTest : public QObject {
         navigator()->popUntilRoot();
     }
 
+    // The workers list with its pager and filter sheet, the reconciliation list, the new-worker
+    // form, a worker's detail, its status dialog and its edit form.
+    void workerPages(const QString &prefix)
+    {
+        QQuickItem *tile = visible(u"managementTile_"_qs + QString::number(int(ManagementModule::workers)));
+        QVERIFY(tile);
+        STEP(scrollIntoView(tile));
+        v().click(tile);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerCard_0")) && visible(QStringLiteral("workersPager")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-management-workers")));
+        // The administrator's reconciliation list.
+        if (prefix == u"admin") {
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workersReconciliation")), 10000);
+            v().click(visible(QStringLiteral("workersReconciliation")));
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerReconciliationCase_0")), 10000);
+            STEP(v().shoot(prefix + QStringLiteral("-management-worker-reconciliation")));
+            v().key(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerCard_0")) && !visible(QStringLiteral("workerReconciliationPage")), 10000);
+        }
+        v().click(visible(QStringLiteral("workersFilters")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerFilterSheet")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-filters")));
+        v().key(Qt::Key_Escape);
+        QTRY_VERIFY(!visible(QStringLiteral("workerFilterSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+        v().click(visible(QStringLiteral("workersCreate")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerFormSave")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-new")));
+        v().key(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerCard_0")) && !visible(QStringLiteral("workerEditorPage")), 10000);
+        v().click(visible(QStringLiteral("workerCard_0")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerDetailName")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-detail")));
+        v().click(visible(QStringLiteral("workerDetailStatus")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerStatusDialog")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-status")));
+        v().click(visible(QStringLiteral("workerStatusBack")));
+        QTRY_VERIFY(!visible(QStringLiteral("workerStatusDialog")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerDetailEdit")), 10000);
+        v().click(visible(QStringLiteral("workerDetailEdit")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerFormSave")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-edit")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("workersPage")));
+    }
+
     // The management home, each module's list (the officers' filters too), the editor in each
     // of its modes and the resignation dialog.
     void managementPages(const QString &prefix)
@@ -841,6 +886,8 @@ class ScreenGalleryTest : public QObject {
             navigator()->popUntilRoot();
             QTRY_VERIFY(!visible(QStringLiteral("managementListPage")));
         }
+
+        STEP(workerPages(prefix));
 
         // The editor on an existing record, a reply and a note, over the home.
         QQuickItem *home = visible(QStringLiteral("managementScreen"));

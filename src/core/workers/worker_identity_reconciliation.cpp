@@ -1,7 +1,6 @@
 #include "core/workers/worker_identity_reconciliation.h"
 
 #include "core/network/api_failure.h"
-#include "core/utils/checked_math.h"
 
 #include <limits>
 
@@ -105,19 +104,18 @@ WorkerIdentityReconciliationPage WorkerIdentityReconciliationPage::parse(
         if (!isId(page.nextBeforeId))
             throw invalid();
     }
-    qint64 sum = 0;
+    // Taken off what is left of the total rather than summed: four counts of up to the total
+    // each would pass the largest 64-bit integer.
+    qint64 left = *total;
     for (const WorkerIdentityClassification kind : workerIdentityClassification::all()) {
         const std::optional<qint64> count =
             integer(counts->get_object().if_contains(workerIdentityClassification::wireValue(kind).toStdString()));
-        if (!count || *count < 0 || *count > *total)
+        if (!count || *count < 0 || *count > *total || *count > left)
             throw invalid();
         page.counts.insert(kind, *count);
-        const std::optional<qint64> next = checkedAdd(sum, *count);
-        if (!next)
-            throw invalid();
-        sum = *next;
+        left -= *count;
     }
-    if (sum != *total)
+    if (left != 0)
         throw invalid();
     std::optional<qint64> bound = beforeId;
     for (const json::value &value : items->get_array()) {

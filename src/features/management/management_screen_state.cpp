@@ -327,7 +327,10 @@ bool ManagementScreenState::openModule(int value, quint64 stamp)
         return false;
     const QString title = managementDesign(*module).title;
     if (*module == ManagementModule::workers)
-        push(managementPlaceholderRoute(title, QStringLiteral("management/workers")));
+        push(rt::Route::page(managementViewUrl("WorkersPage.qml"),
+                             {{QStringLiteral("container"), QVariant::fromValue(container())},
+                              {QStringLiteral("session"), QVariant::fromValue(m_session)}},
+                             QStringLiteral("management/workers")));
     else if (*module == ManagementModule::documentLibrary)
         push(managementPlaceholderRoute(title, QStringLiteral("management/library")));
     else

@@ -7,6 +7,8 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <limits>
+
 using namespace vudar;
 using namespace vudar::testing;
 namespace json = boost::json;
@@ -174,6 +176,16 @@ private slots:
                                              {"missing_both", all - 2}, {"conflicting_owner", all}};
             QTest::newRow("counts summed past the range") << text(wrapped) << qint64(0) << false << false;
         }
+        // Four counts of up to the total each: their sum may pass the largest 64-bit integer.
+        const qint64 top = std::numeric_limits<qint64>::max();
+        const auto counted = [&](qint64 workerOwner, qint64 documentOwner, qint64 both, qint64 conflicting) {
+            json::object answer = reconciliation(2, 50, nullptr, top);
+            answer["counts"] = json::object{{"missing_worker_owner", workerOwner}, {"missing_document_owner", documentOwner},
+                                            {"missing_both", both}, {"conflicting_owner", conflicting}};
+            return text(answer);
+        };
+        QTest::newRow("counts that wrap past the largest integer") << counted(top, top, top, 2) << qint64(0) << false << false;
+        QTest::newRow("counts that add up to the largest integer") << counted(top - 3, 1, 0, 2) << qint64(0) << true << true;
         QTest::newRow("branch id as text") << text(reconciliation(1, 50)).replace("\"worker_branch_id\":2", "\"worker_branch_id\":\"2\"")
                                            << qint64(0) << false << false;
     }

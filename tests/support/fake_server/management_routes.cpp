@@ -7,10 +7,14 @@
 //
 // POST /__control/management with {"break": RULE, "count": N} makes the next N management answers
 // break one rule, so that a person can watch the client refuse them: "branch" (another branch
-// echoed), "id" (a write echoes another record), "version" (a write keeps the old version or
+// echoed), "id" (a write or a worker detail echoes another record), "version" (a write keeps the old version or
 // fingerprint), "scope" (departments and reward rules answered for another branch), "conflict" (a
-// record save answers 409), "forbidden" (a record save answers 403), "lose" (a record save is
-// stored but its answer is cut off), "" for none.
+// record save or a worker's status change answers 409), "forbidden" (the same answer 403), "invalid"
+// (a worker's status change answers 422), "form-right", "form-scope", "form-version" (a worker's edit
+// form grants editing only as text, names another scope, or gives its version in capitals),
+// "counts" (the reconciliation counts fall one short of the total), "lose" (a record save is
+// stored but its answer is cut off; also a worker's status change), "" for none. Its answer counts
+// the worker status changes stored so far, a replay of the same attempt not counted.
 
 #include "support/fake_server/routes.h"
 
@@ -109,6 +113,20 @@ struct Worker {
     QString name;
     QString status = QStringLiteral("Đang làm");
     qint64 version = 1;
+    qint64 branchId = kHomeBranch;
+    qint64 companyId = 201;
+    QString badge;
+    QString code;
+    qint64 sourceId = 101;
+    QString phone;
+    QString startDate;
+    QString endDate;
+    bool front = false;
+    bool back = false;
+    QString cccd;
+    QString birth;
+    QString gender;
+    QString address;
 };
 
 // A customer, legal entity, contract, appendix or support request as its list and editor see it.
@@ -140,6 +158,8 @@ struct State {
     json::array rewardRules;
     qint64 nextId = 900;
     qint64 nextChangeRequest = 70;
+    // Worker status changes stored, replays not counted.
+    int statusChanges = 0;
     QString breakRule;
     int breakCount = 0;
 
@@ -273,6 +293,31 @@ std::shared_ptr<State> seed(int activeOfficers)
                                   QStringLiteral("Đặng Thị Lan"), QStringLiteral("Phan Minh Đức")};
     for (int i = 0; i < workerNames.size(); ++i)
         s->workers.push_back({701 + i, workerNames.at(i), i == 3 ? QStringLiteral("Tạm nghỉ") : QStringLiteral("Đang làm"), 1});
+    // Forty more over three pages, in every status, some without a badge or a start date.
+    const QStringList workerGivens{QStringLiteral("Văn An"), QStringLiteral("Thị Bích"), QStringLiteral("Văn Cường"), QStringLiteral("Thị Duyên"),
+                                   QStringLiteral("Minh Hải"), QStringLiteral("Thị Kim"), QStringLiteral("Quốc Việt")};
+    for (int i = 0; i < 40; ++i)
+        s->workers.push_back({706 + i, families.at(i % families.size()) + u' ' + workerGivens.at(i % workerGivens.size()),
+                              i % 5 == 2 ? QStringLiteral("Nghỉ việc") : i % 7 == 3 ? QStringLiteral("Tạm nghỉ") : QStringLiteral("Đang làm"), 1});
+    for (Worker &w : s->workers) {
+        const int i = int(w.id - 701);
+        w.branchId = i % 3 == 2 ? kSecondBranch : kHomeBranch;
+        w.companyId = 201 + i % 3;
+        // Every sixth has no factory badge, every twelfth not even a worker code.
+        w.badge = i % 6 == 5 ? QString() : QStringLiteral("SM-%1").arg(4100 + i);
+        w.code = i % 12 == 11 ? QString() : QStringLiteral("LD%1").arg(w.id);
+        w.sourceId = 101 + i % 3;
+        w.phone = i % 4 == 1 ? QString() : QStringLiteral("09%1").arg(w.id * 7927 % 100000000, 8, 10, QLatin1Char('0'));
+        w.startDate = i % 10 == 9 ? QStringLiteral("0000-00-00") : QStringLiteral("2026-%1-%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+        if (w.status == u"Nghỉ việc")
+            w.endDate = QStringLiteral("2026-12-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+        w.front = i % 4 != 3;
+        w.back = i % 4 == 0;
+        w.cccd = QStringLiteral("0792%1").arg(w.id * 104729 % 100000000, 8, 10, QLatin1Char('0'));
+        w.birth = QStringLiteral("199%1-0%2-1%3").arg(i % 10).arg(1 + i % 9).arg(i % 10);
+        w.gender = i % 2 ? QStringLiteral("Nữ") : QStringLiteral("Nam");
+        w.address = QStringLiteral("Số %1 đường Lê Lợi, Thủ Dầu Một").arg(w.id);
+    }
     s->rewardRules = {json::object{{"id", 801}, {"version", 2}, {"company_id", 201}, {"company_name", "Công ty TNHH Điện tử Sao Mai"},
                                    {"site_id", nullptr}, {"department_id", nullptr}, {"starts_on", "2026-01-01"},
                                    {"ends_on", "2026-12-31"}, {"mode", "tiered"}, {"enabled", true}, {"amount_vnd", nullptr},
@@ -1105,8 +1150,303 @@ void installOrganizationRoutes(DemoServer &server, const std::shared_ptr<State> 
                       });
 }
 
+const Company *companyById(const State &state, qint64 id)
+{
+    for (const Company &c : state.companies) {
+        if (c.id == id)
+            return &c;
+    }
+    return nullptr;
+}
+
+QString workerCompany(const State &state, const Worker &w)
+{
+    const Company *c = companyById(state, w.companyId);
+    return c ? c->name : QString();
+}
+
+QString workerSource(State &state, const Worker &w)
+{
+    const Officer *o = officerById(state, w.sourceId);
+    return o ? o->name : QString();
+}
+
+// The workers a request may see: the director's branch, or every branch for the administrator.
+bool seesWorker(const RecordedRequest &r, const DemoUser &user, const Worker &w)
+{
+    return companyAdmin(user) || w.branchId == workingBranch(r);
+}
+
+bool matchesWorker(const RecordedRequest &r, State &state, const Worker &w)
+{
+    const QString q = r.queryValue(QStringLiteral("q")).toLower();
+    if (!q.isEmpty() && !w.name.toLower().contains(q) && !w.badge.toLower().contains(q) && !w.phone.contains(q)
+        && !w.code.toLower().contains(q))
+        return false;
+    const QString status = r.queryValue(QStringLiteral("status"));
+    if (!status.isEmpty() && w.status != status)
+        return false;
+    const auto idIs = [&r](const char *key, qint64 id) {
+        const QString wanted = r.queryValue(QString::fromLatin1(key));
+        return wanted.isEmpty() || wanted == QString::number(id);
+    };
+    if (!idIs("company_id", w.companyId) || !idIs("branch_id", w.branchId) || !idIs("source_user_id", w.sourceId))
+        return false;
+    const QString badge = r.queryValue(QStringLiteral("has_badge"));
+    if ((badge == u"yes" && w.badge.isEmpty()) || (badge == u"no" && !w.badge.isEmpty()))
+        return false;
+    const auto within = [&r](const QString &day, const char *from, const char *to) {
+        const QString low = r.queryValue(QString::fromLatin1(from));
+        const QString high = r.queryValue(QString::fromLatin1(to));
+        if (low.isEmpty() && high.isEmpty())
+            return true;
+        return !day.isEmpty() && day != u"0000-00-00" && (low.isEmpty() || day >= low) && (high.isEmpty() || day <= high);
+    };
+    Q_UNUSED(state);
+    return within(w.startDate, "start_from", "start_to") && within(w.endDate, "end_from", "end_to");
+}
+
+json::object workerRow(State &state, const Worker &w)
+{
+    return json::object{{"id", w.id},
+                        {"full_name", text(w.name)},
+                        {"factory_badge_code", text(w.badge)},
+                        {"worker_code", text(w.code)},
+                        {"company_name", text(workerCompany(state, w))},
+                        {"status", text(w.status)},
+                        {"source_name", text(workerSource(state, w))},
+                        {"start_date", text(w.startDate)}};
+}
+
+json::object workerFilterOptions(State &state, const RecordedRequest &r, const DemoUser &user)
+{
+    json::array companies;
+    for (const Company &c : state.companies) {
+        if (!c.archived)
+            companies.push_back(json::object{{"id", c.id}, {"name", text(c.name)}});
+    }
+    json::array branches;
+    for (const Branch &b : state.branches) {
+        if (b.active && (companyAdmin(user) || b.id == workingBranch(r)))
+            branches.push_back(json::object{{"id", b.id}, {"name", text(b.name)}});
+    }
+    json::array sources;
+    for (const Officer &o : state.officers) {
+        if (o.id <= 103)
+            sources.push_back(json::object{{"id", o.id}, {"name", text(o.name)}});
+    }
+    return json::object{{"companies", std::move(companies)}, {"branches", std::move(branches)}, {"sources", std::move(sources)}};
+}
+
+json::object workerDetail(State &state, const Worker &w, const DemoUser &user)
+{
+    const std::string side = QStringLiteral("worker-card%1").arg(w.id).toStdString();
+    const auto cardSide = [&](const char *name, bool present) {
+        json::object entry{{"present", present}, {"etag", stamp(QString::fromStdString(side) + QLatin1StringView(name), w.version)}};
+        if (present)
+            entry["can_replace"] = user.isBranchDirector();
+        return entry;
+    };
+    json::object identity{{"can_view", true}, {"can_upload", true}, {"front", cardSide("front", w.front)},
+                          {"back", cardSide("back", w.back)}};
+    if (user.isBranchDirector())
+        identity["can_replace"] = true;
+    const Officer *manager = officerById(state, 102);
+    return json::object{
+        {"id", state.breaks("id") ? w.id + 1 : w.id},
+        {"full_name", text(w.name)},
+        {"factory_badge_code", text(w.badge)},
+        {"worker_code", text(w.code)},
+        {"company_name", text(workerCompany(state, w))},
+        {"source_name", text(workerSource(state, w))},
+        {"manager_name", text(manager ? manager->name : QString())},
+        {"phone", text(w.phone)},
+        {"worker_type", w.id % 2 ? "Lao động thời vụ" : "Lao động chính thức"},
+        {"status", text(w.status)},
+        {"start_date", text(w.startDate)},
+        {"permissions", json::object{{"status_update", true}, {"edit", true}}},
+        {"identity_documents", std::move(identity)},
+        {"sections", json::array{"information", "profile", "documents", "employment", "contracts", "attendance", "timeline",
+                                 "activity", "income"}},
+        {"detail_sections_v2", json::array{"recruitment", "changes", "coordination", "salary", "insurance", "rewards"}},
+    };
+}
+
+// The quick form's choices and a worker's values. A director edits the contact of a worker of the
+// second branch only (`branch_contact`), and the factory of the rest of his branch is fixed.
+json::object workerForm(State &state, const RecordedRequest &r, const DemoUser &user, const Worker *w)
+{
+    json::array companies;
+    for (const Company &c : state.companies) {
+        if (!c.archived)
+            companies.push_back(json::object{{"id", c.id}, {"name", text(c.name)}, {"branch_id", c.branchId}});
+    }
+    json::array sources;
+    for (const Officer &o : state.officers) {
+        if (o.id <= 106)
+            sources.push_back(json::object{{"id", o.id}, {"name", text(o.name)}, {"branch_id", o.branchId}});
+    }
+    QString scope = companyAdmin(user) ? QStringLiteral("workspace") : QStringLiteral("branch_create");
+    if (w && user.isBranchDirector())
+        scope = w->branchId == workingBranch(r) ? QStringLiteral("branch_quick_edit") : QStringLiteral("branch_contact");
+    json::object fields;
+    if (w && scope == u"branch_contact") {
+        fields = json::object{{"full_name", text(w->name)}, {"phone", text(w->phone)}, {"note", ""}};
+    } else if (w) {
+        fields = json::object{{"full_name", text(w->name)}, {"cccd", text(w->cccd)}, {"date_of_birth", text(w->birth)},
+                              {"gender", text(w->gender)}, {"phone", text(w->phone)}, {"company_id", w->companyId},
+                              {"source_user_id", w->sourceId}, {"start_date", text(w->startDate)}, {"end_date", text(w->endDate)},
+                              {"factory_badge_code", text(w->badge)}, {"permanent_address", text(w->address)},
+                              {"issue_date", ""}, {"issue_place", ""}};
+    } else {
+        fields = json::object{{"source_user_id", "0"}, {"gender", "Nam"}};
+    }
+    json::object form{{"permissions", json::object{{"create", !w}, {"edit", bool(w)}}},
+                      {"scope", text(scope)},
+                      {"fields", std::move(fields)},
+                      {"companies", std::move(companies)},
+                      {"sources", std::move(sources)},
+                      {"sources_follow_company", true}};
+    if (w) {
+        form["expected_version"] = stamp(QStringLiteral("worker-form%1").arg(w->id), w->version);
+        form["recruiter_name"] = text(workerSource(state, *w));
+        form["cccd_front_present"] = w->front;
+        form["cccd_back_present"] = w->back;
+    }
+    return form;
+}
+
+// The identity number belongs to another worker already.
+Response duplicateCccd(const Worker &holder)
+{
+    Response out = Response::json(json::object{{"ok", false}, {"code", "worker_cccd_duplicate"}, {"worker_id", holder.id},
+                                               {"message", "Số CCCD này đã có hồ sơ lao động."}},
+                                  409);
+    return out;
+}
+
+void applyWorkerBody(Worker &w, const json::object &body)
+{
+    const auto take = [&body](const char *key, QString &into) {
+        if (body.contains(key))
+            into = DemoServer::text(body, key);
+    };
+    take("full_name", w.name);
+    take("cccd", w.cccd);
+    take("phone", w.phone);
+    take("date_of_birth", w.birth);
+    take("gender", w.gender);
+    take("start_date", w.startDate);
+    take("end_date", w.endDate);
+    take("factory_badge_code", w.badge);
+    take("permanent_address", w.address);
+    if (body.contains("company_id"))
+        w.companyId = DemoServer::text(body, "company_id").toLongLong();
+    if (body.contains("cccd_front_pasted_data"))
+        w.front = true;
+    if (body.contains("cccd_back_pasted_data"))
+        w.back = true;
+}
+
+void installWorkerFormRoutes(DemoServer &server, const std::shared_ptr<State> &state)
+{
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/workers/form-options")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
+                          return answer(state, r, workerForm(*state, r, user, nullptr));
+                      });
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/workers/([0-9]+)/edit-form")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
+                          for (const Worker &w : state->workers) {
+                              if (w.id != m.captured(1).toLongLong())
+                                  continue;
+                              json::object form = workerForm(*state, r, user, &w);
+                              if (state->breaks("form-right"))
+                                  form["permissions"] = json::object{{"create", true}, {"edit", "true"}};
+                              if (state->breaks("form-scope"))
+                                  form["scope"] = "workspace";
+                              if (state->breaks("form-version"))
+                                  form["expected_version"] = QString::fromStdString(std::string(form["expected_version"].as_string())).toUpper().toStdString();
+                              return answer(state, r, std::move(form));
+                          }
+                          return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ lao động."), 404);
+                      });
+    // A new worker, once per idempotency key.
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/workers")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
+                          const json::object body = DemoServer::body(r);
+                          const QString key = QStringLiteral("worker/") + DemoServer::text(body, "idempotency_key");
+                          if (const auto known = state->created.find(key); known != state->created.end())
+                              return answer(state, r, json::object{{"worker_id", known->second}, {"replayed", true}}, 201);
+                          for (const Worker &w : state->workers) {
+                              if (w.cccd == DemoServer::text(body, "cccd"))
+                                  return duplicateCccd(w);
+                          }
+                          Worker w;
+                          w.id = state->nextId++;
+                          w.branchId = workingBranch(r);
+                          w.sourceId = DemoServer::text(body, "source_user_id").toLongLong();
+                          applyWorkerBody(w, body);
+                          Q_UNUSED(user);
+                          state->workers.push_back(w);
+                          state->created[key] = w.id;
+                          return delivered(state, answer(state, r, json::object{{"worker_id", w.id}, {"replayed", false}}, 201));
+                      });
+    server.authorized("PATCH", DemoServer::erp(QStringLiteral("/workers/([0-9]+)")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          const json::object body = DemoServer::body(r);
+                          for (Worker &w : state->workers) {
+                              if (w.id != m.captured(1).toLongLong())
+                                  continue;
+                              const QString key = QStringLiteral("worker/") + DemoServer::text(body, "idempotency_key");
+                              if (state->created.count(key))
+                                  return answer(state, r, json::object{{"worker_id", w.id}, {"replayed", true}});
+                              if (std::optional<Response> refusal = refusedSave(state))
+                                  return *refusal;
+                              if (DemoServer::text(body, "expected_version")
+                                  != QString::fromStdString(stamp(QStringLiteral("worker-form%1").arg(w.id), w.version)))
+                                  return refused("stale", QStringLiteral("Hồ sơ lao động đã thay đổi. Hãy tải lại."), 409);
+                              applyWorkerBody(w, body);
+                              ++w.version;
+                              state->created[key] = w.id;
+                              return delivered(state, answer(state, r, json::object{{"worker_id", state->breaks("id") ? w.id + 1 : w.id}}));
+                          }
+                          return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ lao động."), 404);
+                      });
+}
+
 void installWorkerRoutes(DemoServer &server, const std::shared_ptr<State> &state)
 {
+    installWorkerFormRoutes(server, state);
+    // The list 20 a page, or with filter_options=1 the choices of the advanced filters.
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/workers")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
+                          if (!manages(user))
+                              return refused("forbidden", QStringLiteral("Bạn không có quyền xem hồ sơ lao động."));
+                          if (r.queryValue(QStringLiteral("filter_options")) == u"1")
+                              return answer(state, r, workerFilterOptions(*state, r, user));
+                          std::vector<const Worker *> found;
+                          for (const Worker &w : state->workers) {
+                              if (seesWorker(r, user, w) && matchesWorker(r, *state, w))
+                                  found.push_back(&w);
+                          }
+                          const qint64 perPage = std::clamp<qint64>(r.queryValue(QStringLiteral("per_page")).toLongLong(), 1, 50);
+                          const qint64 page = std::max<qint64>(1, r.queryValue(QStringLiteral("page")).toLongLong());
+                          const qint64 pages = std::max<qint64>(1, (qint64(found.size()) + perPage - 1) / perPage);
+                          json::array items;
+                          for (qint64 i = (page - 1) * perPage; i < std::min<qint64>(qint64(found.size()), page * perPage); ++i)
+                              items.push_back(workerRow(*state, *found[size_t(i)]));
+                          return answer(state, r, json::object{{"items", std::move(items)}, {"total", qint64(found.size())},
+                                                               {"total_pages", pages}, {"page", page},
+                                                               {"permissions", json::object{{"create", true}}}});
+                      });
+    server.authorized("GET", DemoServer::erp(QStringLiteral("/workers/([0-9]+)")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
+                          for (const Worker &w : state->workers) {
+                              if (w.id == m.captured(1).toLongLong() && seesWorker(r, user, w))
+                                  return answer(state, r, workerDetail(*state, w, user));
+                          }
+                          return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ lao động."), 404);
+                      });
     server.authorized("GET", DemoServer::erp(QStringLiteral("/workers/([0-9]+)/status")),
                       [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
                           for (const Worker &w : state->workers) {
@@ -1127,10 +1467,28 @@ void installWorkerRoutes(DemoServer &server, const std::shared_ptr<State> &state
                           for (Worker &w : state->workers) {
                               if (w.id != m.captured(1).toLongLong())
                                   continue;
+                              // The same attempt again: the change it made, not a second one.
+                              const QString key = QStringLiteral("worker-status/") + DemoServer::text(body, "idempotency_key");
+                              if (state->created.count(key))
+                                  return answer(state, r, json::object{{"worker_id", w.id}, {"replayed", true}, {"status", text(w.status)}});
+                              if (state->breaks("forbidden"))
+                                  return refused("forbidden", QStringLiteral("Bạn không còn quyền đổi trạng thái lao động này."));
+                              if (state->breaks("invalid"))
+                                  return refused("worker_status_invalid", QStringLiteral("Ngày nghỉ chưa hợp lệ."), 422);
+                              if (state->breaks("conflict"))
+                                  return refused("worker_status_conflict", QStringLiteral("Lao động đã ở trạng thái này."), 409);
+                              if (body.contains("expected_version")
+                                  && DemoServer::text(body, "expected_version") != QString::fromStdString(stamp(QStringLiteral("worker%1").arg(w.id), w.version)))
+                                  return refused("worker_version_conflict", QStringLiteral("Trạng thái lao động đã thay đổi. Hãy mở lại hồ sơ."), 409);
+                              if (DemoServer::text(body, "status") == w.status)
+                                  return refused("worker_status_conflict", QStringLiteral("Lao động đã ở trạng thái này."), 409);
                               w.status = DemoServer::text(body, "status");
+                              w.endDate = DemoServer::text(body, "end_date");
                               ++w.version;
-                              return answer(state, r, json::object{{"worker_id", state->breaks("id") ? w.id + 1 : w.id},
-                                                                   {"replayed", false}, {"status", text(w.status)}});
+                              state->created[key] = w.id;
+                              ++state->statusChanges;
+                              return delivered(state, answer(state, r, json::object{{"worker_id", state->breaks("id") ? w.id + 1 : w.id},
+                                                                                    {"replayed", false}, {"status", text(w.status)}}));
                           }
                           return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ lao động."), 404);
                       });
@@ -1183,7 +1541,7 @@ void installWorkerRoutes(DemoServer &server, const std::shared_ptr<State> &state
                                                                                        {"missing_document_owner", 0},
                                                                                        {"missing_both", 1},
                                                                                        {"conflicting_owner", 2}}},
-                                                               {"total", 4}, {"next_before_id", nullptr}});
+                                                               {"total", state->breaks("counts") ? 5 : 4}, {"next_before_id", nullptr}});
                       });
 }
 
@@ -1349,7 +1707,8 @@ void installManagementRoutes(DemoServer &server)
         state->breakRule = DemoServer::text(body, "break");
         const json::value *count = body.if_contains("count");
         state->breakCount = count && count->is_int64() ? int(count->get_int64()) : 1;
-        return DemoServer::ok(json::object{{"break", text(state->breakRule)}, {"count", state->breakCount}});
+        return DemoServer::ok(json::object{{"break", text(state->breakRule)}, {"count", state->breakCount},
+                                           {"worker_status_changes", state->statusChanges}});
     });
 }
 
