@@ -82,6 +82,15 @@ ManagementFileUploadState::~ManagementFileUploadState()
     if (m_token)
         m_token->cancel();
     m_file.reset();
+    // Emptied now, freed once the page's inputs that show them are gone.
+    for (widgets::FormField *field : m_officerFields) {
+        field->clear();
+        field->setParent(nullptr);
+        field->deleteLater();
+    }
+    m_title->clear();
+    m_title->setParent(nullptr);
+    m_title->deleteLater();
 }
 
 void ManagementFileUploadState::setOptionsValue(const QVariant &value)
