@@ -152,6 +152,8 @@ struct State {
     std::vector<Branch> branches;
     std::vector<Worker> workers;
     json::array rewardRules;
+    // A record's stored documents, by "{module}/{id}".
+    std::map<QString, json::array> documents;
     qint64 nextId = 900;
     qint64 nextChangeRequest = 70;
     QString breakRule;
@@ -1520,14 +1522,86 @@ void installUploadRoutes(DemoServer &server, const std::shared_ptr<State> &state
     const auto storeDocument = [state](const RecordedRequest &r, const QString &owner) {
         if (std::optional<Response> refusal = refusedUpload(state))
             return *refusal;
-        const json::object fields = formFields(r, nullptr);
+        MultipartPart file;
+        const json::object fields = formFields(r, &file);
         const QString key = QStringLiteral("document/") + owner + u'/' + DemoServer::text(fields, "submission_nonce");
         const bool replayed = state->created.contains(key);
-        if (!replayed)
-            state->created[key] = state->nextId++;
+        if (!replayed) {
+            const qint64 id = state->nextId++;
+            state->created[key] = id;
+            QString title = DemoServer::text(fields, "document_title");
+            if (title.isEmpty())
+                title = DemoServer::text(fields, "document_type");
+            const QString mime = file.fileName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
+                ? QStringLiteral("application/pdf")
+                : QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+            json::object stored{{"id", id}, {"title", text(title)}, {"file_name", text(file.fileName)}, {"mime_type", text(mime)},
+                                {"created_at", "2027-01-01T02:00:00Z"},
+                                {"download_path", QStringLiteral("/api/erp-mobile/v1/management/%1/documents/%2/download").arg(owner).arg(id).toStdString()}};
+            if (owner.startsWith(QStringLiteral("contract")))
+                stored["remove_fingerprint"] = stamp(owner + QString::number(id), 1);
+            state->documents[owner].push_back(std::move(stored));
+        }
         json::object out{{"uploaded", !state->breaks("version")}, {"replayed", replayed}, {"id", state->created[key]}};
         return uploaded(state, answer(state, r, std::move(out), 201));
     };
+    // The sample's documents: the customer's signed contract, the contract's own scan with its
+    // remove fingerprint, and one of an officer's file.
+    state->documents["companies/201"] = {json::object{
+        {"id", 951}, {"title", "Hợp đồng đã ký"}, {"file_name", "HD-2026-015.pdf"}, {"mime_type", "application/pdf"},
+        {"created_at", "2026-01-06T03:15:00Z"}, {"effective_date", "2026-01-10"}, {"expiry_date", "2026-12-31"},
+        {"download_path", "/api/erp-mobile/v1/management/companies/201/documents/951/download"}}};
+    state->documents["contracts/261"] = {json::object{
+        {"id", 952}, {"title", ""}, {"file_name", "scan-hop-dong.pdf"}, {"mime_type", "application/pdf"},
+        {"created_at", "2026-01-06T03:20:00Z"},
+        {"download_path", "/api/erp-mobile/v1/management/contracts/261/documents/952/download"},
+        {"remove_fingerprint", stamp(QStringLiteral("contracts/261/952"), 1)}}};
+    state->documents["officers/101"] = {json::object{
+        {"id", 953}, {"title", "Quyết định tiếp nhận"}, {"file_name", "QD-tiep-nhan.docx"},
+        {"mime_type", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {"created_at", "2024-02-01T01:00:00Z"}, {"effective_date", "2024-02-01"},
+        {"download_path", "/api/erp-mobile/v1/management/officers/101/documents/953/download"}}};
+    const QString owners = QStringLiteral("/management/(companies|legal-entities|contracts|contract-appendices|officers)/([0-9]+)/documents");
+    server.authorized("GET", DemoServer::erp(owners),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          const json::array &all = state->documents[m.captured(1) + u'/' + m.captured(2)];
+                          const qint64 page = pageOf(r);
+                          json::array items;
+                          for (std::size_t i = std::size_t(page - 1) * 10; i < all.size() && items.size() < 10; ++i)
+                              items.push_back(all[i]);
+                          return answer(state, r, json::object{{"items", std::move(items)}, {"page", page},
+                                                               {"has_more", std::size_t(page) * 10 < all.size()}});
+                      });
+    server.authorized("GET", DemoServer::erp(owners + QStringLiteral("/contracts")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &) {
+                          const qint64 page = pageOf(r);
+                          json::array items;
+                          if (page == 1) {
+                              items.push_back(json::object{{"id", 261}, {"contract_type", "contract"}, {"contract_no", "HĐ-2026/015"},
+                                                           {"title", "Cung ứng lao động"}});
+                              items.push_back(json::object{{"id", 271}, {"contract_type", "appendix"}, {"contract_no", "PL-01"},
+                                                           {"title", "Điều chỉnh đơn giá"}});
+                          }
+                          return answer(state, r, json::object{{"items", std::move(items)}, {"page", page}, {"has_more", false}});
+                      });
+    server.authorized("DELETE", DemoServer::erp(QStringLiteral("/management/(contracts|contract-appendices)/([0-9]+)/documents/([0-9]+)")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          if (std::optional<Response> refusal = refusedSave(state))
+                              return *refusal;
+                          json::array &all = state->documents[m.captured(1) + u'/' + m.captured(2)];
+                          const qint64 id = m.captured(3).toLongLong();
+                          const QString sent = DemoServer::text(DemoServer::body(r), "expected_fingerprint");
+                          for (auto it = all.begin(); it != all.end(); ++it) {
+                              const json::object &entry = it->as_object();
+                              if (entry.at("id").to_number<qint64>() != id)
+                                  continue;
+                              if (DemoServer::text(entry, "remove_fingerprint") != sent)
+                                  return refused("stale", QStringLiteral("Tài liệu đã thay đổi."), 409);
+                              all.erase(it);
+                              return answer(state, r, json::object{{"removed", true}, {"id", id}, {"contract_id", m.captured(2).toLongLong()}});
+                          }
+                          return refused("not_found", QStringLiteral("Không tìm thấy tài liệu."), 404);
+                      });
     server.authorized("POST", DemoServer::erp(QStringLiteral("/management/(companies|legal-entities|contracts|contract-appendices)/([0-9]+)/documents")),
                       [state, storeDocument](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
                           if (!recordById(*state, m.captured(1), m.captured(2).toLongLong()))
