@@ -79,6 +79,7 @@ Page {
             required property int index
             objectName: "contract_" + index
             width: list.width
+            Accessible.name: modelData.name
             onClicked: {
                 const choice = picker.choose(index, list.revision)
                 if (choice !== undefined && choice !== null)

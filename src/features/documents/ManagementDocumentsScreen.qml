@@ -100,6 +100,7 @@ Page {
             required property int index
             objectName: "document_" + index
             width: list.width
+            Accessible.name: modelData.title
             enabled: modelData.previewable || modelData.removable
             onClicked: if (modelData.previewable) documents.openDocument(index, list.revision)
             contentItem: RowLayout {

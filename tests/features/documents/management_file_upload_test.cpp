@@ -3,6 +3,7 @@
 // keeping its submission and a new one starting another, the title and date rules, every
 // target's upload with its echo, what each refusal leaves of the form, and the loss of scope.
 
+#include "features/documents/document_samples.h"
 #include "features/documents/management_file_upload_state.h"
 #include "features/management/management_demo.h"
 #include "support/qml_harness.h"
@@ -188,13 +189,7 @@ struct Upload {
     }
     ManagementFileUploadOptions contractDocument(qint64 maxBytes = 20 * 1024 * 1024)
     {
-        ManagementDocumentContract contract;
-        contract.scope = ManagementDocumentScope::customer;
-        contract.recordId = 201;
-        contract.id = 261;
-        contract.contractNo = QStringLiteral("HĐ-2026/015");
-        contract.title = QStringLiteral("Cung ứng lao động");
-        return ManagementFileUploadOptions::contractDocument(d.session, contract, maxBytes, std::nullopt);
+        return ManagementFileUploadOptions::contractDocument(d.session, sampleCustomerContract(), maxBytes, std::nullopt);
     }
     ManagementFileUploadOptions officerDocument()
     {
