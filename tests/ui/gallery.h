@@ -166,6 +166,14 @@ inline QCoro::Task<QStringList> galleryFilePicker(QObject *, QStringList)
     co_return galleryPickedFiles;
 }
 
+// What the upload form's picker hands over: the file at this path, or nothing.
+inline QString galleryPickedUpload;
+
+inline QCoro::Task<widgets::PickedFilePtr> galleryUploadPicker(QObject *, QStringList)
+{
+    co_return galleryPickedUpload.isEmpty() ? widgets::PickedFilePtr() : widgets::localPickedFile(galleryPickedUpload);
+}
+
 // One sample account's run: the server with its data, the graph the start-up host makes (the
 // company profile pointed at the server, in-memory secure storage, the network reported up,
 // the real clock as the sample data is dated from now), and the root view at 1280×720.
@@ -185,6 +193,7 @@ struct Gallery {
                     rt::overrideWithValue(voiceTemporaryDirectoryProvider,
                                           VoiceClip::TemporaryDirectory([path = temporary.path()] { return path; })),
                     rt::overrideWithValue(chat::chatFilePickerProvider, chat::FilePicker(galleryFilePicker)),
+                    rt::overrideWithValue(widgets::filePickerProvider, widgets::SingleFilePicker(galleryUploadPicker)),
                     rt::overrideWithValue(internal::cameraDeviceProvider, internal::CameraDeviceFactory(testing::testCamera)),
                     rt::overrideWithValue(attendanceCamerasProvider, std::shared_ptr<AttendanceCameras>(std::make_shared<GalleryCameras>())),
                     rt::overrideWithValue(attendancePositioningProvider,

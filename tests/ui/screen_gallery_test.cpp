@@ -6,6 +6,8 @@
 
 #include "plugins/management_pdf_channel.h"
 #include "core/providers/auth_controller.h"
+#include "features/documents/document_samples.h"
+#include "features/documents/management_file_upload_state.h"
 #include "features/management/management_design.h"
 #include "features/management/management_editor_state.h"
 #include "features/management/management_resignation_dialog.h"
@@ -914,6 +916,103 @@ class ScreenGalleryTest : public QObject {
         QTRY_VERIFY(!visible(QStringLiteral("managementResignationDialog")));
     }
 
+    // The upload form of each target over the management home; a contract's document with its file
+    // picked and its confirmation; a record's documents and the contract picker.
+    void uploadForms(const QString &prefix)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("managementScreen")), 10000);
+        QQuickItem *home = visible(QStringLiteral("managementScreen"));
+        rt::ProviderContainer &c = v().handle->container();
+        const AuthSessionPtr session = c.read(vudar::currentSessionProvider);
+        const ErpManagementApiPtr api = c.read(managementApiProvider);
+        const bool admin = prefix == u"admin";
+        const auto show = [&](ManagementFileUploadOptions options, const QString &shot) {
+            QCoro::Task<bool> open = openManagementFileUpload(home, QPointer<rt::ContainerHandle>(v().handle.get()), std::move(options));
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("fileUploadPick")), 10000);
+            STEP(v().shoot(prefix + shot));
+        };
+        const auto close = [&] {
+            navigator()->popUntilRoot();
+            QTRY_VERIFY(!visible(QStringLiteral("managementFileUpload")));
+        };
+        ManagementFileUploadOptions support;
+        support.session = session;
+        support.recordId = 281;
+        support.module = ManagementModule::support;
+        support.maxBytes = ManagementItem::maxAttachmentLimit;
+        STEP(show(support, QStringLiteral("-upload-support")));
+        close();
+        if (admin) {
+            const ManagementItem company = waitForTask(api->itemDetail(session, ManagementModule::companies, 202));
+            ManagementFileUploadOptions logo;
+            logo.session = session;
+            logo.recordId = 202;
+            logo.module = ManagementModule::companies;
+            logo.maxBytes = company.maxLogoBytes;
+            logo.expectedFingerprint = company.expectedFingerprint;
+            STEP(show(logo, QStringLiteral("-upload-logo")));
+            close();
+            const ManagementItem officer = waitForTask(api->itemDetail(session, ManagementModule::officers, 101));
+            ManagementFileUploadOptions card;
+            card.session = session;
+            card.recordId = 101;
+            card.module = ManagementModule::officers;
+            card.maxBytes = officer.officerIdentity ? officer.officerIdentity->maxImageBytes : 0;
+            card.identitySide = ManagementIdentitySide::front;
+            STEP(show(card, QStringLiteral("-upload-officer-card")));
+            close();
+            ManagementFileUploadOptions worker = card;
+            worker.recordId = 702;
+            worker.module = ManagementModule::workers;
+            worker.identitySide = ManagementIdentitySide::back;
+            STEP(show(worker, QStringLiteral("-upload-worker-card")));
+            close();
+            if (officer.officerDocumentUpload) {
+                STEP(show(ManagementFileUploadOptions::officerDocument(session, *officer.officerDocumentUpload, std::nullopt),
+                          QStringLiteral("-upload-officer-document")));
+                close();
+            }
+        }
+        STEP(show(ManagementFileUploadOptions::contractDocument(session, sampleCustomerContract(), ManagementItem::contractDocumentLimit,
+                                                                std::nullopt),
+                  QStringLiteral("-upload-record-document")));
+        QFile file(v().temporary.filePath(QStringLiteral("Hop-dong-cung-ung-2026.pdf")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray("%PDF-1.4\n") + QByteArray(4096, 'p')) > 0);
+        file.close();
+        galleryPickedUpload = file.fileName();
+        v().click(visible(QStringLiteral("fileUploadPick")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("fileUploadSend")), 10000);
+        galleryPickedUpload.clear();
+        STEP(v().shoot(prefix + QStringLiteral("-upload-record-document-picked")));
+        v().click(visible(QStringLiteral("fileUploadSend")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("fileUploadConfirm")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-upload-record-document-confirm")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        QTRY_VERIFY(!visible(QStringLiteral("fileUploadConfirm")));
+        close();
+
+        // A record's documents: a customer's, then a contract's own with its remove button, and
+        // the contract picker of the customer's.
+        const auto documents = [&](ManagementModule module, qint64 id, ManagementDocumentScope scope, const QString &shot) {
+            const ManagementItem record = waitForTask(api->itemDetail(session, module, id));
+            navigator()->push(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Documents/ManagementDocumentsScreen.qml")),
+                                              {{QStringLiteral("container"), QVariant::fromValue(v().handle.get())},
+                                               {QStringLiteral("session"), QVariant::fromValue(session)},
+                                               {QStringLiteral("record"), QVariant::fromValue(record)},
+                                               {QStringLiteral("scope"), int(scope)}}));
+            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("document_0")), 10000);
+            STEP(v().shoot(prefix + shot));
+        };
+        STEP(documents(ManagementModule::contracts, 261, ManagementDocumentScope::contract, QStringLiteral("-documents-contract")));
+        close();
+        STEP(documents(ManagementModule::companies, 201, ManagementDocumentScope::customer, QStringLiteral("-documents-customer")));
+        v().click(visible(QStringLiteral("documentsAttach")));
+        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("contract_0")), 10000);
+        STEP(v().shoot(prefix + QStringLiteral("-documents-contract-picker")));
+        navigator()->popUntilRoot();
+        QTRY_VERIFY(!visible(QStringLiteral("managementDocumentsScreen")));
+    }
+
     // The staff attendance report of a day, with its thumbnails.
     void teamSummary()
     {
@@ -1119,6 +1218,7 @@ Column {
         STEP(accountPage(QStringLiteral("admin")));
         STEP(attendanceSettings());
         STEP(managementPages(QStringLiteral("admin")));
+        STEP(uploadForms(QStringLiteral("admin")));
     }
 
     // The branch director: the branch CRM in place of the inbox, with its lead section.
@@ -1208,6 +1308,7 @@ Column {
         STEP(teamSummary());
         STEP(teamMap());
         STEP(managementPages(QStringLiteral("director")));
+        STEP(uploadForms(QStringLiteral("director")));
     }
 
     // The administrator's leads: the list, a lead's detail masked and revealed, the assignment

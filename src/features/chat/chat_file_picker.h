@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/provider.h"
+#include "shared/widgets/controls/file_dialog.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -15,8 +16,8 @@ namespace vudar::chat {
 using FilePicker = std::function<QCoro::Task<QStringList>(QObject *context, QStringList extensions)>;
 
 // The platform's file dialog. Tests answer through an override.
-QCoro::Task<QStringList> pickFilesWithDialog(QObject *context, QStringList extensions);
-
-inline const rt::Provider<FilePicker> chatFilePickerProvider{[](rt::Ref &) -> FilePicker { return pickFilesWithDialog; }};
+inline const rt::Provider<FilePicker> chatFilePickerProvider{[](rt::Ref &) -> FilePicker {
+    return [](QObject *context, QStringList extensions) { return widgets::pickFilesWithDialog(context, std::move(extensions)); };
+}};
 
 } // namespace vudar::chat

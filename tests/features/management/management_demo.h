@@ -38,6 +38,8 @@ struct ManagementDemo {
     // While set, the management client's branch reader throws: a failure that is no ApiFailure.
     std::shared_ptr<bool> readerBroken = std::make_shared<bool>(false);
     bool breakableReader;
+    // Further seams the test replaces.
+    std::vector<rt::ProviderOverride> extraOverrides;
     GraphFixture g{overrides()};
     QObject host;
     rt::Navigator navigator;
@@ -45,7 +47,8 @@ struct ManagementDemo {
     std::unique_ptr<rt::ContainerHandle> handle;
     AuthSessionPtr session;
 
-    explicit ManagementDemo(bool breakable = false) : breakableReader(breakable)
+    explicit ManagementDemo(bool breakable = false, std::vector<rt::ProviderOverride> extra = {})
+        : breakableReader(breakable), extraOverrides(std::move(extra))
     {
         g.connectivity->set(true);
         rt::HostLink *link = rt::HostLink::attach(&host);
@@ -77,6 +80,8 @@ struct ManagementDemo {
                     });
             }));
         }
+        for (const rt::ProviderOverride &extra : extraOverrides)
+            list.push_back(extra);
         return list;
     }
 

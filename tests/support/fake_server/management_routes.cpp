@@ -7,14 +7,20 @@
 //
 // POST /__control/management with {"break": RULE, "count": N} makes the next N management answers
 // break one rule, so that a person can watch the client refuse them: "branch" (another branch
-// echoed), "id" (a write or a worker detail echoes another record), "version" (a write keeps the old version or
-// fingerprint), "scope" (departments and reward rules answered for another branch), "conflict" (a
-// record save or a worker's status change answers 409), "forbidden" (the same answer 403), "invalid"
-// (a worker's status change answers 422), "form-right", "form-scope", "form-version" (a worker's edit
-// form grants editing only as text, names another scope, or gives its version in capitals),
-// "counts" (the reconciliation counts fall one short of the total), "lose" (a record save is
-// stored but its answer is cut off; also a worker's status change), "" for none. Its answer counts
-// the worker status changes stored so far, a replay of the same attempt not counted.
+// echoed), "id" (a write or a worker detail echoes another record), "version" (a write keeps the
+// old version or fingerprint), "scope" (departments and reward rules answered for another branch),
+// "conflict" (a record save, a worker's status change or an upload answers 409), "forbidden" (the
+// same answer 403), "invalid" (a worker's status change answers 422), "form-right", "form-scope",
+// "form-version" (a worker's edit form grants editing only as text, names another scope, or gives
+// its version in capitals), "counts" (the reconciliation counts fall one short of the total),
+// "lose" (a record save, a worker's status change or an upload is stored but its answer is cut
+// off), "too-large" (an upload answers 413), "slow" (an upload is answered after 20 s), "limit" (a
+// record's upload limits read as 1 byte), "" for none. Its answer counts the worker status changes
+// stored so far, a replay of the same attempt not counted.
+//
+// Uploads: support attachments, logos, identity-card sides of officers and workers, and documents
+// of records and officers, each echoed as the ERP confirms it; a document resent with its
+// submission nonce is stored once and answered as replayed.
 
 #include "support/fake_server/routes.h"
 
@@ -59,6 +65,11 @@ struct Officer {
     QString bankName = QStringLiteral("Vietcombank");
     QString bankAccountLast4 = QStringLiteral("6789");
     qint64 branchId = kHomeBranch;
+    // Moved by each stored document and card side.
+    qint64 documentVersion = 1;
+    qint64 identityVersion = 1;
+    bool frontPresent = true;
+    bool backPresent = false;
     // The edit form's values, in its order; a stored date may be one the client cannot read.
     std::vector<std::pair<std::string, QString>> values;
 };
@@ -127,6 +138,7 @@ struct Worker {
     QString birth;
     QString gender;
     QString address;
+    qint64 identityVersion = 1;
 };
 
 // A customer, legal entity, contract, appendix or support request as its list and editor see it.
@@ -156,6 +168,8 @@ struct State {
     std::vector<Branch> branches;
     std::vector<Worker> workers;
     json::array rewardRules;
+    // A record's stored documents, by "{module}/{id}".
+    std::map<QString, json::array> documents;
     qint64 nextId = 900;
     qint64 nextChangeRequest = 70;
     // Worker status changes stored, replays not counted.
@@ -366,6 +380,27 @@ bool manages(const DemoUser &user)
     return companyAdmin(user) || user.isBranchDirector();
 }
 
+std::string sideStamp(const QString &owner, qint64 id, const char *side, qint64 version)
+{
+    return stamp(owner + QString::number(id) + QLatin1StringView(side), version);
+}
+
+json::object officerIdentity(const std::shared_ptr<State> &state, const Officer &o)
+{
+    json::array sides;
+    for (const auto &[side, present] : {std::pair{"front", o.frontPresent}, std::pair{"back", o.backPresent}}) {
+        if (present)
+            sides.push_back(json::object{{"side", side},
+                                         {"download_path", QStringLiteral("/api/erp-mobile/v1/management/officers/%1/identity/%2")
+                                                               .arg(o.id).arg(QLatin1StringView(side)).toStdString()}});
+    }
+    return json::object{{"masked_number", "********1234"},
+                        {"sides", std::move(sides)},
+                        {"max_image_bytes", state->breaks("limit") ? 1 : 8 * 1024 * 1024},
+                        {"side_revisions", json::object{{"front", sideStamp(QStringLiteral("officer-card"), o.id, "front", o.identityVersion)},
+                                                        {"back", sideStamp(QStringLiteral("officer-card"), o.id, "back", o.identityVersion)}}}};
+}
+
 json::object officerRecord(const std::shared_ptr<State> &state, const Officer &o)
 {
     const bool fresh = !state->breaks("version");
@@ -387,7 +422,14 @@ json::object officerRecord(const std::shared_ptr<State> &state, const Officer &o
                                      {"can_edit_officer_financial_profile", true},
                                      {"can_edit_officer_account_identity", true},
                                      {"can_change_officer_account_role", true},
-                                     {"can_change_officer_account_status", true}}},
+                                     {"can_change_officer_account_status", true},
+                                     {"can_view_officer_documents", true},
+                                     {"can_upload_officer_document", true},
+                                     {"can_view_officer_identity", true},
+                                     {"can_replace_officer_identity", true}}},
+        {"officer_document_upload_revision", stamp(QStringLiteral("officer-documents%1").arg(o.id), fresh ? o.documentVersion : o.documentVersion - 1)},
+        {"officer_document_upload_max_bytes", state->breaks("limit") ? 1 : 10 * 1024 * 1024},
+        {"officer_identity", officerIdentity(state, o)},
         {"officer_account_role", json::object{{"account_id", o.accountId}, {"role", text(o.role)},
                                               {"expected_version", accountVersion}, {"roles", roles}}},
         {"officer_account_status", json::object{{"account_id", o.accountId}, {"active", o.accountActive},
@@ -645,6 +687,20 @@ json::object recordJson(const std::shared_ptr<State> &state, const QString &modu
                                                   {"can_add_internal_note", true}}}};
     if (module == u"companies")
         out["customer_form_options"] = customerFormOptions(state);
+    // What may be uploaded to the record, and how large.
+    json::object &permissions = out["permissions"].as_object();
+    const bool small = state->breaks("limit");
+    if (module == u"support") {
+        permissions["can_upload_attachment"] = true;
+        out["max_attachment_bytes"] = small ? 1 : 8 * 1024 * 1024;
+    } else {
+        out["contract_document_upload_available"] = true;
+        out["contract_document_upload_max_bytes"] = small ? 1 : 20 * 1024 * 1024;
+    }
+    if (module == u"companies" || module == u"legal-entities") {
+        permissions["can_upload_logo"] = true;
+        out["max_logo_bytes"] = small ? 1 : 2 * 1024 * 1024;
+    }
     if (module == u"support") {
         out["support_requester"] = false;
         out["messages"] = record.messages;
@@ -1238,11 +1294,16 @@ json::object workerFilterOptions(State &state, const RecordedRequest &r, const D
     return json::object{{"companies", std::move(companies)}, {"branches", std::move(branches)}, {"sources", std::move(sources)}};
 }
 
+// A card side's version: it moves with each image stored for the worker.
+std::string workerSideStamp(const Worker &w, const char *side)
+{
+    return sideStamp(QStringLiteral("worker-card"), w.id, side, w.identityVersion);
+}
+
 json::object workerDetail(State &state, const Worker &w, const DemoUser &user)
 {
-    const std::string side = QStringLiteral("worker-card%1").arg(w.id).toStdString();
     const auto cardSide = [&](const char *name, bool present) {
-        json::object entry{{"present", present}, {"etag", stamp(QString::fromStdString(side) + QLatin1StringView(name), w.version)}};
+        json::object entry{{"present", present}, {"etag", workerSideStamp(w, name)}};
         if (present)
             entry["can_replace"] = user.isBranchDirector();
         return entry;
@@ -1692,6 +1753,214 @@ void installModuleRoutes(DemoServer &server, const std::shared_ptr<State> &state
                   });
 }
 
+// The text fields of a multipart body; its one file part into `file`.
+json::object formFields(const RecordedRequest &r, MultipartPart *file)
+{
+    json::object fields;
+    for (const MultipartPart &part : r.multipartParts()) {
+        if (!part.fileName.isEmpty()) {
+            if (file)
+                *file = part;
+        } else {
+            fields[part.name.toStdString()] = part.body.toStdString();
+        }
+    }
+    return fields;
+}
+
+// An upload the sample server is told to refuse, or none.
+std::optional<Response> refusedUpload(const std::shared_ptr<State> &state)
+{
+    if (std::optional<Response> refusal = refusedSave(state))
+        return refusal;
+    if (state->breaks("too-large"))
+        return refused("too_large", QStringLiteral("Tệp vượt quá dung lượng ERP cho phép."), 413);
+    return std::nullopt;
+}
+
+Response uploaded(const std::shared_ptr<State> &state, Response response)
+{
+    if (state->breaks("slow"))
+        return delivered(state, std::move(response)).withDelay(std::chrono::seconds(20));
+    return delivered(state, std::move(response));
+}
+
+void installUploadRoutes(DemoServer &server, const std::shared_ptr<State> &state)
+{
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/management/support/([0-9]+)/attachments")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          if (std::optional<Response> refusal = refusedUpload(state))
+                              return *refusal;
+                          MultipartPart file;
+                          const json::object fields = formFields(r, &file);
+                          const qint64 id = m.captured(1).toLongLong();
+                          const QString key = QStringLiteral("support-attachment/") + DemoServer::text(fields, "client_message_id");
+                          auto known = state->created.find(key);
+                          if (known == state->created.end())
+                              known = state->created.emplace(key, state->nextId++).first;
+                          const qint64 attachment = known->second;
+                          return uploaded(state, answer(state, r, json::object{
+                              {"attachment_id", attachment}, {"message_id", attachment + 1},
+                              {"file_size", state->breaks("version") ? file.body.size() + 1 : file.body.size()},
+                              {"download_path", QStringLiteral("/api/erp-mobile/v1/management/support/%1/attachments/%2").arg(id).arg(attachment).toStdString()}}));
+                      });
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/management/(companies|legal-entities)/([0-9]+)/logo")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          const QString module = m.captured(1);
+                          Record *record = recordById(*state, module, m.captured(2).toLongLong());
+                          if (!record)
+                              return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ."), 404);
+                          if (std::optional<Response> refusal = refusedUpload(state))
+                              return *refusal;
+                          const json::object fields = formFields(r, nullptr);
+                          if (DemoServer::text(fields, "expected_fingerprint") != QString::fromStdString(stamp(module + QString::number(record->id), record->version)))
+                              return refused("stale", QStringLiteral("Hồ sơ đã thay đổi. Hãy tải lại."), 409);
+                          if (!state->breaks("version"))
+                              ++record->version;
+                          json::object item = recordJson(state, module, *record);
+                          item["logo_download_path"] = QStringLiteral("/api/erp-mobile/v1/management/%1/%2/logo").arg(module).arg(record->id).toStdString();
+                          return uploaded(state, answer(state, r, std::move(item)));
+                      });
+    officerChange(server, state, "POST", QStringLiteral("/management/officers/([0-9]+)/identity/(front|back)"),
+                  [state](const RecordedRequest &r, const json::object &, Officer &o, const QRegularExpressionMatch &m) {
+                      if (std::optional<Response> refusal = refusedUpload(state))
+                          return *refusal;
+                      const json::object fields = formFields(r, nullptr);
+                      const std::string side = m.captured(2).toStdString();
+                      if (DemoServer::text(fields, "expected_fingerprint") != QString::fromStdString(sideStamp(QStringLiteral("officer-card"), o.id, side.c_str(), o.identityVersion)))
+                          return refused("stale", QStringLiteral("Ảnh CCCD đã thay đổi."), 409);
+                      if (!state->breaks("version")) {
+                          (side == "front" ? o.frontPresent : o.backPresent) = true;
+                          ++o.identityVersion;
+                      }
+                      return uploaded(state, answer(state, r, officerRecord(state, o)));
+                  });
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/workers/([0-9]+)/identity")),
+                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
+                          for (Worker &w : state->workers) {
+                              if (w.id != m.captured(1).toLongLong())
+                                  continue;
+                              if (std::optional<Response> refusal = refusedUpload(state))
+                                  return *refusal;
+                              const json::object fields = formFields(r, nullptr);
+                              const QString sideName = DemoServer::text(fields, "side");
+                              const std::string side = sideName.toStdString();
+                              if ((side != "front" && side != "back")
+                                  || DemoServer::text(fields, "expected_etag") != QString::fromStdString(workerSideStamp(w, side.c_str())))
+                                  return refused("stale", QStringLiteral("Ảnh CCCD đã thay đổi."), 409);
+                              if (!state->breaks("version")) {
+                                  (side == "front" ? w.front : w.back) = true;
+                                  ++w.identityVersion;
+                              }
+                              json::object out = workerDetail(*state, w, user).at("identity_documents").as_object();
+                              out["worker_id"] = state->breaks("id") ? w.id + 1 : w.id;
+                              return uploaded(state, answer(state, r, std::move(out)));
+                          }
+                          return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ lao động."), 404);
+                      });
+    // A document of a record or an officer, once per submission nonce.
+    const auto storeDocument = [state](const RecordedRequest &r, const QString &owner) {
+        if (std::optional<Response> refusal = refusedUpload(state))
+            return *refusal;
+        MultipartPart file;
+        const json::object fields = formFields(r, &file);
+        const QString key = QStringLiteral("document/") + owner + u'/' + DemoServer::text(fields, "submission_nonce");
+        const bool replayed = state->created.contains(key);
+        if (!replayed) {
+            const qint64 id = state->nextId++;
+            state->created[key] = id;
+            QString title = DemoServer::text(fields, "document_title");
+            if (title.isEmpty())
+                title = DemoServer::text(fields, "document_type");
+            const QString mime = file.fileName.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
+                ? QStringLiteral("application/pdf")
+                : QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+            json::object stored{{"id", id}, {"title", text(title)}, {"file_name", text(file.fileName)}, {"mime_type", text(mime)},
+                                {"created_at", "2027-01-01T02:00:00Z"},
+                                {"download_path", QStringLiteral("/api/erp-mobile/v1/management/%1/documents/%2/download").arg(owner).arg(id).toStdString()}};
+            if (owner.startsWith(QStringLiteral("contract")))
+                stored["remove_fingerprint"] = stamp(owner + QString::number(id), 1);
+            state->documents[owner].push_back(std::move(stored));
+        }
+        json::object out{{"uploaded", !state->breaks("version")}, {"replayed", replayed}, {"id", state->created[key]}};
+        return uploaded(state, answer(state, r, std::move(out), 201));
+    };
+    // The sample's documents: the customer's signed contract, the contract's own scan with its
+    // remove fingerprint, and one of an officer's file.
+    state->documents["companies/201"] = {json::object{
+        {"id", 951}, {"title", "Hợp đồng đã ký"}, {"file_name", "HD-2026-015.pdf"}, {"mime_type", "application/pdf"},
+        {"created_at", "2026-01-06T03:15:00Z"}, {"effective_date", "2026-01-10"}, {"expiry_date", "2026-12-31"},
+        {"download_path", "/api/erp-mobile/v1/management/companies/201/documents/951/download"}}};
+    state->documents["contracts/261"] = {json::object{
+        {"id", 952}, {"title", ""}, {"file_name", "scan-hop-dong.pdf"}, {"mime_type", "application/pdf"},
+        {"created_at", "2026-01-06T03:20:00Z"},
+        {"download_path", "/api/erp-mobile/v1/management/contracts/261/documents/952/download"},
+        {"remove_fingerprint", stamp(QStringLiteral("contracts/261/952"), 1)}}};
+    state->documents["officers/101"] = {json::object{
+        {"id", 953}, {"title", "Quyết định tiếp nhận"}, {"file_name", "QD-tiep-nhan.docx"},
+        {"mime_type", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {"created_at", "2024-02-01T01:00:00Z"}, {"effective_date", "2024-02-01"},
+        {"download_path", "/api/erp-mobile/v1/management/officers/101/documents/953/download"}}};
+    const QString owners = QStringLiteral("/management/(companies|legal-entities|contracts|contract-appendices|officers)/([0-9]+)/documents");
+    server.authorized("GET", DemoServer::erp(owners),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          const json::array &all = state->documents[m.captured(1) + u'/' + m.captured(2)];
+                          const qint64 page = pageOf(r);
+                          json::array items;
+                          for (std::size_t i = std::size_t(page - 1) * 10; i < all.size() && items.size() < 10; ++i)
+                              items.push_back(all[i]);
+                          return answer(state, r, json::object{{"items", std::move(items)}, {"page", page},
+                                                               {"has_more", std::size_t(page) * 10 < all.size()}});
+                      });
+    server.authorized("GET", DemoServer::erp(owners + QStringLiteral("/contracts")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &) {
+                          const qint64 page = pageOf(r);
+                          json::array items;
+                          if (page == 1) {
+                              items.push_back(json::object{{"id", 261}, {"contract_type", "contract"}, {"contract_no", "HĐ-2026/015"},
+                                                           {"title", "Cung ứng lao động"}});
+                              items.push_back(json::object{{"id", 271}, {"contract_type", "appendix"}, {"contract_no", "PL-01"},
+                                                           {"title", "Điều chỉnh đơn giá"}});
+                          }
+                          return answer(state, r, json::object{{"items", std::move(items)}, {"page", page}, {"has_more", false}});
+                      });
+    server.authorized("DELETE", DemoServer::erp(QStringLiteral("/management/(contracts|contract-appendices)/([0-9]+)/documents/([0-9]+)")),
+                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          if (std::optional<Response> refusal = refusedSave(state))
+                              return *refusal;
+                          json::array &all = state->documents[m.captured(1) + u'/' + m.captured(2)];
+                          const qint64 id = m.captured(3).toLongLong();
+                          const QString sent = DemoServer::text(DemoServer::body(r), "expected_fingerprint");
+                          for (auto it = all.begin(); it != all.end(); ++it) {
+                              const json::object &entry = it->as_object();
+                              if (entry.at("id").to_number<qint64>() != id)
+                                  continue;
+                              if (DemoServer::text(entry, "remove_fingerprint") != sent)
+                                  return refused("stale", QStringLiteral("Tài liệu đã thay đổi."), 409);
+                              all.erase(it);
+                              return answer(state, r, json::object{{"removed", true}, {"id", id}, {"contract_id", m.captured(2).toLongLong()}});
+                          }
+                          return refused("not_found", QStringLiteral("Không tìm thấy tài liệu."), 404);
+                      });
+    server.authorized("POST", DemoServer::erp(QStringLiteral("/management/(companies|legal-entities|contracts|contract-appendices)/([0-9]+)/documents")),
+                      [state, storeDocument](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          if (!recordById(*state, m.captured(1), m.captured(2).toLongLong()))
+                              return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ."), 404);
+                          return storeDocument(r, m.captured(1) + u'/' + m.captured(2));
+                      });
+    officerChange(server, state, "POST", QStringLiteral("/management/officers/([0-9]+)/documents"),
+                  [state, storeDocument](const RecordedRequest &r, const json::object &, Officer &o, const QRegularExpressionMatch &) {
+                      const json::object fields = formFields(r, nullptr);
+                      if (DemoServer::text(fields, "expected_revision") != QString::fromStdString(stamp(QStringLiteral("officer-documents%1").arg(o.id), o.documentVersion)))
+                          return refused("stale", QStringLiteral("Hồ sơ đã thay đổi."), 409);
+                      const qint64 before = qint64(state->created.size());
+                      Response out = storeDocument(r, QStringLiteral("officers/%1").arg(o.id));
+                      if (qint64(state->created.size()) > before)
+                          ++o.documentVersion;
+                      return out;
+                  });
+}
+
 } // namespace
 
 void installManagementRoutes(DemoServer &server)
@@ -1702,6 +1971,7 @@ void installManagementRoutes(DemoServer &server)
     installOrganizationRoutes(server, state);
     installWorkerRoutes(server, state);
     installModuleRoutes(server, state);
+    installUploadRoutes(server, state);
     server.open("POST", QStringLiteral("/__control/management"), [state](const RecordedRequest &r, const QRegularExpressionMatch &) {
         const json::object body = DemoServer::body(r);
         state->breakRule = DemoServer::text(body, "break");

@@ -1,6 +1,6 @@
 #include "features/internal/media/internal_media_sources.h"
 
-#include "features/chat/chat_file_picker.h"
+#include "shared/widgets/controls/file_dialog.h"
 
 #include "features/internal/media/camera_capture.h"
 #include "runtime/navigator.h"
@@ -49,12 +49,12 @@ QCoro::Task<QStringList> pickDesktopMedia(QObject *context, QString source)
     if (source == u"photos") {
         const QStringList pictures{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                    QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("heic")};
-        QStringList picked = co_await chat::pickFilesWithDialog(context, pictures);
+        QStringList picked = co_await widgets::pickFilesWithDialog(context, pictures);
         co_return picked;
     }
     if (source == u"video") {
         const QStringList videos{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("webm"), QStringLiteral("mkv")};
-        QStringList picked = co_await chat::pickFilesWithDialog(context, videos);
+        QStringList picked = co_await widgets::pickFilesWithDialog(context, videos);
         // One video, as the gallery source gives.
         co_return picked.mid(0, 1);
     }

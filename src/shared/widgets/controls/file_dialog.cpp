@@ -1,4 +1,6 @@
-#include "features/chat/chat_file_picker.h"
+#include "shared/widgets/controls/file_dialog.h"
+
+#include <QFile>
 
 #include <QCoroSignal>
 #include <QDir>
@@ -12,7 +14,7 @@
 #include <QQuickWindow>
 #include <QUrl>
 
-namespace vudar::chat {
+namespace vudar::widgets {
 
 namespace {
 
@@ -54,21 +56,23 @@ QString startFolder()
 
 } // namespace
 
-QCoro::Task<QStringList> pickFilesWithDialog(QObject *context, QStringList extensions)
+QCoro::Task<QStringList> pickFilesWithDialog(QObject *context, QStringList extensions, bool several)
 {
     QQmlEngine *engine = qmlEngine(context);
     if (!engine)
         throw std::runtime_error("no view to open the file dialog over");
     QQmlComponent component(engine);
     component.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Dialogs\n"
-                                        "FileDialog { fileMode: FileDialog.OpenFiles; acceptLabel: \"Mở\"; rejectLabel: \"Hủy\" }"),
+                                        "FileDialog { acceptLabel: \"Mở\"; rejectLabel: \"Hủy\" }"),
                       QUrl());
     QPointer<QObject> dialog = component.create(engine->rootContext());
     if (!dialog)
         throw std::runtime_error("the file dialog is not available");
     // Beside the view it opens over, where a test finds it; a dialog made from C++ learns no
     // window of its own and would never show.
-    dialog->setObjectName(QStringLiteral("chatFileDialog"));
+    dialog->setObjectName(QStringLiteral("fileDialog"));
+    // FileDialog.OpenFile and FileDialog.OpenFiles.
+    dialog->setProperty("fileMode", several ? 1 : 0);
     dialog->setParent(context);
     if (QWindow *window = windowOf(context))
         dialog->setProperty("parentWindow", QVariant::fromValue(window));
@@ -89,6 +93,64 @@ QCoro::Task<QStringList> pickFilesWithDialog(QObject *context, QStringList exten
     co_return paths;
 }
 
-} // namespace vudar::chat
+namespace {
 
-#include "chat_file_picker.moc"
+class LocalPickedFile final : public PickedFile {
+public:
+    explicit LocalPickedFile(const QString &path) : m_info(path), m_file(path) {}
+
+    QString name() const override { return m_info.fileName(); }
+    QString extension() const override
+    {
+        const QString name = m_info.fileName();
+        const qsizetype dot = name.lastIndexOf(u'.');
+        return dot < 0 ? QString() : name.mid(dot + 1);
+    }
+    QCoro::Task<std::optional<qint64>> length() override
+    {
+        QFileInfo fresh(m_info.filePath());
+        if (!fresh.isFile())
+            co_return std::nullopt;
+        co_return fresh.size();
+    }
+    QCoro::Task<QByteArray> read() override
+    {
+        if (m_cancelled)
+            co_return QByteArray();
+        if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("the file cannot be opened");
+        QByteArray piece = m_file.read(64 * 1024);
+        if (piece.isEmpty() && m_file.error() != QFileDevice::NoError)
+            throw std::runtime_error("the file cannot be read");
+        co_return piece;
+    }
+    void cancel() override
+    {
+        m_cancelled = true;
+        m_file.close();
+    }
+
+private:
+    QFileInfo m_info;
+    QFile m_file;
+    bool m_cancelled = false;
+};
+
+} // namespace
+
+PickedFilePtr localPickedFile(const QString &path)
+{
+    return std::make_shared<LocalPickedFile>(path);
+}
+
+QCoro::Task<PickedFilePtr> pickFileWithDialog(QObject *context, QStringList extensions)
+{
+    const QStringList paths = co_await pickFilesWithDialog(context, std::move(extensions), false);
+    if (paths.isEmpty())
+        co_return PickedFilePtr();
+    co_return localPickedFile(paths.first());
+}
+
+} // namespace vudar::widgets
+
+#include "file_dialog.moc"

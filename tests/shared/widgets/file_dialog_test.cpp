@@ -1,7 +1,7 @@
-// The platform's file dialog as the chat opens it, in real QML offscreen: it opens with the
+// The platform's file dialog as the chat and the upload form open it, in real QML offscreen: it opens with the
 // extensions offered, and a cancel picks nothing.
 
-#include "features/chat/chat_file_picker.h"
+#include "shared/widgets/controls/file_dialog.h"
 #include "support/qml_harness.h"
 
 #include <QTest>
@@ -13,13 +13,13 @@ namespace {
 
 QCoro::Task<> pick(QObject *context, QStringList extensions, QStringList *out, bool *finished)
 {
-    *out = co_await chat::pickFilesWithDialog(context, std::move(extensions));
+    *out = co_await widgets::pickFilesWithDialog(context, std::move(extensions));
     *finished = true;
 }
 
 } // namespace
 
-class ChatFilePickerTest : public QObject {
+class FileDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -33,7 +33,7 @@ private slots:
         QStringList picked{QStringLiteral("not yet")};
         bool done = false;
         auto task = pick(view, QStringList{QStringLiteral("pdf"), QStringLiteral("docx")}, &picked, &done);
-        QObject *dialog = view->findChild<QObject *>(QStringLiteral("chatFileDialog"));
+        QObject *dialog = view->findChild<QObject *>(QStringLiteral("fileDialog"));
         QVERIFY2(dialog, "the file dialog did not open");
         QCOMPARE(dialog->property("nameFilters").toStringList(), QStringList{QStringLiteral("(*.pdf *.docx)")});
         QCOMPARE(dialog->property("acceptLabel").toString(), QStringLiteral("Mở"));
@@ -46,5 +46,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ChatFilePickerTest)
-#include "chat_file_picker_test.moc"
+QTEST_MAIN(FileDialogTest)
+#include "file_dialog_test.moc"
