@@ -5,6 +5,7 @@
 
 #include "core/models/record_json.h"
 #include "core/network/path_segments.h"
+#include "core/utils/checked_math.h"
 
 #include <QFile>
 #include <QMimeDatabase>
@@ -168,10 +169,12 @@ QCoro::Task<BranchCrmDetail> updateStageNow(std::shared_ptr<BranchCrmApi::Core> 
     const ScopedReply reply =
         co_await request(core, scope, QStringLiteral("/vudar/") + pathSegment(leadId), std::move(frame));
     const json::object &data = mapOrRefuse(&reply.data);
-    if (!holds(core->readers.stageScope, scope) || !metaScopeAssigned(reply.meta)
+    // A lock version at the top of the range has no next one, so no answer confirms it.
+    const std::optional<qint64> nextVersion = checkedAdd(edit.version, 1);
+    if (!nextVersion || !holds(core->readers.stageScope, scope) || !metaScopeAssigned(reply.meta)
         || !textEquals(data.if_contains("stage_key"), target.key().toStdString())
         || integer(data.if_contains("stage_conversation_id")) != edit.conversationId
-        || integer(data.if_contains("stage_lock_version")) != edit.version + 1)
+        || integer(data.if_contains("stage_lock_version")) != nextVersion)
         throw stageUnconfirmed();
     co_return leadDetail(leadId, data, reply.meta);
 }
@@ -244,9 +247,10 @@ QCoro::Task<> assignNow(std::shared_ptr<BranchCrmApi::Core> core, BranchCrmScope
     const bool assigneeEchoed =
         echoed && (assignee ? integer(echoed) == assignee : echoed->is_null());
     const bool result = textEquals(data.if_contains("result"), "changed") || textEquals(data.if_contains("result"), "replayed");
-    if (!holds(core->readers.assignmentScope, scope) || integer(data.if_contains("lead_id")) != leadId.toLongLong()
+    const std::optional<qint64> nextVersion = checkedAdd(current.version, 1);
+    if (!nextVersion || !holds(core->readers.assignmentScope, scope) || integer(data.if_contains("lead_id")) != leadId.toLongLong()
         || integer(data.if_contains("conversation_id")) != current.conversationId || !assigneeEchoed
-        || integer(data.if_contains("assignment_lock_version")) != current.version + 1
+        || integer(data.if_contains("assignment_lock_version")) != nextVersion
         || !textEquals(data.if_contains("client_request_id"), clientRequestId.toStdString()) || !result)
         throw assignmentUnconfirmed();
 }

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace vudar;
 using namespace vudar::testing;
 namespace json = boost::json;
@@ -16,15 +18,17 @@ const QString scopeMessage = QStringLiteral("ERP chưa xác nhận phạm vi chi
 const QString revisionA = QString(64, u'a');
 const QString revisionB = QString(64, u'b');
 
-BranchStageEdit stageEdit()
+BranchStageEdit stageEdit(qint64 version = 3)
 {
-    return BranchStageEdit{{{LeadStage::contacted, QStringLiteral("Đã liên hệ")}}, 900, LeadStage::newLead, 3};
+    return BranchStageEdit{{{LeadStage::contacted, QStringLiteral("Đã liên hệ")}}, 900, LeadStage::newLead, version};
 }
 
-BranchLeadAssignment leadAssignment()
+BranchLeadAssignment leadAssignment(qint64 version = 4)
 {
-    return BranchLeadAssignment{std::nullopt, {{21, QStringLiteral("Lan")}}, 900, 4};
+    return BranchLeadAssignment{std::nullopt, {{21, QStringLiteral("Lan")}}, 900, version};
 }
+
+constexpr qint64 kTopVersion = std::numeric_limits<qint64>::max();
 
 PageStaffMember member()
 {
@@ -83,6 +87,15 @@ Call callNamed(const QString &name)
     if (name == u"stage")
         return {"PATCH", "/vudar/77", [](A api, S s) {
                     return dropValue(api.updateStage(s, QStringLiteral("77"), stageEdit(), LeadStage::contacted));
+                }};
+    if (name == u"stage at the top")
+        return {"PATCH", "/vudar/77", [](A api, S s) {
+                    return dropValue(api.updateStage(s, QStringLiteral("77"), stageEdit(kTopVersion), LeadStage::contacted));
+                }};
+    if (name == u"assign at the top")
+        return {"PATCH", "/vudar/77/assignment", [](A api, S s) {
+                    return api.assign(s, QStringLiteral("77"), leadAssignment(kTopVersion), QStringLiteral("Đổi ca"),
+                                      QStringLiteral("r-1"), 21);
                 }};
     if (name == u"assignment")
         return {"GET", "/vudar/77/assignment",
@@ -225,6 +238,11 @@ private slots:
         otherStageConversation["stage_conversation_id"] = 901;
         row("stage of another conversation", "stage", branchAnswer(otherStageConversation), stageMessage);
         row("stage answer not a map", "stage", branchAnswer(json::array{}), scopeMessage);
+        // A lock version at the top of the range has no next one: an answer with the wrapped value
+        // confirms nothing.
+        json::object wrappedStage = changedStage;
+        wrappedStage["stage_lock_version"] = std::numeric_limits<qint64>::min();
+        row("stage lock version past the range", "stage at the top", branchAnswer(wrappedStage), stageMessage);
 
         const json::object assignmentData{{"lead_id", 77}, {"conversation_id", 900}, {"assignment_lock_version", 4}, {"assigned_user_id", nullptr},
                                           {"candidates", json::array{json::object{{"id", 21}, {"name", "Lan"}}}}};
@@ -249,6 +267,9 @@ private slots:
         json::object sameVersion = assigned;
         sameVersion["assignment_lock_version"] = 4;
         row("assignment kept its lock version", "assign", branchAnswer(sameVersion), assignMessage);
+        json::object wrappedAssignment = assigned;
+        wrappedAssignment["assignment_lock_version"] = std::numeric_limits<qint64>::min();
+        row("assignment lock version past the range", "assign at the top", branchAnswer(wrappedAssignment), assignMessage);
         json::object otherRequest = assigned;
         otherRequest["client_request_id"] = "r-2";
         row("assignment of another request", "assign", branchAnswer(otherRequest), assignMessage);
