@@ -71,7 +71,7 @@ Item {
                 Switch {
                     objectName: "attendanceSettingsRoleDirector"
                     visible: root.form.showRoles
-                    text: "Giám đốc chi nhánh"
+                    text: root.form.directorRoleLabel
                     checked: root.form.directorNotified
                     enabled: !root.form.locked
                     Accessible.name: text
@@ -80,7 +80,7 @@ Item {
                 Switch {
                     objectName: "attendanceSettingsRoleHead"
                     visible: root.form.showRoles
-                    text: "Trưởng tuyển dụng vùng"
+                    text: root.form.headRoleLabel
                     checked: root.form.headNotified
                     enabled: !root.form.locked
                     Accessible.name: text
@@ -94,7 +94,7 @@ Item {
                     // The seven weekdays are fixed, not data.
                     Repeater {
                         model: 7
-                        delegate: Button {
+                        delegate: PlainButton {
                             required property int index
                             readonly property int weekday: index + 1
                             objectName: "attendanceSettingsDay" + weekday

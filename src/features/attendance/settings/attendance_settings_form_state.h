@@ -32,6 +32,8 @@ class AttendanceSettingsFormState : public QObject {
     Q_PROPERTY(bool showRoles READ showRoles CONSTANT)
     Q_PROPERTY(bool directorNotified READ directorNotified NOTIFY changed)
     Q_PROPERTY(bool headNotified READ headNotified NOTIFY changed)
+    Q_PROPERTY(QString directorRoleLabel READ directorRoleLabel CONSTANT)
+    Q_PROPERTY(QString headRoleLabel READ headRoleLabel CONSTANT)
     Q_PROPERTY(int weekdays READ weekdays NOTIFY changed)
     Q_PROPERTY(bool showDaysOff READ showDaysOff CONSTANT)
     Q_PROPERTY(bool canAddShift READ canAddShift NOTIFY changed)
@@ -69,6 +71,8 @@ public:
     bool showRoles() const { return m_notificationRoles.has_value(); }
     bool directorNotified() const;
     bool headNotified() const;
+    QString directorRoleLabel() const { return attendanceNotificationRoleLabel(AttendanceNotificationRole::director); }
+    QString headRoleLabel() const { return attendanceNotificationRoleLabel(AttendanceNotificationRole::recruitmentHead); }
     int weekdays() const;
     bool showDaysOff() const { return m_hasDaysOff; }
     bool canAddShift() const { return m_shifts.rowCount() < 6; }
