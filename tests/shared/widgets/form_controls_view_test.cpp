@@ -219,10 +219,14 @@ private slots:
         auto *on = h.find<QQuickItem>(QStringLiteral("on"));
         auto *off = h.find<QQuickItem>(QStringLiteral("off"));
         QVERIFY(on && off);
-        const QImage picture = h.window()->grabWindow();
+        // The icons are drawn once their pictures have loaded.
+        QImage picture;
+        QVERIFY(pumpUntil([&] {
+            picture = h.window()->grabWindow();
+            return strongestInk(picture, on) > 150 && strongestInk(picture, off) > 30;
+        }));
         const int enabledInk = strongestInk(picture, on);
         const int disabledInk = strongestInk(picture, off);
-        QVERIFY2(enabledInk > 150, qPrintable(QString::number(enabledInk)));
         QVERIFY2(disabledInk < enabledInk / 2, qPrintable(QStringLiteral("%1 vs %2").arg(disabledInk).arg(enabledInk)));
     }
 
