@@ -1302,15 +1302,21 @@ Column {
         WAIT(visible(QStringLiteral("attendanceScopeTeam")));
         // The sections below the switch may still grow while they load and move the page: the
         // switch is scrolled to again until it is pictured and pressed in the window.
+        // The switch heads the list: the list is brought back to its beginning.
         const auto scopeSwitch = [&]() -> QQuickItem * {
-            if (QQuickItem *team = visible(QStringLiteral("attendanceScopeTeam")); team && !onScreen(team->objectName()))
-                scrollIntoView(team);
+            QQuickItem *list = visible(QStringLiteral("attendanceList"));
+            if (list && visible(QStringLiteral("attendanceScopeTeam")) && !onScreen(QStringLiteral("attendanceScopeTeam"))) {
+                QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+                pumpEvents();
+            }
             return onScreen(QStringLiteral("attendanceScopeTeam"));
         };
+        v().screen = QStringLiteral("manager-attendance: the scope switch");
         WAIT(scopeSwitch());
         STEP(v().shoot(QStringLiteral("manager-attendance-self")));
         QObject *page = visible(QStringLiteral("attendanceScreen"))->property("pageState").value<QObject *>();
         QVERIFY(page);
+        v().screen = QStringLiteral("manager-attendance-self: pressing the team's switch");
         STEP(pressUntil(scopeSwitch, [&] { return page->property("scope").toString() == QStringLiteral("team"); }));
         // The staff's month has arrived: its records name whose they are.
         WAIT(visible(QStringLiteral("attendanceStatusFilter")) && visible(QStringLiteral("attendanceDailyTitle"))
