@@ -40,8 +40,10 @@ inline constexpr int kWaitLimit = 90000;
 // condition.
 #define GALLERY_WAIT(owner, ...) GALLERY_WAIT_NAMED(owner, #__VA_ARGS__, __VA_ARGS__)
 #define GALLERY_WAIT_NAMED(owner, text, ...)                                                                            \
-    QVERIFY2(QTest::qWaitFor([&]() -> bool { return bool(__VA_ARGS__); }, ::vudar::testing::gallery::kWaitLimit),     \
-             qPrintable((owner).waitFailure(QString::fromUtf8(text))))
+    do {                                                                                                               \
+        if (!QTest::qWaitFor([&]() -> bool { return bool(__VA_ARGS__); }, ::vudar::testing::gallery::kWaitLimit))     \
+            QFAIL(qPrintable((owner).waitFailure(QString::fromUtf8(text))));                                           \
+    } while (false)
 
 // The QML and Qt Quick warnings and errors that the run logs, and every critical message; the
 // gallery fails on any of them. Other warnings are only printed.
@@ -304,8 +306,11 @@ struct Gallery {
 
     // The screen the run is on: the last one pictured, or the step that leads to the next.
     QString screen = QStringLiteral("start-up");
-    QString waitFailure(const QString &condition) const
+    // With VUDAR_SCREENS_DIR set, the window as the wait gave up is pictured as failed-wait.png.
+    QString waitFailure(const QString &condition)
     {
+        if (!screensDir().isEmpty())
+            h.grabToPng(QDir(screensDir()).filePath(QStringLiteral("failed-wait.png")));
         return QStringLiteral("%1: still not %2 after %3 s").arg(screen, condition).arg(kWaitLimit / 1000);
     }
 

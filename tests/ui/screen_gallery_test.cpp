@@ -136,13 +136,15 @@ class ScreenGalleryTest : public QObject {
                           [&](QQuickItem *item) { return item->objectName() == name && item->width() > 0; });
     }
     // Shown inside the window: a list makes delegates ahead of its view, beyond the window's edge.
+    // A page that slid away may still be shown outside the window: the first one of that name
+    // inside it.
     QQuickItem *onScreen(const QString &name) const
     {
-        QQuickItem *item = visible(name);
-        if (!item)
-            return nullptr;
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        return QRectF(QPointF(0, 0), m_gallery->h.window()->size()).contains(centre) ? item : nullptr;
+        const QRectF window(QPointF(0, 0), m_gallery->h.window()->size());
+        return firstShown(m_gallery->h.window()->contentItem(), [&](QQuickItem *item) {
+            return item->objectName() == name && item->width() > 0
+                   && window.contains(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
+        });
     }
     QQuickItem *visibleNamed(const QString &prefix) const
     {
@@ -1304,23 +1306,26 @@ Column {
         // switch is scrolled to again until it is pictured and pressed in the window.
         // The switch heads the list: the list is brought back to its beginning.
         const auto scopeSwitch = [&]() -> QQuickItem * {
-            QQuickItem *list = visible(QStringLiteral("attendanceList"));
-            if (list && visible(QStringLiteral("attendanceScopeTeam")) && !onScreen(QStringLiteral("attendanceScopeTeam"))) {
+            QQuickItem *list = onScreen(QStringLiteral("attendanceList"));
+            if (list && !onScreen(QStringLiteral("attendanceScopeTeam"))) {
                 QMetaObject::invokeMethod(list, "positionViewAtBeginning");
                 pumpEvents();
             }
             return onScreen(QStringLiteral("attendanceScopeTeam"));
         };
+        // The state of the attendance page in the window.
+        const auto pageState = [&]() -> QObject * {
+            QQuickItem *screen = onScreen(QStringLiteral("attendanceScreen"));
+            return screen ? screen->property("pageState").value<QObject *>() : nullptr;
+        };
         v().screen = QStringLiteral("manager-attendance: the scope switch");
         WAIT(scopeSwitch());
         STEP(v().shoot(QStringLiteral("manager-attendance-self")));
-        QObject *page = visible(QStringLiteral("attendanceScreen"))->property("pageState").value<QObject *>();
-        QVERIFY(page);
         v().screen = QStringLiteral("manager-attendance-self: pressing the team's switch");
-        STEP(pressUntil(scopeSwitch, [&] { return page->property("scope").toString() == QStringLiteral("team"); }));
+        STEP(pressUntil(scopeSwitch, [&] { return pageState() && pageState()->property("scope").toString() == u"team"; }));
         // The staff's month has arrived: its records name whose they are.
-        WAIT(visible(QStringLiteral("attendanceStatusFilter")) && visible(QStringLiteral("attendanceDailyTitle"))
-             && visible(QStringLiteral("attendanceDailyTitle"))->property("text").toString().contains(u" · "));
+        WAIT(onScreen(QStringLiteral("attendanceStatusFilter")) && onScreen(QStringLiteral("attendanceDailyTitle"))
+             && onScreen(QStringLiteral("attendanceDailyTitle"))->property("text").toString().contains(u" · "));
         STEP(v().shoot(QStringLiteral("manager-attendance-team")));
     }
 };
