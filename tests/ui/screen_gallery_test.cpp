@@ -1302,30 +1302,15 @@ Column {
         STEP(v().signIn(QStringLiteral("quanly")));
         v().key(Qt::Key_4, Qt::ControlModifier);
         WAIT(visible(QStringLiteral("attendanceScopeTeam")));
-        // The sections below the switch may still grow while they load and move the page: the
-        // switch is scrolled to again until it is pictured and pressed in the window.
-        // The switch heads the list: the list is brought back to its beginning.
-        const auto scopeSwitch = [&]() -> QQuickItem * {
-            QQuickItem *list = onScreen(QStringLiteral("attendanceList"));
-            if (list && !onScreen(QStringLiteral("attendanceScopeTeam"))) {
-                QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-                pumpEvents();
-            }
-            return onScreen(QStringLiteral("attendanceScopeTeam"));
-        };
-        // The state of the attendance page in the window.
-        const auto pageState = [&]() -> QObject * {
-            QQuickItem *screen = onScreen(QStringLiteral("attendanceScreen"));
-            return screen ? screen->property("pageState").value<QObject *>() : nullptr;
-        };
-        v().screen = QStringLiteral("manager-attendance: the scope switch");
-        WAIT(scopeSwitch());
         STEP(v().shoot(QStringLiteral("manager-attendance-self")));
-        v().screen = QStringLiteral("manager-attendance-self: pressing the team's switch");
-        STEP(pressUntil(scopeSwitch, [&] { return pageState() && pageState()->property("scope").toString() == u"team"; }));
+        QObject *page = visible(QStringLiteral("attendanceScreen"))->property("pageState").value<QObject *>();
+        QVERIFY(page);
+        // A press that the growing page moved away from is made again.
+        STEP(pressUntil([&] { return onScreen(QStringLiteral("attendanceScopeTeam")); },
+                        [&] { return page->property("scope").toString() == u"team"; }));
         // The staff's month has arrived: its records name whose they are.
-        WAIT(onScreen(QStringLiteral("attendanceStatusFilter")) && onScreen(QStringLiteral("attendanceDailyTitle"))
-             && onScreen(QStringLiteral("attendanceDailyTitle"))->property("text").toString().contains(u" · "));
+        WAIT(visible(QStringLiteral("attendanceStatusFilter")) && visible(QStringLiteral("attendanceDailyTitle"))
+             && visible(QStringLiteral("attendanceDailyTitle"))->property("text").toString().contains(u" · "));
         STEP(v().shoot(QStringLiteral("manager-attendance-team")));
     }
 };
