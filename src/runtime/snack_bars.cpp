@@ -19,11 +19,21 @@ SnackBars::Id SnackBars::show(QString text, std::chrono::milliseconds duration, 
                               std::function<void()> onAction)
 {
     const Id id = m_nextId++;
+    // A newer outcome replaces the older ones that only inform: those still queued are dropped
+    // and one showing closes, so the latest shows at once. Bars with an action wait their turn.
+    const auto before = m_queue.size();
+    std::erase_if(m_queue, [](const Bar &b) { return !b.onAction && b.actionLabel.isEmpty(); });
     m_queue.push_back(Bar{id, std::move(text), duration, std::move(actionLabel), std::move(onAction)});
-    if (m_current)
-        emit queuedChanged();
-    else
+    if (m_current && !m_current->onAction && m_current->actionLabel.isEmpty()) {
+        close(ClosedReason::Hidden);
+        return id;
+    }
+    if (m_current) {
+        if (m_queue.size() != before)
+            emit queuedChanged();
+    } else {
         showNext();
+    }
     return id;
 }
 

@@ -13,7 +13,8 @@
 namespace vudar::rt {
 
 // The frame's snack bar queue: one bar at a time, each shown for its duration (or until its
-// action is pressed or it is hidden), then the next. The QML host draws the current one.
+// action is pressed or it is hidden), then the next. A bar without an action is news that a newer
+// bar replaces at once. The QML host draws the current one.
 class SnackBars : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool showing READ showing NOTIFY currentChanged)
@@ -32,7 +33,7 @@ public:
     explicit SnackBars(QObject *parent = nullptr);
     ~SnackBars() override;
 
-    // Queues a bar; it shows at once when no other bar is showing.
+    // Queues a bar; it shows at once unless a bar with an action is showing.
     Id show(QString text, std::chrono::milliseconds duration = kDefaultDuration, QString actionLabel = {},
             std::function<void()> onAction = {});
     // Closes the bar if it is showing, drops it if it is still queued.

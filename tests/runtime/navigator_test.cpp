@@ -262,6 +262,7 @@ private slots:
         QCOMPARE(SnackBars::of(&stranger), nullptr);
     }
 
+    // Bars with an action wait their turn; a bar that only informs is replaced by the next one.
     void snackBarsShowOneAtATimeInOrder()
     {
         SnackBars bars;
@@ -269,7 +270,7 @@ private slots:
         int actions = 0;
         const auto first = bars.show(QStringLiteral("Đã lưu"), std::chrono::hours(1), QStringLiteral("Hoàn tác"),
                                      [&] { ++actions; });
-        const auto second = bars.show(QStringLiteral("Đã gửi"), std::chrono::hours(1));
+        const auto second = bars.show(QStringLiteral("Đã gửi"), std::chrono::hours(1), QStringLiteral("Xem"), [] {});
         bars.show(QStringLiteral("Đã xóa"), std::chrono::milliseconds(1));
         QVERIFY(bars.showing());
         QCOMPARE(bars.currentId(), first);
@@ -280,23 +281,48 @@ private slots:
         bars.triggerAction();
         QCOMPARE(actions, 1);
         QCOMPARE(bars.currentId(), second);
-        QCOMPARE(bars.actionLabel(), QString());
-        bars.triggerAction(); // a bar without an action just closes
+        QCOMPARE(bars.actionLabel(), QStringLiteral("Xem"));
+        bars.dismiss();
         QCOMPARE(bars.text(), QStringLiteral("Đã xóa"));
         QTRY_VERIFY(!bars.showing()); // its duration runs out
 
         QCOMPARE(closed.count(), 3);
         QCOMPARE(closed.at(0).at(1).value<SnackBars::ClosedReason>(), SnackBars::ClosedReason::Action);
+        QCOMPARE(closed.at(1).at(1).value<SnackBars::ClosedReason>(), SnackBars::ClosedReason::Dismissed);
         QCOMPARE(closed.at(2).at(1).value<SnackBars::ClosedReason>(), SnackBars::ClosedReason::Timeout);
         QCOMPARE(actions, 1);
+    }
+
+    // Failures queued behind a bar with an action, then a success: only the success is left to
+    // show; a showing failure gives way to the success at once.
+    void snackBarsReplacedByANewerOutcomeAreDropped()
+    {
+        SnackBars bars;
+        QSignalSpy closed(&bars, &SnackBars::closed);
+        bars.show(QStringLiteral("Có bản cập nhật"), std::chrono::hours(1), QStringLiteral("Mở"), [] {});
+        for (int i = 0; i < 5; ++i)
+            bars.show(QStringLiteral("Máy chủ bận"), std::chrono::hours(1));
+        QCOMPARE(bars.queued(), 1);
+        bars.show(QStringLiteral("Đã chuyển giai đoạn Lead."), std::chrono::hours(1));
+        QCOMPARE(bars.queued(), 1);
+        bars.dismiss();
+        QCOMPARE(bars.text(), QStringLiteral("Đã chuyển giai đoạn Lead."));
+
+        const auto failure = bars.show(QStringLiteral("Máy chủ bận"), std::chrono::hours(1));
+        QCOMPARE(bars.currentId(), failure);
+        QCOMPARE(closed.last().at(1).value<SnackBars::ClosedReason>(), SnackBars::ClosedReason::Hidden);
+        const auto success = bars.show(QStringLiteral("Đã lưu"), std::chrono::hours(1));
+        QCOMPARE(bars.currentId(), success);
+        QCOMPARE(bars.queued(), 0);
+        QCOMPARE(closed.last().at(0).value<quint64>(), failure);
     }
 
     void snackBarsHideQueuedOrCurrent()
     {
         SnackBars bars;
-        const auto a = bars.show(QStringLiteral("a"), std::chrono::hours(1));
-        const auto b = bars.show(QStringLiteral("b"), std::chrono::hours(1));
-        bars.show(QStringLiteral("c"), std::chrono::hours(1));
+        const auto a = bars.show(QStringLiteral("a"), std::chrono::hours(1), QStringLiteral("A"), [] {});
+        const auto b = bars.show(QStringLiteral("b"), std::chrono::hours(1), QStringLiteral("B"), [] {});
+        bars.show(QStringLiteral("c"), std::chrono::hours(1), QStringLiteral("C"), [] {});
         bars.hide(b);
         QCOMPARE(bars.queued(), 1);
         bars.hide(a);

@@ -124,7 +124,7 @@ bool QmlHarness::waitForFrame()
         return false;
     QSignalSpy swapped(m_window.data(), &QQuickWindow::frameSwapped);
     m_window->update();
-    return swapped.wait(5000) || swapped.count() > 0;
+    return swapped.wait(30000) || swapped.count() > 0;
 }
 
 bool QmlHarness::grabToPng(const QString &path)

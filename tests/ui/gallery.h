@@ -13,6 +13,7 @@
 #include "runtime/clock.h"
 #include "runtime/container_handle.h"
 #include "support/accessible_name.h"
+#include "support/contrast.h"
 #include "support/fake_server/demo_server.h"
 #include "support/qml_harness.h"
 #include "ui/gallery_capture.h"
@@ -20,7 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMutex>
 #include <QTemporaryDir>
@@ -30,6 +31,19 @@
 #include <memory>
 
 namespace vudar::testing::gallery {
+
+// Every wait of the gallery is on a condition, up to this long: enough for a machine whose every
+// core is busy with other builds.
+inline constexpr int kWaitLimit = 90000;
+
+// Waits until the condition holds; failing, the message names the screen the run was on and the
+// condition.
+#define GALLERY_WAIT(owner, ...) GALLERY_WAIT_NAMED(owner, #__VA_ARGS__, __VA_ARGS__)
+#define GALLERY_WAIT_NAMED(owner, text, ...)                                                                            \
+    do {                                                                                                               \
+        if (!QTest::qWaitFor([&]() -> bool { return bool(__VA_ARGS__); }, ::vudar::testing::gallery::kWaitLimit))     \
+            QFAIL(qPrintable((owner).waitFailure(QString::fromUtf8(text))));                                           \
+    } while (false)
 
 // The QML and Qt Quick warnings and errors that the run logs, and every critical message; the
 // gallery fails on any of them. Other warnings are only printed.
@@ -113,10 +127,75 @@ inline QStringList unnamedControls(QQuickItem *root)
     return unnamed;
 }
 
+// Shown filled buttons (highlighted, not flat) whose text is hard to read on their fill:
+// contrast under 4.5 : 1.
+inline QStringList unreadableFilledButtons(QQuickItem *root, const QColor &page)
+{
+    QStringList unreadable;
+    firstShown(root, [&](QQuickItem *item) {
+        if (!item->inherits("QQuickAbstractButton") || !item->isEnabled() || !item->property("highlighted").toBool()
+            || item->property("flat").toBool() || item->property("text").toString().isEmpty())
+            return false;
+        auto *content = item->property("contentItem").value<QQuickItem *>();
+        auto *background = item->property("background").value<QQuickItem *>();
+        const QVariant fill = background ? background->property("color") : QVariant();
+        const QVariant ink = content ? content->property("color") : QVariant();
+        if (!fill.canConvert<QColor>() || !ink.canConvert<QColor>())
+            return false;
+        const QColor under = blendedOver(fill.value<QColor>(), page);
+        const double ratio = contrastRatio(blendedOver(ink.value<QColor>(), under), under);
+        if (ratio < 4.5)
+            unreadable << QStringLiteral("%1 \"%2\" (%3 : 1)").arg(item->objectName(), item->property("text").toString()).arg(ratio, 0, 'f', 1);
+        return false;
+    });
+    return unreadable;
+}
+
+// Shown rows of a sideways list that stick out above or below it, though they would fit.
+inline QStringList rowsOutsideTheirList(QQuickItem *root)
+{
+    QStringList outside;
+    firstShown(root, [&](QQuickItem *item) {
+        if (!item->inherits("QQuickListView") || item->property("orientation").toInt() != Qt::Horizontal)
+            return false;
+        auto *rows = item->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *row : rows ? rows->childItems() : QList<QQuickItem *>()) {
+            if (!row->isVisible() || row->height() <= 0 || row->height() > item->height())
+                continue;
+            const QRectF at = row->mapRectToItem(item, QRectF(0, 0, row->width(), row->height()));
+            if (at.top() < -0.5 || at.bottom() > item->height() + 0.5)
+                outside << QStringLiteral("%1 in %2 (%3 to %4 of %5)")
+                               .arg(row->objectName(), item->objectName())
+                               .arg(at.top())
+                               .arg(at.bottom())
+                               .arg(item->height());
+        }
+        return false;
+    });
+    return outside;
+}
+
 inline bool runningBusyIndicatorShown(QQuickItem *root)
 {
     return firstShown(root, [](QQuickItem *item) {
         return item->inherits("QQuickBusyIndicator") && item->property("running").toBool();
+    });
+}
+
+// A progress bar that moves without end.
+inline bool indeterminateProgressShown(QQuickItem *root)
+{
+    return firstShown(root, [](QQuickItem *item) {
+        return item->inherits("QQuickProgressBar") && item->property("indeterminate").toBool();
+    });
+}
+
+// A picture whose source is still being fetched or decoded.
+inline bool loadingImageShown(QQuickItem *root)
+{
+    return firstShown(root, [](QQuickItem *item) {
+        // Image.Loading
+        return item->inherits("QQuickImageBase") && item->property("status").toInt() == 2;
     });
 }
 
@@ -234,6 +313,16 @@ struct Gallery {
         return QTest::qWaitForWindowActive(h.window());
     }
 
+    // The screen the run is on: the last one pictured, or the step that leads to the next.
+    QString screen = QStringLiteral("start-up");
+    // With VUDAR_SCREENS_DIR set, the window as the wait gave up is pictured as failed-wait.png.
+    QString waitFailure(const QString &condition)
+    {
+        if (!screensDir().isEmpty())
+            h.grabToPng(QDir(screensDir()).filePath(QStringLiteral("failed-wait.png")));
+        return QStringLiteral("%1: still not %2 after %3 s").arg(screen, condition).arg(kWaitLimit / 1000);
+    }
+
     QQuickItem *item(const QString &name) const { return h.find<QQuickItem>(name); }
     bool shows(const QString &name) const
     {
@@ -245,7 +334,7 @@ struct Gallery {
         QVERIFY(i);
         // Presses that arrive while a page slides in are not the new page's.
         if (QQuickItem *stack = item(QStringLiteral("navigatorStack")))
-            QTRY_VERIFY(!stack->property("busy").toBool());
+            GALLERY_WAIT(*this, !stack->property("busy").toBool());
         const QPoint at = i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
         // The pointer comes to the control first, as a mouse does.
         QTest::mouseMove(h.window(), at);
@@ -282,38 +371,53 @@ struct Gallery {
     // account asks for one), and waits for the shell. `codeScreen` is pictured on the way.
     void signIn(const QString &login, const QString &codeScreen = {})
     {
-        QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("loginScreen")), 30000);
+        GALLERY_WAIT(*this, shows(QStringLiteral("loginScreen")));
         const demo::DemoUser *user = server->data().userByLogin(login);
         QVERIFY(user);
         type(QStringLiteral("accountField"), login);
         type(QStringLiteral("passwordField"), user->password);
         key(Qt::Key_Return);
         if (!user->mfaCode.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("codeField")), 30000);
-            QTRY_VERIFY(item(QStringLiteral("codeField"))->isEnabled());
+            GALLERY_WAIT(*this, shows(QStringLiteral("codeField")));
+            GALLERY_WAIT(*this, item(QStringLiteral("codeField"))->isEnabled());
             if (!codeScreen.isEmpty())
                 shoot(codeScreen);
             type(QStringLiteral("codeField"), user->mfaCode);
             key(Qt::Key_Return);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(shows(QStringLiteral("appShell")), 15000);
+        GALLERY_WAIT(*this, shows(QStringLiteral("appShell")));
     }
 
-    // Lets loading finish: until no page slides and no busy indicator turns (at most a few seconds: some pages
-    // keep one by design), then one drawn frame.
+    // Lets loading finish: until no page slides, no picture is still loading and the window
+    // draws the same picture twice in a row (lists lay out and images decode a moment after their
+    // data arrives). Busy indicators are waited out for a while; some pages keep one by design,
+    // and a turning one never draws the same picture twice.
     void settle()
     {
         pumpEvents();
         // A page still sliding in is pictured half-way.
         if (QQuickItem *stack = item(QStringLiteral("navigatorStack")))
-            QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 5000);
-        QElapsedTimer waited;
-        waited.start();
-        while (runningBusyIndicatorShown(h.window()->contentItem()) && waited.elapsed() < 4000)
-            QTest::qWait(50);
-        // Images decode and lists lay out a moment after their data arrives.
-        QTest::qWait(150);
-        h.waitForFrame();
+            GALLERY_WAIT(*this, !stack->property("busy").toBool());
+        QQuickItem *root = h.window()->contentItem();
+        (void)QTest::qWaitFor([&] { return !runningBusyIndicatorShown(root); }, 10000);
+        GALLERY_WAIT(*this, !loadingImageShown(root));
+        if (runningBusyIndicatorShown(root) || indeterminateProgressShown(root))
+            return;
+        QImage last;
+        GALLERY_WAIT(*this, [&] {
+            QImage now = h.window()->grabWindow();
+            const bool same = !now.isNull() && now == last;
+            last = std::move(now);
+            return same;
+        }());
+    }
+
+    // The window in that scheme: the system's brightness set, and the theme there.
+    void showIn(Brightness brightness)
+    {
+        SystemBrightness::instance()->setOverride(brightness);
+        const QColor page = AppTheme::forBrightness(brightness).pageBackground;
+        GALLERY_WAIT(*this, h.window()->color() == page);
     }
 
     // No text item of the window reads markup, the open drop-down lists' included: each shown
@@ -332,12 +436,16 @@ struct Gallery {
             auto *popup = combo->property("popup").value<QObject *>();
             QVERIFY(popup);
             QMetaObject::invokeMethod(popup, "open");
-            QTRY_VERIFY(popup->property("opened").toBool());
-            QVERIFY(h.waitForFrame());
+            // Open, and its list has made its rows.
+            GALLERY_WAIT(*this, popup->property("opened").toBool() && [&] {
+                auto *list = popup->property("contentItem").value<QQuickItem *>();
+                auto *rows = list ? list->property("contentItem").value<QQuickItem *>() : nullptr;
+                return rows && !rows->childItems().isEmpty();
+            }());
             const QStringList listed = formattedTexts(h.window()->contentItem());
             QVERIFY2(listed.isEmpty(), qPrintable(QStringLiteral("%1 (%2 open): %3").arg(name, combo->objectName(), listed.join(u'\n'))));
             QMetaObject::invokeMethod(popup, "close");
-            QTRY_VERIFY(!popup->property("visible").toBool());
+            GALLERY_WAIT(*this, !popup->property("visible").toBool());
         }
     }
 
@@ -345,27 +453,31 @@ struct Gallery {
     // (`name`-light.png, `name`-dark.png) in VUDAR_SCREENS_DIR when set.
     void shoot(const QString &name)
     {
+        screen = name;
         // No tooltip of a control the pointer last pressed.
         QTest::mouseMove(h.window(), QPoint(h.window()->width() - 2, h.window()->height() - 2));
         if (QObject *tip = h.engine().property("_q_QQuickToolTip").value<QObject *>())
-            QTRY_VERIFY(!tip->property("visible").toBool());
+            GALLERY_WAIT(*this, !tip->property("visible").toBool());
         settle();
         if (markupProbePort())
             checkPlain(name);
         for (const auto brightness : {Brightness::Light, Brightness::Dark}) {
-            SystemBrightness::instance()->setOverride(brightness);
-            pumpEvents();
-            QVERIFY(h.waitForFrame());
+            showIn(brightness);
+            if (QTest::currentTestFailed())
+                return;
             const QStringList unnamed = unnamedControls(h.window()->contentItem());
             QVERIFY2(unnamed.isEmpty(), qPrintable(name + QStringLiteral(": ") + unnamed.join(u", ")));
+            const QStringList unreadable = unreadableFilledButtons(h.window()->contentItem(), h.window()->color());
+            QVERIFY2(unreadable.isEmpty(), qPrintable(name + QStringLiteral(": unreadable ") + unreadable.join(u", ")));
+            const QStringList outside = rowsOutsideTheirList(h.window()->contentItem());
+            QVERIFY2(outside.isEmpty(), qPrintable(name + QStringLiteral(": ") + outside.join(u", ")));
             const QString dir = screensDir();
             if (!dir.isEmpty()) {
                 const QString file = QDir(dir).filePath(name + (brightness == Brightness::Dark ? u"-dark.png"_qs : u"-light.png"_qs));
                 QVERIFY2(h.grabToPng(file), qPrintable(file));
             }
         }
-        SystemBrightness::instance()->setOverride(Brightness::Light);
-        pumpEvents();
+        showIn(Brightness::Light);
     }
 };
 

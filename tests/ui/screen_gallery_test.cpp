@@ -2,7 +2,8 @@
 // window on an X display at 1280×720. It signs in as each sample account the way a person does,
 // goes through every screen there is, and on each one, in light and dark, checks that every
 // visible control has a name for a screen reader. Any warning logged during the run fails it.
-// With VUDAR_SCREENS_DIR set, it writes a picture of each screen there.
+// With VUDAR_SCREENS_DIR set, it writes a picture of each screen there. Every wait is on a
+// condition with a limit long enough for a machine whose every core is busy.
 
 #include "plugins/management_pdf_channel.h"
 #include "core/providers/auth_controller.h"
@@ -38,6 +39,9 @@ namespace json = boost::json;
         if (QTest::currentTestFailed())                                                                                \
             return;                                                                                                    \
     } while (false)
+
+// Waits until the condition holds, up to the gallery's limit; the failure names the screen.
+#define WAIT(...) GALLERY_WAIT_NAMED(v(), #__VA_ARGS__, __VA_ARGS__)
 
 namespace {
 
@@ -134,13 +138,15 @@ class ScreenGalleryTest : public QObject {
                           [&](QQuickItem *item) { return item->objectName() == name && item->width() > 0; });
     }
     // Shown inside the window: a list makes delegates ahead of its view, beyond the window's edge.
+    // A page that slid away may still be shown outside the window: the first one of that name
+    // inside it.
     QQuickItem *onScreen(const QString &name) const
     {
-        QQuickItem *item = visible(name);
-        if (!item)
-            return nullptr;
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        return QRectF(QPointF(0, 0), m_gallery->h.window()->size()).contains(centre) ? item : nullptr;
+        const QRectF window(QPointF(0, 0), m_gallery->h.window()->size());
+        return firstShown(m_gallery->h.window()->contentItem(), [&](QQuickItem *item) {
+            return item->objectName() == name && item->width() > 0
+                   && window.contains(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
+        });
     }
     QQuickItem *visibleNamed(const QString &prefix) const
     {
@@ -155,17 +161,17 @@ class ScreenGalleryTest : public QObject {
     void internalRoom()
     {
         v().key(Qt::Key_3, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("internalRoom")), 30000);
+        WAIT(visible(QStringLiteral("internalRoom")));
         auto *room = visible(QStringLiteral("internalRoom"))->property("state").value<internal::InternalRoomState *>();
         QVERIFY(room);
-        QTRY_VERIFY_WITH_TIMEOUT(room->messages()->rowCount() >= 50 && !room->loading(), 30000);
+        WAIT(room->messages()->rowCount() >= 50 && !room->loading());
         STEP(v().shoot(QStringLiteral("internal-room")));
 
         room->messageAction(room->messages()->at(1).message.id);
-        QTRY_VERIFY(visible(QStringLiteral("internalMessageActions")));
+        WAIT(visible(QStringLiteral("internalMessageActions")));
         STEP(v().shoot(QStringLiteral("internal-actions")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("internalMessageActions")));
+        WAIT(!visible(QStringLiteral("internalMessageActions")));
 
         QImage photo(320, 200, QImage::Format_RGB32);
         photo.fill(QColor(60, 140, 200));
@@ -178,44 +184,43 @@ class ScreenGalleryTest : public QObject {
         pdf.close();
         galleryPickedFiles = {photoPath, pdfPath};
         room->pick(QStringLiteral("file"));
-        QTRY_COMPARE(room->pendingFiles()->count(), 2);
+        WAIT(room->pendingFiles()->count() == 2);
         galleryPickedFiles.clear();
         room->mention(-1, -1);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("member:32")), 30000);
+        WAIT(visible(QStringLiteral("member:32")));
         STEP(v().shoot(QStringLiteral("internal-member-picker")));
         v().click(visible(QStringLiteral("member:32")));
-        QTRY_VERIFY(!visible(QStringLiteral("internalMemberPicker")));
-        QTRY_VERIFY(room->composerText().startsWith(u'@'));
+        WAIT(!visible(QStringLiteral("internalMemberPicker")));
+        WAIT(room->composerText().startsWith(u'@'));
         STEP(v().shoot(QStringLiteral("internal-composer")));
 
         room->pick(QStringLiteral("camera"));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("cameraView")) && visible(QStringLiteral("cameraView"))->property("showing").toBool(),
-                                 10000);
+        WAIT(visible(QStringLiteral("cameraView")) && visible(QStringLiteral("cameraView"))->property("showing").toBool());
         STEP(v().shoot(QStringLiteral("internal-camera")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("internalCamera")));
-        QTRY_VERIFY(!room->picking());
+        WAIT(!visible(QStringLiteral("internalCamera")));
+        WAIT(!room->picking());
 
         room->openTasks();
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("tasksList")), 30000);
+        WAIT(visible(QStringLiteral("tasksList")));
         STEP(v().shoot(QStringLiteral("internal-tasks")));
         v().click(visibleNamed(QStringLiteral("task:")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("internalTaskDetail")), 30000);
+        WAIT(visible(QStringLiteral("internalTaskDetail")));
         STEP(v().shoot(QStringLiteral("internal-task-detail")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("internalTasksSheet")));
+        WAIT(!visible(QStringLiteral("internalTasksSheet")));
         room->createTask();
-        QTRY_VERIFY(visible(QStringLiteral("internalTaskComposer")));
+        WAIT(visible(QStringLiteral("internalTaskComposer")));
         STEP(v().shoot(QStringLiteral("internal-task-composer")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("internalTaskComposer")));
+        WAIT(!visible(QStringLiteral("internalTaskComposer")));
     }
 
     void destinations(const QString &prefix)
     {
         for (int i = 0; i < kDestinations.size(); ++i) {
             v().key(Qt::Key_1 + i, Qt::ControlModifier);
-            QTRY_COMPARE(visible(QStringLiteral("appShell"))->property("shellState").value<QObject *>()->property("selectedPage").toInt(), i);
+            WAIT(visible(QStringLiteral("appShell"))->property("shellState").value<QObject *>()->property("selectedPage").toInt() == i);
             if (i == 0)
                 STEP(dashboardSettled());
             STEP(v().shoot(prefix + u'-' + kDestinations[i]));
@@ -245,11 +250,11 @@ class ScreenGalleryTest : public QObject {
     void openKpiRewards()
     {
         v().key(Qt::Key_1, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiRewardOpen")), 30000);
+        WAIT(visible(QStringLiteral("kpiRewardOpen")));
         // The card sits below the management cards, which may still be settling when it is first
         // scrolled to: scrolled into the window and pressed again until the screen is pushed.
         const int depth = navigator()->depth();
-        QDeadlineTimer deadline(30000);
+        QDeadlineTimer deadline(kWaitLimit);
         while (navigator()->depth() == depth && !deadline.hasExpired()) {
             QQuickItem *open = visible(QStringLiteral("kpiRewardOpen"));
             QQuickItem *scroll = visible(QStringLiteral("dashboardScroll"));
@@ -260,10 +265,10 @@ class ScreenGalleryTest : public QObject {
                 QCoreApplication::processEvents();
                 v().click(open);
             }
-            if (QTest::qWaitFor([&] { return navigator()->depth() != depth; }, 3000))
+            if (QTest::qWaitFor([&] { return navigator()->depth() != depth; }, 10000))
                 break;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(kpiRewardScreen(), 30000);
+        WAIT(kpiRewardScreen());
     }
 
     // A branch's configuration form: its reward rules open from the management section.
@@ -271,14 +276,14 @@ class ScreenGalleryTest : public QObject {
     {
         STEP(openKpiRewards());
         v().click(visible(QStringLiteral("kpiRewardSettings")));
-        QTRY_VERIFY_WITH_TIMEOUT(kpiRewardScreen() && kpiRewardScreen()->property("configuration").toBool(), 30000);
+        WAIT(kpiRewardScreen() && kpiRewardScreen()->property("configuration").toBool());
         const qsizetype rules = kpiRewardScreen()->property("sectionLabels").toStringList().indexOf(u"Chính sách thưởng"_qs);
         QVERIFY(rules > 0);
         v().click(visible(u"kpiSection"_qs + QString::number(rules)));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiBranchRulesPending")), 30000);
+        WAIT(visible(QStringLiteral("kpiBranchRulesPending")));
         STEP(v().shoot(QStringLiteral("director-kpi-branch-rules")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("kpiRewardScreen")));
+        WAIT(!visible(QStringLiteral("kpiRewardScreen")));
     }
 
     // The KPI reward screen from the overview's card: its reading form, then its configuration
@@ -289,32 +294,32 @@ class ScreenGalleryTest : public QObject {
         const auto screenShown = [this] { return kpiRewardScreen(); };
         STEP(v().shoot(QStringLiteral("kpi-reward-overview")));
         v().click(visible(QStringLiteral("kpiSection1")));
-        QTRY_VERIFY(visible(QStringLiteral("kpiRanking")));
+        WAIT(visible(QStringLiteral("kpiRanking")));
         STEP(v().shoot(QStringLiteral("kpi-reward-ranking")));
         v().click(visible(QStringLiteral("kpiRewardSettings")));
-        QTRY_VERIFY_WITH_TIMEOUT(screenShown() && screenShown()->property("configuration").toBool(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiDelegationRows")), 30000);
+        WAIT(screenShown() && screenShown()->property("configuration").toBool());
+        WAIT(visible(QStringLiteral("kpiDelegationRows")));
         STEP(v().shoot(QStringLiteral("kpi-config-overview")));
         QMetaObject::invokeMethod(screenShown()->property("delegation").value<QObject *>(), "change", Q_ARG(int, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiGrantReasonDialog")), 30000);
+        WAIT(visible(QStringLiteral("kpiGrantReasonDialog")));
         STEP(v().shoot(QStringLiteral("kpi-grant-reason")));
         v().click(visible(QStringLiteral("kpiGrantBack")));
-        QTRY_VERIFY(!visible(QStringLiteral("kpiGrantReasonDialog")));
+        WAIT(!visible(QStringLiteral("kpiGrantReasonDialog")));
         for (int section : {1, 2, 4}) {
             v().click(visible(u"kpiSection"_qs + QString::number(section)));
-            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiSectionRows")) && visible(QStringLiteral("kpiSectionRows"))->property("count").toInt() > 0,
-                                     10000);
+            WAIT(visible(QStringLiteral("kpiSectionRows"))
+                 && visible(QStringLiteral("kpiSectionRows"))->property("count").toInt() > 0);
             STEP(v().shoot(u"kpi-config-"_qs + (section == 1 ? u"targets"_qs : section == 2 ? u"rules"_qs : u"reconcile"_qs)));
             if (section == 4)
                 break;
             QMetaObject::invokeMethod(screenShown()->property("list").value<QObject *>(), "open", Q_ARG(int, section == 1 ? -1 : 1));
-            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("kpiEditorSubmit")), 30000);
+            WAIT(visible(QStringLiteral("kpiEditorSubmit")));
             STEP(v().shoot(section == 1 ? u"kpi-editor-target"_qs : u"kpi-editor-rule"_qs));
             v().key(Qt::Key_Escape);
-            QTRY_VERIFY(!visible(QStringLiteral("kpiEditorSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+            WAIT(!visible(QStringLiteral("kpiEditorSheet")) && !visible(QStringLiteral("modalBottomSheet")));
         }
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("kpiRewardScreen")));
+        WAIT(!visible(QStringLiteral("kpiRewardScreen")));
     }
 
     // The management cards at the top of the page, once each has its answer.
@@ -323,9 +328,9 @@ class ScreenGalleryTest : public QObject {
         QQuickItem *cards = visible(QStringLiteral("dashboardManagementCards"));
         if (!cards)
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("dashboardAttendanceLoading")), 30000);
+        WAIT(!visible(QStringLiteral("dashboardAttendanceLoading")));
         if (visible(QStringLiteral("dashboardRecruitmentRanking")))
-            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("rankingRows")) || visible(QStringLiteral("rankingRetry")), 30000);
+            WAIT(visible(QStringLiteral("rankingRows")) || visible(QStringLiteral("rankingRetry")));
         QQuickItem *scroll = visible(QStringLiteral("dashboardScroll"));
         const double top = cards->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF()).y() - 12;
         scroll->setProperty("contentY", std::clamp(top, 0.0, std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height())));
@@ -340,16 +345,16 @@ class ScreenGalleryTest : public QObject {
         if (!action)
             return;
         v().click(action);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("staffAnalyticsList")), 30000);
+        WAIT(visible(QStringLiteral("staffAnalyticsList")));
         STEP(v().shoot(prefix + QStringLiteral("-staff-analytics")));
         v().click(visibleNamed(QStringLiteral("staffEmployee:")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("staffEmployeeFigures")), 30000);
+        WAIT(visible(QStringLiteral("staffEmployeeFigures")));
         QQuickItem *list = visible(QStringLiteral("staffAnalyticsList"));
         // The card from its top.
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 0));
         STEP(v().shoot(prefix + QStringLiteral("-staff-analytics-employee")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("staffAnalyticsScreen")));
+        WAIT(!visible(QStringLiteral("staffAnalyticsScreen")));
     }
 
     // The overview has its answer and its funnel.
@@ -358,9 +363,8 @@ class ScreenGalleryTest : public QObject {
         QObject *state = visible(QStringLiteral("dashboardScreen"))->property("screenState").value<QObject *>();
         QVERIFY(state);
         // Content 1 is loading and 3 the full view; funnel 0 is loading.
-        QTRY_VERIFY_WITH_TIMEOUT(state->property("content").toInt() != 1
-                                     && (state->property("content").toInt() != 3 || state->property("funnelState").toInt() != 0),
-                                 10000);
+        WAIT(state->property("content").toInt() != 1
+             && (state->property("content").toInt() != 3 || state->property("funnelState").toInt() != 0));
     }
 
     // A picture of the bell alone, with the room around it.
@@ -370,38 +374,36 @@ class ScreenGalleryTest : public QObject {
         QVERIFY(bell);
         // The count has arrived, and the bell says it.
         QObject *shell = visible(QStringLiteral("appShell"))->property("shellState").value<QObject *>();
-        QTRY_VERIFY_WITH_TIMEOUT(shell->property("bellCount").toInt() > 0, 30000);
-        QTRY_VERIFY(accessibleName(bell).contains(QString::number(shell->property("bellCount").toInt())));
+        WAIT(shell->property("bellCount").toInt() > 0);
+        WAIT(accessibleName(bell).contains(QString::number(shell->property("bellCount").toInt())));
         STEP(v().settle());
         const QString dir = screensDir();
         for (const auto brightness : {Brightness::Light, Brightness::Dark}) {
-            SystemBrightness::instance()->setOverride(brightness);
-            pumpEvents();
-            QVERIFY(v().h.waitForFrame());
+            STEP(v().showIn(brightness));
             const QRectF area = bell->mapRectToScene(QRectF(-16, -8, bell->width() + 32, bell->height() + 16));
             const QImage image = v().h.window()->grabWindow().copy(area.toAlignedRect());
             if (!dir.isEmpty())
                 QVERIFY(image.save(QDir(dir).filePath(brightness == Brightness::Dark ? u"bell-dark.png"_qs : u"bell-light.png"_qs)));
         }
-        SystemBrightness::instance()->setOverride(Brightness::Light);
+        v().showIn(Brightness::Light);
     }
 
     void notificationCentre()
     {
         v().click(visible(QStringLiteral("notificationsAction")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("notificationsList")), 30000);
+        WAIT(visible(QStringLiteral("notificationsList")));
         for (const char *filter : {"all", "messages", "inboxWork", "vudar", "attendance", "internal", "tasks"}) {
             const QString key = QString::fromLatin1(filter);
             QQuickItem *chip = visible(u"filter_"_qs + key);
             QVERIFY2(chip, filter);
             v().click(chip);
             // Each group of the sample feed has entries.
-            QTRY_VERIFY2(visible(QStringLiteral("notificationsList")) && !visible(QStringLiteral("notificationsEmpty")), filter);
+            WAIT(visible(QStringLiteral("notificationsList")) && !visible(QStringLiteral("notificationsEmpty")));
             STEP(v().shoot(u"notifications-"_qs + key));
         }
         v().click(visible(QStringLiteral("filter_all")));
         v().click(visible(QStringLiteral("notificationsBack")));
-        QTRY_VERIFY(!visible(QStringLiteral("notificationsScreen")));
+        WAIT(!visible(QStringLiteral("notificationsScreen")));
     }
 
     // Empties the search field and waits for the whole list to come back.
@@ -414,8 +416,8 @@ class ScreenGalleryTest : public QObject {
             return;
         const QString before = inbox->property("queryKey").toString();
         search->setProperty("text", QString());
-        QTRY_VERIFY(inbox->property("queryKey").toString() != before);
-        QTRY_VERIFY_WITH_TIMEOUT(inbox->property("status").toString() == u"data", 30000);
+        WAIT(inbox->property("queryKey").toString() != before);
+        WAIT(inbox->property("status").toString() == u"data");
     }
 
     // Finds the conversation through the search field and opens it.
@@ -427,7 +429,7 @@ class ScreenGalleryTest : public QObject {
         const QString before = inbox->property("queryKey").toString();
         v().type(QStringLiteral("inboxSearch"), name);
         // The search applies once typing pauses.
-        QTRY_VERIFY(inbox->property("queryKey").toString() != before);
+        WAIT(inbox->property("queryKey").toString() != before);
         const QString tile = u"conversationTile_"_qs + id;
         const bool wide = visible(QStringLiteral("inboxScreen"))->property("wide").toBool();
         const int depth = navigator()->depth();
@@ -437,18 +439,17 @@ class ScreenGalleryTest : public QObject {
         // A press on a row that the search's answer replaces at that moment is lost, as it would
         // be under a finger; the row is pressed again, or activated as the press would.
         for (int attempt = 0; attempt < 3 && !opened(); ++attempt) {
-            QTRY_VERIFY_WITH_TIMEOUT(visible(tile) && !visible(QStringLiteral("conversationList"))->property("moving").toBool(),
-                                     10000);
+            WAIT(visible(tile) && !visible(QStringLiteral("conversationList"))->property("moving").toBool());
             v().click(visible(tile));
-            if (!QTest::qWaitFor(opened, 3000)) {
+            if (!QTest::qWaitFor(opened, 10000)) {
                 // What the press does, for a press that the list took away from the row.
                 qInfo("the press on the row was lost; activating it");
                 if (QQuickItem *row = visible(tile))
                     QMetaObject::invokeMethod(row, "activated");
             }
         }
-        QTRY_VERIFY(opened());
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("chatList")) || visible(QStringLiteral("timelineEmpty")), 30000);
+        WAIT(opened());
+        WAIT(visible(QStringLiteral("chatList")) || visible(QStringLiteral("timelineEmpty")));
     }
 
     // Scrolls the list that holds the item until all of it is on screen.
@@ -477,7 +478,7 @@ class ScreenGalleryTest : public QObject {
             v().server->backend().queue("POST", sends, Response::drop(Fault::DropAfterBody));
         v().type(QStringLiteral("composerField"), QStringLiteral("Em gửi chị bảng giá mới nhất nhé"));
         v().click(visible(QStringLiteral("composerSend")));
-        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("retry:")), 15000);
+        WAIT(visibleNamed(QStringLiteral("retry:")));
     }
 
 
@@ -486,39 +487,39 @@ class ScreenGalleryTest : public QObject {
     void accountPage(const QString &prefix)
     {
         v().click(visible(QStringLiteral("accountAction")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("currentDevice")), 30000);
-        QTRY_VERIFY(visible(QStringLiteral("accountScreen"))->mapToScene(QPointF(0, 0)).x() == 0);
+        WAIT(visible(QStringLiteral("currentDevice")));
+        WAIT(visible(QStringLiteral("accountScreen"))->mapToScene(QPointF(0, 0)).x() == 0);
         STEP(v().shoot(prefix + QStringLiteral("-account")));
         v().click(visible(QStringLiteral("showAllDevices")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("revokeOthers")), 30000);
-        QTRY_VERIFY(visible(QStringLiteral("devicesScreen"))->mapToScene(QPointF(0, 0)).x() == 0);
+        WAIT(visible(QStringLiteral("revokeOthers")));
+        WAIT(visible(QStringLiteral("devicesScreen"))->mapToScene(QPointF(0, 0)).x() == 0);
         STEP(v().shoot(prefix + QStringLiteral("-devices")));
         v().click(visible(QStringLiteral("revokeDevice")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("appDialog")), 30000);
+        WAIT(visible(QStringLiteral("appDialog")));
         STEP(v().shoot(prefix + QStringLiteral("-revoke-confirmation")));
         navigator()->pop();
-        QTRY_VERIFY(!visible(QStringLiteral("appDialog")));
+        WAIT(!visible(QStringLiteral("appDialog")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("accountScreen")));
+        WAIT(!visible(QStringLiteral("accountScreen")));
     }
 
     // The inbox's distribution settings of the first Fanpage, its staff and its history.
     void distributionSettings()
     {
         v().key(Qt::Key_2, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("inboxSettings")), 30000);
+        WAIT(visible(QStringLiteral("inboxSettings")));
         v().click(visible(QStringLiteral("inboxSettings")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pagePicker")), 30000);
+        WAIT(visible(QStringLiteral("pagePicker")));
         QObject *settings = visible(QStringLiteral("assignmentSettingsScreen"))->property("state").value<QObject *>();
         QVERIFY(settings);
         const QString page = QString::number(v().server->data().channels.front().id.toLongLong());
         QMetaObject::invokeMethod(settings, "choosePage", Q_ARG(QString, page));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("agent_0")), 30000);
+        WAIT(visible(QStringLiteral("agent_0")));
         STEP(v().shoot(QStringLiteral("distribution-settings")));
         // The chosen page's reply permissions, under the authority of its branch.
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffButton")), 30000);
+        WAIT(visible(QStringLiteral("pageStaffButton")));
         v().click(visible(QStringLiteral("pageStaffButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffMember_0")), 30000);
+        WAIT(visible(QStringLiteral("pageStaffMember_0")));
         STEP(v().shoot(QStringLiteral("distribution-page-staff")));
         // Closing the permissions reads the settings again.
         const auto settingsReads = [this] {
@@ -526,40 +527,38 @@ class ScreenGalleryTest : public QObject {
         };
         const qsizetype reads = settingsReads();
         navigator()->pop();
-        QTRY_VERIFY_WITH_TIMEOUT(settingsReads() > reads && !settings->property("loading").toBool()
-                                     && visible(QStringLiteral("historyHeading")),
-                                 30000);
-        QTRY_VERIFY(visible(QStringLiteral("assignmentSettingsScreen")));
+        WAIT(settingsReads() > reads && !settings->property("loading").toBool() && visible(QStringLiteral("historyHeading")));
+        WAIT(visible(QStringLiteral("assignmentSettingsScreen")));
         QQuickItem *history = visible(QStringLiteral("historyHeading"));
         QVERIFY(history);
         STEP(scrollIntoView(history));
         v().click(visible(QStringLiteral("historyHeading")));
-        QTRY_VERIFY(visible(QStringLiteral("historyList")));
+        WAIT(visible(QStringLiteral("historyList")));
         QQuickItem *list = visible(QStringLiteral("settingsList"));
         list->setProperty("contentY", std::max<qreal>(0, list->property("contentHeight").toReal() - list->height()));
         STEP(v().shoot(QStringLiteral("distribution-settings-history")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("assignmentSettingsScreen")));
+        WAIT(!visible(QStringLiteral("assignmentSettingsScreen")));
     }
 
     void voiceSheet()
     {
         v().click(visible(QStringLiteral("composerPlus")));
-        QTRY_VERIFY(visible(QStringLiteral("actionVoice")));
+        WAIT(visible(QStringLiteral("actionVoice")));
         STEP(v().shoot(QStringLiteral("chat-actions-menu")));
         v().click(visible(QStringLiteral("actionVoice")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("voiceCaptureSheet")), 30000);
+        WAIT(visible(QStringLiteral("voiceCaptureSheet")));
         STEP(v().shoot(QStringLiteral("voice-sheet")));
         v().click(visible(QStringLiteral("voiceRecordButton")));
-        QTRY_VERIFY(visible(QStringLiteral("voiceRecordingLine")));
+        WAIT(visible(QStringLiteral("voiceRecordingLine")));
         STEP(v().shoot(QStringLiteral("voice-sheet-recording")));
         v().click(visible(QStringLiteral("voiceRecordButton")));
-        QTRY_VERIFY(visible(QStringLiteral("voiceClipLine")));
+        WAIT(visible(QStringLiteral("voiceClipLine")));
         STEP(v().shoot(QStringLiteral("voice-sheet-review")));
         v().click(visible(QStringLiteral("voiceDiscardButton")));
-        QTRY_VERIFY(visible(QStringLiteral("voiceRecordButton")));
+        WAIT(visible(QStringLiteral("voiceRecordButton")));
         v().key(Qt::Key_Escape);
-        QTRY_VERIFY(!visible(QStringLiteral("voiceCaptureSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+        WAIT(!visible(QStringLiteral("voiceCaptureSheet")) && !visible(QStringLiteral("modalBottomSheet")));
     }
 
     // The attendance page's request form (a leave, and a correction from a day's record), the GPS
@@ -567,8 +566,8 @@ class ScreenGalleryTest : public QObject {
     void attendancePages()
     {
         v().key(Qt::Key_4, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceList")), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCreateRequest")), 30000);
+        WAIT(visible(QStringLiteral("attendanceList")));
+        WAIT(visible(QStringLiteral("attendanceCreateRequest")));
         // The page opens at its top; the requests are further down, and the sections above them
         // may still grow while they load: scrolled to again until the press opens the form.
         STEP(pressUntil(
@@ -583,71 +582,71 @@ class ScreenGalleryTest : public QObject {
         QMetaObject::invokeMethod(form, "selectType", Q_ARG(int, int(form->property("typeLabels").toStringList().indexOf(QStringLiteral("Nghỉ phép")))));
         STEP(v().shoot(QStringLiteral("attendance-request-leave")));
         v().click(visible(QStringLiteral("attendanceRequestCancel")));
-        QTRY_VERIFY(!visible(QStringLiteral("attendanceRequestDialog")));
+        WAIT(!visible(QStringLiteral("attendanceRequestDialog")));
 
         QQuickItem *correct = visible(QStringLiteral("attendanceCorrect"));
         QVERIFY(correct);
         STEP(scrollIntoView(correct));
         v().click(correct);
-        QTRY_VERIFY(visible(QStringLiteral("attendanceRequestDialog")));
+        WAIT(visible(QStringLiteral("attendanceRequestDialog")));
         STEP(v().shoot(QStringLiteral("attendance-request-correction")));
         v().click(visible(QStringLiteral("attendanceRequestCancel")));
-        QTRY_VERIFY(!visible(QStringLiteral("attendanceRequestDialog")));
+        WAIT(!visible(QStringLiteral("attendanceRequestDialog")));
 
         // The GPS history opened on its days, then closed again as it was.
         QQuickItem *toggle = visible(QStringLiteral("smartAttendanceHistoryToggle"));
         QVERIFY(toggle);
         STEP(scrollIntoView(toggle));
         v().click(toggle);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("smartAttendanceHistoryDays")), 30000);
+        WAIT(visible(QStringLiteral("smartAttendanceHistoryDays")));
         STEP(scrollIntoView(visible(QStringLiteral("smartAttendanceHistory"))));
         STEP(v().shoot(QStringLiteral("attendance-gps-history")));
         v().click(visible(QStringLiteral("smartAttendanceHistoryToggle")));
-        QTRY_VERIFY(!visible(QStringLiteral("smartAttendanceHistoryDays")));
+        WAIT(!visible(QStringLiteral("smartAttendanceHistoryDays")));
 
         // On this desktop the check-in points to the phone.
         QQuickItem *checkIn = visible(QStringLiteral("attendanceCheckIn"));
         QVERIFY(checkIn);
         STEP(scrollIntoView(checkIn));
         v().click(checkIn);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCheckInNotice")), 30000);
+        WAIT(visible(QStringLiteral("attendanceCheckInNotice")));
         STEP(v().shoot(QStringLiteral("attendance-check-in")));
         QObject *pageState = visible(QStringLiteral("attendanceCheckInPage"))->property("screen").value<QObject *>();
         QVERIFY(pageState);
         v().click(visible(QStringLiteral("attendanceCheckInBack")));
-        QTRY_VERIFY(!visible(QStringLiteral("attendanceCheckInPage")));
+        WAIT(!visible(QStringLiteral("attendanceCheckInPage")));
 
         // The capture the phone edition shows, on the gallery's camera: consent, then the camera.
         navigator()->pushPage(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Attendance/AttendanceCapturePage.qml")),
                               {{QStringLiteral("container"), QVariant::fromValue(v().handle.get())},
                                {QStringLiteral("screen"), QVariant::fromValue(pageState)}});
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCaptureOpen")), 30000);
+        WAIT(visible(QStringLiteral("attendanceCaptureOpen")));
         STEP(v().shoot(QStringLiteral("attendance-capture-consent")));
         v().click(visible(QStringLiteral("attendanceCaptureOpen")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceCaptureShoot")), 30000);
+        WAIT(visible(QStringLiteral("attendanceCaptureShoot")));
         STEP(v().shoot(QStringLiteral("attendance-capture-camera")));
         v().click(visible(QStringLiteral("attendanceCaptureBack")));
-        QTRY_VERIFY(!visible(QStringLiteral("attendanceCapturePage")));
+        WAIT(!visible(QStringLiteral("attendanceCapturePage")));
 
         // The work week, from the today card.
         QQuickItem *week = visible(QStringLiteral("workweekButton"));
         QVERIFY(week);
         STEP(scrollIntoView(week));
         v().click(week);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workweekSchedule")), 30000);
+        WAIT(visible(QStringLiteral("workweekSchedule")));
         STEP(v().shoot(QStringLiteral("attendance-workweek")));
         v().click(visible(QStringLiteral("workweekBack")));
-        QTRY_VERIFY(!visible(QStringLiteral("workweekPage")));
+        WAIT(!visible(QStringLiteral("workweekPage")));
 
         // The sharing opt-in and what it asks before it turns on.
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("locationSharingSwitch")), 30000);
+        WAIT(visible(QStringLiteral("locationSharingSwitch")));
         STEP(scrollIntoView(visible(QStringLiteral("locationSharingControls"))));
         STEP(v().shoot(QStringLiteral("attendance-sharing")));
         v().click(visible(QStringLiteral("locationSharingSwitch")));
-        QTRY_VERIFY(visible(QStringLiteral("appDialogReject")));
+        WAIT(visible(QStringLiteral("appDialogReject")));
         STEP(v().shoot(QStringLiteral("attendance-sharing-confirm")));
         v().click(visible(QStringLiteral("appDialogReject")));
-        QTRY_VERIFY(!visible(QStringLiteral("appDialogReject")));
+        WAIT(!visible(QStringLiteral("appDialogReject")));
     }
 
     // Presses the target until `done` holds: a press that lands while a sheet slides in, or on a row
@@ -655,13 +654,15 @@ class ScreenGalleryTest : public QObject {
     template <typename Done>
     void pressUntil(const std::function<QQuickItem *()> &target, Done done)
     {
+        // A press the screen lost (its content moved under the pointer) is made again; one that
+        // is only slow to show its result is waited for.
         for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
-            QTRY_VERIFY_WITH_TIMEOUT(target(), 30000);
+            WAIT(target());
             v().click(target());
-            if (QTest::qWaitFor(done, 3000))
+            if (QTest::qWaitFor(done, 10000))
                 break;
         }
-        QVERIFY(done());
+        WAIT(done());
     }
     // Finds the lead through the search field and opens its detail.
     void openLead(const QString &id, const QString &name)
@@ -671,7 +672,7 @@ class ScreenGalleryTest : public QObject {
         const QString before = leads->property("scrollKey").toString();
         visible(QStringLiteral("vudarSearch"))->setProperty("text", QString());
         v().type(QStringLiteral("vudarSearch"), name);
-        QTRY_VERIFY(leads->property("scrollKey").toString() != before);
+        WAIT(leads->property("scrollKey").toString() != before);
         const QString tile = u"lead_"_qs + id;
         pressUntil([&]() -> QQuickItem * {
             QQuickItem *list = visible(QStringLiteral("leadList"));
@@ -685,36 +686,36 @@ class ScreenGalleryTest : public QObject {
     void branchQueue()
     {
         v().key(Qt::Key_4, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchQueueOpen")), 30000);
+        WAIT(visible(QStringLiteral("branchQueueOpen")));
         STEP(v().shoot(QStringLiteral("director-attendance-tools")));
         v().click(visible(QStringLiteral("branchQueueOpen")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchQueueApprove")), 30000);
+        WAIT(visible(QStringLiteral("branchQueueApprove")));
         STEP(v().shoot(QStringLiteral("branch-queue")));
         v().click(visible(QStringLiteral("branchQueueApprove")));
-        QTRY_VERIFY(visible(QStringLiteral("branchDecisionDialog")));
+        WAIT(visible(QStringLiteral("branchDecisionDialog")));
         STEP(v().shoot(QStringLiteral("branch-queue-decision")));
         v().click(visible(QStringLiteral("appDialogReject")));
-        QTRY_VERIFY(!visible(QStringLiteral("branchDecisionDialog")));
+        WAIT(!visible(QStringLiteral("branchDecisionDialog")));
         // A request's evidence: a photo, then a PDF drawn page by page.
         v().click(visible(QStringLiteral("branchQueueEvidence")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attachmentViewImage")), 30000);
+        WAIT(visible(QStringLiteral("attachmentViewImage")));
         STEP(v().shoot(QStringLiteral("evidence-photo")));
         v().click(visible(QStringLiteral("attachmentViewBack")));
-        QTRY_VERIFY(!visible(QStringLiteral("managementAttachmentView")));
+        WAIT(!visible(QStringLiteral("managementAttachmentView")));
         QObject *queue = visible(QStringLiteral("branchQueuePage"))->property("pageState").value<QObject *>();
         QVERIFY(QMetaObject::invokeMethod(queue, "openEvidence", Q_ARG(qint64, 902)));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attachmentViewPage")), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("attachmentViewPageProgress")), 20000);
+        WAIT(visible(QStringLiteral("attachmentViewPage")));
+        WAIT(!visible(QStringLiteral("attachmentViewPageProgress")));
         STEP(v().shoot(QStringLiteral("evidence-pdf")));
         v().click(visible(QStringLiteral("attachmentViewBack")));
-        QTRY_VERIFY(!visible(QStringLiteral("managementAttachmentView")));
+        WAIT(!visible(QStringLiteral("managementAttachmentView")));
         // The day of a request, with its photos, and the photo full screen.
         v().click(visible(QStringLiteral("branchQueueDay")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceDetailName")), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendance-photo_checkin")), 30000);
+        WAIT(visible(QStringLiteral("attendanceDetailName")));
+        WAIT(visible(QStringLiteral("attendance-photo_checkin")));
         STEP(v().shoot(QStringLiteral("attendance-day")));
         v().click(visible(QStringLiteral("attendance-photo_checkin")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceGalleryTitle")), 30000);
+        WAIT(visible(QStringLiteral("attendanceGalleryTitle")));
         STEP(v().shoot(QStringLiteral("attendance-photo-gallery")));
         navigator()->popUntilRoot();
     }
@@ -724,9 +725,9 @@ class ScreenGalleryTest : public QObject {
     void attendanceSettings()
     {
         v().key(Qt::Key_4, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceSettingsOpen")), 30000);
+        WAIT(visible(QStringLiteral("attendanceSettingsOpen")));
         v().click(visible(QStringLiteral("attendanceSettingsOpen")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceSettingsForm")), 30000);
+        WAIT(visible(QStringLiteral("attendanceSettingsForm")));
         STEP(v().shoot(QStringLiteral("attendance-settings")));
         QQuickItem *shifts = visible(QStringLiteral("attendanceSettingsAddShift"));
         QVERIFY(shifts);
@@ -752,43 +753,43 @@ class ScreenGalleryTest : public QObject {
             return button
                 && button->mapToScene(QPointF(0, button->height())).y() <= scroll->mapToScene(QPointF(0, scroll->height())).y();
         };
-        QTRY_VERIFY(atEnd());
+        WAIT(atEnd());
         STEP(v().shoot(QStringLiteral("attendance-settings-offices")));
         QObject *screen = visible(QStringLiteral("attendanceSettingsPage"))->property("pageState").value<QObject *>();
         QVERIFY(screen);
         QObject *form = screen->property("form").value<QObject *>();
         QVERIFY(form);
         QMetaObject::invokeMethod(form, "fillOfficeLocation", Q_ARG(int, 2));
-        QTRY_COMPARE(visible(QStringLiteral("attendanceSettingsMessage"))->property("text").toString(),
-                     QStringLiteral("Hãy bật dịch vụ vị trí để định vị văn phòng."));
+        WAIT(visible(QStringLiteral("attendanceSettingsMessage"))->property("text").toString()
+             == QStringLiteral("Hãy bật dịch vụ vị trí để định vị văn phòng."));
         STEP(v().shoot(QStringLiteral("attendance-settings-position-refused")));
         QMetaObject::invokeMethod(form, "editOffice", Q_ARG(int, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("officeCoordinatesDiagram")), 30000);
+        WAIT(visible(QStringLiteral("officeCoordinatesDiagram")));
         STEP(v().shoot(QStringLiteral("attendance-settings-coordinates")));
         v().click(visible(QStringLiteral("appDialogReject")));
-        QTRY_VERIFY(!visible(QStringLiteral("officeCoordinatesDialog")));
+        WAIT(!visible(QStringLiteral("officeCoordinatesDialog")));
         // The day-off picker selects a day and asks for the confirmation under its title.
         QQuickItem *dayOff = visible(QStringLiteral("attendanceSettingsAddDayOff"));
         QVERIFY(dayOff);
         STEP(scrollIntoView(dayOff));
         v().click(dayOff);
-        QTRY_VERIFY(visible(QStringLiteral("datePickerConfirm")));
+        WAIT(visible(QStringLiteral("datePickerConfirm")));
         STEP(v().shoot(QStringLiteral("attendance-settings-day-off")));
         v().click(visible(QStringLiteral("datePickerCancel")));
         QObject *picker = v().h.findObject(QStringLiteral("attendanceSettingsDayOffPicker"));
         QVERIFY(picker);
-        QTRY_VERIFY(!picker->property("visible").toBool());
+        WAIT(!picker->property("visible").toBool());
         // With unsaved edits, another branch and leaving both ask first.
         QMetaObject::invokeMethod(form, "chooseBranch", Q_ARG(int, 1));
-        QTRY_VERIFY(visible(QStringLiteral("appDialogTitle")));
+        WAIT(visible(QStringLiteral("appDialogTitle")));
         STEP(v().shoot(QStringLiteral("attendance-settings-branch-change")));
         v().click(visible(QStringLiteral("appDialogReject")));
-        QTRY_VERIFY(!visible(QStringLiteral("appDialogTitle")));
+        WAIT(!visible(QStringLiteral("appDialogTitle")));
         v().click(visible(QStringLiteral("attendanceSettingsBack")));
-        QTRY_VERIFY(visible(QStringLiteral("appDialogTitle")));
+        WAIT(visible(QStringLiteral("appDialogTitle")));
         STEP(v().shoot(QStringLiteral("attendance-settings-exit")));
         v().click(visible(QStringLiteral("appDialogReject")));
-        QTRY_VERIFY(!visible(QStringLiteral("appDialogTitle")));
+        WAIT(!visible(QStringLiteral("appDialogTitle")));
         navigator()->popUntilRoot();
     }
 
@@ -800,41 +801,41 @@ class ScreenGalleryTest : public QObject {
         QVERIFY(tile);
         STEP(scrollIntoView(tile));
         v().click(tile);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerCard_0")) && visible(QStringLiteral("workersPager")), 10000);
+        WAIT(visible(QStringLiteral("workerCard_0")) && visible(QStringLiteral("workersPager")));
         STEP(v().shoot(prefix + QStringLiteral("-management-workers")));
         // The administrator's reconciliation list.
         if (prefix == u"admin") {
-            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workersReconciliation")), 10000);
+            WAIT(visible(QStringLiteral("workersReconciliation")));
             v().click(visible(QStringLiteral("workersReconciliation")));
-            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerReconciliationCase_0")), 10000);
+            WAIT(visible(QStringLiteral("workerReconciliationCase_0")));
             STEP(v().shoot(prefix + QStringLiteral("-management-worker-reconciliation")));
             v().key(Qt::Key_Escape);
-            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerCard_0")) && !visible(QStringLiteral("workerReconciliationPage")), 10000);
+            WAIT(visible(QStringLiteral("workerCard_0")) && !visible(QStringLiteral("workerReconciliationPage")));
         }
         v().click(visible(QStringLiteral("workersFilters")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerFilterSheet")), 10000);
+        WAIT(visible(QStringLiteral("workerFilterSheet")));
         STEP(v().shoot(prefix + QStringLiteral("-management-worker-filters")));
         v().key(Qt::Key_Escape);
-        QTRY_VERIFY(!visible(QStringLiteral("workerFilterSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+        WAIT(!visible(QStringLiteral("workerFilterSheet")) && !visible(QStringLiteral("modalBottomSheet")));
         v().click(visible(QStringLiteral("workersCreate")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerFormSave")), 10000);
+        WAIT(visible(QStringLiteral("workerFormSave")));
         STEP(v().shoot(prefix + QStringLiteral("-management-worker-new")));
         v().key(Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerCard_0")) && !visible(QStringLiteral("workerEditorPage")), 10000);
+        WAIT(visible(QStringLiteral("workerCard_0")) && !visible(QStringLiteral("workerEditorPage")));
         v().click(visible(QStringLiteral("workerCard_0")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerDetailName")), 10000);
+        WAIT(visible(QStringLiteral("workerDetailName")));
         STEP(v().shoot(prefix + QStringLiteral("-management-worker-detail")));
         v().click(visible(QStringLiteral("workerDetailStatus")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerStatusDialog")), 10000);
+        WAIT(visible(QStringLiteral("workerStatusDialog")));
         STEP(v().shoot(prefix + QStringLiteral("-management-worker-status")));
         v().click(visible(QStringLiteral("workerStatusBack")));
-        QTRY_VERIFY(!visible(QStringLiteral("workerStatusDialog")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerDetailEdit")), 10000);
+        WAIT(!visible(QStringLiteral("workerStatusDialog")));
+        WAIT(visible(QStringLiteral("workerDetailEdit")));
         v().click(visible(QStringLiteral("workerDetailEdit")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("workerFormSave")), 10000);
+        WAIT(visible(QStringLiteral("workerFormSave")));
         STEP(v().shoot(prefix + QStringLiteral("-management-worker-edit")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("workersPage")));
+        WAIT(!visible(QStringLiteral("workersPage")));
     }
 
     // The management home, each module's list (the officers' filters too), the editor in each
@@ -842,17 +843,17 @@ class ScreenGalleryTest : public QObject {
     void managementPages(const QString &prefix)
     {
         v().key(Qt::Key_5, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("managementTile_0")), 10000);
+        WAIT(visible(QStringLiteral("managementTile_0")));
         STEP(v().shoot(prefix + QStringLiteral("-management-home")));
         v().click(visible(QStringLiteral("managementSearchToggle")));
-        QTRY_VERIFY(visible(QStringLiteral("managementSearch")));
+        WAIT(visible(QStringLiteral("managementSearch")));
         QQuickItem *search = visible(QStringLiteral("managementSearch"));
         search->setProperty("text", QStringLiteral("hợp đồng"));
         QMetaObject::invokeMethod(search, "searchEdited", Q_ARG(QString, QStringLiteral("hợp đồng")));
-        QTRY_VERIFY(!visible(QStringLiteral("managementTile_0")));
+        WAIT(!visible(QStringLiteral("managementTile_0")));
         STEP(v().shoot(prefix + QStringLiteral("-management-search")));
         v().click(visible(QStringLiteral("managementSearchToggle")));
-        QTRY_VERIFY(visible(QStringLiteral("managementTile_0")));
+        WAIT(visible(QStringLiteral("managementTile_0")));
 
         rt::ProviderContainer &c = v().handle->container();
         const AuthSessionPtr session = c.read(vudar::currentSessionProvider);
@@ -867,26 +868,26 @@ class ScreenGalleryTest : public QObject {
             QVERIFY(tile);
             STEP(scrollIntoView(tile));
             v().click(tile);
-            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("managementRecords")) || visible(QStringLiteral("managementListEmpty")), 10000);
+            WAIT(visible(QStringLiteral("managementRecords")) || visible(QStringLiteral("managementListEmpty")));
             STEP(v().shoot(prefix + u"-management-list-"_qs + name));
             if (module == ManagementModule::officers) {
                 v().click(visible(QStringLiteral("managementOfficerFilters")));
-                QTRY_VERIFY(visible(QStringLiteral("managementOfficerFilterSheet")));
+                WAIT(visible(QStringLiteral("managementOfficerFilterSheet")));
                 STEP(v().shoot(prefix + QStringLiteral("-management-officer-filters")));
                 v().key(Qt::Key_Escape);
-                QTRY_VERIFY(!visible(QStringLiteral("managementOfficerFilterSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+                WAIT(!visible(QStringLiteral("managementOfficerFilterSheet")) && !visible(QStringLiteral("modalBottomSheet")));
             }
             QQuickItem *create = visible(module == ManagementModule::officers ? QStringLiteral("managementListCreate")
                                                                               : QStringLiteral("managementListCreateOther"));
             if (create) {
                 v().click(create);
-                QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("managementEditorPage")), 10000);
+                WAIT(visible(QStringLiteral("managementEditorPage")));
                 STEP(v().shoot(prefix + u"-management-editor-new-"_qs + name));
                 v().key(Qt::Key_Escape);
-                QTRY_VERIFY(!visible(QStringLiteral("managementEditorPage")));
+                WAIT(!visible(QStringLiteral("managementEditorPage")));
             }
             navigator()->popUntilRoot();
-            QTRY_VERIFY(!visible(QStringLiteral("managementListPage")));
+            WAIT(!visible(QStringLiteral("managementListPage")));
         }
 
         STEP(workerPages(prefix));
@@ -895,10 +896,10 @@ class ScreenGalleryTest : public QObject {
         QQuickItem *home = visible(QStringLiteral("managementScreen"));
         const auto edit = [&](ManagementEditorOptions options, const QString &shot) {
             QCoro::Task<bool> open = openManagementEditor(home, QPointer<rt::ContainerHandle>(v().handle.get()), session, std::move(options));
-            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("managementEditorPage")), 10000);
+            WAIT(visible(QStringLiteral("managementEditorPage")));
             STEP(v().shoot(prefix + shot));
             navigator()->popUntilRoot();
-            QTRY_VERIFY(!visible(QStringLiteral("managementEditorPage")));
+            WAIT(!visible(QStringLiteral("managementEditorPage")));
         };
         const ManagementItem officer = waitForTask(api->itemDetail(session, ManagementModule::officers, 101));
         STEP(edit(managementEditOptions(ManagementModule::officers, officer), QStringLiteral("-management-editor-edit-officers")));
@@ -910,17 +911,17 @@ class ScreenGalleryTest : public QObject {
 
         QCoro::Task<std::optional<ManagementResignation>> resign
             = openResignationDialog(home, QPointer<rt::ContainerHandle>(v().handle.get()), session, true);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("managementResignationDialog")), 10000);
+        WAIT(visible(QStringLiteral("managementResignationDialog")));
         STEP(v().shoot(prefix + QStringLiteral("-management-resignation")));
         v().click(visible(QStringLiteral("resignationCancel")));
-        QTRY_VERIFY(!visible(QStringLiteral("managementResignationDialog")));
+        WAIT(!visible(QStringLiteral("managementResignationDialog")));
     }
 
     // The upload form of each target over the management home; a contract's document with its file
     // picked and its confirmation; a record's documents and the contract picker.
     void uploadForms(const QString &prefix)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("managementScreen")), 10000);
+        WAIT(visible(QStringLiteral("managementScreen")));
         QQuickItem *home = visible(QStringLiteral("managementScreen"));
         rt::ProviderContainer &c = v().handle->container();
         const AuthSessionPtr session = c.read(vudar::currentSessionProvider);
@@ -928,12 +929,12 @@ class ScreenGalleryTest : public QObject {
         const bool admin = prefix == u"admin";
         const auto show = [&](ManagementFileUploadOptions options, const QString &shot) {
             QCoro::Task<bool> open = openManagementFileUpload(home, QPointer<rt::ContainerHandle>(v().handle.get()), std::move(options));
-            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("fileUploadPick")), 10000);
+            WAIT(visible(QStringLiteral("fileUploadPick")));
             STEP(v().shoot(prefix + shot));
         };
         const auto close = [&] {
             navigator()->popUntilRoot();
-            QTRY_VERIFY(!visible(QStringLiteral("managementFileUpload")));
+            WAIT(!visible(QStringLiteral("managementFileUpload")));
         };
         ManagementFileUploadOptions support;
         support.session = session;
@@ -981,14 +982,14 @@ class ScreenGalleryTest : public QObject {
         file.close();
         galleryPickedUpload = file.fileName();
         v().click(visible(QStringLiteral("fileUploadPick")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("fileUploadSend")), 10000);
+        WAIT(visible(QStringLiteral("fileUploadSend")));
         galleryPickedUpload.clear();
         STEP(v().shoot(prefix + QStringLiteral("-upload-record-document-picked")));
         v().click(visible(QStringLiteral("fileUploadSend")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("fileUploadConfirm")), 10000);
+        WAIT(visible(QStringLiteral("fileUploadConfirm")));
         STEP(v().shoot(prefix + QStringLiteral("-upload-record-document-confirm")));
         v().click(visible(QStringLiteral("appDialogReject")));
-        QTRY_VERIFY(!visible(QStringLiteral("fileUploadConfirm")));
+        WAIT(!visible(QStringLiteral("fileUploadConfirm")));
         close();
 
         // A record's documents: a customer's, then a contract's own with its remove button, and
@@ -1000,30 +1001,30 @@ class ScreenGalleryTest : public QObject {
                                                {QStringLiteral("session"), QVariant::fromValue(session)},
                                                {QStringLiteral("record"), QVariant::fromValue(record)},
                                                {QStringLiteral("scope"), int(scope)}}));
-            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("document_0")), 10000);
+            WAIT(visible(QStringLiteral("document_0")));
             STEP(v().shoot(prefix + shot));
         };
         STEP(documents(ManagementModule::contracts, 261, ManagementDocumentScope::contract, QStringLiteral("-documents-contract")));
         close();
         STEP(documents(ManagementModule::companies, 201, ManagementDocumentScope::customer, QStringLiteral("-documents-customer")));
         v().click(visible(QStringLiteral("documentsAttach")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("contract_0")), 10000);
+        WAIT(visible(QStringLiteral("contract_0")));
         STEP(v().shoot(prefix + QStringLiteral("-documents-contract-picker")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("managementDocumentsScreen")));
+        WAIT(!visible(QStringLiteral("managementDocumentsScreen")));
     }
 
     // The staff attendance report of a day, with its thumbnails.
     void teamSummary()
     {
         v().key(Qt::Key_4, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryOpen")), 30000);
+        WAIT(visible(QStringLiteral("teamSummaryOpen")));
         v().click(visible(QStringLiteral("teamSummaryOpen")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryChips")), 30000);
+        WAIT(visible(QStringLiteral("teamSummaryChips")));
         STEP(v().shoot(QStringLiteral("team-summary-day")));
         v().click(visible(QStringLiteral("teamSummaryModeMonth")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryMonth")), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamSummaryChips")), 30000);
+        WAIT(visible(QStringLiteral("teamSummaryMonth")));
+        WAIT(visible(QStringLiteral("teamSummaryChips")));
         STEP(v().shoot(QStringLiteral("team-summary-month")));
         navigator()->popUntilRoot();
     }
@@ -1032,13 +1033,13 @@ class ScreenGalleryTest : public QObject {
     void teamMap()
     {
         v().key(Qt::Key_4, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("locationSharingMap")), 30000);
+        WAIT(visible(QStringLiteral("locationSharingMap")));
         STEP(scrollIntoView(visible(QStringLiteral("locationSharingMap"))));
         v().click(visible(QStringLiteral("locationSharingMap")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("teamMapArea_2")), 30000);
+        WAIT(visible(QStringLiteral("teamMapArea_2")));
         STEP(v().shoot(QStringLiteral("team-map")));
         v().click(visible(QStringLiteral("teamMapChip_1")));
-        QTRY_VERIFY(visible(QStringLiteral("teamMapArea_1")));
+        WAIT(visible(QStringLiteral("teamMapArea_1")));
         STEP(v().shoot(QStringLiteral("team-map-area")));
         navigator()->popUntilRoot();
     }
@@ -1103,7 +1104,7 @@ Column {
         v().g.storeSession({.id = QStringLiteral("7"), .name = QStringLiteral("Trần Thị Mai")});
         v().g.storage->setStalled(true);
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
-        QTRY_VERIFY(v().shows(QStringLiteral("splashScreen")));
+        WAIT(v().shows(QStringLiteral("splashScreen")));
         STEP(v().shoot(QStringLiteral("splash")));
         v().g.storage->setStalled(false);
         v().g.storage->releaseAll();
@@ -1117,7 +1118,7 @@ Column {
         v().g.storeSession({.id = QStringLiteral("7"), .name = QStringLiteral("Trần Thị Mai")});
         v().g.storage->setLocked(true);
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
-        QTRY_VERIFY(v().shows(QStringLiteral("sessionRecoveryScreen")));
+        WAIT(v().shows(QStringLiteral("sessionRecoveryScreen")));
         STEP(v().shoot(QStringLiteral("session-recovery")));
         v().g.storage->setLocked(false);
     }
@@ -1143,7 +1144,7 @@ Column {
                                                               {QStringLiteral("bytes"), 2048},
                                                               {QStringLiteral("mime_type"), VoiceClip::mimeType}});
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
-        QTRY_VERIFY(v().shows(QStringLiteral("loginScreen")));
+        WAIT(v().shows(QStringLiteral("loginScreen")));
         STEP(v().shoot(QStringLiteral("sign-in")));
         STEP(v().signIn(QStringLiteral("quantri"), QStringLiteral("sign-in-code")));
         STEP(destinations(QStringLiteral("admin")));
@@ -1153,15 +1154,15 @@ Column {
 
         // The inbox, three panes at this width.
         v().key(Qt::Key_2, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversationList")), 30000);
+        WAIT(visible(QStringLiteral("conversationList")));
         QVERIFY(visible(QStringLiteral("inboxSummaryPane")));
         STEP(v().shoot(QStringLiteral("inbox-wide")));
         v().click(visible(QStringLiteral("inboxFilters")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("inboxFilterSheet")), 30000);
+        WAIT(visible(QStringLiteral("inboxFilterSheet")));
         STEP(v().shoot(QStringLiteral("inbox-filter-sheet")));
         v().key(Qt::Key_Escape);
         // Gone with its scrim, which takes presses until it has faded.
-        QTRY_VERIFY(!visible(QStringLiteral("inboxFilterSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+        WAIT(!visible(QStringLiteral("inboxFilterSheet")) && !visible(QStringLiteral("modalBottomSheet")));
 
         // A chat with text, a note, photos, a file, a voice note and a failed send; its photos.
         const PhotoConversation photos = photoConversation(v().server->data());
@@ -1171,49 +1172,49 @@ Column {
         STEP(v().shoot(QStringLiteral("chat-wide")));
         // Swiped away, so that it no longer covers the composer.
         QMetaObject::invokeMethod(visible(QStringLiteral("snackBarHost"))->property("snackBars").value<QObject *>(), "dismiss");
-        QTRY_VERIFY(!visible(QStringLiteral("snackBar")));
+        WAIT(!visible(QStringLiteral("snackBar")));
         const QString photo = u"attachment:"_qs + photos.photoMessageId + QStringLiteral(":0");
-        QTRY_VERIFY_WITH_TIMEOUT(visible(photo), 30000);
+        WAIT(visible(photo));
         STEP(scrollIntoView(visible(photo)));
         STEP(v().shoot(QStringLiteral("chat-wide-photos")));
         v().click(visible(photo));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("chatPhotoViewer")), 30000);
+        WAIT(visible(QStringLiteral("chatPhotoViewer")));
         STEP(v().shoot(QStringLiteral("photo-viewer")));
         v().click(visible(QStringLiteral("viewerBack")));
-        QTRY_VERIFY(!visible(QStringLiteral("chatPhotoViewer")));
+        WAIT(!visible(QStringLiteral("chatPhotoViewer")));
         STEP(voiceSheet());
 
         // Messenger no longer lets the page answer this customer.
         const demo::ConversationRow *late = lateMessengerConversation(v().server->data(), v().server->now());
         QVERIFY2(late, "the sample data has a Messenger conversation outside its reply window");
         STEP(openConversation(late->id, late->customerName));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("messengerNotice")), 30000);
+        WAIT(visible(QStringLiteral("messengerNotice")));
         STEP(v().shoot(QStringLiteral("chat-messenger-window")));
 
         // Narrower than the workspace: the list alone, and the chat as a page of its own.
         STEP(clearSearch());
         v().h.window()->resize(1000, 720);
-        QTRY_VERIFY(!visible(QStringLiteral("inboxSummaryPane")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversationList")), 30000);
+        WAIT(!visible(QStringLiteral("inboxSummaryPane")));
+        WAIT(visible(QStringLiteral("conversationList")));
         STEP(v().shoot(QStringLiteral("inbox-narrow")));
         STEP(openConversation(photos.id, photos.name));
-        QTRY_VERIFY(visible(QStringLiteral("chatScreen")));
+        WAIT(visible(QStringLiteral("chatScreen")));
         STEP(v().shoot(QStringLiteral("chat-narrow")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("chatScreen")));
+        WAIT(!visible(QStringLiteral("chatScreen")));
         STEP(clearSearch());
         v().h.window()->resize(1280, 720);
-        QTRY_VERIFY(visible(QStringLiteral("inboxSummaryPane")));
+        WAIT(visible(QStringLiteral("inboxSummaryPane")));
 
         QQmlComponent card(&v().h.engine());
         card.setData(kPushCardPage, QUrl(QStringLiteral("qrc:/test/PushCardPage.qml")));
         QVERIFY2(card.isReady(), qPrintable(card.errorString()));
         navigator()->pushPage(QVariant::fromValue(static_cast<QObject *>(&card)),
                               {{QStringLiteral("container"), QVariant::fromValue(v().handle.get())}});
-        QTRY_VERIFY(visible(QStringLiteral("pushCardPage")));
+        WAIT(visible(QStringLiteral("pushCardPage")));
         STEP(v().shoot(QStringLiteral("push-card")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("pushCardPage")));
+        WAIT(!visible(QStringLiteral("pushCardPage")));
         STEP(distributionSettings());
         STEP(accountPage(QStringLiteral("admin")));
         STEP(attendanceSettings());
@@ -1231,49 +1232,49 @@ Column {
         STEP(branchRewardRules());
         v().key(Qt::Key_2, Qt::ControlModifier);
         // The branch's conversations, and one of them beside the list.
-        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("conversationTile_")), 30000);
+        WAIT(visibleNamed(QStringLiteral("conversationTile_")));
         STEP(v().shoot(QStringLiteral("branch-crm-inbox")));
         v().click(visibleNamed(QStringLiteral("conversationTile_")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchDetailTitle")), 30000);
+        WAIT(visible(QStringLiteral("branchDetailTitle")));
         STEP(v().shoot(QStringLiteral("branch-crm-detail")));
         // The branch composer's "+" menu: files and templates, no voice note or internal note.
         if (QQuickItem *plus = visible(QStringLiteral("composerPlus"))) {
             v().click(plus);
-            QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("actionFile")), 30000);
+            WAIT(visible(QStringLiteral("actionFile")));
             STEP(v().shoot(QStringLiteral("branch-crm-composer-actions")));
             v().key(Qt::Key_Escape);
-            QTRY_VERIFY_WITH_TIMEOUT(!visible(QStringLiteral("actionFile")), 30000);
+            WAIT(!visible(QStringLiteral("actionFile")));
         }
 
-        QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
+        WAIT(visible(QStringLiteral("sectionLeads")));
         v().click(visible(QStringLiteral("sectionLeads")));
-        QTRY_VERIFY_WITH_TIMEOUT(visibleNamed(QStringLiteral("lead_")), 30000);
+        WAIT(visibleNamed(QStringLiteral("lead_")));
         STEP(v().shoot(QStringLiteral("director-inbox-leads")));
         // A lead of the branch in the lead sheet, as the branch's own detail.
         pressUntil([&] { return visibleNamed(QStringLiteral("lead_")); },
                    [&] { return visible(QStringLiteral("branchCrmLeadSheet")) != nullptr; });
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadDetailOwner")), 30000);
+        WAIT(visible(QStringLiteral("leadDetailOwner")));
         STEP(v().shoot(QStringLiteral("branch-crm-lead-sheet")));
         v().click(visible(QStringLiteral("leadDetailClose")));
-        QTRY_VERIFY(!visible(QStringLiteral("branchCrmLeadSheet")));
+        WAIT(!visible(QStringLiteral("branchCrmLeadSheet")));
 
         STEP(accountPage(QStringLiteral("director")));
         // The fanpage permissions of the branch, from the Lead section.
         v().key(Qt::Key_2, Qt::ControlModifier);
-        QTRY_VERIFY(visible(QStringLiteral("sectionLeads")));
+        WAIT(visible(QStringLiteral("sectionLeads")));
         v().click(visible(QStringLiteral("sectionLeads")));
-        QTRY_VERIFY(visible(QStringLiteral("branchPageStaffButton")));
+        WAIT(visible(QStringLiteral("branchPageStaffButton")));
         v().click(visible(QStringLiteral("branchPageStaffButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffPage_0")), 30000);
+        WAIT(visible(QStringLiteral("pageStaffPage_0")));
         STEP(v().shoot(QStringLiteral("branch-page-staff")));
         v().click(visible(QStringLiteral("pageStaffPage_0")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("pageStaffMember_0")), 30000);
+        WAIT(visible(QStringLiteral("pageStaffMember_0")));
         STEP(v().shoot(QStringLiteral("branch-page-staff-members")));
         v().click(visible(QStringLiteral("pageStaffGrant_0")));
-        QTRY_VERIFY(visible(QStringLiteral("pageStaffConfirm")));
+        WAIT(visible(QStringLiteral("pageStaffConfirm")));
         STEP(v().shoot(QStringLiteral("branch-page-staff-confirm")));
         v().click(visible(QStringLiteral("appDialogReject")));
-        QTRY_VERIFY(!visible(QStringLiteral("pageStaffConfirm")));
+        WAIT(!visible(QStringLiteral("pageStaffConfirm")));
         navigator()->popUntilRoot();
 
         // A lead of the branch with its stage change and reassignment.
@@ -1282,26 +1283,26 @@ Column {
             if (!lead && row.conversation->channel->id != u"12")
                 lead = &row;
         QVERIFY(lead);
-        QTRY_VERIFY(visible(QStringLiteral("appShell")));
+        WAIT(visible(QStringLiteral("appShell")));
         QObject *shell = visible(QStringLiteral("appShell"))->property("shellState").value<QObject *>();
         navigator()->pushPage(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Inbox/BranchCrmConversationDetail.qml")),
                               {{QStringLiteral("container"), QVariant::fromValue(v().handle.get())},
                                {QStringLiteral("scope"), shell->property("crmScope")},
                                {QStringLiteral("conversationId"), lead->id},
                                {QStringLiteral("section"), QStringLiteral("vudar")}});
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchLeadStageButton")), 30000);
+        WAIT(visible(QStringLiteral("branchLeadStageButton")));
         STEP(v().shoot(QStringLiteral("branch-crm-lead")));
         v().click(visible(QStringLiteral("branchLeadStageButton")));
-        QTRY_VERIFY(visible(QStringLiteral("branchStageDialog")));
+        WAIT(visible(QStringLiteral("branchStageDialog")));
         STEP(v().shoot(QStringLiteral("branch-crm-stage")));
         v().click(visible(QStringLiteral("appDialogReject")));
-        QTRY_VERIFY(!visible(QStringLiteral("branchStageDialog")));
-        QTRY_VERIFY(visible(QStringLiteral("branchLeadAssign"))->isEnabled());
+        WAIT(!visible(QStringLiteral("branchStageDialog")));
+        WAIT(visible(QStringLiteral("branchLeadAssign"))->isEnabled());
         v().click(visible(QStringLiteral("branchLeadAssign")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchAssignmentDialog")), 30000);
+        WAIT(visible(QStringLiteral("branchAssignmentDialog")));
         STEP(v().shoot(QStringLiteral("branch-crm-assignment")));
         v().click(visible(QStringLiteral("branchAssignmentClose")));
-        QTRY_VERIFY(!visible(QStringLiteral("branchAssignmentDialog")));
+        WAIT(!visible(QStringLiteral("branchAssignmentDialog")));
         navigator()->popUntilRoot();
 
         STEP(branchQueue());
@@ -1322,7 +1323,7 @@ Column {
         v().key(Qt::Key_2, Qt::ControlModifier);
         STEP(pressUntil([&] { return visible(QStringLiteral("sectionLeads")); },
                         [&] { return visible(QStringLiteral("vudarScreen")) != nullptr; }));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("leadList")), 30000);
+        WAIT(visible(QStringLiteral("leadList")));
         STEP(v().shoot(QStringLiteral("leads-list")));
 
         const demo::LeadRow *success = nullptr;
@@ -1337,46 +1338,46 @@ Column {
         }
         QVERIFY(success && phoned);
         STEP(openLead(phoned->id, phoned->conversation->customerName));
-        QTRY_VERIFY(visible(QStringLiteral("leadDetailPhone")));
+        WAIT(visible(QStringLiteral("leadDetailPhone")));
         STEP(v().shoot(QStringLiteral("lead-detail-masked")));
         v().click(visible(QStringLiteral("leadDetailPhone")));
         STEP(v().shoot(QStringLiteral("lead-detail-revealed")));
         v().click(visible(QStringLiteral("leadDetailAssign")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("assigneePicker")), 30000);
+        WAIT(visible(QStringLiteral("assigneePicker")));
         STEP(v().shoot(QStringLiteral("assignment-picker")));
         navigator()->pop();
-        QTRY_VERIFY(!visible(QStringLiteral("assigneePicker")));
+        WAIT(!visible(QStringLiteral("assigneePicker")));
         v().click(visible(QStringLiteral("leadDetailClose")));
-        QTRY_VERIFY(!visible(QStringLiteral("leadDetailSheet")) && !visible(QStringLiteral("modalBottomSheet")));
+        WAIT(!visible(QStringLiteral("leadDetailSheet")) && !visible(QStringLiteral("modalBottomSheet")));
 
         STEP(openLead(success->id, success->conversation->customerName));
         STEP(pressUntil([&] { return visible(QStringLiteral("leadDetailConversion")); },
                         [&] { return visible(QStringLiteral("leadConversionSheet")) != nullptr; }));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("conversionSave")), 30000);
+        WAIT(visible(QStringLiteral("conversionSave")));
         STEP(v().shoot(QStringLiteral("lead-conversion")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("modalBottomSheet")));
+        WAIT(!visible(QStringLiteral("modalBottomSheet")));
 
         // A chat's tools.
         v().click(visible(QStringLiteral("sectionConversations")));
         STEP(openConversation(phoned->conversation->id, phoned->conversation->customerName));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("chatOptions")), 30000);
+        WAIT(visible(QStringLiteral("chatOptions")));
         v().click(visible(QStringLiteral("chatOptions")));
-        QTRY_VERIFY(visible(QStringLiteral("menuLead360")));
+        WAIT(visible(QStringLiteral("menuLead360")));
         STEP(v().shoot(QStringLiteral("chat-options-menu")));
         v().click(visible(QStringLiteral("menuLead360")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("lead360Save")), 30000);
+        WAIT(visible(QStringLiteral("lead360Save")));
         STEP(v().shoot(QStringLiteral("lead-360")));
         v().click(visible(QStringLiteral("lead360Close")));
-        QTRY_VERIFY(!visible(QStringLiteral("lead360Sheet")) && !visible(QStringLiteral("modalBottomSheet")));
+        WAIT(!visible(QStringLiteral("lead360Sheet")) && !visible(QStringLiteral("modalBottomSheet")));
         v().type(QStringLiteral("composerField"), QStringLiteral("/"));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("quickReplyList")) && visible(QStringLiteral("quickReply_1")), 30000);
+        WAIT(visible(QStringLiteral("quickReplyList")) && visible(QStringLiteral("quickReply_1")));
         STEP(v().shoot(QStringLiteral("quick-reply-sheet")));
         v().click(visible(QStringLiteral("quickReplyAdd")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("quickReplyEditor")), 30000);
+        WAIT(visible(QStringLiteral("quickReplyEditor")));
         STEP(v().shoot(QStringLiteral("quick-reply-editor")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("modalBottomSheet")));
+        WAIT(!visible(QStringLiteral("modalBottomSheet")));
     }
 
     void staff()
@@ -1387,12 +1388,12 @@ Column {
         STEP(destinations(QStringLiteral("staff")));
         // The personal Zalo threads, read only.
         v().key(Qt::Key_2, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("inboxPersonalZalo")), 30000);
+        WAIT(visible(QStringLiteral("inboxPersonalZalo")));
         v().click(visible(QStringLiteral("inboxPersonalZalo")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("personalZaloThreadRow")), 30000);
+        WAIT(visible(QStringLiteral("personalZaloThreadRow")));
         STEP(v().shoot(QStringLiteral("personal-zalo-list")));
         v().click(visible(QStringLiteral("personalZaloThreadRow")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("personalZaloMessageRow")), 30000);
+        WAIT(visible(QStringLiteral("personalZaloMessageRow")));
         STEP(v().shoot(QStringLiteral("personal-zalo-thread")));
         navigator()->popUntilRoot();
         STEP(attendancePages());
@@ -1408,31 +1409,31 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("giamdoc")));
         v().key(Qt::Key_3, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchInternalRoom")), 30000);
+        WAIT(visible(QStringLiteral("branchInternalRoom")));
         auto *room = visible(QStringLiteral("branchInternalRoom"))->property("state").value<internal::BranchRoomState *>();
         QVERIFY(room);
-        QTRY_VERIFY_WITH_TIMEOUT(room->writable() && visible(QStringLiteral("branchTimeline")), 30000);
+        WAIT(room->writable() && visible(QStringLiteral("branchTimeline")));
         STEP(v().shoot(QStringLiteral("branch-room")));
         v().click(visible(QStringLiteral("branchAttach")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchMediaSheet")), 30000);
+        WAIT(visible(QStringLiteral("branchMediaSheet")));
         STEP(v().shoot(QStringLiteral("branch-media-sheet")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("branchMediaSheet")));
+        WAIT(!visible(QStringLiteral("branchMediaSheet")));
 
         QObject *shell = visible(QStringLiteral("appShell"))->property("shellState").value<QObject *>();
         const QString messageId = room->timeline().constLast().id;
         QMetaObject::invokeMethod(shell, "notificationsOpenInternal",
                                   Q_ARG(QVariant, QVariantMap({{QStringLiteral("branchId"), 3}, {QStringLiteral("messageId"), messageId}})));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchMessageBody")), 30000);
+        WAIT(visible(QStringLiteral("branchMessageBody")));
         STEP(v().shoot(QStringLiteral("branch-message-detail")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("branchInternalMessageDetail")));
+        WAIT(!visible(QStringLiteral("branchInternalMessageDetail")));
         QMetaObject::invokeMethod(shell, "notificationsOpenInternal",
                                   Q_ARG(QVariant, QVariantMap({{QStringLiteral("branchId"), 3}, {QStringLiteral("taskId"), QStringLiteral("901")}})));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("internalTaskDetail")), 30000);
+        WAIT(visible(QStringLiteral("internalTaskDetail")));
         STEP(v().shoot(QStringLiteral("branch-task-detail")));
         navigator()->popUntilRoot();
-        QTRY_VERIFY(!visible(QStringLiteral("modalBottomSheet")));
+        WAIT(!visible(QStringLiteral("modalBottomSheet")));
     }
 
     // An administrator: the branch picker, then one branch's room.
@@ -1442,17 +1443,17 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("quantri"), QStringLiteral("sign-in-code")));
         v().key(Qt::Key_3, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchAdminRow:3")), 30000);
+        WAIT(visible(QStringLiteral("branchAdminRow:3")));
         STEP(v().shoot(QStringLiteral("admin-branch-picker")));
         v().click(visible(QStringLiteral("branchAdminRow:5")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchInternalRoom")), 30000);
+        WAIT(visible(QStringLiteral("branchInternalRoom")));
         auto *room = visible(QStringLiteral("branchInternalRoom"))->property("state").value<internal::BranchRoomState *>();
         QVERIFY(room);
-        QTRY_VERIFY_WITH_TIMEOUT(room->writable() && visible(QStringLiteral("branchTimeline")), 30000);
+        WAIT(room->writable() && visible(QStringLiteral("branchTimeline")));
         STEP(v().shoot(QStringLiteral("admin-branch-room")));
         // Back to the list.
         v().click(visible(QStringLiteral("branchChangeBranch")));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("branchAdminRow:3")), 30000);
+        WAIT(visible(QStringLiteral("branchAdminRow:3")));
     }
 
     // A manager: the team's attendance with its requests to decide.
@@ -1462,16 +1463,16 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("quanly")));
         v().key(Qt::Key_4, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceScopeTeam")), 30000);
+        WAIT(visible(QStringLiteral("attendanceScopeTeam")));
         STEP(v().shoot(QStringLiteral("manager-attendance-self")));
-        v().click(visible(QStringLiteral("attendanceScopeTeam")));
-        // The staff's month has arrived: its records name whose they are.
         QObject *page = visible(QStringLiteral("attendanceScreen"))->property("pageState").value<QObject *>();
         QVERIFY(page);
-        QTRY_COMPARE(page->property("scope").toString(), QStringLiteral("team"));
-        QTRY_VERIFY_WITH_TIMEOUT(visible(QStringLiteral("attendanceStatusFilter")) && visible(QStringLiteral("attendanceDailyTitle"))
-                                     && visible(QStringLiteral("attendanceDailyTitle"))->property("text").toString().contains(u" · "),
-                                 10000);
+        // A press that the growing page moved away from is made again.
+        STEP(pressUntil([&] { return onScreen(QStringLiteral("attendanceScopeTeam")); },
+                        [&] { return page->property("scope").toString() == u"team"; }));
+        // The staff's month has arrived: its records name whose they are.
+        WAIT(visible(QStringLiteral("attendanceStatusFilter")) && visible(QStringLiteral("attendanceDailyTitle"))
+             && visible(QStringLiteral("attendanceDailyTitle"))->property("text").toString().contains(u" · "));
         STEP(v().shoot(QStringLiteral("manager-attendance-team")));
     }
 };

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vudar.Widgets
 
@@ -58,7 +59,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.maximumHeight: 5 * 20 + 16
                 Layout.alignment: Qt.AlignBottom
-                TextArea {
+                PlainTextArea {
                     id: field
                     objectName: "composerField"
                     placeholderText: composer.internalNote ? "Nhập ghi chú nội bộ..." : "Nhập tin nhắn..."
@@ -87,6 +88,7 @@ Rectangle {
                 }
             }
             RoundButton {
+                id: sendButton
                 objectName: "composerSend"
                 Layout.preferredWidth: 48
                 Layout.preferredHeight: 48
@@ -94,6 +96,13 @@ Rectangle {
                 highlighted: true
                 enabled: composer.sendEnabled && !composer.busy
                 text: composer.busy ? "" : "➤"
+                contentItem: PlainLabel {
+                    text: sendButton.text
+                    font: sendButton.font
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    color: sendButton.enabled ? AppTheme.onPrimary : sendButton.Material.hintTextColor
+                }
                 Accessible.name: composer.internalNote ? "Lưu ghi chú" : "Gửi tin nhắn"
                 ToolTip.text: Accessible.name
                 ToolTip.visible: hovered

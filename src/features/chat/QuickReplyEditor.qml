@@ -82,7 +82,7 @@ Pane {
                         Accessible.name: text
                     }
                 }
-                TextArea {
+                PlainTextArea {
                     id: bodyArea
                     objectName: "quickReplyBody"
                     Layout.fillWidth: true

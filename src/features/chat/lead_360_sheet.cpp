@@ -422,9 +422,13 @@ QCoro::Task<> FollowupDialogState::createNow()
         if (!self)
             co_return;
         m_container->invalidate(lead360Provider(id));
-        m_saving = false;
-        if (m_navigator && m_route)
+        // Saving stays set while the dialog closes, so a quick second press creates nothing.
+        if (m_navigator && m_route) {
             m_navigator->remove(*m_route, true);
+            co_return;
+        }
+        m_saving = false;
+        emit changed();
         co_return;
     } catch (...) {
         if (self)

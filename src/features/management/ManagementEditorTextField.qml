@@ -59,7 +59,7 @@ ColumnLayout {
         }
     }
 
-    TextArea {
+    PlainTextArea {
         id: area
         objectName: root.objectName + "Area"
         visible: root.multiLine
@@ -71,12 +71,8 @@ ColumnLayout {
         enabled: !root.editor.submitting
         Accessible.name: root.label
         text: root.field.text
-        onTextChanged: {
-            if (root.maximumLength > 0 && text.length > root.maximumLength)
-                text = text.slice(0, root.maximumLength)
-            if (root.field.text !== text)
-                root.field.text = text
-        }
+        maximumLength: root.maximumLength
+        onTextChanged: if ((maximumLength <= 0 || length <= maximumLength) && root.field.text !== text) root.field.text = text
     }
 
     Connections {

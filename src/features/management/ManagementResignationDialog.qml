@@ -68,7 +68,7 @@ Pane {
             Layout.fillWidth: true
             spacing: 2
             PlainLabel { text: "Lý do nghỉ việc"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
-            TextArea {
+            PlainTextArea {
                 id: reason
                 objectName: "resignationReason"
                 Layout.fillWidth: true
@@ -78,12 +78,8 @@ Pane {
                 textFormat: TextEdit.PlainText
                 Accessible.name: "Lý do nghỉ việc"
                 text: dialog.dialog.reason.text
-                onTextChanged: {
-                    if (text.length > 2000)
-                        text = text.slice(0, 2000)
-                    if (dialog.dialog.reason.text !== text)
-                        dialog.dialog.reason.text = text
-                }
+                maximumLength: 2000
+                onTextChanged: if (length <= maximumLength && dialog.dialog.reason.text !== text) dialog.dialog.reason.text = text
                 Connections {
                     target: dialog.dialog.reason
                     function onTextChanged() {

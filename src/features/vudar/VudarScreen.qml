@@ -118,7 +118,8 @@ Item {
                 required property var modelData
                 readonly property bool selected: leads.phoneFilter === modelData.key
                 objectName: "phoneFilter_" + modelData.key
-                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                // Centred in the view: the parent is the content item, whose height is not the row's.
+                y: ListView.view ? (ListView.view.height - height) / 2 : 0
                 implicitHeight: 32
                 implicitWidth: chipText.implicitWidth + 24
                 text: modelData.label

@@ -357,8 +357,9 @@ void AccountScreenStateTest::linksOpenOutside()
     p.browser->opens = false;
     p.state->openPrivacy();
     p.state->openAccountDeletion();
-    QCOMPARE(p.snacks, (QStringList{AccountScreenState::privacyFailure}));
-    QCOMPARE(p.snackBars.queued(), 1);
+    // The second failure replaces the first at once.
+    QCOMPARE(p.snacks, (QStringList{AccountScreenState::privacyFailure, AccountScreenState::deletionFailure}));
+    QCOMPARE(p.snackBars.queued(), 0);
 }
 
 QTEST_MAIN(AccountScreenStateTest)

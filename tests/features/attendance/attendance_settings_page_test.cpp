@@ -1,8 +1,9 @@
 // The attendance settings in real QML, offscreen, over the provider graph and the fake backend:
 // the tile (on the attendance page and in the management section) opens the page with everything
-// it requires, back with unsaved edits asks first and its first button keeps the draft, the
-// day-off picker adds a day only once confirmed, the coordinates dialog fills an area, and the
-// save goes out.
+// it requires, back with unsaved edits asks first and its first button keeps the draft, the role
+// switches carry the roles' names, the day-off picker adds a day only once confirmed, the
+// coordinates dialog fills an area, the save goes out, and leaving reads nothing of a form that
+// is gone.
 
 #include "core/providers/graph_fixture.h"
 #include "runtime/container_handle.h"
@@ -108,6 +109,8 @@ class AttendanceSettingsPageTest : public QObject {
 private slots:
     void tileOpensTheFormAndBackAsksFirst()
     {
+        // Nothing of the page reads its form once it is gone.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError")));
         Page p;
         QVERIFY2(p.load(), qPrintable(p.h.errors()));
         QVERIFY(p.click(QStringLiteral("attendanceSettingsOpen")));
@@ -115,6 +118,12 @@ private slots:
         QVERIFY(p.shown(QStringLiteral("attendanceSettingsForm")));
         QCOMPARE(p.shown(QStringLiteral("attendanceSettingsStatus"))->property("text").toString(),
                  QStringLiteral("GPS đang bật ở chi nhánh."));
+        for (const auto &[name, label] : {std::pair{"attendanceSettingsRoleDirector", "Giám đốc chi nhánh"},
+                                          std::pair{"attendanceSettingsRoleHead", "Trưởng phòng tuyển dụng khu vực"}}) {
+            QObject *role = p.h.findObject(QString::fromLatin1(name));
+            QVERIFY2(role, name);
+            QCOMPARE(role->property("text").toString(), QString::fromUtf8(label));
+        }
         // A single branch cannot be changed.
         QVERIFY(!p.shown(QStringLiteral("attendanceSettingsBranch"))->property("enabled").toBool());
         QObject *saturday = p.shown(QStringLiteral("attendanceSettingsDay6"));

@@ -1,7 +1,8 @@
 // The chat's conversation actions against the fake backend: the stage colour and the lead id
 // rules, state and priority pickers that send only a change, the success stage that opens the
 // conversion instead, the assignment picker's choice with the server's echo, and Lead 360: a
-// second save sends the version first loaded, a follow-up whose creation failed keeps its title.
+// second save sends the version first loaded, a follow-up whose creation failed keeps its title
+// and one created is sent once.
 
 #include "features/chat/chat_fixture.h"
 
@@ -263,6 +264,11 @@ private slots:
         const json::object body = c.g.backend.requestsTo(path, "POST").last().json()->as_object();
         QCOMPARE(body.at("due_at").as_string(), "2026-03-02T16:30:00.000Z");
         QCOMPARE(body.at("title").as_string(), "Gọi lại xác nhận lịch");
+        // The dialog still shows while it closes: a further press creates nothing.
+        QVERIFY(dialog.saving());
+        dialog.create();
+        pumpEvents();
+        QCOMPARE(c.g.backend.requestsTo(path, "POST").size(), 2);
     }
 };
 

@@ -1,6 +1,6 @@
-// The inbox screen's view, offscreen: rows from the fake backend, the wide workspace with its
-// empty panes, choosing a conversation, the filter sheet, and no QML warnings. With
-// VUDAR_SCREENS_DIR set it also writes the screens in light and dark.
+// The inbox screen's view, offscreen: rows from the fake backend with the quick filters inside
+// their row, the wide workspace with its empty panes, choosing a conversation, the filter sheet,
+// and no QML warnings. With VUDAR_SCREENS_DIR set it also writes the screens in light and dark.
 
 #include "features/inbox/inbox_fixture.h"
 
@@ -131,6 +131,16 @@ private slots:
         QVERIFY(!v.find(QStringLiteral("inboxDetailPane"))->isVisible());
         QTRY_VERIFY(v.find(QStringLiteral("inboxLoadMore")));
         QVERIFY(!v.find(QStringLiteral("inboxPersonalZalo"))->isVisible());
+        // The quick filters stand inside their row, not half above it.
+        QQuickItem *chips = v.find(QStringLiteral("inboxQuickFilters"));
+        QTRY_VERIFY(v.find(QStringLiteral("quickFilter_mine")));
+        for (const QString &key : {QStringLiteral("quickFilter_mine"), QStringLiteral("quickFilter_unread")}) {
+            QQuickItem *chip = v.find(key);
+            QVERIFY2(chip, qPrintable(key));
+            const QRectF at = chip->mapRectToItem(chips, QRectF(0, 0, chip->width(), chip->height()));
+            QVERIFY2(at.top() >= 0 && at.bottom() <= chips->height(),
+                     qPrintable(QStringLiteral("%1: %2 to %3 of %4").arg(key).arg(at.top()).arg(at.bottom()).arg(chips->height())));
+        }
         v.shoot(QStringLiteral("inbox-narrow"));
         QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
     }

@@ -30,6 +30,8 @@ AppFrame {
     property Component homeA: Component {
         Page {
             objectName: "homePage"
+            property int presses: 0
+            Button { objectName: "homeButton"; anchors.fill: parent; onClicked: parent.presses += 1 }
             Label { objectName: "homeState"; text: Route.isCurrent ? "current" : "covered" }
         }
     }
@@ -351,6 +353,57 @@ private slots:
 
         f.bars->hideCurrent();
         QTRY_VERIFY(!bar->isVisible());
+    }
+
+    // Closing, a sheet or a dialog still takes the presses that land on it: a quick second
+    // click never reaches the page beneath.
+    void closingOverlayKeepsCatchingPresses_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("sheet") << false;
+        QTest::newRow("dialog") << true;
+    }
+    void closingOverlayKeepsCatchingPresses()
+    {
+        QFETCH(bool, dialog);
+        Fixture f;
+        QVERIFY2(f.load(), qPrintable(f.h.errors()));
+        std::optional<Result> result;
+        if (dialog) {
+            result.emplace(f.nav->showDialog(Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Widgets/AppDialog.qml")),
+                                                         {{QStringLiteral("title"), QStringLiteral("Lưu mẫu?")},
+                                                          {QStringLiteral("acceptText"), QStringLiteral("Lưu")}})));
+            QTRY_COMPARE(f.h.find("dialogLayer")->property("opacity").toReal(), 1.0);
+        } else {
+            result.emplace(f.nav->showModalBottomSheet(Route::page(f.component("pickerSheet"))));
+            QTRY_VERIFY(f.h.find("modalBottomSheet")->property("opened").toBool());
+        }
+        QQuickItem *button = f.h.find(dialog ? "appDialogAccept" : "pickRed");
+        const QPoint at = centerOf(button).toPoint();
+        QTest::mouseClick(f.h.window(), Qt::LeftButton, {}, at);
+        // The overlay is still there, on its way out: the second click of a double click.
+        QVERIFY(f.h.find(dialog ? "dialogLayer" : "modalBottomSheet"));
+        QTest::mouseClick(f.h.window(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(f.h.window(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_VERIFY(result->done());
+        QCOMPARE(result->value(), dialog ? QVariant(true) : QVariant(QStringLiteral("red")));
+        QTRY_VERIFY(!f.h.find(dialog ? "dialogLayer" : "modalBottomSheet"));
+        QCOMPARE(f.h.findObject(QStringLiteral("homePage"))->property("presses").toInt(), 0);
+    }
+
+    // A bar raised while a sheet is open is drawn and pressed above it.
+    void snackBarStandsAboveAnOpenSheet()
+    {
+        Fixture f;
+        QVERIFY2(f.load(), qPrintable(f.h.errors()));
+        Result result(f.nav->showModalBottomSheet(Route::page(f.component("pickerSheet"))));
+        QTRY_VERIFY(f.h.find("modalBottomSheet")->property("opened").toBool());
+        int pressed = 0;
+        f.bars->show(QStringLiteral("Máy chủ đang tạm dừng"), std::chrono::hours(1), QStringLiteral("Thử lại"), [&] { ++pressed; });
+        QTRY_COMPARE(f.h.find("snackBar")->opacity(), 1.0);
+        click(f.h, f.h.find("snackBarAction"));
+        QCOMPARE(pressed, 1);
+        QVERIFY(!result.done());
     }
 
     void followsTheSystemBrightness()

@@ -16,19 +16,13 @@ AppDialog {
     acceptText: flow.allowed ? "Xác nhận" : ""
     acceptValue: flow.note.trim()
 
-    TextArea {
+    BoundedTextArea {
         objectName: "attendanceDecisionNote"
         visible: dialog.flow.allowed
         Layout.fillWidth: true
-        Layout.preferredHeight: Math.min(implicitHeight, 96)
         placeholderText: "Ghi chú tùy chọn"
-        wrapMode: TextEdit.Wrap
+        maximumLength: 1000
         text: dialog.flow.note
-        Accessible.name: "Ghi chú tùy chọn"
-        onTextChanged: {
-            if (text.length > 1000)
-                text = text.slice(0, 1000)
-            dialog.flow.note = text
-        }
+        onEdited: text => dialog.flow.note = text
     }
 }

@@ -48,7 +48,7 @@ TopRestingList {
             visible: list.pageState.canViewTeam
             Layout.leftMargin: list.side
             spacing: 0
-            Button {
+            PlainButton {
                 objectName: "attendanceScopeSelf"
                 text: "Của tôi"
                 highlighted: list.pageState.scope === "self"
@@ -56,7 +56,7 @@ TopRestingList {
                 Accessible.name: text
                 onClicked: list.pageState.changeScope("self")
             }
-            Button {
+            PlainButton {
                 objectName: "attendanceScopeTeam"
                 text: "Nhân viên"
                 highlighted: list.pageState.scope === "team"

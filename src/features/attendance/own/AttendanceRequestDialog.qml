@@ -20,7 +20,9 @@ Pane {
     Accessible.name: form.revoked ? "Yêu cầu chấm công" : "Tạo yêu cầu chấm công"
     background: Rectangle { radius: 28; color: AppTheme.surface }
 
-    // The back action waits while the request is being sent.
+    // The back action waits while the request is being sent. Escape comes here rather than to
+    // the frame's shortcut, which leaves alone a dialog that a tap beside it may not close.
+    Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
     Keys.onEscapePressed: event => { event.accepted = true; if (!dialog.form.sending) dialog.close(undefined) }
 
     DatePickerPopup {
@@ -152,20 +154,13 @@ Pane {
                     onActivated: dialog.openTime("proposed")
                 }
 
-                TextArea {
+                BoundedTextArea {
                     objectName: "attendanceRequestReason"
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 96
                     placeholderText: "Lý do"
-                    wrapMode: TextEdit.Wrap
+                    maximumLength: 1500
                     text: dialog.form.reason
-                    Accessible.name: "Lý do"
-                    onTextChanged: {
-                        if (text.length > 1500)
-                            text = text.slice(0, 1500)
-                        if (text !== dialog.form.reason)
-                            dialog.form.reason = text
-                    }
+                    onEdited: text => { if (text !== dialog.form.reason) dialog.form.reason = text }
                 }
                 PlainLabel {
                     objectName: "attendanceRequestReasonError"

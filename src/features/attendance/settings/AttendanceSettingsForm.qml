@@ -94,7 +94,7 @@ Item {
                     // The seven weekdays are fixed, not data.
                     Repeater {
                         model: 7
-                        delegate: Button {
+                        delegate: PlainButton {
                             required property int index
                             readonly property int weekday: index + 1
                             objectName: "attendanceSettingsDay" + weekday

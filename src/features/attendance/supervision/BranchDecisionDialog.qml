@@ -33,20 +33,13 @@ AppDialog {
         color: AppTheme.onSurfaceVariant
         wrapMode: Text.Wrap
     }
-    TextArea {
+    BoundedTextArea {
         objectName: "branchDecisionNote"
         visible: dialog.flow.formShown
         Layout.fillWidth: true
-        Layout.preferredHeight: 3 * font.pixelSize * 1.5 + topPadding + bottomPadding
         placeholderText: "Ghi chú tùy chọn"
-        wrapMode: TextEdit.Wrap
-        textFormat: TextEdit.PlainText
+        maximumLength: 1000
         text: dialog.flow.note
-        Accessible.name: "Ghi chú tùy chọn"
-        onTextChanged: {
-            if (text.length > 1000)
-                text = text.slice(0, 1000)
-            dialog.flow.note = text
-        }
+        onEdited: text => dialog.flow.note = text
     }
 }

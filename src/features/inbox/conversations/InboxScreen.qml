@@ -183,7 +183,8 @@ Item {
                     delegate: Chip {
                         required property var modelData
                         objectName: "quickFilter_" + modelData.key
-                        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                        // Centred in the view: the parent is the content item, whose height is not the row's.
+                        y: ListView.view ? (ListView.view.height - height) / 2 : 0
                         selected: inbox.filter === modelData.key
                         text: modelData.label
                         onClicked: inbox.chooseFilter(modelData.key)

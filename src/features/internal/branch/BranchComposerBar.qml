@@ -119,7 +119,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.maximumHeight: 3 * 20 + 16
                 Layout.alignment: Qt.AlignBottom
-                TextArea {
+                PlainTextArea {
                     id: field
                     objectName: "branchComposerField"
                     placeholderText: "Nhắn tin trong chi nhánh"

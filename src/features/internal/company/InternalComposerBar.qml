@@ -163,7 +163,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.maximumHeight: 4 * 20 + 16
                 Layout.alignment: Qt.AlignBottom
-                TextArea {
+                PlainTextArea {
                     id: field
                     objectName: "internalComposerField"
                     placeholderText: "Nhắn tin Nội bộ"

@@ -84,7 +84,7 @@ Popup {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             Button { text: "Hủy"; flat: true; Accessible.name: text; onClicked: picker.close() }
-            Button {
+            PlainButton {
                 font.capitalization: Font.MixedCase
                 objectName: "deadlineChoose"
                 visible: picker.timeStep

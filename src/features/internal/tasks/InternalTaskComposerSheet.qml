@@ -44,7 +44,7 @@ Item {
                     onTextChanged: composer.title = text
                 }
                 PlainLabel { visible: composer.titleError !== ""; text: composer.titleError; color: AppTheme.error; font.pixelSize: 12 }
-                TextArea {
+                PlainTextArea {
                     objectName: "taskDescription"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 72
@@ -111,7 +111,7 @@ Item {
                     currentIndex: 1
                     onActivated: composer.priority = currentValue
                 }
-                TextArea {
+                PlainTextArea {
                     objectName: "taskChecklist"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 72
@@ -122,7 +122,7 @@ Item {
                 }
                 PlainLabel { text: "Mỗi mục trên một dòng"; font.pixelSize: 11; color: AppTheme.onSurfaceVariant }
                 PlainLabel { objectName: "taskComposerError"; visible: composer.errorText !== ""; Layout.fillWidth: true; text: composer.errorText; wrapMode: Text.Wrap; color: AppTheme.error }
-                Button {
+                PlainButton {
                     font.capitalization: Font.MixedCase
                     objectName: "taskCreate"
                     Layout.fillWidth: true

@@ -63,7 +63,7 @@ Item {
                         onToggled: detail.setChecked(index, checked)
                     }
                 }
-                TextArea {
+                PlainTextArea {
                     objectName: "taskReport"
                     visible: detail.canUpdate
                     Layout.fillWidth: true
@@ -86,7 +86,7 @@ Item {
                         enabled: !detail.busy
                         onClicked: detail.update("in_progress")
                     }
-                    Button {
+                    PlainButton {
                         font.capitalization: Font.MixedCase
                         objectName: "taskSubmit"
                         text: "Gửi duyệt"
@@ -119,7 +119,7 @@ Item {
                         enabled: !detail.busy
                         onClicked: detail.update("returned")
                     }
-                    Button {
+                    PlainButton {
                         font.capitalization: Font.MixedCase
                         objectName: "taskApprove"
                         text: "Phê duyệt"

@@ -81,7 +81,8 @@ Page {
     SnackBarHost {
         id: bars
         anchors.fill: parent
-        z: 1
+        // Above sheets and dialogs: an outcome reported while one is open is seen at once.
+        z: 3
         snackBars: frame.snackBars
         // A page with something at its bottom (a composer, a bottom bar) keeps the bar above it.
         bottomInset: frame.currentPage && typeof frame.currentPage.snackBarInset === "number"

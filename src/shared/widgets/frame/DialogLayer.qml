@@ -33,7 +33,6 @@ FocusScope {
     }
 
     visible: shown
-    enabled: !d.closing
     focus: true
     Keys.onEscapePressed: layer.dismiss()
 
@@ -79,6 +78,9 @@ FocusScope {
         width: d.item ? d.item.width : 0
         height: d.item ? d.item.height : 0
         anchors.centerIn: parent
+        // Only the dialog stops taking input while it closes: the scrim goes on catching
+        // presses, which would otherwise reach what lies beneath until the layer is gone.
+        enabled: !d.closing
         opacity: d.progress
         scale: 0.92 + 0.08 * d.progress
 

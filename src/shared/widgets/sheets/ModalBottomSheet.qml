@@ -47,7 +47,6 @@ FocusScope {
     }
 
     visible: shown
-    enabled: !d.closing
     focus: true
     Keys.onEscapePressed: sheet.dismiss()
 
@@ -104,6 +103,9 @@ FocusScope {
     Item {
         id: panel
         objectName: "sheetPanel"
+        // Only the sheet stops taking input while it slides away: the scrim goes on catching
+        // presses, which would otherwise reach what lies beneath until the sheet is gone.
+        enabled: !d.closing
         width: Math.min(sheet.width, sheet.maxWidth)
         height: d.panelHeight
         x: (sheet.width - width) / 2
