@@ -6,12 +6,15 @@
 #include "core/repositories/inbox_providers.h"
 #include "core/repositories/repository_providers.h"
 #include "features/account/assignment_settings_state.h"
+#include "features/chat/chat_fixture.h"
+#include "features/chat/chat_screen_state.h"
 #include "features/internal/company/internal_screen_state.h"
 #include "features/internal/internal_owner_gate.h"
 #include "features/shell/shell_fixture.h"
 #include "runtime/host_link.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
+#include "shared/widgets/sheets/assignee_picker.h"
 #include "shared/widgets/sheets/lead_conversion_sheet.h"
 
 #include <QTest>
@@ -118,6 +121,10 @@ Case caseOf(const QString &screen)
                 {{"role_code", "admin"}, {"branch_internal_admin_select", true}},
                 {{"role_code", "admin"}},
                 2};
+    if (screen == u"assignee picker")
+        return {staff,
+                {{"send_messages", true}, {"update_vudar", true}, {"manage_assignments", true}, {"view_inbox", true}},
+                {{"send_messages", true}, {"update_vudar", true}, {"view_inbox", true}}};
     if (screen == u"lead conversion")
         return {staff, {{"update_vudar", true}, {"view_inbox", true}}, {{"view_inbox", true}}};
     // distribution settings
@@ -174,6 +181,28 @@ Probe probeFor(const QString &screen, Room &g)
         p.work = [identity] { return identity.last->has_value() ? (*identity.last)->actorId : QString(); };
         p.open = [identity] { return !*identity.lost; };
         p.locked = [identity] { return !identity.last->has_value(); };
+    } else if (screen == u"assignee picker") {
+        auto server = std::make_shared<ChatServer>();
+        server->install(g);
+        g.backend.on("GET", api(QStringLiteral("/employees")),
+                     Response::json(json::object{{"data", json::array{json::object{{"user_id", 8}, {"user_name", "Tuấn"}}}}}));
+        auto chat = std::make_shared<chat::ChatScreenState>(&g.host);
+        chat->setContainer(g.handle.get());
+        chat->setConversationValue(QVariant::fromValue(Conversation::fromJson(server->conversation)));
+        chat->componentComplete();
+        (void)pumpUntil([&] { return chat->pageStatus() == u"ready"; });
+        chat->assignConversation();
+        (void)pumpUntil([&] { return g.navigator.depth() == 1; });
+        const QVariantMap top = g.navigator.depth() == 1
+            ? g.navigator.entry(0).value(QStringLiteral("properties")).toMap() : QVariantMap();
+        QPointer<widgets::AssigneePickerState> picker =
+            qobject_cast<widgets::AssigneePickerState *>(top.value(QStringLiteral("picker")).value<QObject *>());
+        if (picker)
+            picker->setQuery(QStringLiteral("Tuấn"));
+        p.work = [picker] { return picker ? picker->query() : QString(); };
+        p.open = [picker] { return picker && !picker->closed(); };
+        p.locked = [picker] { return !picker || picker->closed(); };
+        p.keep = {server, chat};
     } else if (screen == u"lead conversion") {
         g.backend.on("GET", api(QStringLiteral("/vudar/1/conversion")),
                      Response::json(json::object{{"data", conversionContext()}}));
@@ -236,8 +265,8 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("otherGrants");
-        for (const char *screen : {"company room", "branch task", "branch administrator", "lead conversion",
-                                   "distribution settings"}) {
+        for (const char *screen : {"company room", "branch task", "branch administrator", "assignee picker",
+                                   "lead conversion", "distribution settings"}) {
             for (const char *way : {"window", "network"}) {
                 QTest::addRow("%s, return of the %s", screen, way) << QString::fromLatin1(screen) << QString::fromLatin1(way) << false;
             }
