@@ -11,6 +11,9 @@
 #include "features/internal/company/internal_screen_state.h"
 #include "features/internal/internal_owner_gate.h"
 #include "features/shell/shell_fixture.h"
+#include "features/vudar/lead_detail_sheet.h"
+#include "features/vudar/vudar_fixture.h"
+#include "features/vudar/vudar_screen_state.h"
 #include "runtime/host_link.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
@@ -125,6 +128,10 @@ Case caseOf(const QString &screen)
         return {staff,
                 {{"send_messages", true}, {"update_vudar", true}, {"manage_assignments", true}, {"view_inbox", true}},
                 {{"send_messages", true}, {"update_vudar", true}, {"view_inbox", true}}};
+    if (screen == u"lead detail")
+        return {staff,
+                {{"view_inbox", true}, {"update_vudar", true}, {"view_workspace", true}, {"read_scope", "workspace"}},
+                {{"view_inbox", true}, {"update_vudar", true}, {"read_scope", "assigned"}}};
     if (screen == u"lead conversion")
         return {staff, {{"update_vudar", true}, {"view_inbox", true}}, {{"view_inbox", true}}};
     // distribution settings
@@ -203,6 +210,23 @@ Probe probeFor(const QString &screen, Room &g)
         p.open = [picker] { return picker && !picker->closed(); };
         p.locked = [picker] { return !picker || picker->closed(); };
         p.keep = {server, chat};
+    } else if (screen == u"lead detail") {
+        const json::object lead = leadJson(1, "Anh Minh", {{"conversation_id", "501"}});
+        g.backend.on("GET", leadsPath(), leadsAnswer(json::array{lead}, nullptr, "workspace"));
+        g.backend.on("GET", api(QStringLiteral("/vudar/1")), leadAnswer(lead));
+        auto leads = std::make_shared<leads::VudarScreenState>(&g.host);
+        g.openScreen(*leads);
+        (void)pumpUntil([&] { return leads->status() == u"data"; });
+        leads->openLead(QStringLiteral("1"));
+        (void)pumpUntil([&] { return g.navigator.depth() == 1; });
+        const QVariantMap top = g.navigator.depth() == 1
+            ? g.navigator.entry(0).value(QStringLiteral("properties")).toMap() : QVariantMap();
+        QPointer<leads::LeadDetailSheetState> sheet =
+            qobject_cast<leads::LeadDetailSheetState *>(top.value(QStringLiteral("sheet")).value<QObject *>());
+        p.work = [sheet, leads] { return sheet ? sheet->name() + u'|' + QString::number(leads->model()->rowCount()) : QString(); };
+        p.open = [sheet] { return sheet && !sheet->lost(); };
+        p.locked = [sheet] { return !sheet || sheet->lost(); };
+        p.keep = {leads};
     } else if (screen == u"lead conversion") {
         g.backend.on("GET", api(QStringLiteral("/vudar/1/conversion")),
                      Response::json(json::object{{"data", conversionContext()}}));
@@ -266,7 +290,7 @@ private slots:
         QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("otherGrants");
         for (const char *screen : {"company room", "branch task", "branch administrator", "assignee picker",
-                                   "lead conversion", "distribution settings"}) {
+                                   "lead detail", "lead conversion", "distribution settings"}) {
             for (const char *way : {"window", "network"}) {
                 QTest::addRow("%s, return of the %s", screen, way) << QString::fromLatin1(screen) << QString::fromLatin1(way) << false;
             }
