@@ -8,7 +8,9 @@
 #include "features/account/assignment_settings_state.h"
 #include "features/chat/chat_fixture.h"
 #include "features/chat/chat_screen_state.h"
+#include "features/internal/company/internal_room_state.h"
 #include "features/internal/company/internal_screen_state.h"
+#include "features/internal/internal_fixture.h"
 #include "features/internal/internal_owner_gate.h"
 #include "features/shell/shell_fixture.h"
 #include "features/vudar/lead_detail_sheet.h"
@@ -143,6 +145,15 @@ Probe probeFor(const QString &screen, Room &g)
     rt::ProviderContainer &c = *g.container;
     Probe p;
     if (screen == u"company room") {
+        auto server = std::make_shared<RoomServer>();
+        server->install(g);
+        server->fill(1001, 1003);
+        auto timeline = std::make_shared<internal::InternalRoomState>(&g.host);
+        timeline->setContainer(g.handle.get());
+        timeline->setActive(true);
+        timeline->componentComplete();
+        (void)pumpUntil([&] { return timeline->messages()->rowCount() == 3 && !timeline->loading(); });
+        timeline->composerEdited(QStringLiteral("Chào cả nhà"));
         auto room = std::make_shared<internal::InternalScreenState>(&g.host);
         g.openScreen(*room);
         auto gate = std::make_shared<internal::InternalOwnerGateState>(&g.host);
@@ -157,7 +168,9 @@ Probe probeFor(const QString &screen, Room &g)
         QObject::connect(room.get(), &internal::InternalScreenState::changed, room.get(), watch);
         QObject::connect(gate.get(), &internal::InternalOwnerGateState::changed, gate.get(), watch);
         QObject::connect(shell, &AppShellState::changed, room.get(), watch);
-        p.work = [room] { return room->roomKey(); };
+        p.work = [room, timeline] {
+            return room->roomKey() + u'|' + timeline->composerText() + u'|' + QString::number(timeline->messages()->rowCount());
+        };
         p.open = [room, gate, shell, everShut] {
             return !*everShut && room->showRoom() && gate->shown() && !gate->locked()
                 && shell->internalContent() == AppShellState::CompanyRoom;
@@ -166,7 +179,7 @@ Probe probeFor(const QString &screen, Room &g)
             return !room->showRoom() && gate->locked()
                 && room->lockText() == QStringLiteral("Tài khoản chưa được cấp quyền vào phòng Nội bộ.");
         };
-        p.keep = {room, gate};
+        p.keep = {server, timeline, room, gate};
     } else if (screen == u"branch task") {
         const BranchRoomScope scope = branchFour(g.session);
         Seen<std::optional<BranchRoomScope>> room, write;
