@@ -19,7 +19,7 @@ std::optional<BranchCrmScope> build::erpPageStaffAuthority(rt::Ref &ref, qint64 
             return scope;
         return std::nullopt;
     }
-    const std::optional<MobileCapabilities> capabilities = ref.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = ref.watch(settledCapabilitiesProvider);
     if (session->user().companyRoleCode != QStringLiteral("admin") || !capabilities
         || !capabilities->manageAutoDistribution || branchId <= 0)
         return std::nullopt;

@@ -153,7 +153,7 @@ std::optional<BranchRoomIdentity> build::branchAdminIdentity(rt::Ref &ref)
 {
     const std::optional<BranchRoomIdentity> identity = ref.watch(branchRoomIdentityProvider);
     const AuthSessionPtr session = ref.watch(currentSessionProvider);
-    const std::optional<MobileCapabilities> capabilities = ref.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = ref.watch(settledCapabilitiesProvider);
     if (!identity || !session || !capabilities)
         return std::nullopt;
     const QString admin = QStringLiteral("admin");
@@ -166,7 +166,7 @@ std::optional<BranchRoomScope> build::branchRoomScope(rt::Ref &ref, BranchScopeR
 {
     const std::optional<BranchRoomIdentity> identity = ref.watch(branchRoomIdentityProvider);
     const std::optional<BranchRoomIdentity> admin = ref.watch(branchAdminIdentityProvider);
-    const std::optional<MobileCapabilities> capabilities = ref.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = ref.watch(settledCapabilitiesProvider);
     if (!identity)
         return std::nullopt;
     if (!request.requested) {
@@ -187,7 +187,7 @@ std::optional<BranchRoomScope> build::branchRoomScope(rt::Ref &ref, BranchScopeR
 std::optional<BranchRoomScope> build::branchWriteScope(rt::Ref &ref, BranchScopeRequest request)
 {
     const std::optional<BranchRoomScope> scope = ref.watch(branchRoomScopeProvider(request));
-    const std::optional<MobileCapabilities> capabilities = ref.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = ref.watch(settledCapabilitiesProvider);
     if (!capabilities || !capabilities->branchInternalWrite)
         return std::nullopt;
     return scope;
@@ -195,7 +195,7 @@ std::optional<BranchRoomScope> build::branchWriteScope(rt::Ref &ref, BranchScope
 
 bool build::branchTaskScope(rt::Ref &ref, BranchRoomScope scope)
 {
-    const std::optional<MobileCapabilities> capabilities = ref.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = ref.watch(settledCapabilitiesProvider);
     const std::optional<BranchRoomScope> resolved = ref.watch(branchRoomScopeProvider(BranchScopeRequest::of(scope)));
     return capabilities && capabilities->branchInternalTasks && resolved == scope;
 }

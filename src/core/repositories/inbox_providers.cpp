@@ -21,7 +21,7 @@ bool assignmentSettingsAccess(rt::Ref &ref)
         return false;
     if (session->user().isBranchDirector())
         return ref.watch(branchCrmScopeProvider).has_value();
-    const std::optional<MobileCapabilities> capabilities = ref.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = ref.watch(settledCapabilitiesProvider);
     return capabilities && capabilities->manageAutoDistribution;
 }
 

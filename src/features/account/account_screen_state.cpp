@@ -107,7 +107,7 @@ void AccountScreenState::clearDevices()
 void AccountScreenState::rebuild(rt::ProviderWatcher &w)
 {
     const AuthSessionPtr session = w.watch(currentSessionProvider);
-    const std::optional<MobileCapabilities> capabilities = w.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = w.watch(settledCapabilitiesProvider);
     m_session = session;
     // Nothing of another sign-in's devices stays on screen, so none of it can be signed out.
     if (!ownsDevices())

@@ -103,7 +103,7 @@ void AssignmentSettingsState::containerGone()
 void AssignmentSettingsState::rebuild(rt::ProviderWatcher &w)
 {
     w.watch(currentSessionProvider);
-    w.watch(verifiedCapabilitiesProvider);
+    w.watch(settledCapabilitiesProvider);
     m_access = w.watch(assignmentSettingsAccessProvider);
     const std::optional<BranchCrmScope> scope = m_director ? w.watch(branchCrmScopeProvider) : std::nullopt;
     const bool scopeChanged = m_scopeSeen && scope != m_scope;

@@ -102,7 +102,7 @@ void ChatScreenState::starting(rt::ProviderContainer &c)
     m_repository = c.read(inboxRepositoryProvider);
     m_clock = c.read(displayClockSourceProvider);
     m_draftConversationId = m_openedConversation->id;
-    const std::optional<MobileCapabilities> capabilities = c.read(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = c.read(settledCapabilitiesProvider);
     m_openedWithWorkspaceAccess = capabilities && capabilities->viewWorkspace;
     m_openedPrincipal = c.read(activePrincipalProvider);
     m_principal = m_openedPrincipal;
@@ -127,7 +127,7 @@ void ChatScreenState::started()
 
 void ChatScreenState::rebuild(rt::ProviderWatcher &w)
 {
-    m_capabilities = w.watch(verifiedCapabilitiesProvider);
+    m_capabilities = w.watch(settledCapabilitiesProvider);
     m_now = w.watch(displayClockProvider);
     m_session = sessionOf(w.watch(authControllerProvider));
     m_principal = w.watch(activePrincipalProvider);

@@ -134,7 +134,7 @@ void QuickReplySheetState::setRoute(rt::RouteId route, QPointer<rt::Navigator> n
 void QuickReplySheetState::build(rt::ProviderWatcher &w)
 {
     const std::optional<QString> principal = w.watch(activePrincipalProvider);
-    const std::optional<MobileCapabilities> capabilities = w.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = w.watch(settledCapabilitiesProvider);
     m_sendMessages = capabilities && capabilities->sendMessages;
     bool allowed = true;
     if (m_scope && m_scope->watchAllowed)
@@ -183,7 +183,7 @@ bool QuickReplySheetState::mayChange(const QuickReply &reply, bool remove) const
             return false;
         return remove ? bool(m_scope->remove) && reply.canDelete : bool(m_scope->save) && reply.canEdit;
     }
-    const std::optional<MobileCapabilities> capabilities = m_container->read(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = m_container->read(settledCapabilitiesProvider);
     if (!capabilities || !capabilities->sendMessages || !(remove ? reply.canDelete : reply.canEdit))
         return false;
     if (reply.visibilityScope == u"personal") {
@@ -372,7 +372,7 @@ QCoro::Task<> QuickReplySheetState::editNow(std::optional<QuickReply> reply)
     QPointer<QuickReplySheetState> self(this);
     const AuthSessionPtr session = currentSession();
     const std::optional<InboxRepository> repository = currentRepository();
-    const std::optional<MobileCapabilities> capabilities = m_container->read(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = m_container->read(settledCapabilitiesProvider);
     const bool maySave = m_scope ? scopeAllowed() && bool(m_scope->save) : capabilities && capabilities->sendMessages;
     if (!owns(session, repository) || !maySave || (reply && !mayChange(*reply, false)) || !m_navigator)
         co_return;
@@ -460,7 +460,7 @@ bool QuickReplyEditorState::available() const
         if (!m_sheet->scopeAllowed() || !m_sheet->scope()->save)
             return false;
     } else {
-        const std::optional<MobileCapabilities> capabilities = m_sheet->container()->read(verifiedCapabilitiesProvider);
+        const std::optional<MobileCapabilities> capabilities = m_sheet->container()->read(settledCapabilitiesProvider);
         if (!capabilities || !capabilities->sendMessages)
             return false;
     }

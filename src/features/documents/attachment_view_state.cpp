@@ -201,6 +201,12 @@ qint64 AttachmentViewState::revisionNow() const
     return c ? c->read(managementAccessRevisionProvider) : -1;
 }
 
+qint64 AttachmentViewState::invalidationsNow() const
+{
+    rt::ProviderContainer *c = providers();
+    return c ? c->read(managementAccessRevisionProvider.notifier())->invalidations() : -1;
+}
+
 bool AttachmentViewState::isCurrent(quint64 serial) const
 {
     return m_shown && m_token && serial == m_currentSerial && inScope() && (!needsNetwork() || !offline())
@@ -221,6 +227,7 @@ void AttachmentViewState::starting(rt::ProviderContainer &c)
         m_session = c.read(currentSessionProvider);
     m_libraryBranch = currentBranch();
     m_accessRevision = c.read(managementAccessRevisionProvider);
+    m_invalidations = c.read(managementAccessRevisionProvider.notifier())->invalidations();
     m_wasOffline = needsNetwork() && knownOffline(c.read(connectivityProvider));
 }
 
@@ -264,8 +271,14 @@ void AttachmentViewState::rebuild(rt::ProviderWatcher &w)
         clear();
     }
     m_wasOffline = isOffline;
-    if (revision != m_accessRevision)
-        clear();
+    if (revision != m_accessRevision) {
+        const qint64 invalidations = invalidationsNow();
+        if (invalidations != m_invalidations || !m_fileRead)
+            clear();
+        else
+            m_accessRevision = revision;
+        m_invalidations = invalidations;
+    }
     emit changed();
     emit imageChanged();
     reloadWhenDue();

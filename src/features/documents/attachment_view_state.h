@@ -123,6 +123,7 @@ private:
     bool inScope() const;
     bool offline() const;
     qint64 revisionNow() const;
+    qint64 invalidationsNow() const;
     bool isCurrent(quint64 serial) const;
     bool isTopRoute() const;
     void clear();
@@ -154,6 +155,8 @@ private:
     int m_pageCount = 0;
 
     qint64 m_accessRevision = 0;
+    // Explicit invalidations seen; a revision moved by a plain return to the window keeps the file shown.
+    qint64 m_invalidations = 0;
     bool m_reloadPending = false;
     bool m_locked = false;
     std::optional<qint64> m_libraryBranch;

@@ -39,7 +39,7 @@ void InternalOwnerGateState::rebuild(rt::ProviderWatcher &w)
         // sheet, and its edits, come back when it holds again.
         right = w.watch(*m_scope);
     } else {
-        const std::optional<MobileCapabilities> capabilities = w.watch(verifiedCapabilitiesProvider);
+        const std::optional<MobileCapabilities> capabilities = w.watch(settledCapabilitiesProvider);
         if (capabilities && !companyRoomAllowed(capabilities))
             m_locked = true;
         right = companyRoomAllowed(capabilities);

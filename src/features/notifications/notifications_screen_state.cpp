@@ -84,13 +84,13 @@ AuthSessionPtr NotificationsScreenState::ownedFeedSession() const
     if (!container)
         return nullptr;
     AuthSessionPtr session = container->read(currentSessionProvider);
-    return canUseFeed(session, container->read(verifiedCapabilitiesProvider)) ? session : nullptr;
+    return canUseFeed(session, container->read(settledCapabilitiesProvider)) ? session : nullptr;
 }
 
 void NotificationsScreenState::rebuild(rt::ProviderWatcher &w)
 {
     const AuthSessionPtr session = w.watch(currentSessionProvider);
-    const std::optional<MobileCapabilities> capabilities = w.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = w.watch(settledCapabilitiesProvider);
     if (capabilities && capabilities->viewWorkspace)
         m_workspaceAccess = true;
     if (!canUseFeed(session, capabilities)) {

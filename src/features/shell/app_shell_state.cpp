@@ -171,7 +171,7 @@ void AppShellState::rebuild(rt::ProviderWatcher &w)
     m_online = onlineValue ? *onlineValue : true;
     m_session = w.watch(currentSessionProvider);
     const bool director = m_session && m_session->user().isBranchDirector();
-    m_capabilities = w.watch(verifiedCapabilitiesProvider);
+    m_capabilities = w.watch(settledCapabilitiesProvider);
     const bool internalAdmin = w.watch(branchInternalAdminAllowedProvider);
     const std::optional<QString> activePrincipal = w.watch(activePrincipalProvider);
     const rt::AsyncValue<MobileCapabilities> capabilityState = w.watch(mobileCapabilitiesProvider);

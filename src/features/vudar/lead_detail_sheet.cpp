@@ -93,7 +93,7 @@ void LeadDetailSheetState::snack(const QString &text) const
 
 void LeadDetailSheetState::build(rt::ProviderWatcher &w)
 {
-    const std::optional<MobileCapabilities> capabilities = w.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = w.watch(settledCapabilitiesProvider);
     const std::optional<QString> principal = w.watch(activePrincipalProvider);
     const AuthSessionPtr session = w.watch(currentSessionProvider);
     const LeadRepository repository = w.watch(leadRepositoryProvider);
@@ -119,7 +119,7 @@ bool LeadDetailSheetState::ownsDetail() const
     rt::ProviderContainer *c = container();
     if (m_lost || !c)
         return false;
-    const std::optional<MobileCapabilities> capabilities = c->read(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = c->read(settledCapabilitiesProvider);
     if (c->read(activePrincipalProvider) != m_scope.principal || !capabilities
         || readScopeOf(capabilities) != m_scope.readScope)
         return false;
@@ -198,7 +198,7 @@ void LeadDetailSheetState::pickStage(int index)
     const QList<LeadStage> stages = LeadStage::values();
     if (m_saving || index < 0 || index >= stages.size() || m_lead->stage == stages.at(index) || !ownsDetail())
         return;
-    const std::optional<MobileCapabilities> capabilities = container()->read(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = container()->read(settledCapabilitiesProvider);
     if (!capabilities || !capabilities->updateVudar)
         return;
     changeStage(stages.at(index));
@@ -309,7 +309,7 @@ QCoro::Task<> LeadDetailSheetState::openMessengerNow()
         if (!self || !self->m_screen || !self->m_screen->selected() || !self->top() || !self->ownsDetail())
             return false;
         rt::ProviderContainer *c = self->container();
-        const std::optional<MobileCapabilities> capabilities = c->read(verifiedCapabilitiesProvider);
+        const std::optional<MobileCapabilities> capabilities = c->read(settledCapabilitiesProvider);
         if (capabilities && capabilities->viewInbox == false)
             return false;
         return c->read(inboxRepositoryProvider).isSameAs(inbox);
@@ -360,7 +360,7 @@ QCoro::Task<> LeadDetailSheetState::assignNow()
         const AuthSessionPtr now = c->read(currentSessionProvider);
         if (!now || now->user().isBranchDirector() || now->user().companyRoleCode != roleCode || now->user().role != role)
             return false;
-        const std::optional<MobileCapabilities> capabilities = c->read(verifiedCapabilitiesProvider);
+        const std::optional<MobileCapabilities> capabilities = c->read(settledCapabilitiesProvider);
         if (!capabilities || !capabilities->manageAssignments || capabilities->viewInbox == false)
             return false;
         const rt::AsyncValue<bool> connectivity = c->read(connectivityProvider);

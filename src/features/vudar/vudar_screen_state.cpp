@@ -158,7 +158,7 @@ void VudarScreenState::rebuild(rt::ProviderWatcher &w)
 {
     const QDateTime now = w.watch(displayClockProvider);
     m_model->setNow(now);
-    m_capabilities = w.watch(verifiedCapabilitiesProvider);
+    m_capabilities = w.watch(settledCapabilitiesProvider);
     m_principal = w.watch(activePrincipalProvider);
     const AuthSessionPtr session = w.watch(currentSessionProvider);
     m_generation = session ? std::optional(session->credentialGeneration()) : std::nullopt;

@@ -6,6 +6,7 @@
 #include "features/documents/attachment_view_state.h"
 #include "core/management/management_branch_selection.h"
 #include "plugins/management_pdf_channel.h"
+#include "runtime/app_lifecycle.h"
 #include "runtime/method_channel.h"
 #include "shared/widgets/panels/panels.h"
 
@@ -145,6 +146,30 @@ private slots:
         QVERIFY(!v.shown(QStringLiteral("attachmentViewNextPage"))->property("enabled").toBool());
         QVERIFY(v.shown(QStringLiteral("attachmentViewPreviousPage"))->property("enabled").toBool());
         QCOMPARE(v.downloads(), 1);
+    }
+
+    // A return to the window keeps the file and its page; an explicit invalidation reads it again.
+    void aReturnToTheWindowKeepsThePage()
+    {
+        Viewer v("application/pdf", pdf(3));
+        AttachmentViewState *viewer = v.open();
+        QVERIFY(viewer);
+        QVERIFY(pumpUntil([&] { return viewer->body() == AttachmentViewState::Body::Image && !viewer->rendering(); }, std::chrono::seconds(20)));
+        viewer->nextPage();
+        QVERIFY(pumpUntil([&] { return viewer->pageIndex() == 1 && !viewer->rendering(); }, std::chrono::seconds(20)));
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::hidden);
+        pumpEvents();
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+        pumpEvents();
+        QCOMPARE(viewer->pageIndex(), 1);
+        QCOMPARE(viewer->body(), AttachmentViewState::Body::Image);
+        QVERIFY(!viewer->image().isNull());
+        QCOMPARE(v.downloads(), 1);
+
+        v.g.container->read(managementAccessRevisionProvider.notifier())->invalidate();
+        QVERIFY(pumpUntil([&] { return v.downloads() == 2; }));
+        QVERIFY(pumpUntil([&] { return viewer->body() == AttachmentViewState::Body::Image && !viewer->rendering(); }, std::chrono::seconds(20)));
+        QCOMPARE(viewer->pageIndex(), 0);
     }
 
     void pdfPagesThatCannotBeShown_data()

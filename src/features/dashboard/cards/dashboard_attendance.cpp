@@ -60,7 +60,7 @@ std::optional<TeamSummaryQuery> dashboardAttendanceQuery(rt::ProviderContainer &
     std::optional<ManagementBranchChoice> selection;
     if (session->user().isBranchDirector())
         selection = c.read(managementBranchSelectionProvider.notifier())->forOwner(session);
-    return dashboardAttendanceQuery(session, c.read(verifiedCapabilitiesProvider), selection);
+    return dashboardAttendanceQuery(session, c.read(settledCapabilitiesProvider), selection);
 }
 
 QCoro::Task<> refreshDashboardAttendanceSummary(QPointer<rt::ContainerHandle> container, AuthSessionPtr session)
@@ -114,7 +114,7 @@ void DashboardAttendanceState::rebuild(rt::ProviderWatcher &w)
     m_loading = m_refreshing = false;
     m_figures.reset();
     const AuthSessionPtr session = w.watch(currentSessionProvider);
-    const std::optional<MobileCapabilities> capabilities = w.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = w.watch(settledCapabilitiesProvider);
     const bool offline = knownOffline(w.watch(connectivityProvider));
     std::optional<TeamSummaryQuery> query;
     if (session && !offline && isCurrentTeamViewer(session, session)) {

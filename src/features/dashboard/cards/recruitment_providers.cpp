@@ -15,13 +15,13 @@ std::optional<qint64> recruitmentDirectorBranch(rt::ProviderContainer &c, const 
         = c.read(managementBranchSelectionProvider.notifier())->forOwner(session);
     if (selection)
         return selection->id;
-    const std::optional<MobileCapabilities> capabilities = c.read(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = c.read(settledCapabilitiesProvider);
     return capabilities ? capabilities->branchCrmBranchId : std::nullopt;
 }
 
 std::optional<RecruitmentScope> build::recruitmentScope(rt::Ref &ref, RecruitmentSessionKey key)
 {
-    const std::optional<MobileCapabilities> capabilities = ref.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = ref.watch(settledCapabilitiesProvider);
     const AuthSessionPtr current = ref.watch(currentSessionProvider);
     const bool offline = knownOffline(ref.watch(connectivityProvider));
     const AuthSessionPtr &session = key.session;

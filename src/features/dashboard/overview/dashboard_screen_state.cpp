@@ -90,7 +90,7 @@ bool DashboardScreenState::branchSelectorShown() const
 void DashboardScreenState::rebuild(rt::ProviderWatcher &w)
 {
     m_session = w.watch(currentSessionProvider);
-    m_capabilities = w.watch(verifiedCapabilitiesProvider);
+    m_capabilities = w.watch(settledCapabilitiesProvider);
     m_director = m_session && m_session->user().isBranchDirector();
     m_workspaceReader = m_capabilities && m_capabilities->viewWorkspace;
     m_scope.reset();

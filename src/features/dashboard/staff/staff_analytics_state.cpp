@@ -81,7 +81,7 @@ QStringList StaffAnalyticsState::sortLabels() const
 
 void StaffAnalyticsState::rebuild(rt::ProviderWatcher &w)
 {
-    const std::optional<MobileCapabilities> capabilities = w.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = w.watch(settledCapabilitiesProvider);
     if (m_scope) {
         const std::optional<BranchCrmScope> live = w.watch(branchCrmScopeProvider);
         m_allowed = capabilities && capabilities->branchCrmStaffAnalytics && live == m_scope;
@@ -230,7 +230,7 @@ QCoro::Task<> StaffAnalyticsState::openNow(QPointer<StaffAnalyticsState> self, Q
     if (!c || conversationId.isEmpty())
         co_return;
     if (self->m_scope) {
-        const std::optional<MobileCapabilities> capabilities = c->read(verifiedCapabilitiesProvider);
+        const std::optional<MobileCapabilities> capabilities = c->read(settledCapabilitiesProvider);
         if (c->read(branchCrmScopeProvider) != self->m_scope || !capabilities || !capabilities->branchCrmStaffAnalytics)
             co_return;
         const BranchCrmScope scope = *self->m_scope;

@@ -166,7 +166,7 @@ bool BranchRoomState::mediaAllowed(const BranchRoomScope &scope) const
     rt::ProviderContainer *g = graph();
     if (!g || !m_active || readScope() != scope || !connectivityOnline())
         return false;
-    const std::optional<MobileCapabilities> capabilities = g->read(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = g->read(settledCapabilitiesProvider);
     return capabilities && capabilities->branchInternalMedia;
 }
 
@@ -216,7 +216,7 @@ void BranchRoomState::rebuild(rt::ProviderWatcher &w)
         return;
     }
     m_scope = w.watch(branchRoomScopeProvider(req));
-    m_capabilities = w.watch(verifiedCapabilitiesProvider);
+    m_capabilities = w.watch(settledCapabilitiesProvider);
     const rt::AsyncValue<bool> connectivity = w.watch(connectivityProvider);
     m_online = connectivity.hasData() ? std::optional(connectivity.value()) : std::nullopt;
     m_writeScope = w.watch(branchWriteScopeProvider(req));

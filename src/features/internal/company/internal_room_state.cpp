@@ -120,7 +120,7 @@ void InternalRoomState::containerGone()
 void InternalRoomState::rebuild(rt::ProviderWatcher &w)
 {
     m_current = sessionOf(w.watch(authControllerProvider));
-    m_capabilities = w.watch(verifiedCapabilitiesProvider);
+    m_capabilities = w.watch(settledCapabilitiesProvider);
     m_now = w.watch(displayClockProvider);
     const rt::AsyncValue<bool> connectivity = w.watch(connectivityProvider);
     const std::optional<bool> previous = m_online;

@@ -9,7 +9,7 @@ namespace vudar::internal {
 void InternalScreenState::rebuild(rt::ProviderWatcher &w)
 {
     const AuthSessionPtr session = sessionOf(w.watch(authControllerProvider));
-    const bool allowed = companyRoomAllowed(w.watch(verifiedCapabilitiesProvider));
+    const bool allowed = companyRoomAllowed(w.watch(settledCapabilitiesProvider));
     const bool company = session && session->backendProfile() == BackendProfile::company && session->user().workspaceId == u"1";
     m_showRoom = company && allowed;
     m_lockText = !allowed ? QStringLiteral("Tài khoản chưa được cấp quyền vào phòng Nội bộ.")

@@ -24,7 +24,7 @@ bool authority(rt::ProviderContainer &c, const AuthSessionPtr &owner, qint64 bra
 {
     return owner && isSameNotificationSession(c.read(currentSessionProvider), owner)
         && owner->backendProfile() == BackendProfile::company && owner->user().workspaceId == u"1"
-        && grantsTasks(c.read(verifiedCapabilitiesProvider), branchId);
+        && grantsTasks(c.read(settledCapabilitiesProvider), branchId);
 }
 
 } // namespace
@@ -46,7 +46,7 @@ QCoro::Task<> openBranchTaskNotificationDetail(QObject *context, rt::ContainerHa
             co_return;
         rt::Provider<bool> right = rt::Provider<bool>([session, branchId](rt::Ref &ref) {
                                        const AuthSessionPtr current = ref.watch(currentSessionProvider);
-                                       const std::optional<MobileCapabilities> capabilities = ref.watch(verifiedCapabilitiesProvider);
+                                       const std::optional<MobileCapabilities> capabilities = ref.watch(settledCapabilitiesProvider);
                                        return isSameNotificationSession(current, session)
                                            && session->backendProfile() == BackendProfile::company
                                            && session->user().workspaceId == u"1" && grantsTasks(capabilities, branchId);

@@ -94,7 +94,7 @@ AssigneePickerState::AssigneePickerState(rt::ProviderContainer *container, std::
         m_watcher = std::make_unique<rt::ProviderWatcher>(*container, [this](rt::ProviderWatcher &w) {
             w.watch(activePrincipalProvider);
             w.watch(currentSessionProvider);
-            w.watch(verifiedCapabilitiesProvider);
+            w.watch(settledCapabilitiesProvider);
             w.watch(connectivityProvider);
             if (m_watchScope)
                 m_watchScope(w);

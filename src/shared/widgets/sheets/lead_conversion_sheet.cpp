@@ -153,7 +153,7 @@ bool LeadConversionSheetState::owned() const
     if (!session || session->principalNamespace() != m_request.principal
         || session->credentialGeneration() != m_request.generation)
         return false;
-    const std::optional<MobileCapabilities> capabilities = m_container->read(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = m_container->read(settledCapabilitiesProvider);
     if (!capabilities)
         return false;
     if (m_request.requiresWorkspaceScope && !capabilities->viewWorkspace)
@@ -175,18 +175,18 @@ bool LeadConversionSheetState::maySave() const
         return false;
     if (m_request.branchScope)
         return true;
-    const std::optional<MobileCapabilities> capabilities = m_container->read(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = m_container->read(settledCapabilitiesProvider);
     return capabilities && capabilities->updateVudar;
 }
 
 void LeadConversionSheetState::build(rt::ProviderWatcher &w)
 {
     w.watch(currentSessionProvider);
-    const std::optional<MobileCapabilities> capabilities = w.watch(verifiedCapabilitiesProvider);
+    const std::optional<MobileCapabilities> capabilities = w.watch(settledCapabilitiesProvider);
     w.watch(leadRepositoryProvider);
     if (m_request.branchScope)
         w.watch(branchCrmScopeProvider);
-    // Capabilities that are being read again leave the sheet unable to save, not locked: the
+    // Capabilities that could not be read again leave the sheet unable to save, not locked: the
     // right to save may come back with them.
     const bool lost = !m_revoked && !owned() && (capabilities || !ownedWithoutCapabilities());
     if (lost) {
