@@ -529,11 +529,13 @@ class ScreenGalleryTest : public QObject {
         navigator()->pop();
         WAIT(settingsReads() > reads && !settings->property("loading").toBool() && visible(QStringLiteral("historyHeading")));
         WAIT(visible(QStringLiteral("assignmentSettingsScreen")));
-        QQuickItem *history = visible(QStringLiteral("historyHeading"));
-        QVERIFY(history);
-        STEP(scrollIntoView(history));
-        v().click(visible(QStringLiteral("historyHeading")));
-        WAIT(visible(QStringLiteral("historyList")));
+        // The list may still be settling from that read: a press it moved away from is made again.
+        STEP(pressUntil([&]() -> QQuickItem * {
+            QQuickItem *heading = visible(QStringLiteral("historyHeading"));
+            if (heading && !onScreen(QStringLiteral("historyHeading")))
+                scrollIntoView(heading);
+            return onScreen(QStringLiteral("historyHeading"));
+        }, [&] { return visible(QStringLiteral("historyList")) != nullptr; }));
         QQuickItem *list = visible(QStringLiteral("settingsList"));
         list->setProperty("contentY", std::max<qreal>(0, list->property("contentHeight").toReal() - list->height()));
         STEP(v().shoot(QStringLiteral("distribution-settings-history")));
@@ -1467,9 +1469,18 @@ Column {
         STEP(v().shoot(QStringLiteral("manager-attendance-self")));
         QObject *page = visible(QStringLiteral("attendanceScreen"))->property("pageState").value<QObject *>();
         QVERIFY(page);
-        // A press that the growing page moved away from is made again.
-        STEP(pressUntil([&] { return onScreen(QStringLiteral("attendanceScopeTeam")); },
-                        [&] { return page->property("scope").toString() == u"team"; }));
+        // A press that the growing page moved away from is made again; one that landed on what moved
+        // under it may have opened a page, which is closed first.
+        const auto onTeam = [&] { return page->property("scope").toString() == u"team"; };
+        for (int attempt = 0; attempt < 3 && !onTeam(); ++attempt) {
+            if (navigator()->canPop())
+                navigator()->popUntilRoot();
+            WAIT(onScreen(QStringLiteral("attendanceScopeTeam")));
+            v().click(onScreen(QStringLiteral("attendanceScopeTeam")));
+            if (QTest::qWaitFor(onTeam, 10000))
+                break;
+        }
+        WAIT(onTeam());
         // The staff's month has arrived: its records name whose they are.
         WAIT(visible(QStringLiteral("attendanceStatusFilter")) && visible(QStringLiteral("attendanceDailyTitle"))
              && visible(QStringLiteral("attendanceDailyTitle"))->property("text").toString().contains(u" · "));
