@@ -247,7 +247,7 @@ Page {
             reuseItems: true
             clip: true
             boundsBehavior: Flickable.DragOverBounds
-            onDragEnded: if (contentY < -72 && !account.revoking) account.reloadSessions()
+            onDragEnded: if (contentY < originY - 72 && !account.revoking) account.reloadSessions()
             ScrollBar.vertical: ScrollBar {}
 
             header: ColumnLayout {

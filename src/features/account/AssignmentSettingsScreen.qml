@@ -81,7 +81,7 @@ Page {
         spacing: 8
         boundsBehavior: Flickable.DragOverBounds
         // Pulling down past the top reloads.
-        onDragEnded: if (contentY < -72) settings.reload()
+        onDragEnded: if (contentY < originY - 72) settings.reload()
         ScrollBar.vertical: ScrollBar {}
 
         header: ColumnLayout {

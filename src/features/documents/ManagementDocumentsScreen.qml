@@ -61,7 +61,7 @@ Page {
         visible: documents.body === ManagementDocumentsState.List
         // Always scrolls, so that a pull reloads a short list too.
         boundsBehavior: Flickable.DragOverBounds
-        onDragEnded: if (contentY < -64) documents.reload()
+        onDragEnded: if (contentY < originY - 64) documents.reload()
         readonly property var revision: documents.revision
         model: documents.rows
         header: ColumnLayout {

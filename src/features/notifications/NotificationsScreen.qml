@@ -233,7 +233,7 @@ Page {
                 keyNavigationEnabled: true
                 focus: true
                 // Pulling down past the top reloads.
-                onDragEnded: if (contentY < -72 && !centre.reloading) centre.reload()
+                onDragEnded: if (contentY < originY - 72 && !centre.reloading) centre.reload()
                 header: Item {
                     width: list.width
                     height: centre.reloading ? 40 : 0

@@ -212,7 +212,7 @@ Item {
                                                  Math.max(0, list.contentHeight - list.height))
                     }
                 }
-                onDragEnded: if (contentY < -72) leads.reload()
+                onDragEnded: if (contentY < originY - 72) leads.reload()
 
                 delegate: Column {
                     id: row

@@ -5,6 +5,7 @@
 #include "features/inbox/inbox_fixture.h"
 
 #include "core/providers/personal_zalo_providers.h"
+#include "features/inbox/conversations/conversation_list_model.h"
 #include "core/theme/system_brightness.h"
 #include "runtime/navigator.h"
 #include "support/qml_harness.h"
@@ -241,9 +242,12 @@ private slots:
         QQuickItem *list = nullptr;
         QTRY_VERIFY((list = v.find(QStringLiteral("conversationList"))) && list->property("count").toInt() == 60);
         QVERIFY(v.h->waitForFrame());
+        // Positions are read from the list's origin: rows that come back into an emptied list are laid out
+        // from where it stood, so the origin itself moves.
+        const auto scrolled = [list] { return list->property("contentY").toReal() - list->property("originY").toReal(); };
         const qreal left = 1800;
-        list->setProperty("contentY", left);
-        QTRY_COMPARE(list->property("contentY").toReal(), left);
+        list->setProperty("contentY", list->property("originY").toReal() + left);
+        QTRY_COMPARE(scrolled(), left);
 
         QObject *inbox = v.find(QStringLiteral("inboxScreen"))->property("screenState").value<QObject *>();
         QVERIFY(inbox);
@@ -252,11 +256,51 @@ private slots:
         QMetaObject::invokeMethod(inbox, "chooseFilter", Q_ARG(QString, QStringLiteral("unread")));
         QTRY_COMPARE_WITH_TIMEOUT(inbox->property("status").toString(), QStringLiteral("data"), wait);
         QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 60, wait);
-        QTRY_COMPARE_WITH_TIMEOUT(list->property("contentY").toReal(), 0.0, wait);
+        QTRY_COMPARE_WITH_TIMEOUT(scrolled(), 0.0, wait);
         QMetaObject::invokeMethod(inbox, "chooseFilter", Q_ARG(QString, QStringLiteral("mine")));
         QTRY_COMPARE_WITH_TIMEOUT(inbox->property("status").toString(), QStringLiteral("data"), wait);
         QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 60, wait);
-        QTRY_COMPARE_WITH_TIMEOUT(list->property("contentY").toReal(), left, wait);
+        QTRY_COMPARE_WITH_TIMEOUT(scrolled(), left, wait);
+        QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
+    }
+
+    // Rows that leave and come back within one layout are laid out from where the list stood, so its
+    // origin moves: pulling down at the top still reloads.
+    void pullingAtTheTopReloadsWhereverTheListBegins()
+    {
+        ViewFixture v({420, 720});
+        json::array rows;
+        for (int i = 1; i <= 60; ++i)
+            rows.push_back(conversationJson(i, "Khách hàng", 59 - i % 60));
+        v.f.g.backend.on("GET", conversationsPath(), listAnswer(rows));
+        QVERIFY2(v.load(), qPrintable(v.h->errors()));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = v.find(QStringLiteral("conversationList"))) && list->property("count").toInt() == 60);
+        QVERIFY(v.h->waitForFrame());
+        list->setProperty("contentY", 1800);
+
+        QObject *inbox = v.find(QStringLiteral("inboxScreen"))->property("screenState").value<QObject *>();
+        auto *model = qobject_cast<vudar::inbox::ConversationListModel *>(inbox->property("model").value<QObject *>());
+        QVERIFY(model);
+        QList<Conversation> held;
+        for (int i = 1; i <= 60; ++i)
+            held.push_back(*model->conversation(QString::number(i)));
+        model->setConversations({});
+        model->setConversations(held);
+        QVERIFY(v.h->waitForFrame());
+        QVERIFY(list->property("originY").toReal() != 0);
+        list->setProperty("contentY", list->property("originY"));
+        QVERIFY(v.h->waitForFrame());
+
+        const qsizetype before = v.f.g.backend.requestsTo(conversationsPath(), "GET").size();
+        QPoint at(210, 200);
+        QTest::mousePress(v.h->window(), Qt::LeftButton, {}, at);
+        for (int step = 0; step < 20; ++step) {
+            at.ry() += 12;
+            QTest::mouseMove(v.h->window(), at, 16);
+        }
+        QTest::mouseRelease(v.h->window(), Qt::LeftButton, {}, at, 16);
+        QTRY_VERIFY_WITH_TIMEOUT(v.f.g.backend.requestsTo(conversationsPath(), "GET").size() > before, 15000);
         QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
     }
 

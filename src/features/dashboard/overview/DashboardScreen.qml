@@ -119,7 +119,7 @@ FocusScope {
             clip: true
             ScrollBar.vertical: ScrollBar {}
             // Pulled well past the top: reload.
-            onDragEnded: if (contentY < -72) dashboard.refresh()
+            onDragEnded: if (contentY < originY - 72) dashboard.refresh()
 
             ColumnLayout {
                 id: body

@@ -277,7 +277,7 @@ Item {
                         }
                     }
 
-                    onDragEnded: if (contentY < -72) inbox.reload()
+                    onDragEnded: if (contentY < originY - 72) inbox.reload()
 
                     delegate: ConversationTile {
                         width: ListView.view.width

@@ -68,7 +68,7 @@ Page {
             clip: true
             reuseItems: true
             model: staff.pages
-            onDragEnded: if (contentY < -64) staff.refreshPages()
+            onDragEnded: if (contentY < originY - 64) staff.refreshPages()
             delegate: ItemDelegate {
                 id: pageRow
                 required property int index

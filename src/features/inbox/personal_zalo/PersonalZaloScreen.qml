@@ -106,7 +106,7 @@ Page {
             model: zalo.items
             verticalLayoutDirection: page.threadId === "" ? ListView.TopToBottom : ListView.BottomToTop
             // Pulled past the top (the bottom for a thread), the page loads again.
-            onDragEnded: if (page.threadId === "" ? contentY < -64 : contentY > contentHeight - height + 64) zalo.sync()
+            onDragEnded: if (page.threadId === "" ? contentY < originY - 64 : contentY > originY + contentHeight - height + 64) zalo.sync()
             delegate: page.threadId === "" ? threadRow : messageRow
             footer: Item {
                 width: list.width
