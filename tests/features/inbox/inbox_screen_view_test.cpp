@@ -117,6 +117,18 @@ struct ViewFixture {
     }
 };
 
+// Sixty rows, enough to scroll well past the first screen.
+void loadSixtyRows(ViewFixture &v, QQuickItem *&list)
+{
+    json::array rows;
+    for (int i = 1; i <= 60; ++i)
+        rows.push_back(conversationJson(i, "Khách hàng", 59 - i % 60));
+    v.f.g.backend.on("GET", conversationsPath(), listAnswer(rows));
+    QVERIFY2(v.load(), qPrintable(v.h->errors()));
+    QTRY_VERIFY((list = v.find(QStringLiteral("conversationList"))) && list->property("count").toInt() == 60);
+    QVERIFY(v.h->waitForFrame());
+}
+
 } // namespace
 
 class InboxScreenViewTest : public QObject {
@@ -234,14 +246,10 @@ private slots:
     void eachQueryComesBackWhereItWasLeft()
     {
         ViewFixture v({420, 720});
-        json::array rows;
-        for (int i = 1; i <= 60; ++i)
-            rows.push_back(conversationJson(i, "Khách hàng", 59 - i % 60));
-        v.f.g.backend.on("GET", conversationsPath(), listAnswer(rows));
-        QVERIFY2(v.load(), qPrintable(v.h->errors()));
         QQuickItem *list = nullptr;
-        QTRY_VERIFY((list = v.find(QStringLiteral("conversationList"))) && list->property("count").toInt() == 60);
-        QVERIFY(v.h->waitForFrame());
+        loadSixtyRows(v, list);
+        if (QTest::currentTestFailed())
+            return;
         // Positions are read from the list's origin: rows that come back into an emptied list are laid out
         // from where it stood, so the origin itself moves.
         const auto scrolled = [list] { return list->property("contentY").toReal() - list->property("originY").toReal(); };
@@ -269,14 +277,10 @@ private slots:
     void pullingAtTheTopReloadsWhereverTheListBegins()
     {
         ViewFixture v({420, 720});
-        json::array rows;
-        for (int i = 1; i <= 60; ++i)
-            rows.push_back(conversationJson(i, "Khách hàng", 59 - i % 60));
-        v.f.g.backend.on("GET", conversationsPath(), listAnswer(rows));
-        QVERIFY2(v.load(), qPrintable(v.h->errors()));
         QQuickItem *list = nullptr;
-        QTRY_VERIFY((list = v.find(QStringLiteral("conversationList"))) && list->property("count").toInt() == 60);
-        QVERIFY(v.h->waitForFrame());
+        loadSixtyRows(v, list);
+        if (QTest::currentTestFailed())
+            return;
         list->setProperty("contentY", 1800);
 
         QObject *inbox = v.find(QStringLiteral("inboxScreen"))->property("screenState").value<QObject *>();
