@@ -19,15 +19,15 @@ void installAnalyticsRoutes(DemoServer &server);    // the dashboard figures of 
 void installUpdateRoutes(DemoServer &server);       // the version record and the desktop installer manifest
 void installBranchCrmRoutes(DemoServer &server);    // the branch directors' branch CRM and fanpage permissions
 void installAttendanceRoutes(DemoServer &server);   // the ERP's attendance month, requests and smart state
-void installBranchQueueRoutes(DemoServer &server);
-void installAttendanceSettingsRoutes(DemoServer &server); // the branch attendance settings and their saves  // the branch director's approval queue and its evidence
+void installBranchQueueRoutes(DemoServer &server);  // the branch director's approval queue and its evidence
+void installAttendanceSettingsRoutes(DemoServer &server); // the branch attendance settings and their saves
 void installTeamDetailRoutes(DemoServer &server);   // an employee's verified day and its photos
 void installTeamMapRoutes(DemoServer &server);      // the workplace-area map and the sharing opt-in
 void installInternalRoutes(DemoServer &server);     // the company's internal room and tasks
 void installBranchInternalRoutes(DemoServer &server); // the branch rooms, their tasks, media and hint websocket
 void installAccountRoutes(DemoServer &server);      // presence, other devices, the distribution and its websocket
-void installManagementRoutes(DemoServer &server);
-void installKpiRewardRoutes(DemoServer &server);    // KPI reward summaries, targets, rules, reconciliation and grants   // the ERP's officers, customers, organisation, rewards and workers
+void installManagementRoutes(DemoServer &server);   // the ERP's officers, customers, organisation, rewards and workers
+void installKpiRewardRoutes(DemoServer &server);    // KPI reward summaries, targets, rules, reconciliation and grants
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the
