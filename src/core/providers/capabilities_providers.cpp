@@ -1,5 +1,6 @@
 #include "core/providers/capabilities_providers.h"
 
+#include "core/network/api_failure.h"
 #include "core/network/mobile_capabilities_read.h"
 #include "core/providers/active_principal.h"
 #include "core/providers/auth_controller.h"
@@ -33,6 +34,24 @@ QCoro::Task<MobileCapabilities> build::mobileCapabilities(rt::Ref ref)
     co_return capabilities;
 }
 
+namespace {
+
+// Only the server's refusal ends what was granted; a reload lost to the network or a failing server
+// tells nothing new about the grants, so screens keep what they show.
+bool withdrawsGrants(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiFailure &failure) {
+        const std::optional<int> status = failure.statusCode();
+        return status && (*status == 401 || *status == 403);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 std::optional<MobileCapabilities> SettledCapabilities::build(rt::Ref &ref)
 {
     const rt::AsyncValue<MobileCapabilities> state = ref.watch(mobileCapabilitiesProvider);
@@ -48,7 +67,7 @@ std::optional<MobileCapabilities> SettledCapabilities::build(rt::Ref &ref)
     if (state.hasData()) {
         m_last = state.value();
         m_owner = owner;
-    } else if (!state.isLoading() || m_owner != owner) {
+    } else if (m_owner != owner || (state.hasError() && !state.isLoading() && withdrawsGrants(state.error()))) {
         m_last.reset();
         m_owner.reset();
     }

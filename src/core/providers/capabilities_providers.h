@@ -30,8 +30,9 @@ inline const rt::Provider<std::optional<MobileCapabilities>> verifiedCapabilitie
 // The verified capabilities as screens and feeds that must not flicker read them: the last ones
 // verified while the same principal and credential generation reload them (on a return to the
 // window, a regained network, a permission event), so equal grants rebuild nothing and other
-// grants rebuild once. None at once for another principal or generation, and after a failed
-// reload. Whoever must know that the reload has settled reads verifiedCapabilitiesProvider.
+// grants rebuild once. None at once for another principal or generation, and once the server refuses
+// the reload (401, 403); a reload lost to the network or a failing server keeps them. Whoever must
+// know that the reload has settled reads verifiedCapabilitiesProvider.
 class SettledCapabilities : public rt::ProviderNotifier<std::optional<MobileCapabilities>> {
 protected:
     std::optional<MobileCapabilities> build(rt::Ref &ref) override;

@@ -1,5 +1,5 @@
 // The settled capabilities beside the verified ones: kept while the same account reloads them,
-// gone at once for another account and after a failed reload.
+// gone at once for another account and once the server refuses the reload.
 
 #include "core/providers/capabilities_providers.h"
 #include "core/providers/graph_fixture.h"
@@ -38,7 +38,11 @@ private slots:
         QTest::addColumn<QStringList>("heard");
         QTest::newRow("same grants") << "same grants" << true << QStringList{};
         QTest::newRow("other grants") << "other grants" << true << QStringList{"assigned"};
-        QTest::newRow("failed reload") << "failed" << true << QStringList{"none"};
+        QTest::newRow("server error") << "server error" << true << QStringList{};
+        QTest::newRow("lost to the network") << "lost" << true << QStringList{};
+        // The client renews the session and asks again: the same grants.
+        QTest::newRow("token refused") << "401" << true << QStringList{};
+        QTest::newRow("grants refused") << "403" << true << QStringList{"none"};
         QTest::newRow("another account") << "another account" << false << QStringList{"none", "workspace"};
     }
 
@@ -69,8 +73,12 @@ private slots:
 
         if (change == u"other grants")
             held->respond(Response::json(assignedGrants));
-        else if (change == u"failed")
+        else if (change == u"server error")
             held->respond(Response::json(json::object{{"message", "Lỗi máy chủ"}}, 500));
+        else if (change == u"lost")
+            held->respond(Response::drop());
+        else if (change == u"401" || change == u"403")
+            held->respond(Response::json(json::object{{"message", "Không có quyền"}}, change.toInt()));
         else
             held->respond(Response::json(workspaceGrants));
         waitForSettled(*g.container, mobileCapabilitiesProvider);

@@ -1,6 +1,7 @@
 // What a return to the window or of the network does to screens and sheets with work in them:
 // the shell reads the capabilities again (here held on the fake server while the test looks), and
-// the same grants keep everything typed, pending and open; other grants lock the view.
+// the same grants, or a reload the server fails, keep everything typed, pending and open; other
+// grants lock the view.
 
 #include "core/internal/branch_room.h"
 #include "core/repositories/inbox_providers.h"
@@ -301,13 +302,14 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("way");
-        QTest::addColumn<bool>("otherGrants");
+        QTest::addColumn<QString>("answer");
         for (const char *screen : {"company room", "branch task", "branch administrator", "assignee picker",
                                    "lead detail", "lead conversion", "distribution settings"}) {
-            for (const char *way : {"window", "network"}) {
-                QTest::addRow("%s, return of the %s", screen, way) << QString::fromLatin1(screen) << QString::fromLatin1(way) << false;
-            }
-            QTest::addRow("%s, other grants", screen) << QString::fromLatin1(screen) << QStringLiteral("window") << true;
+            const QString name = QString::fromLatin1(screen);
+            for (const char *way : {"window", "network"})
+                QTest::addRow("%s, return of the %s", screen, way) << name << QString::fromLatin1(way) << u"same"_qs;
+            QTest::addRow("%s, reload failed", screen) << name << u"window"_qs << u"failed"_qs;
+            QTest::addRow("%s, other grants", screen) << name << u"window"_qs << u"other"_qs;
         }
     }
 
@@ -316,7 +318,8 @@ private slots:
     {
         QFETCH(QString, screen);
         QFETCH(QString, way);
-        QFETCH(bool, otherGrants);
+        QFETCH(QString, answer);
+        const bool otherGrants = answer == u"other";
         const Case k = caseOf(screen);
         Room g;
         g.connectivity->set(true);
@@ -346,7 +349,9 @@ private slots:
         // Grants changed on the server stay changed for any later read.
         if (otherGrants)
             g.answerCapabilities(k.otherGrants);
-        reload->respond(Response::json(otherGrants ? k.otherGrants : k.grants));
+        // A failing server tells nothing about the grants.
+        reload->respond(answer == u"failed" ? Response::json(json::object{{"message", "Bad gateway"}}, 502)
+                                            : Response::json(otherGrants ? k.otherGrants : k.grants));
         waitForSettled(*g.container, mobileCapabilitiesProvider);
         pumpEvents();
         if (otherGrants) {
