@@ -12,20 +12,14 @@
 #include "core/providers/graph_fixture.h"
 #include "features/management/management_clock.h"
 #include "features/management/management_list_state.h"
-#include "support/bare_gets.h"
 #include "support/fake_server/demo_server.h"
 #include "support/fake_server/session_registry.h"
-#include "support/median.h"
-#include "support/qml_harness.h"
+#include "support/paging_bench.h"
 #include "support/scroll_bench.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QQuickItem>
-#include <QStringListModel>
 #include <boost/json/parse.hpp>
 
-#include <cstdio>
 
 using namespace vudar;
 using namespace vudar::testing;
@@ -36,23 +30,6 @@ namespace {
 constexpr int kPages = 50;
 constexpr int kOfficers = kPages * 20;
 constexpr int kRounds = 200;
-
-const QByteArray kBareView = R"(
-import QtQuick
-ListView {
-    id: list
-    required property var rows
-    model: rows
-    reuseItems: true
-    delegate: Column {
-        required property string display
-        width: ListView.view.width
-        height: 64
-        Text { text: display; font.pixelSize: 15 }
-        Text { text: display; font.pixelSize: 13; color: "gray" }
-    }
-}
-)";
 
 const QByteArray kPageView = R"(
 import QtQuick
@@ -67,17 +44,6 @@ AppFrame {
     homePage: Component { ManagementListPage {} }
 }
 )";
-
-// Waits for the next frame the window swaps.
-void nextFrame(QQuickWindow *window)
-{
-    bool swapped = false;
-    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swapped = true; });
-    window->requestUpdate();
-    while (!swapped)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QObject::disconnect(connection);
-}
 
 ManagementListState *findState(QObject *root)
 {
@@ -98,32 +64,33 @@ int main(int argc, char **argv)
     if (!admin)
         return 1;
 
+    const auto url = [&server](int page) {
+        return server.baseUrl().resolved(
+            QUrl(QStringLiteral("/api/erp-mobile/v1/management/officers?page=%1&per_page=20").arg(page)));
+    };
+
     // 1. The answer to the rows, page by page.
     const auto &issued = server.sessions().issue(*admin, QStringLiteral("bench"), QStringLiteral("bench"), server.now());
     QNetworkAccessManager network;
     std::vector<QByteArray> bodies;
-    for (int page = 1; page <= kPages; ++page) {
-        const QUrl url = server.baseUrl().resolved(
-            QUrl(QStringLiteral("/api/erp-mobile/v1/management/officers?page=%1&per_page=20").arg(page)));
-        bareGets(network, url, 1, issued.accessToken.toUtf8(), "bench", [&bodies](const QByteArray &body) { bodies.push_back(body); });
-    }
-    std::vector<double> bare, rows;
+    for (int page = 1; page <= kPages; ++page)
+        bareGets(network, url(page), 1, issued.accessToken.toUtf8(), "bench", [&bodies](const QByteArray &body) { bodies.push_back(body); });
+    PagingFigures f{.rowsName = "answer to the list's rows:", .bodyBytes = qint64(bodies.front().size())};
     ManagementRecordListModel model;
-    std::size_t sink = 0;
     for (int round = 0; round < kRounds / kPages + 1; ++round) {
         for (const QByteArray &body : bodies) {
             QElapsedTimer timer;
             timer.start();
             const json::value value = json::parse(std::string_view(body.constData(), std::size_t(body.size())));
-            sink += value.as_object().size();
-            bare.push_back(double(timer.nsecsElapsed()) / 1000.0);
+            f.sink += value.as_object().size();
+            f.bare.push_back(double(timer.nsecsElapsed()) / 1000.0);
             timer.restart();
             std::optional<json::value> decoded = apiclient::decodeJson(body);
             const json::object &data = decoded->as_object().at("data").as_object();
             const ManagementPage page = ManagementPage::fromJson(data);
             model.setRows(managementListRows(page, ManagementModule::officers));
-            sink += std::size_t(model.rowCount());
-            rows.push_back(double(timer.nsecsElapsed()) / 1000.0);
+            f.sink += std::size_t(model.rowCount());
+            f.rows.push_back(double(timer.nsecsElapsed()) / 1000.0);
         }
     }
 
@@ -137,9 +104,6 @@ int main(int argc, char **argv)
         return 1;
     const AuthSessionPtr session = sessionOf(g.container->read(authControllerProvider));
     rt::ContainerHandle handle(*g.container);
-    std::vector<double> paged, baseline;
-    qint64 peakFirst = 0;
-    qint64 peakLast = 0;
     {
         QmlHarness h(QSize(1000, 1400));
         if (!h.loadInline(kPageView, {{QStringLiteral("container"), QVariant::fromValue(&handle)},
@@ -153,55 +117,13 @@ int main(int argc, char **argv)
         if (!state || state->rows()->rowCount() != 20)
             return 1;
         nextFrame(h.window());
-        peakFirst = peakKiB();
-        for (int page = 2; page <= kPages; ++page) {
-            const int serial = state->answerSerial();
-            QElapsedTimer timer;
-            timer.start();
-            state->nextPage();
-            while (state->answerSerial() == serial)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            nextFrame(h.window());
-            paged.push_back(double(timer.nsecsElapsed()) / 1000.0);
-        }
-        peakLast = peakKiB();
+        f.peakFirst = peakKiB();
+        f.paged = pageThrough(*state, h.window(), kPages);
+        f.peakLast = peakKiB();
         if (state->page() != kPages)
             return 1;
     }
-    {
-        QmlHarness h(QSize(1000, 1400));
-        QStringListModel list;
-        if (!h.loadInline(kBareView, {{QStringLiteral("rows"), QVariant::fromValue(&list)}}))
-            return 1;
-        h.waitForFrame();
-        for (int page = 2; page <= kPages; ++page) {
-            const QUrl url = server.baseUrl().resolved(
-                QUrl(QStringLiteral("/api/erp-mobile/v1/management/officers?page=%1&per_page=20").arg(page)));
-            QElapsedTimer timer;
-            timer.start();
-            QStringList names;
-            bareGets(network, url, 1, issued.accessToken.toUtf8(), "bench", [&names](const QByteArray &body) {
-                for (int i = 0; i < 20; ++i)
-                    names.push_back(QString::number(body.size() + i));
-            });
-            list.setStringList(names);
-            nextFrame(h.window());
-            baseline.push_back(double(timer.nsecsElapsed()) / 1000.0);
-        }
-    }
-
-    const double bareMedian = median(bare);
-    const double rowsMedian = median(rows);
-    const double pagedMedian = median(paged);
-    const double baselineMedian = median(baseline);
-    std::printf("answer: %lld bytes a page, %d pages of 20 officers\n", qint64(bodies.front().size()), kPages);
-    std::printf("bare Boost.JSON parse:          %9.1f us per page (median)\n", bareMedian);
-    std::printf("answer to the list's rows:      %9.1f us per page (median)\n", rowsMedian);
-    std::printf("ratio: %.2f (target at most 3)\n", rowsMedian / bareMedian);
-    std::printf("bare GET and a bare list frame: %9.1f us per page (median)\n", baselineMedian);
-    std::printf("\"Trang sau\" to its frame:       %9.1f us per page (median)\n", pagedMedian);
-    std::printf("ratio: %.2f (target at most 1.5)\n", pagedMedian / baselineMedian);
-    std::printf("peak memory after page 1: %lld KiB, after page %d: %lld KiB\n", peakFirst, kPages, peakLast);
-    std::printf("ratio: %.3f (target at most 1.2)   [%zu]\n", double(peakLast) / double(peakFirst), sink % 10);
+    f.baseline = barePaging(network, url, issued.accessToken.toUtf8(), kPages);
+    printPagingFigures(f, kPages, "officers");
     return 0;
 }

@@ -37,6 +37,8 @@ struct ServerOptions {
     bool logRequests = false;
     // Officers of the ERP's management sample that are not archived (three pages by default).
     int managementOfficers = 47;
+    // Workers of the ERP's sample (three pages by default).
+    int managementWorkers = 45;
 };
 
 class DemoServer : public QObject {

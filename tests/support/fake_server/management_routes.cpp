@@ -187,7 +187,7 @@ struct State {
     }
 };
 
-std::shared_ptr<State> seed(int activeOfficers)
+std::shared_ptr<State> seed(int activeOfficers, int workers)
 {
     auto s = std::make_shared<State>();
     const QStringList officerNames{QStringLiteral("Trần Thị Mai"), QStringLiteral("Lê Văn Hùng"), QStringLiteral("Phạm Thu Trang"),
@@ -307,10 +307,10 @@ std::shared_ptr<State> seed(int activeOfficers)
                                   QStringLiteral("Đặng Thị Lan"), QStringLiteral("Phan Minh Đức")};
     for (int i = 0; i < workerNames.size(); ++i)
         s->workers.push_back({701 + i, workerNames.at(i), i == 3 ? QStringLiteral("Tạm nghỉ") : QStringLiteral("Đang làm"), 1});
-    // Forty more over three pages, in every status, some without a badge or a start date.
+    // The rest over pages of 20 (forty more by default), in every status, some without a badge or a start date.
     const QStringList workerGivens{QStringLiteral("Văn An"), QStringLiteral("Thị Bích"), QStringLiteral("Văn Cường"), QStringLiteral("Thị Duyên"),
                                    QStringLiteral("Minh Hải"), QStringLiteral("Thị Kim"), QStringLiteral("Quốc Việt")};
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < workers - int(workerNames.size()); ++i)
         s->workers.push_back({706 + i, families.at(i % families.size()) + u' ' + workerGivens.at(i % workerGivens.size()),
                               i % 5 == 2 ? QStringLiteral("Nghỉ việc") : i % 7 == 3 ? QStringLiteral("Tạm nghỉ") : QStringLiteral("Đang làm"), 1});
     for (Worker &w : s->workers) {
@@ -1965,7 +1965,7 @@ void installUploadRoutes(DemoServer &server, const std::shared_ptr<State> &state
 
 void installManagementRoutes(DemoServer &server)
 {
-    auto state = seed(server.options().managementOfficers);
+    auto state = seed(server.options().managementOfficers, server.options().managementWorkers);
     installRecordRoutes(server, state);
     installCustomerRoutes(server, state);
     installOrganizationRoutes(server, state);
