@@ -2,14 +2,19 @@
 // "Trang sau" to the frame that shows the next rows, and the printed figures.
 #pragma once
 
+#include "core/network/api_client_core.h"
+#include "core/providers/graph_fixture.h"
 #include "support/bare_gets.h"
+#include "support/fake_server/demo_server.h"
 #include "support/median.h"
 #include "support/qml_harness.h"
+#include "support/scroll_bench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQuickWindow>
 #include <QStringListModel>
+#include <boost/json/parse.hpp>
 
 #include <cstdio>
 #include <functional>
@@ -88,6 +93,41 @@ inline std::vector<double> barePaging(QNetworkAccessManager &network, const std:
     return times;
 }
 
+// The application graph signed in on the demo server, and a page view loaded over it with its
+// `container` and `session`.
+struct DemoPageGraph {
+    GraphFixture g;
+    AuthSessionPtr session;
+    std::unique_ptr<rt::ContainerHandle> handle;
+
+    explicit DemoPageGraph(demo::DemoServer &server)
+        : g{{rt::overrideWithValue(appConfigProvider,
+                                   AppConfig::forTestingErp(server.backend().url(QStringLiteral("/api/v1")),
+                                                            server.backend().wsUrl(QStringLiteral("/api/v1/realtime"))))}}
+    {
+        g.connectivity->set(true);
+        g.restored();
+    }
+    bool signIn(const demo::DemoUser &user)
+    {
+        if (waitForTask(g.auth()->signInWithPassword(user.login, user.mfaCode, user.password)))
+            return false;
+        session = sessionOf(g.container->read(authControllerProvider));
+        handle = std::make_unique<rt::ContainerHandle>(*g.container);
+        return bool(session);
+    }
+    bool load(QmlHarness &h, const QByteArray &view)
+    {
+        if (!h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(handle.get())},
+                                 {QStringLiteral("session"), QVariant::fromValue(session)}})) {
+            std::fprintf(stderr, "%s\n", qPrintable(h.errors()));
+            return false;
+        }
+        h.waitForFrame();
+        return true;
+    }
+};
+
 struct PagingFigures {
     const char *rowsName;
     qint64 bodyBytes = 0;
@@ -96,6 +136,53 @@ struct PagingFigures {
     qint64 peakLast = 0;
     std::size_t sink = 0;
 };
+
+// The bodies of pages 1 to `pages`.
+inline std::vector<QByteArray> fetchPages(QNetworkAccessManager &network, const std::function<QUrl(int)> &url,
+                                          const QByteArray &token, int pages)
+{
+    std::vector<QByteArray> bodies;
+    for (int page = 1; page <= pages; ++page)
+        bareGets(network, url(page), 1, token, "bench", [&bodies](const QByteArray &body) { bodies.push_back(body); });
+    return bodies;
+}
+
+// Each body `rounds` times: a bare parse, then the client's decode and `toRows` of its "data", which
+// fills the list's model and gives its row count.
+template <typename ToRows>
+void timeAnswers(const std::vector<QByteArray> &bodies, int rounds, PagingFigures &f, ToRows toRows)
+{
+    namespace json = boost::json;
+    for (int round = 0; round < rounds; ++round) {
+        for (const QByteArray &body : bodies) {
+            QElapsedTimer timer;
+            timer.start();
+            const json::value value = json::parse(std::string_view(body.constData(), std::size_t(body.size())));
+            f.sink += value.as_object().size();
+            f.bare.push_back(double(timer.nsecsElapsed()) / 1000.0);
+            timer.restart();
+            std::optional<json::value> decoded = apiclient::decodeJson(body);
+            f.sink += std::size_t(toRows(decoded->as_object().at("data").as_object()));
+            f.rows.push_back(double(timer.nsecsElapsed()) / 1000.0);
+        }
+    }
+}
+
+// The real page's state once its first page shows `rows(state)` of 20, then pages 2 to `pages`, with
+// the peak memory before and after; false when it never got there.
+template <typename State, typename Rows>
+bool pageTheRealList(QmlHarness &h, int pages, PagingFigures &f, Rows rows)
+{
+    State *state = nullptr;
+    pumpUntil([&] { return (state = h.root()->findChild<State *>()) && !state->loading(); }, std::chrono::seconds(10));
+    if (!state || rows(*state) != 20)
+        return false;
+    nextFrame(h.window());
+    f.peakFirst = peakKiB();
+    f.paged = pageThrough(*state, h.window(), pages);
+    f.peakLast = peakKiB();
+    return state->page() == pages;
+}
 
 inline void printPagingFigures(const PagingFigures &f, int pages, const char *noun)
 {

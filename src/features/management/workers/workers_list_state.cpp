@@ -256,13 +256,19 @@ QCoro::Task<> ManagementWorkersState::load(quint64 serial, rt::CancelToken cance
     self->apply(std::move(*answer));
 }
 
-void ManagementWorkersState::apply(json::object answer)
+QList<WorkerCard> workerCards(const json::object &answer)
 {
     QList<WorkerCard> cards;
     const QList<const json::object *> rows = workerRows(answer.if_contains("items"));
     cards.reserve(rows.size());
     for (const json::object *row : rows)
         cards.push_back(workerCard(*row));
+    return cards;
+}
+
+void ManagementWorkersState::apply(json::object answer)
+{
+    QList<WorkerCard> cards = workerCards(answer);
     m_total = apiInt(answer.if_contains("total"));
     m_totalPages = apiInt(answer.if_contains("total_pages"), 1);
     const json::value *create = workerRecord(answer.if_contains("permissions")).if_contains("create");

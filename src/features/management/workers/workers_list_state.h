@@ -38,6 +38,8 @@ struct WorkerCard {
 
 // A row of the list answer as its card shows it.
 WorkerCard workerCard(const boost::json::object &row);
+// The cards of a list answer's "items".
+QList<WorkerCard> workerCards(const boost::json::object &answer);
 
 class ManagementWorkerCardModel : public QAbstractListModel {
     Q_OBJECT
