@@ -94,6 +94,6 @@ int main(int argc, char **argv)
     const double pageMedian = median(page);
     std::printf("bare Boost.JSON parse:      %8.1f us per answer (median of %d rounds)\n", bareMedian, rounds);
     std::printf("answer to the page's rows:  %8.1f us per answer (median of %d rounds)\n", pageMedian, rounds);
-    std::printf("ratio: %.2f (target at most 3)   [%zu]\n", pageMedian / bareMedian, sink % 10);
+    std::printf("ratio: %.2f (target at most 1.5)   [%zu]\n", pageMedian / bareMedian, sink % 10);
     return 0;
 }

@@ -134,6 +134,6 @@ int main(int argc, char **argv)
     std::printf("  send -> confirmed row  : %.2f ms\n", whole);
     std::printf("  repository sendText    : %.2f ms\n", median(repositoryMs));
     std::printf("  bare POST              : %.2f ms\n", bare);
-    std::printf("  ratio whole / bare     : %.2f (target <= 1.5)\n", whole / bare);
+    std::printf("  ratio whole / bare     : %.2f (target <= 1.2)\n", whole / bare);
     return 0;
 }

@@ -230,7 +230,7 @@ int main(int argc, char **argv)
                                                         + bodies.kpi.size() + bodies.ranking.size()));
     std::printf("bare Boost.JSON parse of the five bodies:   %9.1f us (median of %d rounds)\n", bareMedian, rounds);
     std::printf("answers to every card's figures:            %9.1f us (median of %d rounds)\n", derivedMedian, rounds);
-    std::printf("ratio: %.2f (target at most 3)\n", derivedMedian / bareMedian);
+    std::printf("ratio: %.2f (target at most 1.5)\n", derivedMedian / bareMedian);
 
     // 2. The real page: refresh to the first frame with every card.
     QmlHarness h(QSize(1280, 720));

@@ -160,7 +160,7 @@ int main(int argc, char **argv)
     std::printf("bare Boost.JSON parse:        %8.1f us\n", bareMedian);
     std::printf("page load (parse, checks, records, local writes): %8.1f us (local writes %.1f us)\n", fullMedian,
                 median(writes));
-    std::printf("ratio: %.2f (target: at most 3)\n", fullMedian / bareMedian);
+    std::printf("ratio: %.2f (target: at most 2)\n", fullMedian / bareMedian);
 
     // The same page over loopback HTTP.
     testing::FakeBackend backend;

@@ -263,7 +263,7 @@ int sends()
     std::printf("  send -> confirmed bubble : %.2f ms\n", whole);
     std::printf("  bare POST                : %.2f ms\n", bare);
     std::printf("  REST client POST alone   : %.2f ms\n", median(clientMs));
-    std::printf("  ratio whole / bare       : %.2f (target <= 1.5)\n", whole / bare);
+    std::printf("  ratio whole / bare       : %.2f (target <= 1.2)\n", whole / bare);
     return 0;
 }
 

@@ -174,7 +174,7 @@ int main(int argc, char **argv)
     const double pageMedian = median(page);
     std::printf("bare Boost.JSON parse:        %9.1f us per answer (median of %d rounds)\n", bareMedian, rounds);
     std::printf("answer to the report's rows:  %9.1f us per answer (median of %d rounds)\n", pageMedian, rounds);
-    std::printf("ratio: %.2f (target at most 3)   [%zu]\n", pageMedian / bareMedian, sink % 10);
+    std::printf("ratio: %.2f (target at most 1.5)   [%zu]\n", pageMedian / bareMedian, sink % 10);
 
     std::vector<qint64> held;
     std::vector<qint64> bareImages;
