@@ -9,6 +9,8 @@
 #include "features/management/management_branch_selector_state.h"
 #include "management_demo.h"
 #include "shared/widgets/panels/panels.h"
+#include "shared/widgets/style/app_icons.h"
+#include "support/qml_harness.h"
 
 #include <boost/json/parse.hpp>
 
@@ -199,6 +201,42 @@ private slots:
         QCOMPARE(revision->invalidations(), before + 2);
     }
 
+    // Branch names are the server's text: shown as they are, never read as markup.
+    void theDropDownShowsNamesAsTheyAreAndAHintForAStaleChoice()
+    {
+        ManagementDemo d;
+        QVERIFY(d.signIn(QStringLiteral("giamdoc")));
+        d.server->backend().on(
+            "GET", ManagementDemo::erp(kBranchContext),
+            Response::json(json::object{
+                {"ok", true},
+                {"data", json::object{{"branches", json::array{json::object{{"id", 3}, {"name", "<b>Bình Dương</b>"}, {"primary", true}},
+                                                               json::object{{"id", 4}, {"name", "Thủ Đức"}, {"primary", false}}}}}}}));
+        QmlHarness h{QSize(480, 320)};
+        QVERIFY2(h.loadInline(R"(
+import QtQuick
+import Vudar.Widgets
+import Vudar.Management
+Item {
+    required property ContainerHandle container
+    width: 480; height: 320
+    ManagementBranchSelector { width: parent.width; container: parent.container; insets: 12 }
+})",
+                              {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}}),
+                 qPrintable(h.errors()));
+        QObject *combo = h.findObject(QStringLiteral("managementBranchCombo"));
+        QVERIFY(combo);
+        QVERIFY(pumpUntil([&] { return combo->property("count").toInt() == 2; }));
+        QCOMPARE(combo->property("displayText").toString(), QStringLiteral("<b>Bình Dương</b>"));
+        QObject *field = combo->property("contentItem").value<QObject *>();
+        QVERIFY(field);
+        // A text field, which has no markup to read.
+        QVERIFY(field->inherits("QQuickTextInput"));
+        selectBranch(d, 99, false);
+        QVERIFY(pumpUntil([&] { return combo->property("displayText").toString() == QStringLiteral("Chọn chi nhánh"); }));
+        QVERIFY2(h.errors().isEmpty(), qPrintable(h.errors()));
+    }
+
     // The configuration page.
 
     void theCardsFollowTheGrants_data()
@@ -248,6 +286,21 @@ private slots:
             const int row = int(cards.indexOf(Card::Departments));
             QCOMPARE(h->cards()->data(h->cards()->index(row), CompanyConfigurationCards::SubtitleRole).toString(),
                      cards.contains(Card::WorkspaceDepartments) ? QStringLiteral("Theo chi nhánh") : QString());
+        }
+    }
+
+    void everyCardHasATitleAndAnIcon()
+    {
+        CompanyConfigurationCards model;
+        QList<Card> all;
+        for (int card = 0; card <= int(Card::KpiReward); ++card)
+            all.push_back(Card(card));
+        model.setCards(all, true, 1);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row);
+            QVERIFY(!widgets::AppIcons::svg(model.data(index, CompanyConfigurationCards::IconRole).toString()).isEmpty());
+            // The attendance card draws its own.
+            QCOMPARE(model.data(index, CompanyConfigurationCards::TitleRole).toString().isEmpty(), all.at(row) == Card::Attendance);
         }
     }
 

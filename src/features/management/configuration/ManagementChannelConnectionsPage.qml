@@ -74,8 +74,8 @@ Page {
             }
             Repeater {
                 model: [
-                    { name: "managementChannelOa", icon: "business", title: "Zalo OA", lines: channels.officialAccountLines },
-                    { name: "managementChannelPersonal", icon: "chat", title: "Zalo cá nhân", lines: channels.personalLine }
+                    { name: "managementChannelOa", icon: "apartment", title: "Zalo OA", lines: channels.officialAccountLines },
+                    { name: "managementChannelPersonal", icon: "chat_bubble", title: "Zalo cá nhân", lines: channels.personalLine }
                 ]
                 delegate: Rectangle {
                     required property var modelData

@@ -145,14 +145,14 @@ QVariant CompanyConfigurationCards::data(const QModelIndex &index, int role) con
         const char *icon;
     };
     static const Look looks[] = {
-        {"Quản lý chi nhánh", "", "account_tree"},
+        {"Quản lý chi nhánh", "", "apartment"},
         {"Phòng ban", "", "groups"},
-        {"Phòng ban dùng chung", "Toàn công ty", "domain"},
+        {"Phòng ban dùng chung", "Toàn công ty", "groups_filled"},
         {"Tải lại quyền cấu hình", "", "refresh"},
         {"", "", "settings"},
         {"Chỉ tiêu KPI tuyển dụng", "Chỉ tiêu tháng theo nhân viên và khách hàng", "flag"},
-        {"Chính sách thưởng chi nhánh", "", "redeem"},
-        {"Cấu hình KPI & Thưởng", "Chỉ tiêu KPI và chính sách thưởng", "insights"},
+        {"Chính sách thưởng chi nhánh", "", "star"},
+        {"Cấu hình KPI & Thưởng", "Chỉ tiêu KPI và chính sách thưởng", "dashboard"},
     };
     const Look &look = looks[int(card)];
     switch (role) {
