@@ -367,6 +367,23 @@ Item {
         QCOMPARE(d.navigator.depth(), 0);
     }
 
+    void offlineThePageWaitsAndOpensNothing()
+    {
+        ManagementDemo d;
+        QVERIFY(d.signIn(QStringLiteral("quantri")));
+        grantCatalog(d, {"branch_kpi_targets"});
+        auto h = hub(d);
+        QVERIFY(pumpUntil([&] { return h->cards()->cards().contains(Card::KpiTargets); }));
+        const quint64 stamp = h->cards()->stamp();
+        d.g.connectivity->set(false);
+        QVERIFY(pumpUntil([&] { return h->body() == CompanyConfigurationState::Body::Offline; }));
+        QVERIFY(!h->open(int(Card::KpiTargets), stamp));
+        d.g.connectivity->set(true);
+        QVERIFY(pumpUntil([&] { return h->body() == CompanyConfigurationState::Body::Cards
+                                       && h->cards()->cards().contains(Card::KpiTargets); }));
+        QCOMPARE(d.navigator.depth(), 0);
+    }
+
     void theKpiCardOpensTheConfigurationScreen()
     {
         ManagementDemo d;
