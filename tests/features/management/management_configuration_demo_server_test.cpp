@@ -413,6 +413,20 @@ Item {
         QVERIFY(pumpUntil([&] { return !entry->shown(); }));
     }
 
+    // With an additional branch the KPI owner of the home branch offers nothing.
+    void theEntryIgnoresTheKpiOwnerInAnAdditionalBranch()
+    {
+        ManagementDemo d;
+        QVERIFY(d.signIn(QStringLiteral("giamdoc")));
+        refuseAttendanceSettings(d);
+        auto entry = startState<ManagementCompanyConfigurationEntryState>(d, [&d](ManagementCompanyConfigurationEntryState &s) {
+            s.setSession(QVariant::fromValue(d.session));
+        });
+        QVERIFY(pumpUntil([&] { return entry->shown(); }));
+        selectBranch(d, 4, false);
+        QVERIFY(pumpUntil([&] { return !entry->shown(); }));
+    }
+
     void theEntryShowsNothingWithoutAGrant()
     {
         ManagementDemo d;
@@ -515,6 +529,19 @@ Item {
         // The retry asks for the catalogue and the status again.
         c->refresh();
         QVERIFY(pumpUntil([&] { return c->body() == ManagementChannelConnectionsState::Body::Status; }));
+        QCOMPARE(d.requests(QStringLiteral("/channel-connections"), "GET").size(), 2);
+    }
+
+    void aMoveOfTheAccessRevisionAsksAgain()
+    {
+        ManagementDemo d;
+        QVERIFY(d.signIn(QStringLiteral("quantri")));
+        auto c = channels(d);
+        QCOMPARE(c->body(), ManagementChannelConnectionsState::Body::Status);
+        setChannels(d, json::object{{"checked_at", "2027-01-01T03:00:00Z"}});
+        d.invalidateAccess();
+        QVERIFY(pumpUntil([&] { return c->body() == ManagementChannelConnectionsState::Body::Status
+                                       && c->officialAccountLines() == QStringLiteral("Chưa cấu hình"); }));
         QCOMPARE(d.requests(QStringLiteral("/channel-connections"), "GET").size(), 2);
     }
 
