@@ -840,6 +840,37 @@ class ScreenGalleryTest : public QObject {
         WAIT(!visible(QStringLiteral("workersPage")));
     }
 
+    // Over the management home: the branch selector open (a director's), the company
+    // configuration with its cards and the channel connections (an administrator's).
+    void configurationPages(const QString &prefix)
+    {
+        if (QQuickItem *combo = visible(QStringLiteral("managementBranchCombo"))) {
+            QObject *popup = combo->property("popup").value<QObject *>();
+            QVERIFY(popup);
+            v().click(combo);
+            WAIT(popup->property("opened").toBool());
+            STEP(v().shoot(prefix + QStringLiteral("-management-branch-selector")));
+            v().key(Qt::Key_Escape);
+            WAIT(!popup->property("visible").toBool());
+        }
+        if (QQuickItem *entry = visible(QStringLiteral("managementConfigurationOpen"))) {
+            STEP(scrollIntoView(entry));
+            v().click(visible(QStringLiteral("managementConfigurationOpen")));
+            WAIT(visible(QStringLiteral("companyConfigurationCards")) || visible(QStringLiteral("companyConfigurationLocked")));
+            STEP(v().shoot(prefix + QStringLiteral("-management-configuration")));
+            navigator()->popUntilRoot();
+            WAIT(!visible(QStringLiteral("companyConfigurationPage")));
+        }
+        if (QQuickItem *channels = visible(QStringLiteral("managementChannels"))) {
+            STEP(scrollIntoView(channels));
+            v().click(visible(QStringLiteral("managementChannels")));
+            WAIT(visible(QStringLiteral("managementChannelOa")));
+            STEP(v().shoot(prefix + QStringLiteral("-management-channels")));
+            navigator()->popUntilRoot();
+            WAIT(!visible(QStringLiteral("managementChannelConnectionsPage")));
+        }
+    }
+
     // The management home, each module's list (the officers' filters too), the editor in each
     // of its modes and the resignation dialog.
     void managementPages(const QString &prefix)
@@ -893,6 +924,7 @@ class ScreenGalleryTest : public QObject {
         }
 
         STEP(workerPages(prefix));
+        STEP(configurationPages(prefix));
 
         // The editor on an existing record, a reply and a note, over the home.
         QQuickItem *home = visible(QStringLiteral("managementScreen"));

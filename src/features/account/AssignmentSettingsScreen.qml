@@ -97,7 +97,7 @@ Page {
                 Layout.fillWidth: true
                 active: settings.director
                 visible: active
-                sourceComponent: ManagementBranchSelector { container: page.container }
+                sourceComponent: ManagementBranchSelector { container: page.container; insets: 6 }
             }
 
             ColumnLayout {

@@ -32,7 +32,7 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 2
             PlainLabel { Layout.fillWidth: true; text: card.title; font.pixelSize: 16; font.weight: FontWeights.medium; color: AppTheme.onSurface; elide: Text.ElideRight }
-            PlainLabel { Layout.fillWidth: true; text: card.subtitle; color: AppTheme.onSurfaceVariant; elide: Text.ElideRight }
+            PlainLabel { Layout.fillWidth: true; visible: card.subtitle !== ""; text: card.subtitle; color: AppTheme.onSurfaceVariant; elide: Text.ElideRight }
         }
         AppIcon { iconName: "chevron_right"; size: 22; color: AppTheme.onSurfaceVariant }
     }

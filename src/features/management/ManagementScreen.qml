@@ -61,6 +61,8 @@ FocusScope {
         ManagementBranchSelector {
             Layout.fillWidth: true
             container: screen.container
+            session: home.session
+            insets: 12
             visible: home.branchSelectorShown && implicitHeight > 0
         }
 
@@ -206,9 +208,14 @@ FocusScope {
                         Layout.rightMargin: 16
                         active: home.configurationShown
                         visible: item !== null && item.implicitHeight > 0
-                        sourceComponent: SmartAttendanceSettingsEntry {
-                            objectName: "managementAttendanceSettings"
+                        sourceComponent: ManagementCompanyConfigurationEntry {
                             container: screen.container
+                            session: home.session
+                            organizationDepartments: home.configurationFlags.organizationDepartments
+                            organizationWorkspaceDepartments: home.configurationFlags.organizationWorkspaceDepartments
+                            organizationBranches: home.configurationFlags.organizationBranches
+                            branchKpiTargets: home.configurationFlags.branchKpiTargets
+                            branchRewardRules: home.configurationFlags.branchRewardRules
                         }
                     }
                     ManagementEntryCard {

@@ -346,9 +346,25 @@ void ManagementScreenState::openAudit(qint64 revision)
     push(managementPlaceholderRoute(QStringLiteral("Nhật ký ERP"), QStringLiteral("management/audit")));
 }
 
+QVariantMap ManagementScreenState::configurationFlags() const
+{
+    const ManagementAccessCatalog c = m_catalog.value_or(ManagementAccessCatalog{});
+    return {{QStringLiteral("organizationDepartments"), c.organizationDepartments},
+            {QStringLiteral("organizationWorkspaceDepartments"), c.organizationWorkspaceDepartments},
+            {QStringLiteral("organizationBranches"), c.organizationBranches},
+            {QStringLiteral("branchKpiTargets"), c.branchKpiTargets},
+            {QStringLiteral("branchRewardRules"), c.branchRewardRules}};
+}
+
 void ManagementScreenState::openChannels()
 {
-    push(managementPlaceholderRoute(QStringLiteral("Kết nối & tích hợp"), QStringLiteral("management/channels")));
+    if (!m_shown || !isCurrent() || !m_catalog || !m_catalog->channelConnections || m_catalogStale || !onlineNow()
+        || !canViewChannelConnections(m_session, settledSession()))
+        return;
+    push(rt::Route::page(managementViewUrl("ManagementChannelConnectionsPage.qml"),
+                         {{QStringLiteral("container"), QVariant::fromValue(container())},
+                          {QStringLiteral("session"), QVariant::fromValue(m_session)}},
+                         QStringLiteral("management/channels")));
 }
 
 QCoro::Task<> ManagementScreenState::push(rt::Route route)

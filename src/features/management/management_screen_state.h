@@ -79,6 +79,9 @@ class ManagementScreenState : public ScreenState {
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
     Q_PROPERTY(QString emptyIcon READ emptyIcon NOTIFY changed)
     Q_PROPERTY(qint64 revision READ revision NOTIFY changed)
+    Q_PROPERTY(QVariant session READ sessionValue NOTIFY changed)
+    // The catalogue's grants the configuration entry is given.
+    Q_PROPERTY(QVariantMap configurationFlags READ configurationFlags NOTIFY changed)
 
 public:
     enum class Body { Loading, Failed, Catalog };
@@ -109,6 +112,8 @@ public:
     // How many catalogue requests the page made.
     int catalogRequests() const { return m_requests; }
     const AuthSessionPtr &session() const { return m_session; }
+    QVariant sessionValue() const { return QVariant::fromValue(m_session); }
+    QVariantMap configurationFlags() const;
 
     Q_INVOKABLE void toggleSearch();
     Q_INVOKABLE void setQuery(const QString &text);

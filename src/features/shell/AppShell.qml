@@ -79,7 +79,7 @@ FocusScope {
             Loader {
                 width: parent.width
                 active: shellCore.inboxContent === AppShellState.BranchCrm && shellCore.selectedPage === 1
-                sourceComponent: ManagementBranchSelector { container: shell.container }
+                sourceComponent: ManagementBranchSelector { container: shell.container; insets: 12 }
             }
             Row {
                 x: 12

@@ -153,7 +153,7 @@ private slots:
         QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
     }
 
-    // The management home holds the same tile among its company configuration.
+    // The management home holds the same tile in its company configuration.
     void managementSectionOpensTheSettings()
     {
         Page p("ManagementScreen { container: parent.container; anchors.fill: parent; active: true }");
@@ -162,7 +162,8 @@ private slots:
                                                    {"data", json::object{{"modules", json::array{"officers"}},
                                                                          {"capabilities", json::object{}}}}}));
         QVERIFY2(p.load(), qPrintable(p.h.errors()));
-        QVERIFY(p.shown(QStringLiteral("managementAttendanceSettings")));
+        QVERIFY(p.click(QStringLiteral("managementConfigurationOpen")));
+        QVERIFY(p.shown(QStringLiteral("companyConfigurationPage")));
         QVERIFY(p.click(QStringLiteral("attendanceSettingsOpen")));
         QVERIFY(p.shown(QStringLiteral("attendanceSettingsForm")));
         QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));

@@ -15,7 +15,8 @@
 // its version in capitals), "counts" (the reconciliation counts fall one short of the total),
 // "lose" (a record save, a worker's status change or an upload is stored but its answer is cut
 // off), "too-large" (an upload answers 413), "slow" (an upload is answered after 20 s), "limit" (a
-// record's upload limits read as 1 byte), "" for none. Its answer counts the worker status changes
+// record's upload limits read as 1 byte), "one-branch" (the director's branch context holds the home
+// branch only), "branch-denied" (the branch context answers 403), "" for none. Its answer counts the worker status changes
 // stored so far, a replay of the same attempt not counted.
 //
 // Uploads: support attachments, logos, identity-card sides of officers and workers, and documents
@@ -825,9 +826,14 @@ void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state
     server.authorized("GET", DemoServer::erp(QStringLiteral("/management/branch-context")),
                       [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
                           json::array branches;
-                          if (user.isBranchDirector())
+                          if (state->breaks("branch-denied"))
+                              return refused("management_forbidden", QStringLiteral("Không có quyền quản lý."));
+                          if (user.isBranchDirector()) {
                               branches = {json::object{{"id", kHomeBranch}, {"name", "Chi nhánh Bình Dương"}, {"primary", true}},
                                           json::object{{"id", kSecondBranch}, {"name", "Chi nhánh Thủ Đức"}, {"primary", false}}};
+                              if (state->breaks("one-branch"))
+                                  branches.pop_back();
+                          }
                           return answer(state, r, json::object{{"branches", std::move(branches)}});
                       });
     server.authorized("GET", DemoServer::erp(QStringLiteral("/management/officers")),
@@ -1972,6 +1978,7 @@ void installManagementRoutes(DemoServer &server)
     installWorkerRoutes(server, state);
     installModuleRoutes(server, state);
     installUploadRoutes(server, state);
+    installManagementConfigurationRoutes(server, [state](const char *rule) { return state->breaks(rule); });
     server.open("POST", QStringLiteral("/__control/management"), [state](const RecordedRequest &r, const QRegularExpressionMatch &) {
         const json::object body = DemoServer::body(r);
         state->breakRule = DemoServer::text(body, "break");

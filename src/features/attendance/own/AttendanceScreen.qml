@@ -85,7 +85,7 @@ FocusScope {
                 Layout.fillWidth: true
                 active: page.branchDirector
                 visible: active
-                sourceComponent: ManagementBranchSelector { container: screen.container }
+                sourceComponent: ManagementBranchSelector { container: screen.container; insets: 6 }
             }
             Loader {
                 objectName: "attendanceTeamSummarySlot"

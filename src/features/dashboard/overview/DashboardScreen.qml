@@ -143,7 +143,7 @@ FocusScope {
                     active: dashboard.branchSelectorShown
                     // The selector has no height without a chosen branch; nor does its slot.
                     visible: active && item !== null && item.implicitHeight > 0
-                    sourceComponent: ManagementBranchSelector { container: screen.container }
+                    sourceComponent: ManagementBranchSelector { container: screen.container; insets: 6 }
                 }
 
                 Flow {

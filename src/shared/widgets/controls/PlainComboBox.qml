@@ -10,6 +10,7 @@ ComboBox {
     delegate: PlainMenuItem {
         width: ListView.view.width
         text: control.textRole ? (Array.isArray(control.model) ? modelData[control.textRole] : model[control.textRole]) : modelData
+        Accessible.name: text
         Material.foreground: control.currentIndex === index ? ListView.view.contentItem.Material.accent
                                                             : ListView.view.contentItem.Material.foreground
         highlighted: control.highlightedIndex === index
