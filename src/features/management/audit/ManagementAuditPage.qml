@@ -92,6 +92,7 @@ Page {
                     onAccepted: audit.apply()
                 }
                 PlainButton {
+                    Accessible.name: text
                     id: advancedToggle
                     objectName: "managementAuditAdvanced"
                     flat: true
@@ -116,6 +117,7 @@ Page {
                     RowLayout {
                         spacing: 8
                         PlainButton {
+                            Accessible.name: text
                             objectName: "managementAuditRange"
                             text: audit.rangeText
                             icon.source: AppIcons.source("calendar")
@@ -125,6 +127,7 @@ Page {
                             }
                         }
                         PlainButton {
+                            Accessible.name: text
                             objectName: "managementAuditClearRange"
                             visible: audit.rangeChosen
                             flat: true
@@ -134,6 +137,7 @@ Page {
                     }
                 }
                 PlainButton {
+                    Accessible.name: text
                     objectName: "managementAuditApply"
                     highlighted: true
                     text: "Tìm nhật ký"
@@ -158,6 +162,7 @@ Page {
                     color: AppTheme.onSurface
                 }
                 PlainButton {
+                    Accessible.name: text
                     objectName: "managementAuditRetry"
                     flat: true
                     text: "Thử lại"

@@ -87,6 +87,7 @@ Page {
                     color: AppTheme.onSurface
                 }
                 PlainButton {
+                    Accessible.name: text
                     objectName: "customerArchiveRetry"
                     Layout.alignment: Qt.AlignHCenter
                     flat: true
@@ -209,12 +210,14 @@ Page {
         }
         footer: DialogButtonBox {
             PlainButton {
+                Accessible.name: text
                 objectName: "customerArchiveConfirmCancel"
                 flat: true
                 text: "Hủy"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             PlainButton {
+                Accessible.name: text
                 objectName: "customerArchiveConfirmRestore"
                 flat: true
                 enabled: archive.confirmAllowed

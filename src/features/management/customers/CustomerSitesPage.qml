@@ -105,6 +105,7 @@ Page {
                     color: AppTheme.onSurface
                 }
                 PlainButton {
+                    Accessible.name: text
                     objectName: "customerSitesAdd"
                     Layout.leftMargin: 16
                     visible: sites.canEdit
@@ -188,6 +189,7 @@ Page {
                         visible: card.modelData.actions
                         spacing: 4
                         PlainButton {
+                            Accessible.name: text
                             objectName: "customerSiteEdit_" + card.modelData.id
                             flat: true
                             enabled: !sites.busy
@@ -195,6 +197,7 @@ Page {
                             onClicked: sites.editSite(card.index)
                         }
                         PlainButton {
+                            Accessible.name: text
                             objectName: "customerSiteHide_" + card.modelData.id
                             flat: true
                             enabled: !sites.busy
@@ -248,12 +251,14 @@ Page {
                     }
                 }
                 PlainSwitch {
+                    Accessible.name: text
                     objectName: "customerSiteActive"
                     text: "Đang hoạt động"
                     checked: editorDialog.editor ? editorDialog.editor.active : false
                     onToggled: editorDialog.editor.active = checked
                 }
                 PlainSwitch {
+                    Accessible.name: text
                     objectName: "customerSitePrimary"
                     text: "Địa điểm mặc định"
                     enabled: editorDialog.editor ? editorDialog.editor.active : false
@@ -272,12 +277,14 @@ Page {
         }
         footer: DialogButtonBox {
             PlainButton {
+                Accessible.name: text
                 objectName: "customerSiteEditorCancel"
                 flat: true
                 text: "Hủy"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             PlainButton {
+                Accessible.name: text
                 objectName: "customerSiteEditorSave"
                 flat: true
                 visible: editorDialog.editor !== null && editorDialog.editor.allowed
@@ -310,12 +317,14 @@ Page {
         }
         footer: DialogButtonBox {
             PlainButton {
+                Accessible.name: text
                 objectName: "customerSiteHideCancel"
                 flat: true
                 text: "Hủy"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             PlainButton {
+                Accessible.name: text
                 objectName: "customerSiteHideConfirm"
                 flat: true
                 visible: sites.hideAllowed
