@@ -205,6 +205,7 @@ Page {
                         required property var modelData
                         required property int index
                         objectName: "managementAuditEntry_" + index
+                        Accessible.name: modelData.title
                         Layout.fillWidth: true
                         enabled: modelData.openable
                         onClicked: audit.openEntry(index)

@@ -124,6 +124,7 @@ Page {
                         required property var modelData
                         required property int index
                         objectName: "customerArchive_" + modelData.id
+                        Accessible.name: modelData.title
                         width: rows.width
                         contentItem: RowLayout {
                             spacing: 8
@@ -196,6 +197,7 @@ Page {
         anchors.centerIn: Overlay.overlay
         width: Math.min(page.width - 32, 440)
         closePolicy: Popup.CloseOnEscape
+        background: Rectangle { radius: 28; color: AppTheme.surface }
         onRejected: archive.answerRestore(false)
         header: PlainLabel {
             padding: 20
@@ -209,6 +211,7 @@ Page {
             color: AppTheme.onSurface
         }
         footer: DialogButtonBox {
+            background: Item {}
             PlainButton {
                 Accessible.name: text
                 objectName: "customerArchiveConfirmCancel"

@@ -220,6 +220,7 @@ Page {
         width: Math.min(page.width - 32, 560)
         height: Math.min(page.height - 32, implicitHeight)
         closePolicy: Popup.CloseOnEscape
+        background: Rectangle { radius: 28; color: AppTheme.surface }
         onRejected: sites.closeEditor()
         header: PlainLabel {
             padding: 20
@@ -244,7 +245,6 @@ Page {
                         Layout.fillWidth: true
                         field: modelData.field
                         label: modelData.label
-                        hint: modelData.label
                         maximumLength: modelData.limit
                         input.inputMethodHints: modelData.phone ? Qt.ImhDialableCharactersOnly : Qt.ImhNone
                         input.implicitHeight: modelData.lines > 1 ? 96 : 48
@@ -276,6 +276,7 @@ Page {
             }
         }
         footer: DialogButtonBox {
+            background: Item {}
             PlainButton {
                 Accessible.name: text
                 objectName: "customerSiteEditorCancel"
@@ -302,6 +303,7 @@ Page {
         anchors.centerIn: Overlay.overlay
         width: Math.min(page.width - 32, 440)
         closePolicy: Popup.CloseOnEscape
+        background: Rectangle { radius: 28; color: AppTheme.surface }
         onRejected: sites.answerHide(false)
         header: PlainLabel {
             padding: 20
@@ -316,6 +318,7 @@ Page {
             color: AppTheme.onSurface
         }
         footer: DialogButtonBox {
+            background: Item {}
             PlainButton {
                 Accessible.name: text
                 objectName: "customerSiteHideCancel"
