@@ -254,7 +254,7 @@ Page {
                         onClicked: audit.previousPage()
                     }
                     PlainLabel {
-                        objectName: "managementAuditPage"
+                        objectName: "managementAuditPageText"
                         text: audit.pageText
                         color: AppTheme.onSurface
                     }

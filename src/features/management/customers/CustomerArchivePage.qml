@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vudar.Widgets
 import Vudar.Management
@@ -172,7 +173,7 @@ Page {
                         onClicked: archive.previousPage()
                     }
                     PlainLabel {
-                        objectName: "customerArchivePage"
+                        objectName: "customerArchivePageText"
                         text: archive.pageText
                         color: AppTheme.onSurface
                     }
@@ -198,6 +199,7 @@ Page {
         width: Math.min(page.width - 32, 440)
         closePolicy: Popup.CloseOnEscape
         background: Rectangle { radius: 28; color: AppTheme.surface }
+        Material.accent: AppTheme.primary
         onRejected: archive.answerRestore(false)
         header: PlainLabel {
             padding: 20

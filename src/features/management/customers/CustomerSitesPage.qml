@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vudar.Widgets
 import Vudar.Management
@@ -221,6 +222,7 @@ Page {
         height: Math.min(page.height - 32, implicitHeight)
         closePolicy: Popup.CloseOnEscape
         background: Rectangle { radius: 28; color: AppTheme.surface }
+        Material.accent: AppTheme.primary
         onRejected: sites.closeEditor()
         header: PlainLabel {
             padding: 20
@@ -304,6 +306,7 @@ Page {
         width: Math.min(page.width - 32, 440)
         closePolicy: Popup.CloseOnEscape
         background: Rectangle { radius: 28; color: AppTheme.surface }
+        Material.accent: AppTheme.primary
         onRejected: sites.answerHide(false)
         header: PlainLabel {
             padding: 20
