@@ -9,8 +9,12 @@
 #include "core/providers/auth_controller.h"
 #include "features/documents/document_samples.h"
 #include "features/documents/management_file_upload_state.h"
+#include "features/management/audit/management_audit_state.h"
+#include "features/management/customers/customer_archive_state.h"
+#include "features/management/customers/customer_sites_state.h"
 #include "features/management/management_design.h"
 #include "features/management/management_editor_state.h"
+#include "features/management/management_pages.h"
 #include "features/management/management_resignation_dialog.h"
 #include "features/management/management_screen_state.h"
 #include "features/chat/chat_screen_state.h"
@@ -951,6 +955,49 @@ class ScreenGalleryTest : public QObject {
         WAIT(!visible(QStringLiteral("managementResignationDialog")));
     }
 
+    // A customer's sites with the add dialog, the customer archive with its confirmation, and the
+    // audit log with one entry, over the management home.
+    void customerPages(const QString &prefix)
+    {
+        WAIT(visible(QStringLiteral("managementScreen")));
+        QQuickItem *home = visible(QStringLiteral("managementScreen"));
+        rt::ProviderContainer &c = v().handle->container();
+        const AuthSessionPtr session = c.read(vudar::currentSessionProvider);
+        ManagementItem customer;
+        customer.id = 201;
+        customer.title = QStringLiteral("Công ty TNHH Điện tử Sao Mai");
+        QCoro::Task<QVariant> sites = pushCustomerSitesPage(home, v().handle.get(), session, customer);
+        WAIT(visible(QStringLiteral("customerSite_3001")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-customer-sites")));
+        v().click(visible(QStringLiteral("customerSitesAdd")));
+        WAIT(visible(QStringLiteral("customerSiteEditorSave")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-customer-site-new")));
+        v().click(visible(QStringLiteral("customerSiteEditorCancel")));
+        WAIT(!visible(QStringLiteral("customerSiteEditorSave")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("customerSitesPage")));
+
+        QCoro::Task<QVariant> archive = pushManagementPage(home, customerArchiveRoute(v().handle.get(), session, CustomerArchiveScope{}));
+        WAIT(visible(QStringLiteral("customerArchive_1201")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-customer-archive")));
+        v().click(visible(QStringLiteral("customerArchiveRestore_1201")));
+        WAIT(visible(QStringLiteral("customerArchiveConfirmRestore")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-customer-archive-restore")));
+        v().click(visible(QStringLiteral("customerArchiveConfirmCancel")));
+        WAIT(!visible(QStringLiteral("customerArchiveConfirmRestore")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("customerArchivePage")));
+
+        QCoro::Task<QVariant> audit = pushManagementPage(home, managementAuditRoute(v().handle.get(), session));
+        WAIT(visible(QStringLiteral("managementAuditEntry_0")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-audit")));
+        v().click(visible(QStringLiteral("managementAuditEntry_0")));
+        WAIT(visible(QStringLiteral("managementAuditBack")) && !visible(QStringLiteral("managementAuditSearch")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-audit-entry")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("managementAuditPage")));
+    }
+
     // The upload form of each target over the management home; a contract's document with its file
     // picked and its confirmation; a record's documents and the contract picker.
     void uploadForms(const QString &prefix)
@@ -1253,6 +1300,7 @@ Column {
         STEP(accountPage(QStringLiteral("admin")));
         STEP(attendanceSettings());
         STEP(managementPages(QStringLiteral("admin")));
+        STEP(customerPages(QStringLiteral("admin")));
         STEP(uploadForms(QStringLiteral("admin")));
     }
 

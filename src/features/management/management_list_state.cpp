@@ -6,6 +6,7 @@
 #include "core/providers/auth_controller.h"
 #include "core/providers/connectivity.h"
 #include "core/workers/worker_scope.h"
+#include "features/management/customers/customer_archive_state.h"
 #include "features/management/management_clock.h"
 #include "features/management/management_design.h"
 #include "features/management/management_editor_state.h"
@@ -608,7 +609,7 @@ QCoro::Task<> ManagementListState::scheduleTargets()
 void ManagementListState::openCustomerArchive()
 {
     if (customerArchiveShown())
-        openArchive(managementPlaceholderRoute(QStringLiteral("Khách hàng đã ngừng sử dụng"), QStringLiteral("management/customer-archive")));
+        openArchive(customerArchiveRoute(container(), m_session, *m_shownPage->customerArchiveScope));
 }
 
 void ManagementListState::openOfficerArchive()

@@ -5,6 +5,7 @@
 #include "core/providers/auth_controller.h"
 #include "core/providers/connectivity.h"
 #include "core/workers/worker_scope.h"
+#include "features/management/audit/management_audit_state.h"
 #include "features/management/management_design.h"
 #include "features/management/management_pages.h"
 #include "runtime/navigator.h"
@@ -343,7 +344,7 @@ void ManagementScreenState::openAudit(qint64 revision)
     if (!m_shown || !isCurrent() || !m_catalog || !m_catalog->auditLogs || m_catalogStale || revision != readRevision()
         || !onlineNow() || !inScope())
         return;
-    push(managementPlaceholderRoute(QStringLiteral("Nhật ký ERP"), QStringLiteral("management/audit")));
+    push(managementAuditRoute(container(), m_session));
 }
 
 QVariantMap ManagementScreenState::configurationFlags() const

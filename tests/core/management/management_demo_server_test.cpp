@@ -184,8 +184,10 @@ private slots:
         QCOMPARE(page.cases.size(), 2);
         const ManagementCustomerArchivePage archive =
             waitForTask(api->archivedCustomers(session, std::nullopt, 1, CustomerArchiveScope{}, QString()));
-        QCOMPARE(archive.items.size(), 1);
-        QCOMPARE(outcome(api->restoreArchivedCustomer(session, archive.items.at(0), archive)), QStringLiteral("<ok>"));
+        QCOMPARE(archive.items.size(), 20);
+        QCOMPARE(archive.totalPages, 2);
+        // The first has no branch and cannot be restored.
+        QCOMPARE(outcome(api->restoreArchivedCustomer(session, archive.items.at(1), archive)), QStringLiteral("<ok>"));
         const ManagementOrganizationPage shared =
             waitForTask(api->organizationDepartments(session, std::nullopt, std::nullopt, 1, QString(), true));
         QCOMPARE(shared.items.size(), 2);

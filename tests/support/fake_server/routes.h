@@ -29,6 +29,7 @@ void installInternalRoutes(DemoServer &server);     // the company's internal ro
 void installBranchInternalRoutes(DemoServer &server); // the branch rooms, their tasks, media and hint websocket
 void installAccountRoutes(DemoServer &server);      // presence, other devices, the distribution and its websocket
 void installManagementRoutes(DemoServer &server);   // the ERP's officers, customers, organisation, rewards and workers
+void installManagementCustomerRoutes(DemoServer &server); // customer sites, the customer archive and the audit log
 // The channel connections; `breaks` tells whether the management rule to break is this one.
 void installManagementConfigurationRoutes(DemoServer &server, std::function<bool(const char *)> breaks);
 void installKpiRewardRoutes(DemoServer &server);    // KPI reward summaries, targets, rules, reconciliation and grants
