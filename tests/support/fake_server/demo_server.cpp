@@ -79,6 +79,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installBranchInternalRoutes(*this);
     installAccountRoutes(*this);
     installManagementRoutes(*this);
+    installManagementOfficerRoutes(*this);
     installKpiRewardRoutes(*this);
 
     if (m_options.eventIntervalSeconds > 0) {
