@@ -217,7 +217,8 @@ void installArchiveRoutes(DemoServer &server, const std::shared_ptr<State> &stat
                 return DemoServer::failure(409, "not_archived", QStringLiteral("Hồ sơ không còn trong lưu trữ."));
             if (state->breaks("restore-forbidden"))
                 return DemoServer::failure(403, "forbidden", QStringLiteral("Bạn không có quyền khôi phục hồ sơ."));
-            const json::value *version = DemoServer::body(r).if_contains("expected_version");
+            const json::object body = DemoServer::body(r);
+            const json::value *version = body.if_contains("expected_version");
             if (state->breaks("restore-conflict") || !version || !version->is_int64() || version->get_int64() != it->version)
                 return DemoServer::failure(409, "stale", QStringLiteral("Hồ sơ đã thay đổi. Hãy tải lại danh sách."));
             const bool confirmed = !state->breaks("restore-unconfirmed");
@@ -273,7 +274,8 @@ void installScheduleRoutes(DemoServer &server, const std::shared_ptr<State> &sta
         return answer(r, json::object{{"officer_attendance_schedule", snapshot(id, s)}});
     });
     server.authorized("POST", batch, [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &) {
-        const json::value *ids = DemoServer::body(r).if_contains("profile_ids");
+        const json::object body = DemoServer::body(r);
+        const json::value *ids = body.if_contains("profile_ids");
         json::array targets;
         bool other = state->breaks("batch-branch");
         for (const json::value &v : ids && ids->is_array() ? ids->get_array() : json::array()) {
