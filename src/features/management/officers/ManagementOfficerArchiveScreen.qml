@@ -61,12 +61,17 @@ Page {
             clip: true
             model: archive.rows
             ScrollBar.vertical: ScrollBar {}
-            delegate: ItemDelegate {
+            delegate: Item {
                 id: row
                 required property var modelData
                 required property int index
                 width: ListView.view.width
-                contentItem: RowLayout {
+                implicitHeight: rowContent.implicitHeight + 16
+                RowLayout {
+                    id: rowContent
+                    x: 16
+                    width: parent.width - 32
+                    anchors.verticalCenter: parent.verticalCenter
                     spacing: 12
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -90,6 +95,7 @@ Page {
                         flat: true
                         enabled: !archive.restoring
                         text: "Khôi phục"
+                        Accessible.name: text
                         onClicked: archive.restore(row.index, archive.pageSerial)
                     }
                 }
@@ -105,6 +111,7 @@ Page {
                 flat: true
                 enabled: archive.previousEnabled
                 text: "Trang trước"
+                Accessible.name: text
                 onClicked: archive.previousPage()
             }
             PlainLabel { objectName: "officerArchivePage"; text: archive.pageText; color: AppTheme.onSurface }
@@ -113,6 +120,7 @@ Page {
                 flat: true
                 enabled: archive.nextEnabled
                 text: "Trang sau"
+                Accessible.name: text
                 onClicked: archive.nextPage()
             }
         }

@@ -46,7 +46,7 @@ Flickable {
             Layout.fillWidth: true
             implicitHeight: branchRow.implicitHeight + 24
             radius: 12
-            color: AppTheme.surfaceContainer
+            color: AppTheme.surfaceContainerLow
             RowLayout {
                 id: branchRow
                 anchors.fill: parent
@@ -78,6 +78,7 @@ Flickable {
             visible: !flick.form.batch
             enabled: !flick.form.saving
             text: "Dùng lịch chi nhánh"
+            Accessible.name: text
             checked: flick.form.inherit
             onToggled: flick.form.setInherit(checked)
         }

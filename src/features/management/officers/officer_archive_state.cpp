@@ -31,7 +31,7 @@ rt::Route restoreDialog(const QString &title)
 
 rt::Route officerArchiveRoute(rt::ContainerHandle *container, const AuthSessionPtr &session)
 {
-    return rt::Route::page(managementViewUrl("officers/ManagementOfficerArchiveScreen.qml"),
+    return rt::Route::page(managementViewUrl("ManagementOfficerArchiveScreen.qml"),
                            {{QStringLiteral("container"), QVariant::fromValue(container)},
                             {QStringLiteral("session"), QVariant::fromValue(session)}},
                            QStringLiteral("management/officer-archive"));

@@ -37,7 +37,7 @@ QString weekText(const OfficerWeeklySchedule &week)
 
 rt::Route confirmDialog(QObject *confirmation)
 {
-    return rt::Route::page(managementViewUrl("officers/OfficerScheduleConfirmDialog.qml"),
+    return rt::Route::page(managementViewUrl("OfficerScheduleConfirmDialog.qml"),
                            {{QStringLiteral("confirmation"), QVariant::fromValue(confirmation)}},
                            QStringLiteral("management/officer-schedule-confirm"));
 }
@@ -59,7 +59,7 @@ rt::Route discardDialog()
 rt::Route officerScheduleRoute(rt::ContainerHandle *container, const AuthSessionPtr &session, qint64 profileId,
                                const QString &officerTitle)
 {
-    return rt::Route::page(managementViewUrl("officers/ManagementOfficerAttendanceScheduleScreen.qml"),
+    return rt::Route::page(managementViewUrl("ManagementOfficerAttendanceScheduleScreen.qml"),
                            {{QStringLiteral("container"), QVariant::fromValue(container)},
                             {QStringLiteral("session"), QVariant::fromValue(session)},
                             {QStringLiteral("profileId"), profileId},
@@ -73,7 +73,7 @@ rt::Route officerScheduleBatchRoute(rt::ContainerHandle *container, const AuthSe
     QVariantList list;
     for (const auto &[id, name] : targets)
         list.push_back(QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
-    return rt::Route::page(managementViewUrl("officers/ManagementOfficerAttendanceScheduleBatchScreen.qml"),
+    return rt::Route::page(managementViewUrl("ManagementOfficerAttendanceScheduleBatchScreen.qml"),
                            {{QStringLiteral("container"), QVariant::fromValue(container)},
                             {QStringLiteral("session"), QVariant::fromValue(session)},
                             {QStringLiteral("targets"), list}},
