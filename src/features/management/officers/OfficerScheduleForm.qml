@@ -134,26 +134,45 @@ Flickable {
                     required property int index
                     Layout.fillWidth: true
                     spacing: 8
-                    TextField {
-                        objectName: "officerScheduleStart_" + index
+                    ColumnLayout {
                         Layout.fillWidth: true
-                        enabled: !flick.form.saving
-                        placeholderText: "HH:mm"
-                        Accessible.name: modelData.startLabel
-                        text: modelData.start
-                        onTextEdited: flick.form.setShiftStart(index, text)
+                        spacing: 2
+                        PlainLabel {
+                            text: modelData.startLabel
+                            font.pixelSize: 12
+                            color: AppTheme.onSurfaceVariant
+                        }
+                        TextField {
+                            objectName: "officerScheduleStart_" + index
+                            Layout.fillWidth: true
+                            enabled: !flick.form.saving
+                            placeholderText: "HH:mm"
+                            Accessible.name: modelData.startLabel
+                            text: modelData.start
+                            onTextEdited: flick.form.setShiftStart(index, text)
+                        }
                     }
-                    TextField {
-                        objectName: "officerScheduleEnd_" + index
+                    ColumnLayout {
                         Layout.fillWidth: true
-                        enabled: !flick.form.saving
-                        placeholderText: "HH:mm"
-                        Accessible.name: modelData.endLabel
-                        text: modelData.end
-                        onTextEdited: flick.form.setShiftEnd(index, text)
+                        spacing: 2
+                        PlainLabel {
+                            text: modelData.endLabel
+                            font.pixelSize: 12
+                            color: AppTheme.onSurfaceVariant
+                        }
+                        TextField {
+                            objectName: "officerScheduleEnd_" + index
+                            Layout.fillWidth: true
+                            enabled: !flick.form.saving
+                            placeholderText: "HH:mm"
+                            Accessible.name: modelData.endLabel
+                            text: modelData.end
+                            onTextEdited: flick.form.setShiftEnd(index, text)
+                        }
                     }
                     IconButton {
                         objectName: "officerScheduleRemove_" + index
+                        Layout.alignment: Qt.AlignBottom
                         visible: modelData.removable
                         enabled: !flick.form.saving
                         icon.source: AppIcons.source("close")
