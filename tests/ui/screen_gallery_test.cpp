@@ -17,6 +17,8 @@
 #include "features/management/management_pages.h"
 #include "features/management/management_resignation_dialog.h"
 #include "features/management/management_screen_state.h"
+#include "features/management/officers/officer_archive_state.h"
+#include "features/management/officers/officer_schedule_state.h"
 #include "features/chat/chat_screen_state.h"
 #include "features/internal/branch/branch_room_state.h"
 #include "features/internal/company/internal_room_state.h"
@@ -1125,6 +1127,45 @@ class ScreenGalleryTest : public QObject {
         navigator()->popUntilRoot();
     }
 
+    // One officer's weekly schedule (its own week, then a shift added), the batch schedule of three
+    // officers with its confirmation, and the officer archive.
+    void officerSchedulePages()
+    {
+        rt::ProviderContainer &c = v().handle->container();
+        const AuthSessionPtr session = c.read(vudar::currentSessionProvider);
+        navigator()->push(officerScheduleRoute(v().handle.get(), session, 101, QStringLiteral("Trần Thị Mai")));
+        WAIT(visible(QStringLiteral("officerScheduleSave")));
+        STEP(v().shoot(QStringLiteral("officer-schedule")));
+        v().click(visible(QStringLiteral("officerScheduleAddShift")));
+        WAIT(visible(QStringLiteral("officerScheduleStart_2")));
+        STEP(v().shoot(QStringLiteral("officer-schedule-shift-added")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("managementOfficerAttendanceScheduleScreen")));
+
+        navigator()->push(officerScheduleBatchRoute(v().handle.get(), session,
+                                                    {{104, QStringLiteral("Hoàng Gia Bảo")},
+                                                     {101, QStringLiteral("Trần Thị Mai")},
+                                                     {102, QStringLiteral("Lê Văn Hùng")}}));
+        WAIT(visible(QStringLiteral("officerScheduleChipOwn")));
+        STEP(v().shoot(QStringLiteral("officer-schedule-batch")));
+        v().click(visible(QStringLiteral("officerScheduleChipOwn")));
+        WAIT(visible(QStringLiteral("officerScheduleDay_6")));
+        v().click(visible(QStringLiteral("officerScheduleDay_6")));
+        v().click(visible(QStringLiteral("officerScheduleSave")));
+        WAIT(visible(QStringLiteral("officerScheduleConfirmDialog")));
+        STEP(v().shoot(QStringLiteral("officer-schedule-batch-confirm")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        WAIT(!visible(QStringLiteral("officerScheduleConfirmDialog")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("managementOfficerAttendanceScheduleBatchScreen")));
+
+        navigator()->push(officerArchiveRoute(v().handle.get(), session));
+        WAIT(visible(QStringLiteral("officerArchiveRestore_0")));
+        STEP(v().shoot(QStringLiteral("officer-archive")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("managementOfficerArchiveScreen")));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1565,6 +1606,14 @@ Column {
         WAIT(visible(QStringLiteral("attendanceStatusFilter")) && visible(QStringLiteral("attendanceDailyTitle"))
              && visible(QStringLiteral("attendanceDailyTitle"))->property("text").toString().contains(u" · "));
         STEP(v().shoot(QStringLiteral("manager-attendance-team")));
+    }
+    // The officers' weekly schedules and their archive, for the administrator.
+    void officerSchedules()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("quantri")));
+        STEP(officerSchedulePages());
     }
 };
 

@@ -15,6 +15,7 @@
 #include "core/management/management_attachment.h"
 #include "core/management/management_branch_selection.h"
 #include "core/management/management_module.h"
+#include "core/management/management_officer_schedule.h"
 #include "core/management/management_records.h"
 #include "core/network/api_client.h"
 #include "core/workers/worker_identity_reconciliation.h"
@@ -266,6 +267,19 @@ public:
     QCoro::Task<> updateOfficerIdentityMetadata(AuthSessionPtr session, ManagementOfficerIdentity identity,
                                                 std::optional<rt::CancelToken> cancel, std::optional<QString> issueDate,
                                                 std::optional<QString> issuePlace, QString number);
+    // Refused at an additional branch. A save counts only when the answer keeps the branch and the
+    // next effective date, moves the revision and carries what was asked from that date.
+    QCoro::Task<ManagementOfficerAttendanceSchedule> officerAttendanceSchedule(AuthSessionPtr session, qint64 officerId,
+                                                                               std::optional<rt::CancelToken> cancel);
+    // None follows the branch's schedule.
+    QCoro::Task<ManagementOfficerAttendanceSchedule> updateOfficerAttendanceSchedule(
+        AuthSessionPtr session, ManagementOfficerAttendanceSchedule current, std::optional<OfficerWeeklySchedule> schedule,
+        std::optional<rt::CancelToken> cancel);
+    QCoro::Task<ManagementOfficerAttendanceScheduleBatch> previewOfficerScheduleBatch(AuthSessionPtr session, QList<qint64> ids,
+                                                                                      std::optional<rt::CancelToken> cancel);
+    QCoro::Task<ManagementOfficerAttendanceScheduleBatch> applyOfficerScheduleBatch(
+        AuthSessionPtr session, ManagementOfficerAttendanceScheduleBatch preview, std::optional<OfficerWeeklySchedule> schedule,
+        std::optional<rt::CancelToken> cancel);
 
     // ---- uploads ----
     // "jpg", "png" or "webp" by the image's first bytes; none for anything else.

@@ -1,5 +1,6 @@
 // Writes on the parts of an officer record beside its login account: restoring an archived
-// officer, labour contracts, the bank and social-insurance profile and the identity-card data.
+// officer, labour contracts, the bank and social-insurance profile, the identity-card data and the
+// weekly attendance schedule of one officer or of a batch.
 // Each is confirmed by its answer; the profile and identity saves turn every failure into a
 // fixed text that keeps the HTTP status.
 
@@ -274,6 +275,95 @@ QCoro::Task<> ErpManagementApi::updateOfficerIdentityMetadata(AuthSessionPtr ses
     } catch (const ApiFailure &failure) {
         throw identityMetadataFailure(failure);
     }
+}
+
+QCoro::Task<ManagementOfficerAttendanceSchedule> ErpManagementApi::officerAttendanceSchedule(AuthSessionPtr session,
+                                                                                             qint64 officerId,
+                                                                                             std::optional<rt::CancelToken> cancel)
+{
+    ManagementCall call;
+    call.cancel = cancel;
+    const json::object answer = co_await request(session, officerPath(officerId, QStringLiteral("/attendance-schedule")), call);
+    co_return ManagementOfficerAttendanceSchedule::parse(answer, officerId);
+}
+
+namespace {
+
+ApiFailure invalidScheduleDraft()
+{
+    return ApiFailure(QStringLiteral("Ngày làm việc hoặc ca làm việc chưa hợp lệ."));
+}
+
+// "inherit_branch", and with a schedule its weekdays and shifts.
+void putSchedule(json::object &body, const std::optional<OfficerWeeklySchedule> &schedule)
+{
+    body["inherit_branch"] = !schedule;
+    if (!schedule)
+        return;
+    for (auto &member : schedule->toJson())
+        body[member.key()] = member.value();
+}
+
+} // namespace
+
+QCoro::Task<ManagementOfficerAttendanceSchedule> ErpManagementApi::updateOfficerAttendanceSchedule(
+    AuthSessionPtr session, ManagementOfficerAttendanceSchedule current, std::optional<OfficerWeeklySchedule> schedule,
+    std::optional<rt::CancelToken> cancel)
+{
+    if (schedule && !schedule->isValid())
+        throw invalidScheduleDraft();
+    json::object body{{"expected_revision", current.revision.toStdString()}};
+    putSchedule(body, schedule);
+    ManagementCall call;
+    call.method = "PATCH";
+    call.cancel = cancel;
+    call.body = json::value(std::move(body));
+    const json::object answer =
+        co_await request(session, officerPath(current.profileId, QStringLiteral("/attendance-schedule")), call);
+    ManagementOfficerAttendanceSchedule saved = ManagementOfficerAttendanceSchedule::parse(answer, current.profileId);
+    const bool confirmed = saved.branchId == current.branchId && saved.nextEffectiveDate == current.nextEffectiveDate
+        && saved.revision != current.revision && saved.holds(schedule)
+        && (!schedule || saved.overrideEffectiveDate == current.nextEffectiveDate);
+    if (!confirmed)
+        throw ApiFailure(QStringLiteral("ERP chưa xác nhận lịch làm việc đã lưu."));
+    co_return saved;
+}
+
+QCoro::Task<ManagementOfficerAttendanceScheduleBatch> ErpManagementApi::previewOfficerScheduleBatch(
+    AuthSessionPtr session, QList<qint64> ids, std::optional<rt::CancelToken> cancel)
+{
+    if (!ManagementOfficerAttendanceScheduleBatch::validIds(ids))
+        throw ApiFailure(QStringLiteral("Chọn từ 1 đến 20 hồ sơ nhân sự khác nhau."));
+    json::array profileIds;
+    for (const qint64 id : ids)
+        profileIds.push_back(id);
+    ManagementCall call;
+    call.method = "POST";
+    call.cancel = cancel;
+    call.body = json::value(json::object{{"profile_ids", std::move(profileIds)}});
+    const json::object answer = co_await request(session, QStringLiteral("/officers/attendance-schedule/batch"), call);
+    co_return ManagementOfficerAttendanceScheduleBatch::parse(answer, ids);
+}
+
+QCoro::Task<ManagementOfficerAttendanceScheduleBatch> ErpManagementApi::applyOfficerScheduleBatch(
+    AuthSessionPtr session, ManagementOfficerAttendanceScheduleBatch preview, std::optional<OfficerWeeklySchedule> schedule,
+    std::optional<rt::CancelToken> cancel)
+{
+    if (schedule && !schedule->isValid())
+        throw invalidScheduleDraft();
+    json::array targets;
+    for (const ManagementOfficerAttendanceSchedule &target : preview.targets)
+        targets.push_back(json::object{{"profile_id", target.profileId}, {"expected_revision", target.revision.toStdString()}});
+    json::object body{{"targets", std::move(targets)}};
+    putSchedule(body, schedule);
+    ManagementCall call;
+    call.method = "PATCH";
+    call.cancel = cancel;
+    call.body = json::value(std::move(body));
+    const json::object answer = co_await request(session, QStringLiteral("/officers/attendance-schedule/batch"), call);
+    ManagementOfficerAttendanceScheduleBatch applied = ManagementOfficerAttendanceScheduleBatch::parse(answer, preview.profileIds());
+    applied.verifyApply(preview, schedule);
+    co_return applied;
 }
 
 } // namespace vudar

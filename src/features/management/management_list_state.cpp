@@ -11,6 +11,8 @@
 #include "features/management/management_design.h"
 #include "features/management/management_editor_state.h"
 #include "features/management/management_pages.h"
+#include "features/management/officers/officer_archive_state.h"
+#include "features/management/officers/officer_schedule_state.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
 #include "shared/widgets/panels/panels.h"
@@ -597,7 +599,10 @@ void ManagementListState::reviewSelection()
 QCoro::Task<> ManagementListState::scheduleTargets()
 {
     QPointer<ManagementListState> self(this);
-    rt::Route route = managementPlaceholderRoute(QStringLiteral("Áp lịch cho nhiều nhân sự"), QStringLiteral("management/batch-schedule"));
+    QList<std::pair<qint64, QString>> targets;
+    for (const auto &[id, name] : m_targets)
+        targets.append({id, name});
+    rt::Route route = officerScheduleBatchRoute(container(), m_session, targets);
     const QVariant applied = co_await push(std::move(route));
     // Only a schedule that was applied ends the choice.
     if (!self || !self->m_shown || !self->sameListScopeNow() || applied != QVariant(true))
@@ -615,7 +620,7 @@ void ManagementListState::openCustomerArchive()
 void ManagementListState::openOfficerArchive()
 {
     if (officerArchiveShown())
-        openArchive(managementPlaceholderRoute(QStringLiteral("Hồ sơ đã lưu trữ"), QStringLiteral("management/officer-archive")));
+        openArchive(officerArchiveRoute(container(), m_session));
 }
 
 QCoro::Task<> ManagementListState::openArchive(rt::Route route)

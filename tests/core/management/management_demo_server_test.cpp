@@ -128,7 +128,7 @@ private slots:
         QVERIFY(session);
         const ErpManagementApiPtr api = d.api();
         const ManagementPage archived = waitForTask(api->archivedOfficers(session, std::nullopt, 1));
-        QCOMPARE(archived.items.size(), 1);
+        QCOMPARE(archived.items.size(), 20);
         QCOMPARE(outcome(api->restoreOfficer(session, archived.items.at(0))), QStringLiteral("<ok>"));
 
         const ManagementItem officer = waitForTask(api->itemDetail(session, ManagementModule::officers, 103));

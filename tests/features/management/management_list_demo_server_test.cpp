@@ -141,6 +141,30 @@ private slots:
         QVERIFY(l.state->targets().empty());
     }
 
+    void theArchiveAndTheBatchScheduleOpenTheirPages()
+    {
+        List l(QStringLiteral("quantri"), ManagementModule::officers);
+        QVERIFY(l.state);
+        QVERIFY(l.state->officerArchiveShown());
+        l.state->openOfficerArchive();
+        QVERIFY(pumpUntil([&] { return l.d.navigator.depth() == 1; }));
+        QCOMPARE(l.d.navigator.entry(0).value(QStringLiteral("name")).toString(), QStringLiteral("management/officer-archive"));
+        const qsizetype before = l.gets().size();
+        l.d.navigator.pop();
+        QVERIFY(pumpUntil([&] { return l.gets().size() > before && !l.state->loading(); }));
+
+        l.state->startSelection();
+        l.state->toggleRow(1);
+        l.state->toggleRow(0);
+        l.state->reviewSelection();
+        QVERIFY(pumpUntil([&] { return l.d.navigator.depth() == 1; }));
+        const QVariantMap batch = l.d.navigator.entry(0);
+        QCOMPARE(batch.value(QStringLiteral("name")).toString(), QStringLiteral("management/batch-schedule"));
+        QCOMPARE(batch.value(QStringLiteral("properties")).toMap().value(QStringLiteral("targets")).toList().size(), 2);
+        l.d.navigator.pop(true);
+        QVERIFY(pumpUntil([&] { return !l.state->selecting(); }));
+    }
+
     void statusChipsStayOnceReceived()
     {
         List l(QStringLiteral("quantri"), ManagementModule::contracts);

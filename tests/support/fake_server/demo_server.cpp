@@ -80,6 +80,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installAccountRoutes(*this);
     installManagementRoutes(*this);
     installManagementCustomerRoutes(*this);
+    installManagementOfficerRoutes(*this);
     installKpiRewardRoutes(*this);
 
     if (m_options.eventIntervalSeconds > 0) {

@@ -30,6 +30,7 @@ void installBranchInternalRoutes(DemoServer &server); // the branch rooms, their
 void installAccountRoutes(DemoServer &server);      // presence, other devices, the distribution and its websocket
 void installManagementRoutes(DemoServer &server);   // the ERP's officers, customers, organisation, rewards and workers
 void installManagementCustomerRoutes(DemoServer &server); // customer sites, the customer archive and the audit log
+void installManagementOfficerRoutes(DemoServer &server); // the officers' archive and weekly schedules
 // The channel connections; `breaks` tells whether the management rule to break is this one.
 void installManagementConfigurationRoutes(DemoServer &server, std::function<bool(const char *)> breaks);
 void installKpiRewardRoutes(DemoServer &server);    // KPI reward summaries, targets, rules, reconciliation and grants
