@@ -154,8 +154,8 @@ private slots:
         QTest::addColumn<QString>("rule");
         QTest::addColumn<QString>("snack");
         QTest::addColumn<int>("reads");
-        QTest::newRow("unconfirmed") << "restore-unconfirmed" << QStringLiteral("ERP chưa xác nhận hồ sơ đã được khôi phục.") << 1;
-        QTest::newRow("409") << "restore-conflict" << QStringLiteral("Hồ sơ đã thay đổi. Hãy tải lại danh sách.") << 2;
+        QTest::newRow("unconfirmed") << "officer-restore-unconfirmed" << QStringLiteral("ERP chưa xác nhận hồ sơ đã được khôi phục.") << 1;
+        QTest::newRow("409") << "officer-restore-conflict" << QStringLiteral("Hồ sơ đã thay đổi. Hãy tải lại danh sách.") << 2;
     }
 
     void restoreFailures()
@@ -176,7 +176,7 @@ private slots:
     {
         Archive a;
         QVERIFY(a.state);
-        a.d.breakNext("restore-forbidden");
+        a.d.breakNext("officer-restore-forbidden");
         QVERIFY(a.restore(0, true));
         QCOMPARE(a.state->body(), OfficerArchiveState::Body::Closed);
         QCOMPARE(a.state->message(), QStringLiteral("Quyền truy cập đã thay đổi."));

@@ -6,8 +6,8 @@
 // POST /__control/management with {"break": RULE, "count": N} makes the next N answers break one
 // rule: "archive-status" (one archived item reads "active"), "archive-version" (one has version
 // 0), "archive-unavailable" (the archive is said to be off), "archive-page" (another page is
-// echoed), "archive-empty" (an archive of no pages at all), "restore-unconfirmed" (restored
-// false), "restore-conflict" (409), "restore-forbidden" (403), "schedule-revision" (a save keeps
+// echoed), "archive-empty" (an archive of no pages at all), "officer-restore-unconfirmed" (restored
+// false), "officer-restore-conflict" (409), "officer-restore-forbidden" (403), "schedule-revision" (a save keeps
 // the old revision), "schedule-override" (a save stores another week), "schedule-date" (a save
 // applies from another day), "schedule-conflict" (409), "schedule-invalid" (422),
 // "schedule-forbidden" (403), "schedule-lost" (500 after storing), "batch-branch" (a preview
@@ -36,8 +36,8 @@ const QSet<QString> &ownRules()
 {
     static const QSet<QString> rules{
         QStringLiteral("archive-status"),    QStringLiteral("archive-version"),     QStringLiteral("archive-unavailable"),
-        QStringLiteral("archive-page"),      QStringLiteral("archive-empty"),       QStringLiteral("restore-unconfirmed"),
-        QStringLiteral("restore-conflict"),  QStringLiteral("restore-forbidden"),   QStringLiteral("schedule-revision"),
+        QStringLiteral("archive-page"),      QStringLiteral("archive-empty"),       QStringLiteral("officer-restore-unconfirmed"),
+        QStringLiteral("officer-restore-conflict"),  QStringLiteral("officer-restore-forbidden"),   QStringLiteral("schedule-revision"),
         QStringLiteral("schedule-override"), QStringLiteral("schedule-date"),       QStringLiteral("schedule-conflict"),
         QStringLiteral("schedule-invalid"),  QStringLiteral("schedule-forbidden"),  QStringLiteral("schedule-lost"),
         QStringLiteral("batch-branch"),      QStringLiteral("batch-unapplied")};
@@ -215,13 +215,13 @@ void installArchiveRoutes(DemoServer &server, const std::shared_ptr<State> &stat
             const auto it = std::find_if(state->archived.begin(), state->archived.end(), [id](const Archived &a) { return a.id == id; });
             if (it == state->archived.end())
                 return DemoServer::failure(409, "not_archived", QStringLiteral("Hồ sơ không còn trong lưu trữ."));
-            if (state->breaks("restore-forbidden"))
+            if (state->breaks("officer-restore-forbidden"))
                 return DemoServer::failure(403, "forbidden", QStringLiteral("Bạn không có quyền khôi phục hồ sơ."));
             const json::object body = DemoServer::body(r);
             const json::value *version = body.if_contains("expected_version");
-            if (state->breaks("restore-conflict") || !version || !version->is_int64() || version->get_int64() != it->version)
+            if (state->breaks("officer-restore-conflict") || !version || !version->is_int64() || version->get_int64() != it->version)
                 return DemoServer::failure(409, "stale", QStringLiteral("Hồ sơ đã thay đổi. Hãy tải lại danh sách."));
-            const bool confirmed = !state->breaks("restore-unconfirmed");
+            const bool confirmed = !state->breaks("officer-restore-unconfirmed");
             if (confirmed)
                 state->archived.erase(it);
             return answer(r, json::object{{"id", id}, {"restored", confirmed}});

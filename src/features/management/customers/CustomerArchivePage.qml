@@ -153,8 +153,7 @@ Page {
                                 enabled: row.modelData.restoreEnabled
                                 icon.source: AppIcons.source("undo")
                                 Accessible.name: row.modelData.tooltip
-                                ToolTip.visible: hovered
-                                ToolTip.text: row.modelData.tooltip
+                                PlainToolTip { visible: parent.hovered; text: row.modelData.tooltip }
                                 onClicked: archive.restore(row.index)
                             }
                         }

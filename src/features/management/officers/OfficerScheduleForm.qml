@@ -177,8 +177,7 @@ Flickable {
                         enabled: !flick.form.saving
                         icon.source: AppIcons.source("close")
                         Accessible.name: modelData.removeText
-                        ToolTip.visible: hovered
-                        ToolTip.text: modelData.removeText
+                        PlainToolTip { visible: parent.hovered; text: modelData.removeText }
                         onClicked: flick.form.removeShift(index)
                     }
                 }

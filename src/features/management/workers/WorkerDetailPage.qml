@@ -163,8 +163,7 @@ Page {
                                     visible: side.modelData.writable
                                     icon.source: AppIcons.source("photo_camera")
                                     Accessible.name: side.modelData.uploadTip
-                                    ToolTip.visible: hovered
-                                    ToolTip.text: side.modelData.uploadTip
+                                    PlainToolTip { visible: parent.hovered; text: side.modelData.uploadTip }
                                     onClicked: detail.uploadSide(side.index)
                                 }
                             }
