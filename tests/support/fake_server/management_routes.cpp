@@ -1972,6 +1972,7 @@ void installManagementRoutes(DemoServer &server)
     installWorkerRoutes(server, state);
     installModuleRoutes(server, state);
     installUploadRoutes(server, state);
+    installManagementDetailRoutes(server, [state](const char *rule) { return state->breaks(rule); });
     server.open("POST", QStringLiteral("/__control/management"), [state](const RecordedRequest &r, const QRegularExpressionMatch &) {
         const json::object body = DemoServer::body(r);
         state->breakRule = DemoServer::text(body, "break");
