@@ -268,8 +268,8 @@ private slots:
         QVERIFY(prompt->allowed());
         QSignalSpy moved(prompt, &ManagementDetailPrompt::changed);
         t.d.invalidateAccess();
-        QVERIFY(pumpUntil([&] { return !prompt->allowed(); }));
-        QVERIFY(moved.count() > 0);
+        // The view hears of it, so its buttons change with it.
+        QVERIFY(pumpUntil([&] { return moved.count() > 0 && !prompt->allowed(); }));
         QCOMPARE(prompt->blockedText(), QStringLiteral("Quyền hoặc dữ liệu đã thay đổi. Hãy mở lại chi tiết."));
         QVERIFY(!prompt->confirm());
         // Even a forced yes sends nothing.

@@ -651,7 +651,9 @@ QCoro::Task<> ManagementDetailState::saveChange(Action action, qint64 revision, 
     const ErpManagementApiPtr api = container()->container().read(managementApiProvider);
     std::optional<ApiFailure> failure;
     try {
-        co_await widgets::guardWrite(action(api));
+        QCoro::Task<> write = action(api);
+        const ApiFailure invalid = ApiFailure::invalidResponse();
+        co_await widgets::guardWrite(std::move(write), invalid);
     } catch (const ApiFailure &f) {
         failure = f;
     }
@@ -717,7 +719,8 @@ QCoro::Task<QVariant> ManagementDetailState::ask(ManagementDetailPrompt *prompt,
             options.heightFraction = 0;
             result = co_await nav->showModalBottomSheet(std::move(route), options);
         } else {
-            result = co_await nav->showDialog(std::move(route));
+            const rt::DialogOptions options;
+            result = co_await nav->showDialog(std::move(route), options);
         }
     } catch (...) {
     }
@@ -740,7 +743,8 @@ QCoro::Task<std::optional<QString>> ManagementDetailState::pickRecordOption(QStr
         return {};
     });
     prompt->setOptions(std::move(options));
-    const QVariant chosen = co_await ask(prompt, "ManagementDetailOptionSheet.qml", true);
+    const char *view = "ManagementDetailOptionSheet.qml";
+    const QVariant chosen = co_await ask(prompt, view, true);
     if (!self || !chosen.isValid() || chosen.isNull())
         co_return std::nullopt;
     co_return chosen.toString();
@@ -757,7 +761,8 @@ QCoro::Task<bool> ManagementDetailState::confirmRecordChange(QString title, qint
     });
     prompt->setConfirmLabel(std::move(confirmLabel));
     prompt->setMessage(std::move(message));
-    const QVariant answer = co_await ask(prompt, "ManagementDetailConfirm.qml", false);
+    const char *view = "ManagementDetailConfirm.qml";
+    const QVariant answer = co_await ask(prompt, view, false);
     co_return self && answer == QVariant(true) && self->canUseDetail(revision);
 }
 
@@ -770,7 +775,9 @@ QCoro::Task<> ManagementDetailState::edit()
         co_return;
     QPointer<ManagementDetailState> self(this);
     ManagementEditorOptions options = managementEditOptions(m_module, item, support() ? std::nullopt : additionalBranch());
-    const bool saved = co_await openManagementEditor(this, QPointer<rt::ContainerHandle>(container()), m_session, std::move(options));
+    const QPointer<rt::ContainerHandle> handle(container());
+    const AuthSessionPtr session = m_session;
+    const bool saved = co_await openManagementEditor(this, handle, session, options);
     if (!self || !self->m_shown || !self->sameOwnerNow())
         co_return;
     if (saved && self->m_onChanged)
@@ -791,15 +798,18 @@ QCoro::Task<> ManagementDetailState::changeRecordStatus()
         if (option.value != item.status)
             options.push_back(option);
     }
-    const std::optional<QString> chosen
-        = co_await pickRecordOption(QStringLiteral("Đổi trạng thái ") + recordNoun(m_module), options, revision);
+    // Named, not temporaries: the compiler mishandles temporaries that span an await.
+    const QString title = QStringLiteral("Đổi trạng thái ") + recordNoun(m_module);
+    const std::optional<QString> chosen = co_await pickRecordOption(title, options, revision);
     if (!self || !chosen)
         co_return;
     std::optional<QString> date;
     std::optional<QString> reason;
     if (self->officer() && *chosen == u"resigned") {
-        const std::optional<ManagementResignation> resignation = co_await openResignationDialog(
-            self.data(), QPointer<rt::ContainerHandle>(self->container()), self->m_session, item.canScheduleOfficerAccountLock);
+        const QPointer<rt::ContainerHandle> handle(self->container());
+        const AuthSessionPtr owner = self->m_session;
+        const std::optional<ManagementResignation> resignation
+            = co_await openResignationDialog(self.data(), handle, owner, item.canScheduleOfficerAccountLock);
         if (!self || !resignation)
             co_return;
         date = resignation->date;
@@ -808,11 +818,10 @@ QCoro::Task<> ManagementDetailState::changeRecordStatus()
     const AuthSessionPtr session = self->m_session;
     const ManagementModule module = self->m_module;
     const QString status = *chosen;
-    co_await self->saveChange(
-        [session, module, item, status, date, reason](ErpManagementApiPtr api) {
-            return api->changeRecordStatus(session, module, item, status, date, reason);
-        },
-        revision);
+    const Action action = [session, module, item, status, date, reason](ErpManagementApiPtr api) {
+        return api->changeRecordStatus(session, module, item, status, date, reason);
+    };
+    co_await self->saveChange(action, revision, false);
 }
 
 QCoro::Task<> ManagementDetailState::changeLegalStatus()
@@ -823,13 +832,15 @@ QCoro::Task<> ManagementDetailState::changeLegalStatus()
     const qint64 revision = m_accessRevision;
     const bool activate = item.status == u"inactive";
     QPointer<ManagementDetailState> self(this);
-    const bool confirmed
-        = co_await confirmRecordChange(activate ? QStringLiteral("Bật pháp nhân?") : QStringLiteral("Tạm khóa pháp nhân?"), revision);
+    const QString title = activate ? QStringLiteral("Bật pháp nhân?") : QStringLiteral("Tạm khóa pháp nhân?");
+    const QString confirmLabel = QStringLiteral("Xác nhận");
+    const QString message;
+    const bool confirmed = co_await confirmRecordChange(title, revision, confirmLabel, message);
     if (!self || !confirmed)
         co_return;
     const AuthSessionPtr session = self->m_session;
-    co_await self->saveChange([session, item, activate](ErpManagementApiPtr api) { return api->changeLegalStatus(session, item, activate); },
-                              revision);
+    const Action action = [session, item, activate](ErpManagementApiPtr api) { return api->changeLegalStatus(session, item, activate); };
+    co_await self->saveChange(action, revision, false);
 }
 
 QCoro::Task<> ManagementDetailState::changeCustomerActive()
@@ -840,13 +851,15 @@ QCoro::Task<> ManagementDetailState::changeCustomerActive()
     const qint64 revision = m_accessRevision;
     const bool active = *item.active;
     QPointer<ManagementDetailState> self(this);
-    const bool confirmed
-        = co_await confirmRecordChange(active ? QStringLiteral("Tạm khóa khách hàng?") : QStringLiteral("Bật khách hàng?"), revision);
+    const QString title = active ? QStringLiteral("Tạm khóa khách hàng?") : QStringLiteral("Bật khách hàng?");
+    const QString confirmLabel = QStringLiteral("Xác nhận");
+    const QString message;
+    const bool confirmed = co_await confirmRecordChange(title, revision, confirmLabel, message);
     if (!self || !confirmed)
         co_return;
     const AuthSessionPtr session = self->m_session;
-    co_await self->saveChange([session, item, active](ErpManagementApiPtr api) { return api->setCustomerActive(session, item, !active); },
-                              revision);
+    const Action action = [session, item, active](ErpManagementApiPtr api) { return api->setCustomerActive(session, item, !active); };
+    co_await self->saveChange(action, revision, false);
 }
 
 QCoro::Task<> ManagementDetailState::deleteRecord()
@@ -860,13 +873,14 @@ QCoro::Task<> ManagementDetailState::deleteRecord()
         ? QStringLiteral("Yêu cầu đã đóng sẽ được ẩn khỏi danh sách. Lịch sử vẫn được lưu để đối soát.")
         : QStringLiteral("Thao tác này sẽ xóa mềm ") + recordNoun(m_module) + QStringLiteral(" khỏi danh sách và giữ lại lịch sử.");
     QPointer<ManagementDetailState> self(this);
-    const bool confirmed = co_await confirmRecordChange(label + u'?', revision, label, message);
+    const QString title = label + u'?';
+    const bool confirmed = co_await confirmRecordChange(title, revision, label, message);
     if (!self || !confirmed)
         co_return;
     const AuthSessionPtr session = self->m_session;
     const ManagementModule module = self->m_module;
-    co_await self->saveChange([session, module, item](ErpManagementApiPtr api) { return api->deleteRecord(session, module, item); },
-                              revision, true);
+    const Action action = [session, module, item](ErpManagementApiPtr api) { return api->deleteRecord(session, module, item); };
+    co_await self->saveChange(action, revision, true);
 }
 
 QCoro::Task<> ManagementDetailState::approveOfficerVendor()
@@ -888,7 +902,8 @@ QCoro::Task<> ManagementDetailState::approveOfficerVendor()
     prompt->setVendorForm(lines, review.requiresPassword);
     prompt->setConfirmLabel(QStringLiteral("Xác nhận duyệt"));
     const QPointer<ManagementDetailPrompt> form(prompt);
-    const QVariant answer = co_await ask(prompt, "ManagementVendorApproval.qml", false);
+    const char *view = "ManagementVendorApproval.qml";
+    const QVariant answer = co_await ask(prompt, view, false);
     // The password lives only in the form and in this one request.
     QString password = form ? form->password()->text() : QString();
     const QString reason = form ? form->reason()->text() : QString();
@@ -898,12 +913,10 @@ QCoro::Task<> ManagementDetailState::approveOfficerVendor()
         const AuthSessionPtr session = self->m_session;
         auto shared = std::make_shared<QString>(std::move(password));
         password = QString();
-        co_await self->saveChange(
-            [session, item, shared, reason](ErpManagementApiPtr api) -> QCoro::Task<> {
-                QString sent = std::exchange(*shared, QString());
-                co_await api->approveOfficerVendor(session, item, std::move(sent), reason);
-            },
-            revision);
+        const Action action = [session, item, shared, reason](ErpManagementApiPtr api) {
+            return api->approveOfficerVendor(session, item, std::exchange(*shared, QString()), reason);
+        };
+        co_await self->saveChange(action, revision, false);
         shared->fill(u'\0');
         shared->clear();
     }
@@ -929,7 +942,8 @@ QCoro::Task<> ManagementDetailState::attach()
         options.maxBytes = item.maxAttachmentBytes;
         options.openedBranch.reset();
     }
-    const bool stored = co_await openManagementFileUpload(this, QPointer<rt::ContainerHandle>(container()), std::move(options));
+    const QPointer<rt::ContainerHandle> handle(container());
+    const bool stored = co_await openManagementFileUpload(this, handle, options);
     if (!self || !self->m_shown || !self->sameOwnerNow())
         co_return;
     if (stored && self->m_onChanged)
