@@ -43,6 +43,7 @@ Item {
                 objectName: "detailOption_" + modelData.value
                 Layout.fillWidth: true
                 text: modelData.label
+                Accessible.name: modelData.label
                 onClicked: {
                     const value = sheet.prompt.choose(index)
                     if (value !== undefined && value !== null)

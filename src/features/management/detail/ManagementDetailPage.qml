@@ -63,6 +63,7 @@ Page {
                     required property string modelData
                     objectName: "managementDetailTab_" + index
                     text: modelData
+                    Accessible.name: modelData
                     width: implicitWidth
                     onClicked: detail.selectSection(index)
                 }
@@ -242,6 +243,7 @@ Page {
                 property string iconName
                 Layout.fillWidth: true
                 padding: 14
+                Accessible.name: text
                 background: Rectangle {
                     radius: 12
                     color: tile.hovered ? AppTheme.surfaceVariant : AppTheme.cardColor
@@ -263,7 +265,7 @@ Page {
             LinkTile {
                 objectName: "managementDetailDocuments"
                 visible: detail.documentsLabel !== ""
-                iconName: "folder"
+                iconName: "folder_copy"
                 text: detail.documentsLabel
                 onClicked: detail.openDocuments()
             }
@@ -271,20 +273,20 @@ Page {
                 objectName: "managementDetailNoDocuments"
                 visible: detail.noDocumentsShown
                 hoverEnabled: false
-                iconName: "folder"
+                iconName: "folder_copy"
                 text: "Chưa có tài liệu được cấp quyền xem."
             }
             LinkTile {
                 objectName: "managementDetailSites"
                 visible: detail.sitesShown
-                iconName: "location_on"
+                iconName: "location"
                 text: "Địa điểm khách hàng"
                 onClicked: detail.openSites()
             }
             LinkTile {
                 objectName: "managementDetailNeeds"
                 visible: detail.needsShown
-                iconName: "work"
+                iconName: "assignment_ind"
                 text: "Nhu cầu tuyển dụng"
                 onClicked: detail.openNeeds()
             }
@@ -315,7 +317,7 @@ Page {
                 objectName: "managementDetailNoFields"
                 visible: detail.noFieldsShown
                 hoverEnabled: false
-                iconName: "assignment"
+                iconName: "info"
                 text: "Chưa cập nhật thông tin hồ sơ."
             }
 

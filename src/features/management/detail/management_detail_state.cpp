@@ -70,9 +70,9 @@ QList<ManagementDetailAction> managementDetailActions(ManagementModule module, c
     if (operatorSide && item.canOperatorChangeSupportStatus())
         out.push_back({QStringLiteral("supportStatus"), QStringLiteral("Đổi trạng thái"), QStringLiteral("swap")});
     if (requester && item.canRequesterClose())
-        out.push_back({QStringLiteral("requesterClose"), QStringLiteral("Đóng yêu cầu"), QStringLiteral("check_circle")});
+        out.push_back({QStringLiteral("requesterClose"), QStringLiteral("Đóng yêu cầu"), QStringLiteral("task_alt")});
     if (operatorSide && item.supportClassification)
-        out.push_back({QStringLiteral("classify"), QStringLiteral("Đổi danh mục / ưu tiên"), QStringLiteral("label")});
+        out.push_back({QStringLiteral("classify"), QStringLiteral("Đổi danh mục / ưu tiên"), QStringLiteral("tune")});
     if ((module == ManagementModule::officers || module == ManagementModule::companies) && item.canChangeStatus && fingerprint
         && anyOtherThan(item.statusOptions, item.status))
         out.push_back({QStringLiteral("recordStatus"), QStringLiteral("Đổi trạng thái"), QStringLiteral("swap")});
