@@ -2,6 +2,7 @@
 // one save step's outcomes, the dialogs that turn to a notice once the access moved, the vendor
 // approval's password, the session latch and a support request going offline.
 
+#include "core/management/support_detail_refresh.h"
 #include "core/network/api_failure.h"
 #include "features/management/detail/management_detail_state.h"
 #include "features/management/management_design.h"
@@ -9,6 +10,7 @@
 #include "runtime/app_lifecycle.h"
 
 #include <QtTest>
+#include <boost/json/parse.hpp>
 
 using namespace vudar;
 using namespace vudar::testing;
@@ -343,6 +345,75 @@ private slots:
         const QList<RecordedRequest> posts = t.d.requests(t.path(), "POST");
         QCOMPARE(posts.size(), 1);
         QVERIFY(!t.state->vendorShown());
+    }
+
+    void anOpenRequestRereadsItselfInPlaceOnEachTick()
+    {
+        Detail t(QStringLiteral("quantri"), ManagementModule::support, 9601);
+        QVERIFY(t.state);
+        const ManagementItem item = *t.state->item();
+        waitForTask(t.d.api()->assignSupport(t.d.session, item, 102));
+        const int reads = t.state->reads();
+        const auto tick = [&] { t.d.g.container->read(supportDetailRefreshProvider.notifier())->tick(); };
+        tick();
+        QVERIFY(pumpUntil([&] { return t.state->item()->assigneeId == 102; }));
+        QCOMPARE(t.state->reads(), reads);
+        QCOMPARE(t.d.requests(t.path(), "GET").last().header("X-VUR-Client"), QByteArray("duv-idida"));
+
+        // In the background nothing is asked.
+        const qsizetype gets = t.d.requests(t.path(), "GET").size();
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::hidden);
+        tick();
+        pumpEvents();
+        QCOMPARE(t.d.requests(t.path(), "GET").size(), gets);
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+        QVERIFY(t.settle());
+
+        // A failure other than a denial leaves the page as it is.
+        t.d.breakNext("error");
+        tick();
+        QVERIFY(pumpUntil([&] { return t.d.requests(t.path(), "GET").size() > gets + 1 && t.state->supportReadsInFlight() == 0; }));
+        QCOMPARE(t.state->body(), ManagementDetailState::Body::Record);
+
+        // A denied one blocks it until the user reads again.
+        t.d.breakNext("gone");
+        tick();
+        QVERIFY(pumpUntil([&] { return t.state->body() == ManagementDetailState::Body::Blocked; }));
+        QVERIFY(!t.state->canUseDetail(t.state->accessRevision()));
+        t.state->reload();
+        QVERIFY(pumpUntil([&] { return t.state->body() == ManagementDetailState::Body::Record; }));
+    }
+
+    void theRequesterClosesAndTheOperatorAssigns()
+    {
+        Detail requester(QStringLiteral("quantri"), ManagementModule::support, 9602);
+        QVERIFY(requester.state);
+        QVERIFY(requester.state->requesterShown());
+        QVERIFY(!requester.state->notesShown());
+        requester.state->runAction(QStringLiteral("requesterClose"));
+        ManagementDetailPrompt *confirm = requester.awaitPrompt();
+        QVERIFY(confirm);
+        QCOMPARE(confirm->title(), QStringLiteral("Đóng yêu cầu hỗ trợ?"));
+        QCOMPARE(confirm->confirmLabel(), QStringLiteral("Đóng yêu cầu"));
+        requester.d.navigator.pop(confirm->confirm());
+        QVERIFY(pumpUntil([&] { return requester.changes == 1; }));
+        QVERIFY(requester.settle());
+        QCOMPARE(requester.state->item()->status, QStringLiteral("done"));
+
+        Detail operatorSide(QStringLiteral("quantri"), ManagementModule::support, 9601);
+        QVERIFY(operatorSide.state);
+        QVERIFY(operatorSide.state->markReadShown());
+        QVERIFY(operatorSide.state->addNoteShown());
+        operatorSide.state->runAction(QStringLiteral("assign"));
+        ManagementDetailPrompt *sheet = operatorSide.awaitPrompt();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->title(), QStringLiteral("Phân công hỗ trợ"));
+        QCOMPARE(sheet->options().size(), 1);
+        operatorSide.d.navigator.pop(sheet->choose(0));
+        QVERIFY(pumpUntil([&] { return operatorSide.changes == 1; }));
+        const QList<RecordedRequest> patches = operatorSide.d.requests(operatorSide.path() + QStringLiteral("/assignee"), "PATCH");
+        QCOMPARE(patches.size(), 1);
+        QCOMPARE(boost::json::parse(patches[0].body.toStdString()).at("assigned_user_id").as_int64(), 102);
     }
 
     void aChangedAccountEndsThePageForGood()

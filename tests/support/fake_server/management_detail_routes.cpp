@@ -3,7 +3,7 @@
 // fingerprint, the edit values, a real "active", a known legal status, the operator side). Their
 // writes (status, on/off, delete or hide, the vendor approval) are confirmed as the ERP confirms
 // them; the rules "conflict" (409), "forbidden" (403) and "error" (500) of POST
-// /__control/management break the next of them.
+// /__control/management break the next of them, and "gone" (404) and "error" the next read.
 
 #include "support/fake_server/routes.h"
 
@@ -201,8 +201,23 @@ json::object recordOf(const Sample &s)
                                                       {"sender_name", "Trần Thị Mai"},
                                                       {"created_at", "2027-01-01T01:00:00Z"},
                                                       {"is_from_customer", true}}};
-        if (s.requester)
+        if (s.requester) {
             record["status_options"] = choices({{"Hoàn tất", "done"}});
+        } else {
+            record["messages"].as_array().push_back(json::object{
+                {"body", "Đã kiểm tra máy chấm công, gửi ảnh nhật ký kèm theo."},
+                {"sender_name", "Lê Văn Hùng"},
+                {"created_at", "2027-01-01T02:30:00Z"},
+                {"is_from_customer", false},
+                {"read_at", "2027-01-01T03:00:00Z"},
+                {"attachment", json::object{{"id", 77}, {"name", "nhat-ky-cham-cong.png"}, {"mime_type", "image/png"},
+                                            {"file_size", 20480},
+                                            {"download_path", "/api/erp-mobile/v1/management/support/9601/attachments/77"}}}});
+            record["support_read_cursor"] = 2;
+            record["internal_notes"] = json::array{json::object{
+                {"body", "Khách hàng đã báo lỗi này hai lần trong tuần."}, {"sender_name", "Trần Thị Mai"}, {"created_at", "2027-01-01T02:40:00Z"}}};
+            record["permissions"].as_object()["can_add_internal_note"] = true;
+        }
     }
     record = merged(std::move(record), s.extra);
     if (s.vendorApproved)
@@ -251,14 +266,18 @@ void installManagementDetailRoutes(DemoServer &server, std::function<bool(const 
                                                                                                                  : &found->second;
     };
     const auto held = [](const RecordedRequest &r) {
-        static const QRegularExpression id(QStringLiteral("/management/[a-z-]+/9[0-9]{3}(?:/status)?$"));
+        static const QRegularExpression id(QStringLiteral("/management/[a-z-]+/9[0-9]{3}(?:/status|/assignee|/read)?$"));
         return id.match(r.path).hasMatch();
     };
 
     server.authorized("GET", DemoServer::erp(record),
-                      [sampleOf](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                      [state, sampleOf](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
                           const Sample *s = sampleOf(m);
-                          return s ? answer(r, recordOf(*s)) : notFound();
+                          if (!s || state->breaks("gone"))
+                              return notFound();
+                          if (state->breaks("error"))
+                              return DemoServer::failure(500, "server_error", QStringLiteral("ERP đang gặp sự cố. Vui lòng thử lại."));
+                          return answer(r, recordOf(*s));
                       },
                       held);
     server.authorized("PATCH", DemoServer::erp(record + QStringLiteral("/status")),
@@ -269,6 +288,15 @@ void installManagementDetailRoutes(DemoServer &server, std::function<bool(const 
                           if (std::optional<Response> refusal = refused(*state))
                               return *refusal;
                           const json::object body = DemoServer::body(r);
+                          if (s->module == u"support") {
+                              const json::value *version = body.if_contains("expected_version");
+                              if (!version || !version->is_int64() || version->get_int64() != s->version)
+                                  return DemoServer::failure(409, "stale", QStringLiteral("Yêu cầu đã thay đổi. Hãy tải lại."));
+                              s->status = DemoServer::text(body, "status");
+                              ++s->version;
+                              return answer(r, json::object{{"id", s->id}, {"status", text(s->status)},
+                                                            {"support_requester", s->requester}, {"expected_version", s->version}});
+                          }
                           if (!s->fingerprint || DemoServer::text(body, "expected_fingerprint") != QString::fromStdString(stamp(*s)))
                               return DemoServer::failure(409, "stale", QStringLiteral("Hồ sơ đã thay đổi. Hãy tải lại."));
                           json::object out{{"id", s->id}};
@@ -296,6 +324,32 @@ void installManagementDetailRoutes(DemoServer &server, std::function<bool(const 
                               return *refusal;
                           s->deleted = true;
                           return answer(r, json::object{{"id", s->id}, {"deleted", true}});
+                      },
+                      held);
+    const QString support = QStringLiteral("/management/(support)/(9[0-9]{3})");
+    server.authorized("PATCH", DemoServer::erp(support + QStringLiteral("/assignee")),
+                      [state, sampleOf](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          Sample *s = sampleOf(m);
+                          if (!s)
+                              return notFound();
+                          if (std::optional<Response> refusal = refused(*state))
+                              return *refusal;
+                          const json::object body = DemoServer::body(r);
+                          const json::value *user = body.if_contains("assigned_user_id");
+                          if (!user || !user->is_int64())
+                              return DemoServer::failure(422, "invalid", QStringLiteral("Người được phân công không hợp lệ."));
+                          s->extra["assignee_id"] = user->get_int64();
+                          ++s->version;
+                          return answer(r, json::object{{"id", s->id}, {"assignee_id", *user}, {"expected_version", s->version}});
+                      },
+                      held);
+    server.authorized("POST", DemoServer::erp(support + QStringLiteral("/read")),
+                      [sampleOf](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          Sample *s = sampleOf(m);
+                          if (!s)
+                              return notFound();
+                          s->extra["support_read_cursor"] = 0;
+                          return answer(r, json::object{{"id", s->id}});
                       },
                       held);
     // The vendor approval, with the approver's own password.

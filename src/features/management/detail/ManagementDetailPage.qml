@@ -368,6 +368,126 @@ Page {
                     }
                 }
             }
+
+            component MessageCard: Rectangle {
+                id: card
+                required property int index
+                required property var modelData
+                property bool thread: true
+                Layout.fillWidth: true
+                implicitHeight: cardColumn.implicitHeight + 24
+                radius: 12
+                color: AppTheme.cardColor
+                border.color: AppTheme.cardBorder
+                ColumnLayout {
+                    id: cardColumn
+                    x: 12
+                    y: 12
+                    width: parent.width - 24
+                    spacing: 2
+                    PlainLabel {
+                        Layout.fillWidth: true
+                        text: card.modelData.sender
+                        font.weight: FontWeights.medium
+                        color: AppTheme.onSurface
+                        wrapMode: Text.Wrap
+                    }
+                    PlainLabel {
+                        visible: text !== ""
+                        text: card.modelData.time
+                        font.pixelSize: 12
+                        color: AppTheme.onSurfaceVariant
+                    }
+                    PlainLabel {
+                        visible: text !== ""
+                        text: card.modelData.read
+                        font.pixelSize: 12
+                        color: AppTheme.onSurfaceVariant
+                    }
+                    PlainLabel {
+                        visible: text !== ""
+                        Layout.fillWidth: true
+                        Layout.topMargin: 6
+                        text: card.modelData.body
+                        color: AppTheme.onSurface
+                        wrapMode: Text.Wrap
+                    }
+                    PlainItemDelegate {
+                        objectName: "managementMessageAttachment_" + card.index
+                        visible: card.thread && card.modelData.attachment === true
+                        Layout.fillWidth: true
+                        enabled: card.modelData.attachmentOpens === true
+                        hoverEnabled: enabled
+                        Accessible.name: card.modelData.attachmentName || ""
+                        onClicked: detail.openAttachment(card.index)
+                        background: Item {}
+                        contentItem: RowLayout {
+                            spacing: 8
+                            AppIcon { iconName: card.modelData.attachmentIcon || "attach_file"; size: 20; color: AppTheme.primary }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 0
+                                PlainLabel {
+                                    Layout.fillWidth: true
+                                    text: card.modelData.attachmentName || ""
+                                    color: AppTheme.onSurface
+                                    elide: Text.ElideRight
+                                }
+                                PlainLabel {
+                                    Layout.fillWidth: true
+                                    text: card.modelData.attachmentHint || ""
+                                    font.pixelSize: 12
+                                    color: AppTheme.onSurfaceVariant
+                                    wrapMode: Text.Wrap
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "managementSupportThread"
+                visible: detail.messages.length > 0
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                spacing: 8
+                PlainLabel { text: "Trao đổi"; font.pixelSize: 16; font.weight: FontWeights.medium; color: AppTheme.onSurface }
+                PlainButton {
+                    objectName: "managementSupportMarkRead"
+                    visible: detail.markReadShown
+                    enabled: !detail.busy
+                    flat: true
+                    icon.source: AppIcons.source("done_all")
+                    text: "Đánh dấu đã đọc"
+                    Accessible.name: text
+                    onClicked: detail.markRead()
+                }
+                Repeater {
+                    model: detail.messages
+                    delegate: MessageCard {}
+                }
+            }
+            ColumnLayout {
+                objectName: "managementSupportNotes"
+                visible: detail.notesShown
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                spacing: 8
+                PlainLabel { text: "Ghi chú nội bộ"; font.pixelSize: 16; font.weight: FontWeights.medium; color: AppTheme.onSurface }
+                OutlinedButton {
+                    objectName: "managementSupportAddNote"
+                    visible: detail.addNoteShown
+                    enabled: !detail.busy
+                    icon.source: AppIcons.source("add")
+                    text: "Thêm ghi chú nội bộ"
+                    onClicked: detail.addNote()
+                }
+                Repeater {
+                    model: detail.notes
+                    delegate: MessageCard { thread: false }
+                }
+            }
         }
     }
 

@@ -2,9 +2,11 @@
 
 #include "core/management/management_branch_selection.h"
 #include "core/management/management_scope.h"
+#include "core/management/support_detail_refresh.h"
 #include "core/network/api_failure.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/connectivity.h"
+#include "core/utils/vietnam_time.h"
 #include "core/workers/worker_scope.h"
 #include "features/documents/management_file_upload_state.h"
 #include "features/management/management_design.h"
@@ -345,6 +347,12 @@ void ManagementDetailState::rebuild(rt::ProviderWatcher &w)
     const qint64 revision = w.watch(managementAccessRevisionProvider);
     const bool offline = knownOffline(w.watch(connectivityProvider));
     const std::optional<bool> wasOffline = std::exchange(m_wasOffline, offline);
+    bool ticked = false;
+    if (support()) {
+        const qint64 tick = w.watch(supportDetailRefreshProvider);
+        ticked = m_refreshTick && *m_refreshTick != tick;
+        m_refreshTick = tick;
+    }
     m_offline = offline;
     if (m_sessionChanged || !m_shown) {
         changedNow();
@@ -375,7 +383,58 @@ void ManagementDetailState::rebuild(rt::ProviderWatcher &w)
         fetch();
         return;
     }
+    if (ticked)
+        refreshOpenSupport();
     changedNow();
+}
+
+bool ManagementDetailState::canRefreshOpenSupport(qint64 revision) const
+{
+    return m_shown && !m_busy && !m_accessFailure && revision == readRevision() && !m_offline && managementPageOnTop(this)
+        && resumed() && sameOwnerNow();
+}
+
+void ManagementDetailState::refreshOpenSupport()
+{
+    if (!support() || m_supportFetchesInFlight != 0 || !m_item || !canRefreshOpenSupport(m_accessRevision) || !container())
+        return;
+    const ErpManagementApiPtr api = container()->container().read(managementApiProvider);
+    poll(m_serial, m_accessRevision, api);
+}
+
+QCoro::Task<> ManagementDetailState::poll(quint64 serial, qint64 revision, ErpManagementApiPtr api)
+{
+    QPointer<ManagementDetailState> self(this);
+    ++m_supportFetchesInFlight;
+    std::optional<ManagementItem> item;
+    std::optional<ApiFailure> failure;
+    try {
+        item = co_await api->pollSupportDetail(m_session, m_recordId);
+    } catch (const ApiFailure &f) {
+        failure = f;
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    --self->m_supportFetchesInFlight;
+    // Lost against any read, reload or write started meanwhile.
+    if (self->m_serial != serial || !self->canRefreshOpenSupport(revision))
+        co_return;
+    if (item && item->id != self->m_recordId)
+        failure = ApiFailure(QStringLiteral("ERP trả về yêu cầu hỗ trợ khác."), 403);
+    if (failure) {
+        if (isManagementAccessDenied(*failure)) {
+            self->m_accessFailure = failure;
+            self->changedNow();
+        }
+        co_return;
+    }
+    if (!item)
+        co_return;
+    // In place: no loading view, and the same read stays the shown one.
+    self->m_error = nullptr;
+    self->m_item = std::move(item);
+    self->changedNow();
 }
 
 void ManagementDetailState::reload()
@@ -563,6 +622,89 @@ QString ManagementDetailState::bodyKey() const
     return officer() ? QString::number(m_recordId) + u'/' + QString::number(int(m_section)) : QString::number(m_recordId);
 }
 
+namespace {
+
+QVariantMap messageRow(const ManagementMessage &message, bool requester)
+{
+    QVariantMap row{{QStringLiteral("sender"), message.senderName},
+                    {QStringLiteral("time"), message.createdAt ? VietnamTime::format(*message.createdAt, QStringLiteral("dd/MM/yyyy HH:mm"))
+                                                               : QString()},
+                    {QStringLiteral("body"), message.body},
+                    {QStringLiteral("read"), QString()},
+                    {QStringLiteral("attachment"), false}};
+    if (requester)
+        return row;
+    if (message.readAt)
+        row[QStringLiteral("read")] = QStringLiteral("Đã đọc · ") + VietnamTime::format(*message.readAt, QStringLiteral("dd/MM/yyyy HH:mm"));
+    if (const std::optional<ManagementAttachment> &a = message.attachment) {
+        row[QStringLiteral("attachment")] = true;
+        row[QStringLiteral("attachmentName")] = a->name.isEmpty() ? QStringLiteral("Tệp đính kèm") : a->name;
+        row[QStringLiteral("attachmentIcon")] = a->isImage() ? QStringLiteral("image") : QStringLiteral("attach_file");
+        row[QStringLiteral("attachmentOpens")] = a->canPreview();
+        row[QStringLiteral("attachmentHint")] = a->canPreview() ? QStringLiteral("Xem trong ứng dụng")
+                                                               : QStringLiteral("Định dạng hoặc dung lượng chưa hỗ trợ xem trước.");
+    }
+    return row;
+}
+
+} // namespace
+
+QVariantList ManagementDetailState::messages() const
+{
+    QVariantList rows;
+    if (!m_item || (officer() && m_section != ManagementOfficerSection::profile))
+        return rows;
+    const bool requester = support() && m_item->supportRequester;
+    for (const ManagementMessage &message : m_item->messages)
+        rows.push_back(messageRow(message, requester));
+    return rows;
+}
+
+bool ManagementDetailState::markReadShown() const
+{
+    return m_item && support() && !m_item->supportRequester && m_item->supportReadCursor > 0 && !m_item->messages.isEmpty();
+}
+
+bool ManagementDetailState::notesShown() const
+{
+    return m_item && support() && !m_item->supportRequester && (!m_item->internalNotes.isEmpty() || m_item->canAddInternalNote);
+}
+
+bool ManagementDetailState::addNoteShown() const
+{
+    return notesShown() && m_item->canAddInternalNote;
+}
+
+QVariantList ManagementDetailState::notes() const
+{
+    QVariantList rows;
+    if (!notesShown())
+        return rows;
+    for (const ManagementMessage &note : m_item->internalNotes)
+        rows.push_back(messageRow(note, true));
+    return rows;
+}
+
+void ManagementDetailState::openAttachment(int index)
+{
+    if (!m_item || index < 0 || index >= m_item->messages.size() || (support() && m_item->supportRequester))
+        return;
+    const std::optional<ManagementAttachment> &a = m_item->messages.at(index).attachment;
+    if (!a || !a->canPreview())
+        return;
+    const QVariantMap attachment{{QStringLiteral("id"), a->id},
+                                 {QStringLiteral("name"), a->name},
+                                 {QStringLiteral("mimeType"), a->mimeType},
+                                 {QStringLiteral("size"), a->fileSize ? QVariant(*a->fileSize) : QVariant()},
+                                 {QStringLiteral("path"), a->downloadPath}};
+    openLinked(rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Documents/ManagementAttachmentView.qml")),
+                               {{QStringLiteral("container"), QVariant::fromValue(container())},
+                                {QStringLiteral("session"), QVariant::fromValue(m_session)},
+                                {QStringLiteral("ownerId"), m_item->id},
+                                {QStringLiteral("attachment"), attachment}},
+                               QStringLiteral("management/support-attachment")));
+}
+
 void ManagementDetailState::selectSection(int section)
 {
     if (section < 0 || section > int(ManagementOfficerSection::bank) || !officer())
@@ -598,6 +740,88 @@ void ManagementDetailState::runAction(const QString &key)
         attach();
     else if (key == u"recordStatus")
         changeRecordStatus();
+    else if (key == u"supportStatus")
+        changeSupportStatus();
+    else if (key == u"requesterClose")
+        closeRequesterSupport();
+    else if (key == u"assign")
+        assignSupport();
+}
+
+void ManagementDetailState::markRead()
+{
+    if (!m_item || m_busy || !support() || m_item->supportRequester || m_item->supportReadCursor <= 0)
+        return;
+    const AuthSessionPtr session = m_session;
+    const ManagementItem item = *m_item;
+    saveChange([session, item](ErpManagementApiPtr api) { return api->markSupportRead(session, item); }, m_accessRevision);
+}
+
+QCoro::Task<> ManagementDetailState::changeSupportStatus()
+{
+    if (!m_item || m_busy || !support() || !m_item->canOperatorChangeSupportStatus())
+        co_return;
+    const ManagementItem item = *m_item;
+    const qint64 revision = m_accessRevision;
+    QPointer<ManagementDetailState> self(this);
+    QList<ManagementChoice> options;
+    for (const ManagementChoice &option : item.statusOptions) {
+        if (option.value != item.status)
+            options.push_back(option);
+    }
+    const QString title = QStringLiteral("Đổi trạng thái hỗ trợ");
+    const std::optional<QString> chosen = co_await pickRecordOption(title, options, revision);
+    if (!self || !chosen)
+        co_return;
+    const AuthSessionPtr session = self->m_session;
+    const QString status = *chosen;
+    const Action action = [session, item, status](ErpManagementApiPtr api) { return api->changeSupportStatus(session, item, status); };
+    co_await self->saveChange(action, revision, false);
+}
+
+QCoro::Task<> ManagementDetailState::closeRequesterSupport()
+{
+    if (!m_item || m_busy || !support() || !m_item->canRequesterClose())
+        co_return;
+    const ManagementItem item = *m_item;
+    const qint64 revision = m_accessRevision;
+    QPointer<ManagementDetailState> self(this);
+    const QString title = QStringLiteral("Đóng yêu cầu hỗ trợ?");
+    const QString confirmLabel = QStringLiteral("Đóng yêu cầu");
+    const QString message;
+    const bool confirmed = co_await confirmRecordChange(title, revision, confirmLabel, message);
+    if (!self || !confirmed)
+        co_return;
+    const AuthSessionPtr session = self->m_session;
+    const Action action = [session, item](ErpManagementApiPtr api) {
+        return api->changeSupportStatus(session, item, QStringLiteral("done"));
+    };
+    co_await self->saveChange(action, revision, false);
+}
+
+QCoro::Task<> ManagementDetailState::assignSupport()
+{
+    if (!m_item || m_busy || !support() || m_item->supportRequester || !m_item->canAssign || m_item->expectedVersion < 0)
+        co_return;
+    const ManagementItem item = *m_item;
+    const qint64 revision = m_accessRevision;
+    QPointer<ManagementDetailState> self(this);
+    QList<ManagementChoice> options;
+    for (const ManagementChoice &option : item.assigneeOptions) {
+        if (option.value != QString::number(item.assigneeId))
+            options.push_back(option);
+    }
+    const QString title = QStringLiteral("Phân công hỗ trợ");
+    const std::optional<QString> chosen = co_await pickRecordOption(title, options, revision);
+    if (!self)
+        co_return;
+    bool whole = false;
+    const qint64 userId = chosen.value_or(QString()).toLongLong(&whole);
+    if (!whole || userId < 0)
+        co_return;
+    const AuthSessionPtr session = self->m_session;
+    const Action action = [session, item, userId](ErpManagementApiPtr api) { return api->assignSupport(session, item, userId); };
+    co_await self->saveChange(action, revision, false);
 }
 
 void ManagementDetailState::openMenuEntry(const QString &value)
@@ -766,15 +990,17 @@ QCoro::Task<bool> ManagementDetailState::confirmRecordChange(QString title, qint
     co_return self && answer == QVariant(true) && self->canUseDetail(revision);
 }
 
-QCoro::Task<> ManagementDetailState::edit()
+QCoro::Task<> ManagementDetailState::edit(bool internalNote)
 {
     if (!m_item || !canUseDetail(m_accessRevision))
         co_return;
     const ManagementItem item = *m_item;
-    if (support() && !(item.supportRequester ? item.canRequesterReply : item.canReply))
+    if (internalNote ? !support() || !item.canAddInternalNote
+                     : support() && !(item.supportRequester ? item.canRequesterReply : item.canReply))
         co_return;
     QPointer<ManagementDetailState> self(this);
-    ManagementEditorOptions options = managementEditOptions(m_module, item, support() ? std::nullopt : additionalBranch());
+    const std::optional<qint64> branch = support() ? std::nullopt : additionalBranch();
+    ManagementEditorOptions options = managementEditOptions(m_module, item, branch, internalNote);
     const QPointer<rt::ContainerHandle> handle(container());
     const AuthSessionPtr session = m_session;
     const bool saved = co_await openManagementEditor(this, handle, session, options);

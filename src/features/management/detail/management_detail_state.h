@@ -161,6 +161,12 @@ class ManagementDetailState : public ScreenState {
     Q_PROPERTY(QVariantList actions READ actions NOTIFY changed)
     Q_PROPERTY(bool noFieldsShown READ noFieldsShown NOTIFY changed)
     Q_PROPERTY(QVariantList fields READ fields NOTIFY changed)
+    // The support thread and, for operators, the internal notes.
+    Q_PROPERTY(QVariantList messages READ messages NOTIFY changed)
+    Q_PROPERTY(bool markReadShown READ markReadShown NOTIFY changed)
+    Q_PROPERTY(bool notesShown READ notesShown NOTIFY changed)
+    Q_PROPERTY(bool addNoteShown READ addNoteShown NOTIFY changed)
+    Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
     // Changes with the record and the tab, so the body starts at the top.
     Q_PROPERTY(QString bodyKey READ bodyKey NOTIFY changed)
 
@@ -225,10 +231,16 @@ public:
     bool noFieldsShown() const;
     QVariantList fields() const;
     QString bodyKey() const;
+    QVariantList messages() const;
+    bool markReadShown() const;
+    bool notesShown() const;
+    bool addNoteShown() const;
+    QVariantList notes() const;
 
     const std::optional<ManagementItem> &item() const { return m_item; }
     bool loading() const { return m_loading; }
     int reads() const { return m_reads; }
+    int supportReadsInFlight() const { return m_supportFetchesInFlight; }
     qint64 accessRevision() const { return m_accessRevision; }
     // The question open now, if any.
     ManagementDetailPrompt *prompt() const { return m_prompt; }
@@ -242,16 +254,27 @@ public:
     Q_INVOKABLE void openSites();
     Q_INVOKABLE void openNeeds();
     Q_INVOKABLE void approveVendor() { approveOfficerVendor(); }
+    Q_INVOKABLE void markRead();
+    // The attachment of message `index`, in the viewer, when it can be shown.
+    Q_INVOKABLE void openAttachment(int index);
+    Q_INVOKABLE void addNote() { edit(true); }
 
     // The one save step of every write: drops what finishes after the page moved on.
     QCoro::Task<> saveChange(Action action, qint64 revision, bool closeAfterSave = false);
-    QCoro::Task<> edit();
+    // The record's editor; for a support request its reply, or with `internalNote` a note.
+    QCoro::Task<> edit(bool internalNote = false);
     QCoro::Task<> changeRecordStatus();
     QCoro::Task<> changeLegalStatus();
     QCoro::Task<> changeCustomerActive();
     QCoro::Task<> deleteRecord();
     QCoro::Task<> approveOfficerVendor();
     QCoro::Task<> attach();
+    QCoro::Task<> changeSupportStatus();
+    QCoro::Task<> closeRequesterSupport();
+    QCoro::Task<> assignSupport();
+    // The tick of the shell's timer: an idle request on top re-reads itself without a loading view.
+    void refreshOpenSupport();
+    bool canRefreshOpenSupport(qint64 revision) const;
 
     // Mounted, readable, not blocked, the revision still `revision` and the owner still the page's.
     bool canUseDetail(qint64 revision) const;
@@ -266,6 +289,7 @@ private:
     void rebuild(rt::ProviderWatcher &w) override;
     void fetch(bool passive = false);
     QCoro::Task<> read(quint64 serial, bool passive, ErpManagementApiPtr api);
+    QCoro::Task<> poll(quint64 serial, qint64 revision, ErpManagementApiPtr api);
     bool sameDetailOwner(const AuthSessionPtr &session) const;
     bool sameOwnerNow() const;
     bool supportOnline() const;
@@ -305,6 +329,7 @@ private:
     bool m_offline = false;
     std::optional<bool> m_wasOffline;
     AuthSessionPtr m_lastSession;
+    std::optional<qint64> m_refreshTick;
     QPointer<ManagementDetailPrompt> m_prompt;
 };
 
