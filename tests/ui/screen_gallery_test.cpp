@@ -921,7 +921,8 @@ class ScreenGalleryTest : public QObject {
     }
 
     // Each module's record detail (the officer on two tabs), and the detail's dialogs: an on/off
-    // confirmation, the status sheet, the vendor approval and the soft delete.
+    // confirmation, the status sheet, the vendor approval, the soft delete and a request's
+    // classification.
     void managementDetails(const QString &prefix)
     {
         rt::ProviderContainer &c = v().handle->container();
@@ -972,6 +973,9 @@ class ScreenGalleryTest : public QObject {
                                                               {ManagementModule::support, 9602}};
         for (const auto &[module, id] : others) {
             STEP(open(module, id, managementModuleSegment(module) + u'-' + QString::number(id)));
+            if (id == 9601)
+                STEP(dialog(QStringLiteral("managementAction_classify"), QStringLiteral("managementSupportClassification"),
+                            QStringLiteral("classificationCancel"), QStringLiteral("classification")));
             navigator()->popUntilRoot();
             WAIT(!visible(QStringLiteral("managementRecordHeader")));
         }

@@ -108,7 +108,7 @@ private slots:
         QTest::newRow("contract") << int(M::contracts) << qint64(9401) << QStringList{"edit"} << true << "";
         QTest::newRow("contract with empty edit values") << int(M::contracts) << qint64(9402) << QStringList{} << true << "";
         QTest::newRow("support, operator side") << int(M::support) << qint64(9601)
-                                                << QStringList{"reply", "attach", "supportStatus", "assign"} << true << "";
+                                                << QStringList{"reply", "attach", "supportStatus", "classify", "assign"} << true << "";
         QTest::newRow("support, requester side") << int(M::support) << qint64(9602) << QStringList{"reply", "requesterClose"}
                                                  << false << "";
         QTest::newRow("officer") << int(M::officers) << qint64(9101) << QStringList{"edit", "recordStatus"} << true << "";
@@ -401,6 +401,20 @@ private slots:
         QCOMPARE(requester.state->item()->status, QStringLiteral("done"));
 
         Detail operatorSide(QStringLiteral("quantri"), ManagementModule::support, 9601);
+        QVERIFY(operatorSide.state);
+        operatorSide.state->runAction(QStringLiteral("classify"));
+        ManagementDetailPrompt *form = operatorSide.awaitPrompt();
+        QVERIFY(form);
+        QCOMPARE(form->categoryIndex(), 0);
+        QCOMPARE(form->priorityIndex(), 1);
+        QVERIFY(!form->saveEnabled());
+        form->choosePriority(0);
+        QVERIFY(form->saveEnabled());
+        operatorSide.d.navigator.pop(form->confirm());
+        QVERIFY(pumpUntil([&] { return operatorSide.changes == 1; }));
+        QVERIFY(operatorSide.settle());
+        QCOMPARE(operatorSide.state->item()->supportClassification->priority, QStringLiteral("normal"));
+        operatorSide.changes = 0;
         QVERIFY(operatorSide.state);
         QVERIFY(operatorSide.state->markReadShown());
         QVERIFY(operatorSide.state->addNoteShown());

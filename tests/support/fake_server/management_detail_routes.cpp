@@ -217,6 +217,10 @@ json::object recordOf(const Sample &s)
             record["internal_notes"] = json::array{json::object{
                 {"body", "Khách hàng đã báo lỗi này hai lần trong tuần."}, {"sender_name", "Trần Thị Mai"}, {"created_at", "2027-01-01T02:40:00Z"}}};
             record["permissions"].as_object()["can_add_internal_note"] = true;
+            record["support_classification"] = json::object{
+                {"category_key", "attendance"}, {"priority", "high"}, {"expected_version", s.version},
+                {"categories", choices({{"Chấm công", "attendance"}, {"Lương & thu nhập", "payroll"}})},
+                {"priorities", choices({{"Bình thường", "normal"}, {"Cao", "high"}})}};
         }
     }
     record = merged(std::move(record), s.extra);
@@ -266,7 +270,7 @@ void installManagementDetailRoutes(DemoServer &server, std::function<bool(const 
                                                                                                                  : &found->second;
     };
     const auto held = [](const RecordedRequest &r) {
-        static const QRegularExpression id(QStringLiteral("/management/[a-z-]+/9[0-9]{3}(?:/status|/assignee|/read)?$"));
+        static const QRegularExpression id(QStringLiteral("/management/[a-z-]+/9[0-9]{3}(?:/status|/assignee|/read|/classification)?$"));
         return id.match(r.path).hasMatch();
     };
 
@@ -341,6 +345,25 @@ void installManagementDetailRoutes(DemoServer &server, std::function<bool(const 
                           s->extra["assignee_id"] = user->get_int64();
                           ++s->version;
                           return answer(r, json::object{{"id", s->id}, {"assignee_id", *user}, {"expected_version", s->version}});
+                      },
+                      held);
+    server.authorized("PATCH", DemoServer::erp(support + QStringLiteral("/classification")),
+                      [state, sampleOf](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
+                          Sample *s = sampleOf(m);
+                          if (!s)
+                              return notFound();
+                          if (std::optional<Response> refusal = refused(*state))
+                              return *refusal;
+                          const json::object body = DemoServer::body(r);
+                          ++s->version;
+                          s->extra["support_classification"] = json::object{
+                              {"category_key", text(DemoServer::text(body, "category_key"))},
+                              {"priority", text(DemoServer::text(body, "priority"))}};
+                          return answer(r, json::object{{"id", s->id},
+                                                        {"support_classification",
+                                                         json::object{{"category_key", text(DemoServer::text(body, "category_key"))},
+                                                                      {"priority", text(DemoServer::text(body, "priority"))},
+                                                                      {"expected_version", s->version}}}});
                       },
                       held);
     server.authorized("POST", DemoServer::erp(support + QStringLiteral("/read")),

@@ -169,6 +169,76 @@ void ManagementDetailPrompt::setVendorForm(QStringList lines, bool passwordRequi
     m_passwordShown = passwordRequired;
 }
 
+namespace {
+
+QVariantList choiceRows(const QList<ManagementChoice> &options)
+{
+    QVariantList rows;
+    for (const ManagementChoice &option : options)
+        rows.push_back(QVariantMap{{QStringLiteral("label"), option.label}, {QStringLiteral("value"), option.value}});
+    return rows;
+}
+
+int indexOf(const QList<ManagementChoice> &options, const QString &value)
+{
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        if (!value.isEmpty() && options.at(i).value == value)
+            return int(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+void ManagementDetailPrompt::setClassification(const ManagementSupportClassification &current)
+{
+    m_classification = current;
+    m_category = indexOf(current.categories, current.categoryKey) >= 0 ? current.categoryKey : QString();
+    m_priority = indexOf(current.priorities, current.priority) >= 0 ? current.priority : QString();
+}
+
+QVariantList ManagementDetailPrompt::categories() const
+{
+    return m_classification ? choiceRows(m_classification->categories) : QVariantList();
+}
+
+QVariantList ManagementDetailPrompt::priorities() const
+{
+    return m_classification ? choiceRows(m_classification->priorities) : QVariantList();
+}
+
+int ManagementDetailPrompt::categoryIndex() const
+{
+    return m_classification ? indexOf(m_classification->categories, m_category) : -1;
+}
+
+int ManagementDetailPrompt::priorityIndex() const
+{
+    return m_classification ? indexOf(m_classification->priorities, m_priority) : -1;
+}
+
+bool ManagementDetailPrompt::saveEnabled() const
+{
+    return m_classification && allowed() && !m_category.isEmpty() && !m_priority.isEmpty()
+        && (m_category != m_classification->categoryKey || m_priority != m_classification->priority);
+}
+
+void ManagementDetailPrompt::chooseCategory(int index)
+{
+    if (!m_classification || index < 0 || index >= m_classification->categories.size())
+        return;
+    m_category = m_classification->categories.at(index).value;
+    emit changed();
+}
+
+void ManagementDetailPrompt::choosePriority(int index)
+{
+    if (!m_classification || index < 0 || index >= m_classification->priorities.size())
+        return;
+    m_priority = m_classification->priorities.at(index).value;
+    emit changed();
+}
+
 void ManagementDetailPrompt::wipePassword()
 {
     if (m_password)
@@ -179,6 +249,8 @@ bool ManagementDetailPrompt::confirm()
 {
     if (!allowed())
         return false;
+    if (m_classification)
+        return saveEnabled();
     if (!m_vendor)
         return true;
     const bool reasonOk = m_reason->validate();
@@ -746,6 +818,8 @@ void ManagementDetailState::runAction(const QString &key)
         closeRequesterSupport();
     else if (key == u"assign")
         assignSupport();
+    else if (key == u"classify")
+        classifySupport();
 }
 
 void ManagementDetailState::markRead()
@@ -795,6 +869,32 @@ QCoro::Task<> ManagementDetailState::closeRequesterSupport()
     const AuthSessionPtr session = self->m_session;
     const Action action = [session, item](ErpManagementApiPtr api) {
         return api->changeSupportStatus(session, item, QStringLiteral("done"));
+    };
+    co_await self->saveChange(action, revision, false);
+}
+
+QCoro::Task<> ManagementDetailState::classifySupport()
+{
+    if (!m_item || m_busy || !support() || m_item->supportRequester || !m_item->supportClassification)
+        co_return;
+    const ManagementItem item = *m_item;
+    const qint64 revision = m_accessRevision;
+    QPointer<ManagementDetailState> self(this);
+    auto *prompt = new ManagementDetailPrompt(QStringLiteral("Phân loại yêu cầu"), [self, revision]() -> QString {
+        return self && self->sameOwnerNow() && self->readRevision() == revision ? QString() : kMoved;
+    });
+    prompt->setClassification(*item.supportClassification);
+    prompt->setConfirmLabel(QStringLiteral("Lưu phân loại"));
+    const QPointer<ManagementDetailPrompt> form(prompt);
+    const char *view = "ManagementSupportClassification.qml";
+    const QVariant answer = co_await ask(prompt, view, false);
+    if (!self || !form || answer != QVariant(true))
+        co_return;
+    const AuthSessionPtr session = self->m_session;
+    const QString category = form->category();
+    const QString priority = form->priority();
+    const Action action = [session, item, category, priority](ErpManagementApiPtr api) {
+        return api->changeSupportClassification(session, item, category, priority);
     };
     co_await self->saveChange(action, revision, false);
 }

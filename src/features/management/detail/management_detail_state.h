@@ -66,6 +66,12 @@ class ManagementDetailPrompt : public QObject {
     Q_PROPERTY(bool passwordShown READ passwordShown CONSTANT)
     Q_PROPERTY(vudar::widgets::FormField *reason READ reason CONSTANT)
     Q_PROPERTY(vudar::widgets::FormField *password READ password CONSTANT)
+    // The support classification: two choices, saved only when one of them changed.
+    Q_PROPERTY(QVariantList categories READ categories CONSTANT)
+    Q_PROPERTY(QVariantList priorities READ priorities CONSTANT)
+    Q_PROPERTY(int categoryIndex READ categoryIndex NOTIFY changed)
+    Q_PROPERTY(int priorityIndex READ priorityIndex NOTIFY changed)
+    Q_PROPERTY(bool saveEnabled READ saveEnabled NOTIFY changed)
 
 public:
     static constexpr int maxReason = 500;
@@ -92,6 +98,17 @@ public:
     void setOptions(QList<ManagementChoice> options) { m_options = std::move(options); }
     // Turns the prompt into the vendor form.
     void setVendorForm(QStringList lines, bool passwordRequired);
+    // Turns the prompt into the classification form, preselecting what the options hold.
+    void setClassification(const ManagementSupportClassification &current);
+    QVariantList categories() const;
+    QVariantList priorities() const;
+    int categoryIndex() const;
+    int priorityIndex() const;
+    bool saveEnabled() const;
+    Q_INVOKABLE void chooseCategory(int index);
+    Q_INVOKABLE void choosePriority(int index);
+    QString category() const { return m_category; }
+    QString priority() const { return m_priority; }
     // The detail's guards moved.
     void refresh() { emit changed(); }
     // Empties the password for good.
@@ -113,6 +130,9 @@ private:
     QList<ManagementChoice> m_options;
     QStringList m_lines;
     bool m_vendor = false;
+    std::optional<ManagementSupportClassification> m_classification;
+    QString m_category;
+    QString m_priority;
     bool m_passwordShown = false;
     widgets::FormField *m_reason;
     widgets::FormField *m_password;
@@ -272,6 +292,7 @@ public:
     QCoro::Task<> changeSupportStatus();
     QCoro::Task<> closeRequesterSupport();
     QCoro::Task<> assignSupport();
+    QCoro::Task<> classifySupport();
     // The tick of the shell's timer: an idle request on top re-reads itself without a loading view.
     void refreshOpenSupport();
     bool canRefreshOpenSupport(qint64 revision) const;
