@@ -19,15 +19,25 @@ namespace {
 
 struct Detail {
     ManagementDemo d;
+    QObject page;
+    std::optional<rt::RouteId> route;
     std::unique_ptr<ManagementDetailState> state;
     int changes = 0;
 
+    // With `onRoute` the detail stands on a route of its own, which the pages it opens cover.
     Detail(const QString &login, ManagementModule module, qint64 id,
-           ManagementOfficerSection section = ManagementOfficerSection::profile)
+           ManagementOfficerSection section = ManagementOfficerSection::profile, bool onRoute = false)
     {
+        page.setParent(&d.host);
         if (!d.signIn(login))
             return;
-        state = std::make_unique<ManagementDetailState>(&d.host);
+        if (onRoute) {
+            rt::HostLink *link = rt::HostLink::attach(&page);
+            link->setNavigator(&d.navigator);
+            route = d.navigator.pushPage(QStringLiteral("qrc:/qt/qml/Vudar/Management/ManagementDetailPage.qml"));
+            link->setRouteId(*route);
+        }
+        state = std::make_unique<ManagementDetailState>(&page);
         state->setContainer(d.handle.get());
         state->setSession(d.session);
         state->setModule(module);
@@ -41,6 +51,7 @@ struct Detail {
     ~Detail()
     {
         state.reset();
+        page.setParent(nullptr);
         pumpEvents();
     }
     bool settle() { return pumpUntil([this] { return !state->loading() && !state->busy(); }); }
@@ -66,7 +77,8 @@ struct Detail {
     // The question the detail put on the navigator.
     ManagementDetailPrompt *awaitPrompt()
     {
-        return pumpUntil([this] { return d.navigator.depth() == 1 && state->prompt(); }) ? state->prompt() : nullptr;
+        const int depth = route ? 2 : 1;
+        return pumpUntil([this, depth] { return d.navigator.depth() == depth && state->prompt(); }) ? state->prompt() : nullptr;
     }
 };
 
@@ -428,6 +440,36 @@ private slots:
         const QList<RecordedRequest> patches = operatorSide.d.requests(operatorSide.path() + QStringLiteral("/assignee"), "PATCH");
         QCOMPARE(patches.size(), 1);
         QCOMPARE(boost::json::parse(patches[0].body.toStdString()).at("assigned_user_id").as_int64(), 102);
+    }
+
+    void aCoveredDetailReadsAgainOnceItIsOnTop()
+    {
+        Detail t(QStringLiteral("quantri"), ManagementModule::companies, 9201, ManagementOfficerSection::profile, true);
+        QVERIFY(t.state);
+        t.state->openSites();
+        QVERIFY(pumpUntil([&] { return t.d.navigator.depth() == 2; }));
+        const int reads = t.state->reads();
+        t.d.invalidateAccess();
+        pumpEvents();
+        QCOMPARE(t.state->reads(), reads);
+        // Guarded as they open: nothing opens under the old revision.
+        t.d.navigator.pop();
+        QVERIFY(pumpUntil([&] { return t.state->reads() > reads; }));
+        QVERIFY(t.settle());
+        QCOMPARE(t.state->accessRevision(), t.d.revision());
+    }
+
+    void aConfirmedDeleteClosesTheDetail()
+    {
+        Detail t(QStringLiteral("quantri"), ManagementModule::contracts, 9401, ManagementOfficerSection::profile, true);
+        QVERIFY(t.state);
+        t.state->openMenuEntry(QStringLiteral("delete"));
+        ManagementDetailPrompt *prompt = t.awaitPrompt();
+        QVERIFY(prompt);
+        QCOMPARE(prompt->title(), QStringLiteral("Xóa hợp đồng?"));
+        t.d.navigator.pop(prompt->confirm());
+        QVERIFY(pumpUntil([&] { return t.changes == 1 && t.d.navigator.depth() == 0; }));
+        QCOMPARE(t.d.requests(t.path(), "DELETE").size(), 1);
     }
 
     void aChangedAccountEndsThePageForGood()
