@@ -250,6 +250,23 @@ private slots:
         QCOMPARE(t.state->reads() > reads, refreshed);
     }
 
+    // A write that breaks in some other way ends as the write's own failure, not as an escape.
+    void aWriteThatFailsOtherwiseEndsItsBusyState()
+    {
+        Detail t(QStringLiteral("quantri"), ManagementModule::companies, 9201);
+        QVERIFY(t.state);
+        const int reads = t.state->reads();
+        t.state->saveChange([](ErpManagementApiPtr) -> QCoro::Task<> {
+            throw std::runtime_error("hỏng");
+            co_return;
+        },
+                            t.state->accessRevision());
+        QVERIFY(pumpUntil([&] { return !t.state->busy(); }));
+        QCOMPARE(t.d.snackBars.text(), ApiFailure::invalidResponse().message());
+        QCOMPARE(t.changes, 0);
+        QCOMPARE(t.state->reads(), reads);
+    }
+
     void aWriteDoneAfterABranchSwitchIsDropped()
     {
         Detail t(QStringLiteral("giamdoc"), ManagementModule::companies, 9201);
