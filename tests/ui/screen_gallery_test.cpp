@@ -12,6 +12,7 @@
 #include "features/management/audit/management_audit_state.h"
 #include "features/management/customers/customer_archive_state.h"
 #include "features/management/customers/customer_sites_state.h"
+#include "features/management/detail/management_detail_state.h"
 #include "features/management/management_design.h"
 #include "features/management/management_editor_state.h"
 #include "features/management/management_pages.h"
@@ -1000,6 +1001,67 @@ class ScreenGalleryTest : public QObject {
         WAIT(!visible(QStringLiteral("managementAuditPage")));
     }
 
+    // Each module's record detail (the officer on two tabs), and the detail's dialogs: an on/off
+    // confirmation, the status sheet, the vendor approval, the soft delete and a request's
+    // classification.
+    void managementDetails(const QString &prefix)
+    {
+        rt::ProviderContainer &c = v().handle->container();
+        const AuthSessionPtr session = c.read(vudar::currentSessionProvider);
+        const auto open = [&](ManagementModule module, qint64 id, const QString &shot) {
+            navigator()->push(managementDetailRoute(v().handle.get(), session, module, id, {}, ManagementOfficerSection::profile, {}));
+            WAIT(visible(QStringLiteral("managementRecordHeader")));
+            STEP(v().shoot(prefix + u"-management-detail-"_qs + shot));
+        };
+        const auto dialog = [&](const QString &button, const QString &view, const QString &close, const QString &shot) {
+            WAIT(visible(button) && visible(button)->isEnabled());
+            v().click(visible(button));
+            WAIT(visible(view));
+            STEP(v().shoot(prefix + u"-management-detail-"_qs + shot));
+            // A sheet is dismissed rather than answered, so nothing is written.
+            if (close.isEmpty())
+                navigator()->pop();
+            else
+                v().click(visible(close));
+            WAIT(!visible(view));
+        };
+        STEP(open(ManagementModule::officers, 9101, QStringLiteral("officers")));
+        STEP(dialog(QStringLiteral("managementDetailVendor"), QStringLiteral("managementVendorApproval"),
+                    QStringLiteral("vendorApprovalCancel"), QStringLiteral("vendor")));
+        STEP(dialog(QStringLiteral("managementAction_recordStatus"), QStringLiteral("managementDetailOptionSheet"),
+                    QString(), QStringLiteral("status-sheet")));
+        v().click(visible(QStringLiteral("managementDetailTab_1")));
+        WAIT(visible(QStringLiteral("managementDetailDocuments")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-detail-officers-documents")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("managementRecordHeader")));
+        STEP(open(ManagementModule::companies, 9201, QStringLiteral("companies")));
+        STEP(dialog(QStringLiteral("managementAction_customerActive"), QStringLiteral("managementDetailConfirm"),
+                    QStringLiteral("detailConfirmCancel"), QStringLiteral("confirm")));
+        v().click(visible(QStringLiteral("managementDetailMenu")));
+        WAIT(visible(QStringLiteral("managementDetailDelete")));
+        v().click(visible(QStringLiteral("managementDetailDelete")));
+        WAIT(visible(QStringLiteral("managementDetailConfirm")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-detail-delete")));
+        v().click(visible(QStringLiteral("detailConfirmCancel")));
+        WAIT(!visible(QStringLiteral("managementDetailConfirm")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("managementRecordHeader")));
+        const std::pair<ManagementModule, qint64> others[] = {{ManagementModule::legalEntities, 9301},
+                                                              {ManagementModule::contracts, 9401},
+                                                              {ManagementModule::contractAppendices, 9501},
+                                                              {ManagementModule::support, 9601},
+                                                              {ManagementModule::support, 9602}};
+        for (const auto &[module, id] : others) {
+            STEP(open(module, id, managementModuleSegment(module) + u'-' + QString::number(id)));
+            if (id == 9601)
+                STEP(dialog(QStringLiteral("managementAction_classify"), QStringLiteral("managementSupportClassification"),
+                            QStringLiteral("classificationCancel"), QStringLiteral("classification")));
+            navigator()->popUntilRoot();
+            WAIT(!visible(QStringLiteral("managementRecordHeader")));
+        }
+    }
+
     // The upload form of each target over the management home; a contract's document with its file
     // picked and its confirmation; a record's documents and the contract picker.
     void uploadForms(const QString &prefix)
@@ -1614,6 +1676,15 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("quantri")));
         STEP(officerSchedulePages());
+    }
+
+    // The record detail of every management module and its dialogs.
+    void managementDetail()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("quantri")));
+        STEP(managementDetails(QStringLiteral("admin")));
     }
 };
 

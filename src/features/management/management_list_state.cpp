@@ -7,6 +7,7 @@
 #include "core/providers/connectivity.h"
 #include "core/workers/worker_scope.h"
 #include "features/management/customers/customer_archive_state.h"
+#include "features/management/detail/management_detail_state.h"
 #include "features/management/management_clock.h"
 #include "features/management/management_design.h"
 #include "features/management/management_editor_state.h"
@@ -581,11 +582,15 @@ QCoro::Task<QVariant> ManagementListState::push(rt::Route route)
     return pushManagementPage(this, std::move(route));
 }
 
-QCoro::Task<> ManagementListState::openDetail(ManagementModule module, qint64 id)
+QCoro::Task<> ManagementListState::openDetail(ManagementModule module, qint64 id, ManagementOfficerSection section)
 {
-    Q_UNUSED(id);
-    rt::Route route = managementPlaceholderRoute(managementDesign(module).title, QStringLiteral("management/detail"));
-    co_await push(std::move(route));
+    QPointer<ManagementListState> self(this);
+    // Every confirmed change there reloads the page shown here.
+    const auto onChanged = [self] {
+        if (self && self->m_shown && self->sameListScopeNow())
+            self->reloadPage(self->m_page);
+    };
+    co_await push(managementDetailRoute(container(), m_session, module, id, m_statusOptions, section, onChanged));
 }
 
 void ManagementListState::reviewSelection()
@@ -687,7 +692,7 @@ QCoro::Task<> ManagementListState::createRecord()
         co_return;
     self->reloadPage(1);
     if (*createdOfficer) {
-        co_await self->openDetail(ManagementModule::officers, **createdOfficer);
+        co_await self->openDetail(ManagementModule::officers, **createdOfficer, ManagementOfficerSection::account);
         co_return;
     }
     if (self->m_module != ManagementModule::support)

@@ -8,6 +8,7 @@
 
 #include "core/management/erp_management_api.h"
 #include "core/models/auth_session.h"
+#include "features/management/detail/management_detail_state.h"
 #include "runtime/clock.h"
 #include "shared/widgets/sheets/choice_list.h"
 #include "runtime/navigator.h"
@@ -268,7 +269,8 @@ private:
     QCoro::Task<QVariant> push(rt::Route route);
     QCoro::Task<> openArchive(rt::Route route);
     QCoro::Task<> scheduleTargets();
-    QCoro::Task<> openDetail(ManagementModule module, qint64 id);
+    QCoro::Task<> openDetail(ManagementModule module, qint64 id,
+                             ManagementOfficerSection section = ManagementOfficerSection::profile);
     QCoro::Task<> filterOfficers();
     void showSnackBar(const QString &text, const QString &action = {}, std::function<void()> onAction = {});
 

@@ -1979,6 +1979,7 @@ void installManagementRoutes(DemoServer &server)
     installModuleRoutes(server, state);
     installUploadRoutes(server, state);
     installManagementConfigurationRoutes(server, [state](const char *rule) { return state->breaks(rule); });
+    installManagementDetailRoutes(server, [state](const char *rule) { return state->breaks(rule); });
     server.open("POST", QStringLiteral("/__control/management"), [state](const RecordedRequest &r, const QRegularExpressionMatch &) {
         const json::object body = DemoServer::body(r);
         state->breakRule = DemoServer::text(body, "break");

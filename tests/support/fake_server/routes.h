@@ -33,6 +33,8 @@ void installManagementCustomerRoutes(DemoServer &server); // customer sites, the
 void installManagementOfficerRoutes(DemoServer &server); // the officers' archive and weekly schedules
 // The channel connections; `breaks` tells whether the management rule to break is this one.
 void installManagementConfigurationRoutes(DemoServer &server, std::function<bool(const char *)> breaks);
+// Records of every management module with their detail actions; `breaks` reads the management rules.
+void installManagementDetailRoutes(DemoServer &server, std::function<bool(const char *)> breaks);
 void installKpiRewardRoutes(DemoServer &server);    // KPI reward summaries, targets, rules, reconciliation and grants
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the

@@ -1,0 +1,538 @@
+// The record detail over the fake server's detail records: which buttons each record offers, the
+// one save step's outcomes, the dialogs that turn to a notice once the access moved, the vendor
+// approval's password, the session latch and a support request going offline.
+
+#include "core/management/support_detail_refresh.h"
+#include "core/network/api_failure.h"
+#include "features/management/detail/management_detail_state.h"
+#include "features/management/management_design.h"
+#include "management_demo.h"
+#include "runtime/app_lifecycle.h"
+
+#include <QtTest>
+#include <boost/json/parse.hpp>
+
+using namespace vudar;
+using namespace vudar::testing;
+
+namespace {
+
+struct Detail {
+    ManagementDemo d;
+    QObject page;
+    std::optional<rt::RouteId> route;
+    std::unique_ptr<ManagementDetailState> state;
+    int changes = 0;
+
+    // With `onRoute` the detail stands on a route of its own, which the pages it opens cover.
+    Detail(const QString &login, ManagementModule module, qint64 id,
+           ManagementOfficerSection section = ManagementOfficerSection::profile, bool onRoute = false)
+    {
+        page.setParent(&d.host);
+        if (!d.signIn(login))
+            return;
+        if (onRoute) {
+            rt::HostLink *link = rt::HostLink::attach(&page);
+            link->setNavigator(&d.navigator);
+            route = d.navigator.pushPage(QStringLiteral("qrc:/qt/qml/Vudar/Management/ManagementDetailPage.qml"));
+            link->setRouteId(*route);
+        }
+        state = std::make_unique<ManagementDetailState>(&page);
+        state->setContainer(d.handle.get());
+        state->setSession(d.session);
+        state->setModule(module);
+        state->setRecordId(id);
+        state->setInitialSection(int(section));
+        state->setOnChanged([this] { ++changes; });
+        state->componentComplete();
+        if (!settle())
+            state.reset();
+    }
+    ~Detail()
+    {
+        state.reset();
+        page.setParent(nullptr);
+        pumpEvents();
+    }
+    bool settle() { return pumpUntil([this] { return !state->loading() && !state->busy(); }); }
+    QString path() const
+    {
+        return QStringLiteral("/") + managementModuleSegment(state->module()) + u'/' + QString::number(state->recordId());
+    }
+    QStringList actionKeys() const
+    {
+        QStringList keys;
+        for (const ManagementDetailAction &action : state->shownActions())
+            keys.push_back(action.key);
+        return keys;
+    }
+    QString label(const QString &key) const
+    {
+        for (const ManagementDetailAction &action : state->shownActions()) {
+            if (action.key == key)
+                return action.label;
+        }
+        return {};
+    }
+    // The question the detail put on the navigator.
+    ManagementDetailPrompt *awaitPrompt()
+    {
+        const int depth = route ? 2 : 1;
+        return pumpUntil([this, depth] { return d.navigator.depth() == depth && state->prompt(); }) ? state->prompt() : nullptr;
+    }
+};
+
+ManagementDetailState::Action failingWith(const ApiFailure &failure)
+{
+    return [failure](ErpManagementApiPtr) -> QCoro::Task<> {
+        failure.rethrow();
+        co_return;
+    };
+}
+
+} // namespace
+
+class ManagementDetailDemoServerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed); }
+
+    void eachRecordOffersWhatItAllows_data()
+    {
+        QTest::addColumn<int>("moduleIndex");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<bool>("deleteShown");
+        QTest::addColumn<QString>("onOffLabel");
+        using M = ManagementModule;
+        QTest::newRow("customer") << int(M::companies) << qint64(9201)
+                                  << QStringList{"edit", "customerActive", "logo", "recordStatus"} << true << "Tạm khóa";
+        QTest::newRow("customer with active null") << int(M::companies) << qint64(9202) << QStringList{"edit", "logo", "recordStatus"}
+                                                   << true << "";
+        QTest::newRow("customer without fingerprint") << int(M::companies) << qint64(9203) << QStringList{} << false << "";
+        QTest::newRow("legal entity") << int(M::legalEntities) << qint64(9301) << QStringList{"edit", "legalStatus", "logo"} << true
+                                      << "Tạm khóa";
+        QTest::newRow("legal entity neither active nor inactive") << int(M::legalEntities) << qint64(9302)
+                                                                  << QStringList{"edit", "logo"} << true << "";
+        QTest::newRow("inactive legal entity") << int(M::legalEntities) << qint64(9303) << QStringList{"edit", "legalStatus", "logo"}
+                                               << true << "Bật pháp nhân";
+        QTest::newRow("contract") << int(M::contracts) << qint64(9401) << QStringList{"edit"} << true << "";
+        QTest::newRow("contract with empty edit values") << int(M::contracts) << qint64(9402) << QStringList{} << true << "";
+        QTest::newRow("support, operator side") << int(M::support) << qint64(9601)
+                                                << QStringList{"reply", "attach", "supportStatus", "classify", "assign"} << true << "";
+        QTest::newRow("support, requester side") << int(M::support) << qint64(9602) << QStringList{"reply", "requesterClose"}
+                                                 << false << "";
+        QTest::newRow("officer") << int(M::officers) << qint64(9101) << QStringList{"edit", "recordStatus"} << true << "";
+    }
+
+    void eachRecordOffersWhatItAllows()
+    {
+        QFETCH(int, moduleIndex);
+        const ManagementModule module = ManagementModule(moduleIndex);
+        QFETCH(qint64, id);
+        QFETCH(QStringList, actions);
+        QFETCH(bool, deleteShown);
+        QFETCH(QString, onOffLabel);
+        Detail t(QStringLiteral("quantri"), module, id);
+        QVERIFY(t.state);
+                QCOMPARE(t.state->body(), ManagementDetailState::Body::Record);
+        QCOMPARE(t.actionKeys(), actions);
+        QCOMPARE(t.state->actions().isEmpty(), actions.isEmpty());
+        QCOMPARE(t.state->deleteShown(), deleteShown);
+        if (!onOffLabel.isEmpty())
+            QCOMPARE(t.label(module == ManagementModule::legalEntities ? QStringLiteral("legalStatus") : QStringLiteral("customerActive")), onOffLabel);
+        if (actions.contains(QStringLiteral("edit")))
+            QCOMPARE(t.label(QStringLiteral("edit")), QStringLiteral("Sửa ") + recordNoun(module));
+    }
+
+    void theDocumentScopeAndLinksFollowTheRecord()
+    {
+        Detail customer(QStringLiteral("quantri"), ManagementModule::companies, 9201);
+        QVERIFY(customer.state);
+        QCOMPARE(customer.state->documentsLabel(), QStringLiteral("Tài liệu hợp đồng"));
+        QVERIFY(customer.state->sitesShown());
+        QVERIFY(customer.state->needsShown());
+        QVERIFY(customer.state->logoShown());
+        customer.state->openSites();
+        QVERIFY(pumpUntil([&] { return customer.d.navigator.depth() == 1; }));
+        customer.d.navigator.pop();
+        pumpEvents();
+
+        Detail officer(QStringLiteral("quantri"), ManagementModule::officers, 9102, ManagementOfficerSection::account);
+        QVERIFY(officer.state);
+        QVERIFY(officer.state->fields().isEmpty());
+        QVERIFY(officer.state->actions().isEmpty());
+        officer.state->selectSection(int(ManagementOfficerSection::profile));
+        QVERIFY(officer.state->noFieldsShown());
+        QCOMPARE(officer.actionKeys(), (QStringList{"edit", "recordStatus"}));
+        officer.state->selectSection(int(ManagementOfficerSection::documents));
+        QVERIFY(officer.state->noDocumentsShown());
+        QVERIFY(officer.state->actions().isEmpty());
+    }
+
+    void saveChangeOutcomes_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<bool>("reloaded");
+        QTest::addColumn<bool>("invalidated");
+        QTest::newRow("success") << "" << 0 << 1 << true << false;
+        QTest::newRow("403") << "forbidden" << 403 << 0 << true << true;
+        QTest::newRow("409") << "conflict" << 409 << 0 << true << false;
+        QTest::newRow("500") << "error" << 500 << 0 << false << false;
+    }
+
+    // The legal entity's status: a failure the write keeps as it is.
+    void saveChangeOutcomes()
+    {
+        QFETCH(QString, rule);
+        QFETCH(int, status);
+        QFETCH(int, changes);
+        QFETCH(bool, reloaded);
+        QFETCH(bool, invalidated);
+        Detail t(QStringLiteral("quantri"), ManagementModule::legalEntities, 9301);
+        QVERIFY(t.state);
+        if (!rule.isEmpty())
+            t.d.breakNext(rule.toLatin1().constData());
+        const int reads = t.state->reads();
+        const qint64 revision = t.d.revision();
+        const AuthSessionPtr session = t.d.session;
+        const ManagementItem item = *t.state->item();
+        t.state->saveChange([session, item](ErpManagementApiPtr api) { return api->changeLegalStatus(session, item, false); },
+                            t.state->accessRevision());
+        QVERIFY(t.state->busy());
+        QVERIFY(t.settle());
+        QCOMPARE(t.changes, changes);
+        QCOMPARE(t.state->reads() > reads, reloaded);
+        QCOMPARE(t.d.revision() > revision, invalidated);
+        QCOMPARE(t.d.snackBars.showing(), status != 0);
+        QCOMPARE(t.d.requests(t.path() + QStringLiteral("/status"), "PATCH").size(), 1);
+        if (status == 0)
+            QCOMPARE(t.state->item()->status, QStringLiteral("inactive"));
+    }
+
+    void anUnconfirmedWriteRefreshesTheListAndTheRecord_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("officer status") << int(ApiFailure::Kind::managementOfficerStatusUnverified);
+        QTest::newRow("support edit") << int(ApiFailure::Kind::managementSupportEditUnverified);
+        QTest::newRow("support close") << int(ApiFailure::Kind::managementSupportCloseUnverified);
+        QTest::newRow("customer status") << int(ApiFailure::Kind::managementCustomerStatusUnverified);
+        QTest::newRow("legal status") << int(ApiFailure::Kind::managementLegalStatusUnverified);
+        QTest::newRow("deletion") << int(ApiFailure::Kind::managementDeletionUnverified);
+        // Not one of them: shown, nothing more.
+        QTest::newRow("customer save") << int(ApiFailure::Kind::managementCustomerSaveUnverified);
+    }
+
+    void anUnconfirmedWriteRefreshesTheListAndTheRecord()
+    {
+        QFETCH(int, kind);
+        Detail t(QStringLiteral("quantri"), ManagementModule::companies, 9201);
+        QVERIFY(t.state);
+        std::optional<ApiFailure> failure;
+        switch (ApiFailure::Kind(kind)) {
+        case ApiFailure::Kind::managementOfficerStatusUnverified: failure = ManagementOfficerStatusUnverified(); break;
+        case ApiFailure::Kind::managementSupportEditUnverified: failure = ManagementSupportEditUnverified(); break;
+        case ApiFailure::Kind::managementSupportCloseUnverified: failure = ManagementSupportCloseUnverified(); break;
+        case ApiFailure::Kind::managementCustomerStatusUnverified: failure = ManagementCustomerStatusUnverified(); break;
+        case ApiFailure::Kind::managementLegalStatusUnverified: failure = ManagementLegalStatusUnverified(); break;
+        case ApiFailure::Kind::managementDeletionUnverified: failure = ManagementDeletionUnverified(); break;
+        default: failure = ManagementCustomerSaveUnverified(); break;
+        }
+        const bool refreshed = ApiFailure::Kind(kind) != ApiFailure::Kind::managementCustomerSaveUnverified;
+        const int reads = t.state->reads();
+        t.state->saveChange(failingWith(*failure), t.state->accessRevision());
+        QVERIFY(t.settle());
+        QCOMPARE(t.d.snackBars.text(), failure->message());
+        QCOMPARE(t.changes, refreshed ? 1 : 0);
+        QCOMPARE(t.state->reads() > reads, refreshed);
+    }
+
+    // A write that breaks in some other way ends as the write's own failure, not as an escape.
+    void aWriteThatFailsOtherwiseEndsItsBusyState()
+    {
+        Detail t(QStringLiteral("quantri"), ManagementModule::companies, 9201);
+        QVERIFY(t.state);
+        const int reads = t.state->reads();
+        t.state->saveChange([](ErpManagementApiPtr) -> QCoro::Task<> {
+            throw std::runtime_error("hỏng");
+            co_return;
+        },
+                            t.state->accessRevision());
+        QVERIFY(pumpUntil([&] { return !t.state->busy(); }));
+        QCOMPARE(t.d.snackBars.text(), ApiFailure::invalidResponse().message());
+        QCOMPARE(t.changes, 0);
+        QCOMPARE(t.state->reads(), reads);
+    }
+
+    void aWriteDoneAfterABranchSwitchIsDropped()
+    {
+        Detail t(QStringLiteral("giamdoc"), ManagementModule::companies, 9201);
+        QVERIFY(t.state);
+        const AuthSessionPtr session = t.d.session;
+        const ManagementItem item = *t.state->item();
+        t.state->saveChange([session, item](ErpManagementApiPtr api) { return api->setCustomerActive(session, item, false); },
+                            t.state->accessRevision());
+        t.d.g.container->read(managementBranchSelectionProvider.notifier())
+            ->select(session, ManagementBranchChoice{4, QStringLiteral("Chi nhánh Thủ Đức"), false});
+        QVERIFY(pumpUntil([&] { return !t.state->busy(); }));
+        QVERIFY(t.settle());
+        // Stored, but nothing of it reaches the page or the list.
+        QCOMPARE(t.d.requests(t.path() + QStringLiteral("/status"), "PATCH").size(), 1);
+        QCOMPARE(t.changes, 0);
+        QVERIFY(!t.d.snackBars.showing());
+        // The page itself reads again under the new revision, for the new branch.
+        const QList<RecordedRequest> gets = t.d.requests(t.path(), "GET");
+        QCOMPARE(gets.last().header("X-ZOZ-Management-Branch"), QByteArray("4"));
+    }
+
+    void aConfirmationTurnsToANoticeOnceTheAccessMoved()
+    {
+        Detail t(QStringLiteral("quantri"), ManagementModule::companies, 9201);
+        QVERIFY(t.state);
+        t.state->runAction(QStringLiteral("customerActive"));
+        ManagementDetailPrompt *prompt = t.awaitPrompt();
+        QVERIFY(prompt);
+        QCOMPARE(prompt->title(), QStringLiteral("Tạm khóa khách hàng?"));
+        QVERIFY(prompt->allowed());
+        QSignalSpy moved(prompt, &ManagementDetailPrompt::changed);
+        t.d.invalidateAccess();
+        // The view hears of it, so its buttons change with it.
+        QVERIFY(pumpUntil([&] { return moved.count() > 0 && !prompt->allowed(); }));
+        QCOMPARE(prompt->blockedText(), QStringLiteral("Quyền hoặc dữ liệu đã thay đổi. Hãy mở lại chi tiết."));
+        QVERIFY(!prompt->confirm());
+        // Even a forced yes sends nothing.
+        t.d.navigator.pop(true);
+        QVERIFY(t.settle());
+        QVERIFY(t.d.requests(t.path() + QStringLiteral("/status"), "PATCH").isEmpty());
+        QCOMPARE(t.changes, 0);
+    }
+
+    void aConfirmedSoftDeleteTellsTheList()
+    {
+        Detail t(QStringLiteral("quantri"), ManagementModule::officers, 9101);
+        QVERIFY(t.state);
+        QCOMPARE(t.state->deleteLabel(), QStringLiteral("Xóa mềm hồ sơ"));
+        t.state->openMenuEntry(QStringLiteral("delete"));
+        ManagementDetailPrompt *prompt = t.awaitPrompt();
+        QVERIFY(prompt);
+        QCOMPARE(prompt->title(), QStringLiteral("Xóa mềm hồ sơ?"));
+        QCOMPARE(prompt->message(), QStringLiteral("Thao tác này sẽ xóa mềm hồ sơ nhân sự khỏi danh sách và giữ lại lịch sử."));
+        QCOMPARE(prompt->confirmLabel(), QStringLiteral("Xóa mềm hồ sơ"));
+        t.d.navigator.pop(prompt->confirm());
+        QVERIFY(pumpUntil([&] { return t.changes == 1; }));
+        QCOMPARE(t.d.requests(t.path(), "DELETE").size(), 1);
+    }
+
+    void cancellingTheResignationSendsNothing()
+    {
+        Detail t(QStringLiteral("quantri"), ManagementModule::officers, 9101);
+        QVERIFY(t.state);
+        t.state->runAction(QStringLiteral("recordStatus"));
+        ManagementDetailPrompt *sheet = t.awaitPrompt();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->title(), QStringLiteral("Đổi trạng thái hồ sơ nhân sự"));
+        QCOMPARE(sheet->options().size(), 2);
+        t.d.navigator.pop(sheet->choose(1));
+        // The resignation dialog replaces the sheet; closing it cancels.
+        QVERIFY(pumpUntil([&] { return t.d.navigator.depth() == 1 && !t.state->prompt(); }));
+        t.d.navigator.pop();
+        QVERIFY(t.settle());
+        pumpEvents();
+        QVERIFY(t.d.requests(t.path() + QStringLiteral("/status"), "PATCH").isEmpty());
+        QVERIFY(!t.state->busy());
+    }
+
+    void theVendorApprovalChecksItsFormAndWipesThePassword()
+    {
+        Detail t(QStringLiteral("quantri"), ManagementModule::officers, 9101);
+        QVERIFY(t.state);
+        QVERIFY(t.state->vendorShown());
+        t.state->approveVendor();
+        ManagementDetailPrompt *form = t.awaitPrompt();
+        QVERIFY(form);
+        QVERIFY(form->passwordShown());
+        QCOMPARE(form->lines(), (QStringList{"Nguyễn Thu Hà", "Tên đề nghị: Nguyễn Thu Hà", "Tổ chức: Nhân Lực Sao Việt"}));
+        form->reason()->setText(QStringLiteral("   "));
+        QVERIFY(!form->confirm());
+        QCOMPARE(form->reason()->error(), QStringLiteral("Nhập lý do duyệt."));
+        QCOMPARE(form->password()->error(), QStringLiteral("Nhập mật khẩu xác nhận."));
+        form->reason()->setText(QString(501, u'x'));
+        QVERIFY(!form->confirm());
+        form->reason()->setText(QStringLiteral("Đủ hồ sơ pháp lý"));
+        const demo::DemoUser *admin = t.d.server->data().userByLogin(QStringLiteral("quantri"));
+        form->password()->setText(admin->password);
+        QVERIFY(form->confirm());
+        QPointer<ManagementDetailPrompt> kept(form);
+        t.d.navigator.pop(true);
+        QVERIFY(pumpUntil([&] { return t.changes == 1; }));
+        QVERIFY(t.settle());
+        if (kept)
+            QVERIFY(kept->password()->text().isEmpty());
+        const QList<RecordedRequest> posts = t.d.requests(t.path(), "POST");
+        QCOMPARE(posts.size(), 1);
+        QVERIFY(!t.state->vendorShown());
+    }
+
+    void anOpenRequestRereadsItselfInPlaceOnEachTick()
+    {
+        Detail t(QStringLiteral("quantri"), ManagementModule::support, 9601);
+        QVERIFY(t.state);
+        const ManagementItem item = *t.state->item();
+        waitForTask(t.d.api()->assignSupport(t.d.session, item, 102));
+        const int reads = t.state->reads();
+        const auto tick = [&] { t.d.g.container->read(supportDetailRefreshProvider.notifier())->tick(); };
+        tick();
+        QVERIFY(pumpUntil([&] { return t.state->item()->assigneeId == 102; }));
+        QCOMPARE(t.state->reads(), reads);
+        QCOMPARE(t.d.requests(t.path(), "GET").last().header("X-VUR-Client"), QByteArray("duv-idida"));
+
+        // In the background nothing is asked.
+        const qsizetype gets = t.d.requests(t.path(), "GET").size();
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::hidden);
+        tick();
+        pumpEvents();
+        QCOMPARE(t.d.requests(t.path(), "GET").size(), gets);
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+        QVERIFY(t.settle());
+
+        // A failure other than a denial leaves the page as it is.
+        t.d.breakNext("error");
+        tick();
+        QVERIFY(pumpUntil([&] { return t.d.requests(t.path(), "GET").size() > gets + 1 && t.state->supportReadsInFlight() == 0; }));
+        QCOMPARE(t.state->body(), ManagementDetailState::Body::Record);
+
+        // A denied one blocks it until the user reads again.
+        t.d.breakNext("gone");
+        tick();
+        QVERIFY(pumpUntil([&] { return t.state->body() == ManagementDetailState::Body::Blocked; }));
+        QVERIFY(!t.state->canUseDetail(t.state->accessRevision()));
+        t.state->reload();
+        QVERIFY(pumpUntil([&] { return t.state->body() == ManagementDetailState::Body::Record; }));
+    }
+
+    void theRequesterClosesAndTheOperatorAssigns()
+    {
+        Detail requester(QStringLiteral("quantri"), ManagementModule::support, 9602);
+        QVERIFY(requester.state);
+        QVERIFY(requester.state->requesterShown());
+        QVERIFY(!requester.state->notesShown());
+        requester.state->runAction(QStringLiteral("requesterClose"));
+        ManagementDetailPrompt *confirm = requester.awaitPrompt();
+        QVERIFY(confirm);
+        QCOMPARE(confirm->title(), QStringLiteral("Đóng yêu cầu hỗ trợ?"));
+        QCOMPARE(confirm->confirmLabel(), QStringLiteral("Đóng yêu cầu"));
+        requester.d.navigator.pop(confirm->confirm());
+        QVERIFY(pumpUntil([&] { return requester.changes == 1; }));
+        QVERIFY(requester.settle());
+        QCOMPARE(requester.state->item()->status, QStringLiteral("done"));
+
+        Detail operatorSide(QStringLiteral("quantri"), ManagementModule::support, 9601);
+        QVERIFY(operatorSide.state);
+        operatorSide.state->runAction(QStringLiteral("classify"));
+        ManagementDetailPrompt *form = operatorSide.awaitPrompt();
+        QVERIFY(form);
+        QCOMPARE(form->categoryIndex(), 0);
+        QCOMPARE(form->priorityIndex(), 1);
+        QVERIFY(!form->saveEnabled());
+        form->choosePriority(0);
+        QVERIFY(form->saveEnabled());
+        operatorSide.d.navigator.pop(form->confirm());
+        QVERIFY(pumpUntil([&] { return operatorSide.changes == 1; }));
+        QVERIFY(operatorSide.settle());
+        QCOMPARE(operatorSide.state->item()->supportClassification->priority, QStringLiteral("normal"));
+        operatorSide.changes = 0;
+        QVERIFY(operatorSide.state);
+        QVERIFY(operatorSide.state->markReadShown());
+        QVERIFY(operatorSide.state->addNoteShown());
+        operatorSide.state->runAction(QStringLiteral("assign"));
+        ManagementDetailPrompt *sheet = operatorSide.awaitPrompt();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->title(), QStringLiteral("Phân công hỗ trợ"));
+        QCOMPARE(sheet->options().size(), 1);
+        operatorSide.d.navigator.pop(sheet->choose(0));
+        QVERIFY(pumpUntil([&] { return operatorSide.changes == 1; }));
+        const QList<RecordedRequest> patches = operatorSide.d.requests(operatorSide.path() + QStringLiteral("/assignee"), "PATCH");
+        QCOMPARE(patches.size(), 1);
+        QCOMPARE(boost::json::parse(patches[0].body.toStdString()).at("assigned_user_id").as_int64(), 102);
+    }
+
+    void aCoveredDetailReadsAgainOnceItIsOnTop()
+    {
+        Detail t(QStringLiteral("quantri"), ManagementModule::companies, 9201, ManagementOfficerSection::profile, true);
+        QVERIFY(t.state);
+        t.state->openSites();
+        QVERIFY(pumpUntil([&] { return t.d.navigator.depth() == 2; }));
+        const int reads = t.state->reads();
+        t.d.invalidateAccess();
+        pumpEvents();
+        QCOMPARE(t.state->reads(), reads);
+        // Guarded as they open: nothing opens under the old revision.
+        t.d.navigator.pop();
+        QVERIFY(pumpUntil([&] { return t.state->reads() > reads; }));
+        QVERIFY(t.settle());
+        QCOMPARE(t.state->accessRevision(), t.d.revision());
+    }
+
+    void aConfirmedDeleteClosesTheDetail()
+    {
+        Detail t(QStringLiteral("quantri"), ManagementModule::contracts, 9401, ManagementOfficerSection::profile, true);
+        QVERIFY(t.state);
+        t.state->openMenuEntry(QStringLiteral("delete"));
+        ManagementDetailPrompt *prompt = t.awaitPrompt();
+        QVERIFY(prompt);
+        QCOMPARE(prompt->title(), QStringLiteral("Xóa hợp đồng?"));
+        t.d.navigator.pop(prompt->confirm());
+        QVERIFY(pumpUntil([&] { return t.changes == 1 && t.d.navigator.depth() == 0; }));
+        QCOMPARE(t.d.requests(t.path(), "DELETE").size(), 1);
+    }
+
+    void aChangedAccountEndsThePageForGood()
+    {
+        Detail t(QStringLiteral("giamdoc"), ManagementModule::contracts, 9401);
+        QVERIFY(t.state);
+        QVERIFY(t.d.signIn(QStringLiteral("quantri")));
+        QVERIFY(pumpUntil([&] { return t.state->body() == ManagementDetailState::Body::SessionChanged; }));
+        QVERIFY(!t.state->canUseDetail(t.d.revision()));
+        QVERIFY(t.d.signIn(QStringLiteral("giamdoc")));
+        pumpEvents();
+        QCOMPARE(t.state->body(), ManagementDetailState::Body::SessionChanged);
+    }
+
+    void aSupportRequestIsReadOnlyOnline()
+    {
+        Detail t(QStringLiteral("quantri"), ManagementModule::support, 9601);
+        QVERIFY(t.state);
+        const qint64 revision = t.d.revision();
+        t.d.g.connectivity->set(false);
+        QVERIFY(pumpUntil([&] { return t.state->body() == ManagementDetailState::Body::Offline; }));
+        QVERIFY(t.d.revision() > revision);
+        QVERIFY(!t.state->refreshEnabled());
+        const int reads = t.state->reads();
+        t.state->reload();
+        QCOMPARE(t.state->reads(), reads);
+        t.d.g.connectivity->set(true);
+        QVERIFY(pumpUntil([&] { return t.state->reads() > reads && t.state->body() == ManagementDetailState::Body::Record; }));
+    }
+
+    // Other modules read whatever the connection says.
+    void aCustomerReadsOffline()
+    {
+        ManagementDemo d;
+        QVERIFY(d.signIn(QStringLiteral("quantri")));
+        d.g.connectivity->set(false);
+        pumpEvents();
+        ManagementDetailState state(&d.host);
+        state.setContainer(d.handle.get());
+        state.setSession(d.session);
+        state.setModule(ManagementModule::companies);
+        state.setRecordId(9201);
+        state.componentComplete();
+        QVERIFY(pumpUntil([&] { return !state.loading() && state.item(); }));
+    }
+};
+
+QTEST_MAIN(ManagementDetailDemoServerTest)
+#include "management_detail_demo_server_test.moc"
