@@ -3,6 +3,8 @@
 
 #include "support/fake_server/demo_server.h"
 
+#include <functional>
+
 namespace vudar::testing::demo {
 
 void installAuthRoutes(DemoServer &server);         // sign-in, tokens, sign-out, device sessions
@@ -27,6 +29,8 @@ void installInternalRoutes(DemoServer &server);     // the company's internal ro
 void installBranchInternalRoutes(DemoServer &server); // the branch rooms, their tasks, media and hint websocket
 void installAccountRoutes(DemoServer &server);      // presence, other devices, the distribution and its websocket
 void installManagementRoutes(DemoServer &server);
+// The document library and its templates; `breaks` is the management area's rule of the moment.
+void installManagementLibraryRoutes(DemoServer &server, std::function<bool(const char *)> breaks);
 void installKpiRewardRoutes(DemoServer &server);    // KPI reward summaries, targets, rules, reconciliation and grants   // the ERP's officers, customers, organisation, rewards and workers
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
