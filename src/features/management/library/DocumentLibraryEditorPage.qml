@@ -86,6 +86,7 @@ Page {
                 spacing: 12
                 PlainLabel { visible: editor.branchOptions.length > 0; text: "Phạm vi tài liệu"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
                 PlainComboBox {
+                    Accessible.name: "Phạm vi tài liệu"
                     objectName: "libraryEditorBranch"
                     visible: editor.branchOptions.length > 0
                     Layout.fillWidth: true
@@ -97,6 +98,7 @@ Page {
                 }
                 PlainLabel { text: "Thư mục"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
                 PlainComboBox {
+                    Accessible.name: "Thư mục"
                     objectName: "libraryEditorFolder"
                     Layout.fillWidth: true
                     model: editor.folderOptions
@@ -118,6 +120,7 @@ Page {
                 PlainLabel { visible: editor.nameError !== ""; text: editor.nameError; color: AppTheme.error; font.pixelSize: 12 }
                 PlainLabel { text: "Danh mục"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
                 PlainComboBox {
+                    Accessible.name: "Danh mục"
                     objectName: "libraryEditorCategory"
                     Layout.fillWidth: true
                     model: editor.categoryOptions
@@ -127,6 +130,7 @@ Page {
                     onActivated: index => editor.chooseCategory(editor.categoryOptions[index].value)
                 }
                 PlainTextArea {
+                    Accessible.name: "Mô tả"
                     objectName: "libraryEditorDescription"
                     visible: !editor.folderMode
                     Layout.fillWidth: true
@@ -137,6 +141,7 @@ Page {
                     onTextChanged: if (text !== editor.description) editor.description = text
                 }
                 OutlinedButton {
+                    Accessible.name: text
                     objectName: "libraryEditorFile"
                     visible: !editor.folderMode
                     text: editor.fileLabel
@@ -145,6 +150,7 @@ Page {
                 }
                 PlainLabel { visible: editor.audienceOptions.length > 0; text: "Đối tượng xem"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
                 PlainComboBox {
+                    Accessible.name: "Đối tượng xem"
                     objectName: "libraryEditorAudience"
                     visible: editor.audienceOptions.length > 0
                     enabled: editor.configurable
@@ -156,6 +162,7 @@ Page {
                     onActivated: index => editor.chooseAudience(editor.audienceOptions[index].value)
                 }
                 PlainSwitch {
+                    Accessible.name: text
                     objectName: "libraryEditorStatus"
                     text: editor.statusLabel
                     enabled: editor.configurable
@@ -163,6 +170,7 @@ Page {
                     onToggled: editor.status = checked
                 }
                 PlainSwitch {
+                    Accessible.name: text
                     visible: !editor.folderMode
                     text: "Cho phép xem trước"
                     enabled: editor.configurable
@@ -170,6 +178,7 @@ Page {
                     onToggled: editor.canPreview = checked
                 }
                 PlainSwitch {
+                    Accessible.name: text
                     visible: !editor.folderMode
                     text: "Cho phép tải xuống"
                     enabled: editor.configurable
@@ -177,6 +186,7 @@ Page {
                     onToggled: editor.canDownload = checked
                 }
                 PlainSwitch {
+                    Accessible.name: text
                     visible: !editor.folderMode
                     text: "Đánh dấu nổi bật"
                     enabled: editor.configurable
@@ -201,12 +211,14 @@ Page {
                 color: AppTheme.error
             }
             FilledButton {
+                Accessible.name: text
                 objectName: "libraryEditorSubmit"
                 enabled: !editor.busy
                 text: editor.submitText
                 onClicked: editor.submit(false)
             }
             PlainButton {
+                Accessible.name: text
                 objectName: "libraryEditorRemoveFolder"
                 visible: editor.canRemoveFolder
                 enabled: !editor.busy

@@ -29,6 +29,7 @@ Page {
         backObjectName: "libraryBack"
         actions: [
             PlainButton {
+                Accessible.name: text
                 objectName: "libraryTemplates"
                 visible: library.canOpenTemplates
                 text: "Mẫu biểu"
@@ -47,6 +48,7 @@ Page {
                     Repeater {
                         model: library.manageActions
                         PlainMenuItem {
+                            Accessible.name: text
                             required property var modelData
                             objectName: "libraryManage_" + modelData.mode
                             text: modelData.text
@@ -163,7 +165,7 @@ Page {
                 onClicked: library.open(index)
                 contentItem: RowLayout {
                     spacing: 12
-                    AppIcon { iconName: "description"; color: AppTheme.primary }
+                    AppIcon { iconName: "library_books"; color: AppTheme.primary }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
@@ -258,6 +260,7 @@ Page {
                     }
                 }
                 OutlinedButton {
+                    Accessible.name: text
                     objectName: "libraryHistory"
                     text: library.historyVisible ? "Ẩn lịch sử phiên bản" : "Lịch sử phiên bản"
                     icon.source: AppIcons.source("history")
@@ -308,7 +311,7 @@ Page {
                                 PlainToolButton {
                                     objectName: "libraryRestore_" + version.index
                                     visible: version.modelData.restorable
-                                    icon.source: AppIcons.source("restore")
+                                    icon.source: AppIcons.source("undo")
                                     Accessible.name: version.modelData.restoreTooltip
                                     onClicked: library.manage(2, version.modelData.versionId)
                                     PlainToolTip { visible: parent.hovered; text: version.modelData.restoreTooltip }
@@ -319,12 +322,14 @@ Page {
                     RowLayout {
                         visible: library.historyPart === DocumentLibraryState.Ready && (library.hasNewer || library.hasOlder)
                         PlainButton {
+                            Accessible.name: text
                             objectName: "libraryNewer"
                             visible: library.hasNewer
                             text: "Phiên bản mới hơn"
                             onClicked: library.newerVersions()
                         }
                         PlainButton {
+                            Accessible.name: text
                             objectName: "libraryOlder"
                             visible: library.hasOlder
                             text: "Phiên bản cũ hơn"

@@ -74,6 +74,7 @@ Page {
             spacing: 8
             PlainLabel { visible: templates.branchOptions.length > 0; text: "Chi nhánh"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
             PlainComboBox {
+                Accessible.name: "Chi nhánh"
                 objectName: "templatesBranch"
                 visible: templates.branchOptions.length > 0
                 Layout.fillWidth: true
@@ -85,6 +86,7 @@ Page {
                 onActivated: index => templates.chooseBranch(templates.branchOptions[index].value)
             }
             OutlinedButton {
+                Accessible.name: text
                 objectName: "templatesAdd"
                 text: "Thêm mẫu biểu"
                 icon.source: AppIcons.source("add")
@@ -98,6 +100,7 @@ Page {
             Repeater {
                 model: templates.templateRows
                 PlainItemDelegate {
+                    Accessible.name: modelData.title
                     id: row
                     required property var modelData
                     required property int index
@@ -125,6 +128,7 @@ Page {
             Repeater {
                 model: templates.issuanceRows
                 PlainItemDelegate {
+                    Accessible.name: modelData.title
                     id: issued
                     required property var modelData
                     required property int index
@@ -146,11 +150,12 @@ Page {
                             implicitHeight: 24
                         }
                         PlainButton {
+                            Accessible.name: text
                             objectName: "issuanceArchive_" + issued.index
                             visible: issued.modelData.archive > 0 && templates.archiveOpening !== issued.modelData.archive
                             enabled: templates.archiveOpening === 0
                             text: "Tải bản lưu DOCX"
-                            icon.source: AppIcons.source("download")
+                            icon.source: AppIcons.source("archive")
                             onClicked: templates.openArchive(issued.index)
                         }
                     }
@@ -178,6 +183,7 @@ Page {
                 visible: !templates.issuing
                 spacing: 10
                 PlainComboBox {
+                    Accessible.name: "Chi nhánh"
                     objectName: "templateBranch"
                     visible: templates.branchOptions.length > 0
                     Layout.fillWidth: true
@@ -200,6 +206,7 @@ Page {
                 PlainLabel { visible: templates.nameError !== ""; text: templates.nameError; color: AppTheme.error; font.pixelSize: 12 }
                 PlainLabel { text: "Nhóm mẫu"; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
                 PlainComboBox {
+                    Accessible.name: "Nhóm mẫu"
                     objectName: "templateGroup"
                     Layout.fillWidth: true
                     model: templates.groupOptions
@@ -209,6 +216,7 @@ Page {
                     onActivated: index => templates.chooseGroup(templates.groupOptions[index].value)
                 }
                 PlainTextArea {
+                    Accessible.name: "Nội dung HTML"
                     id: htmlArea
                     objectName: "templateHtml"
                     Layout.fillWidth: true
@@ -221,6 +229,7 @@ Page {
                 }
                 PlainLabel { visible: templates.htmlError !== ""; text: templates.htmlError; color: AppTheme.error; font.pixelSize: 12 }
                 OutlinedButton {
+                    Accessible.name: text
                     objectName: "templatePlaceholders"
                     text: "Chèn trường tự động"
                     icon.source: AppIcons.source("add")
@@ -230,6 +239,7 @@ Page {
                         Repeater {
                             model: templates.placeholders
                             PlainMenuItem {
+                                Accessible.name: text
                                 required property var modelData
                                 text: modelData.text
                                 onTriggered: {
@@ -243,6 +253,7 @@ Page {
                     }
                 }
                 PlainSwitch {
+                    Accessible.name: text
                     objectName: "templateEnabled"
                     text: "Cho phép sử dụng mẫu"
                     checked: templates.enabled
@@ -272,6 +283,7 @@ Page {
                 RowLayout {
                     Layout.fillWidth: true
                     TextField {
+                        Accessible.name: "Tìm theo tên hoặc mã hồ sơ lao động"
                         id: workerQuery
                         objectName: "templateWorkerQuery"
                         Layout.fillWidth: true
@@ -299,6 +311,7 @@ Page {
                 }
                 PlainLabel { visible: templates.search === DocumentTemplatesState.Empty; text: "Không tìm thấy hồ sơ."; color: AppTheme.onSurfaceVariant }
                 PlainComboBox {
+                    Accessible.name: "Hồ sơ lao động"
                     objectName: "templateWorker"
                     visible: templates.search === DocumentTemplatesState.Found
                     Layout.fillWidth: true
@@ -326,12 +339,14 @@ Page {
                 color: AppTheme.error
             }
             FilledButton {
+                Accessible.name: text
                 objectName: "templateSubmit"
                 enabled: templates.canSubmit
                 text: templates.submitText
                 onClicked: templates.submit()
             }
             PlainButton {
+                Accessible.name: text
                 objectName: "templateToggleIssuing"
                 visible: templates.canToggleIssuing
                 enabled: !templates.busy
