@@ -32,6 +32,21 @@ bool sameLibraryOwner(const AuthSessionPtr &owner, const AuthSessionPtr &current
     return current && sameWorkerScope(owner, current) && canManageBranchKpi(*current);
 }
 
+QVariantList documentLibraryRows(const DocumentLibraryPage &page)
+{
+    QVariantList out;
+    for (const DocumentLibraryRecord &r : page.items) {
+        QStringList parts;
+        for (const QString &part : {r.categoryLabel, r.folderName})
+            if (!part.isEmpty())
+                parts << part;
+        out.push_back(QVariantMap{{QStringLiteral("id"), r.id},
+                                  {QStringLiteral("title"), r.title},
+                                  {QStringLiteral("subtitle"), parts.join(QStringLiteral(" · "))}});
+    }
+    return out;
+}
+
 namespace {
 
 AuthSessionPtr signedIn(rt::ProviderContainer *c)
@@ -212,19 +227,7 @@ QString DocumentLibraryState::size(qint64 bytes)
 
 QVariantList DocumentLibraryState::rows() const
 {
-    QVariantList out;
-    if (!m_page)
-        return out;
-    for (const DocumentLibraryRecord &r : m_page->items) {
-        QStringList parts;
-        for (const QString &part : {r.categoryLabel, r.folderName})
-            if (!part.isEmpty())
-                parts << part;
-        out.push_back(QVariantMap{{QStringLiteral("id"), r.id},
-                                  {QStringLiteral("title"), r.title},
-                                  {QStringLiteral("subtitle"), parts.join(QStringLiteral(" · "))}});
-    }
-    return out;
+    return m_page ? documentLibraryRows(*m_page) : QVariantList();
 }
 
 QString DocumentLibraryState::pageText() const

@@ -31,6 +31,9 @@ struct LibraryGrant {
     static LibraryGrant from(const ManagementAccessCatalog &catalog);
 };
 
+// A page's rows as the list shows them: id, title and the category and folder joined.
+QVariantList documentLibraryRows(const DocumentLibraryPage &page);
+
 // The owner may still act for the library: same owner, role and role code, and still one who
 // manages branch KPIs.
 bool sameLibraryOwner(const AuthSessionPtr &owner, const AuthSessionPtr &current);
