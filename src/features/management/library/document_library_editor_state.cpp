@@ -6,6 +6,7 @@
 #include "core/models/json_readers.h"
 #include "core/providers/auth_controller.h"
 #include "core/workers/worker_scope.h"
+#include "features/management/library/library_values.h"
 #include "features/management/workers/worker_pages.h"
 #include "runtime/navigator.h"
 #include "runtime/timeout.h"
@@ -26,18 +27,6 @@ const QStringList DocumentLibraryEditorState::extensions{
 namespace {
 
 const QString kRequired = QStringLiteral("Bắt buộc");
-
-// A value as text: a string as it is, an integer in decimals, anything else empty.
-QString textForm(const json::value *value)
-{
-    if (!value)
-        return {};
-    if (value->is_string())
-        return QString::fromUtf8(value->get_string().data(), qsizetype(value->get_string().size()));
-    if (value->is_int64() || value->is_uint64())
-        return QString::number(apiInt(*value));
-    return {};
-}
 
 bool isOne(const json::object &map, std::string_view key)
 {
@@ -91,11 +80,6 @@ MultipartPart streamedPart(const widgets::PickedFile &file, qint64 length)
     part.streamPath = file.localPath();
     part.streamLength = length;
     return part;
-}
-
-QVariantMap option(const QVariant &value, const QString &text)
-{
-    return {{QStringLiteral("value"), value}, {QStringLiteral("text"), text}};
 }
 
 } // namespace
@@ -238,7 +222,7 @@ const json::object &DocumentLibraryEditorState::document() const
 
 QString DocumentLibraryEditorState::documentTitle() const
 {
-    return textForm(mjson::member(document(), "title"));
+    return libraryText(mjson::member(document(), "title"));
 }
 
 QList<const json::object *> DocumentLibraryEditorState::rowsOf(std::string_view key) const
@@ -253,15 +237,15 @@ void DocumentLibraryEditorState::fill()
     const json::object &d = document();
     if (d.empty())
         return;
-    m_name = textForm(mjson::member(d, "title"));
-    m_description = textForm(mjson::member(d, "description"));
-    m_category = textForm(mjson::member(d, "category"));
+    m_name = libraryText(mjson::member(d, "title"));
+    m_description = libraryText(mjson::member(d, "description"));
+    m_category = libraryText(mjson::member(d, "category"));
     m_folderId = apiInt(mjson::member(d, "folder_id"));
     m_status = isOne(d, "status");
     m_featured = isOne(d, "is_featured");
     m_canPreview = isOne(d, "can_preview");
     m_canDownload = isOne(d, "can_download");
-    const QString audience = textForm(mjson::member(d, "audience_scope"));
+    const QString audience = libraryText(mjson::member(d, "audience_scope"));
     if (mjson::map(*m_form, "audiences").contains(audience.toStdString()))
         m_audience = audience;
 }
@@ -363,74 +347,46 @@ QVariantList DocumentLibraryEditorState::branchOptions() const
     QVariantList out;
     if (m_documentId || confirmMode() || rowsOf("branches").isEmpty())
         return out;
-    out.push_back(option(qint64(0), QStringLiteral("Toàn Workspace")));
-    for (const json::object *row : rowsOf("branches"))
-        out.push_back(option(qint64(apiInt(mjson::member(*row, "id"))), textForm(mjson::member(*row, "name"))));
-    return out;
+    out.push_back(libraryOption(qint64(0), QStringLiteral("Toàn Workspace")));
+    return out + libraryRowOptions(rowsOf("branches"));
 }
 
 int DocumentLibraryEditorState::branchIndex() const
 {
-    const QVariantList options = branchOptions();
     const qint64 branch = m_form ? apiInt(mjson::member(*m_form, "branch_id")) : 0;
-    for (int i = 0; i < options.size(); ++i)
-        if (options.at(i).toMap().value(QStringLiteral("value")).toLongLong() == branch)
-            return i;
-    return 0;
+    return std::max(0, libraryOptionIndex(branchOptions(), branch));
 }
 
 QVariantList DocumentLibraryEditorState::folderOptions() const
 {
-    QVariantList out{option(qint64(0), folderMode() ? QStringLiteral("Tạo thư mục mới") : QStringLiteral("Không có thư mục"))};
-    for (const json::object *row : rowsOf("folders"))
-        out.push_back(option(qint64(apiInt(mjson::member(*row, "id"))), textForm(mjson::member(*row, "name"))));
-    return out;
+    const QVariantList first{libraryOption(qint64(0), folderMode() ? QStringLiteral("Tạo thư mục mới") : QStringLiteral("Không có thư mục"))};
+    return first + libraryRowOptions(rowsOf("folders"));
 }
 
 int DocumentLibraryEditorState::folderIndex() const
 {
-    const QVariantList options = folderOptions();
-    for (int i = 0; i < options.size(); ++i)
-        if (options.at(i).toMap().value(QStringLiteral("value")).toLongLong() == m_folderId)
-            return i;
     // A folder the form does not list shows as the first entry; the value stays.
-    return 0;
+    return std::max(0, libraryOptionIndex(folderOptions(), m_folderId));
 }
 
 QVariantList DocumentLibraryEditorState::categoryOptions() const
 {
-    QVariantList out;
-    if (m_form)
-        for (const auto &entry : mjson::map(*m_form, "categories"))
-            out.push_back(option(QString::fromUtf8(entry.key().data(), qsizetype(entry.key().size())), textForm(&entry.value())));
-    return out;
+    return m_form ? libraryOptionsOf(mjson::map(*m_form, "categories")) : QVariantList();
 }
 
 int DocumentLibraryEditorState::categoryIndex() const
 {
-    const QVariantList options = categoryOptions();
-    for (int i = 0; i < options.size(); ++i)
-        if (options.at(i).toMap().value(QStringLiteral("value")).toString() == m_category)
-            return i;
-    return -1;
+    return libraryOptionIndex(categoryOptions(), m_category);
 }
 
 QVariantList DocumentLibraryEditorState::audienceOptions() const
 {
-    QVariantList out;
-    if (m_form)
-        for (const auto &entry : mjson::map(*m_form, "audiences"))
-            out.push_back(option(QString::fromUtf8(entry.key().data(), qsizetype(entry.key().size())), textForm(&entry.value())));
-    return out;
+    return m_form ? libraryOptionsOf(mjson::map(*m_form, "audiences")) : QVariantList();
 }
 
 int DocumentLibraryEditorState::audienceIndex() const
 {
-    const QVariantList options = audienceOptions();
-    for (int i = 0; m_audience && i < options.size(); ++i)
-        if (options.at(i).toMap().value(QStringLiteral("value")).toString() == *m_audience)
-            return i;
-    return -1;
+    return m_audience ? libraryOptionIndex(audienceOptions(), *m_audience) : -1;
 }
 
 QString DocumentLibraryEditorState::fileLabel() const
@@ -467,8 +423,8 @@ void DocumentLibraryEditorState::chooseFolder(qint64 folder)
         for (const json::object *row : rowsOf("folders"))
             if (apiInt(mjson::member(*row, "id")) == folder)
                 chosen = row;
-        m_name = chosen ? textForm(mjson::member(*chosen, "name")) : QString();
-        const QString category = chosen ? textForm(mjson::member(*chosen, "category")) : QString();
+        m_name = chosen ? libraryText(mjson::member(*chosen, "name")) : QString();
+        const QString category = chosen ? libraryText(mjson::member(*chosen, "category")) : QString();
         m_category = category.isEmpty() ? QStringLiteral("company") : category;
         m_status = !chosen || apiInt(mjson::member(*chosen, "status")) == 1;
         m_audience.reset();
@@ -638,9 +594,7 @@ QCoro::Task<> DocumentLibraryEditorState::submitTask(bool removeFolder)
     emit changed();
     if (message) {
         emit finished(*message);
-        rt::Navigator *navigator = rt::Navigator::of(this);
-        if (const std::optional<rt::RouteId> route = rt::Navigator::routeOf(this); navigator && route)
-            navigator->remove(*route, *message);
+        closeLibraryPage(this, *message);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/utils/vietnam_time.h"
 #include "core/workers/worker_scope.h"
 #include "features/management/library/library_pages.h"
+#include "features/management/library/library_values.h"
 #include "features/management/management_pages.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
@@ -490,9 +491,7 @@ QCoro::Task<> DocumentLibraryState::manageTask(int value, qint64 version)
         bars->show(result.toString(), std::chrono::seconds(4));
     if (mode == LibraryWriteMode::remove) {
         reload();
-        rt::Navigator *navigator = rt::Navigator::of(this);
-        if (const std::optional<rt::RouteId> route = rt::Navigator::routeOf(this); navigator && route)
-            navigator->remove(*route);
+        closeLibraryPage(this, {});
         co_return;
     }
     m_cursors.clear();

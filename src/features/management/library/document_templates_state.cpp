@@ -8,6 +8,7 @@
 #include "core/providers/connectivity.h"
 #include "core/workers/worker_scope.h"
 #include "features/management/library/library_pages.h"
+#include "features/management/library/library_values.h"
 #include "features/management/management_pages.h"
 #include "features/management/workers/worker_pages.h"
 #include "runtime/navigator.h"
@@ -24,22 +25,6 @@ namespace json = boost::json;
 namespace {
 
 const QString kRequired = QStringLiteral("Vui lòng nhập nội dung.");
-
-// A value as it was received, turned into text.
-QString textOf(const json::value *value)
-{
-    if (!value || value->is_null())
-        return {};
-    if (value->is_string())
-        return QString::fromUtf8(value->get_string().data(), qsizetype(value->get_string().size()));
-    if (value->is_int64() || value->is_uint64())
-        return QString::number(apiInt(*value));
-    if (value->is_double())
-        return QString::number(value->get_double());
-    if (value->is_bool())
-        return value->get_bool() ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
-}
 
 bool trueFlag(const json::object &map, std::string_view key)
 {
@@ -59,11 +44,6 @@ rt::Route archiveViewRoute(rt::ContainerHandle *handle, const AuthSessionPtr &se
                             {QStringLiteral("libraryRecord"), record},
                             {QStringLiteral("templateArchive"), true}},
                            QStringLiteral("management/template-archive"));
-}
-
-QVariantMap option(const QVariant &value, const QString &text)
-{
-    return {{QStringLiteral("value"), value}, {QStringLiteral("text"), text}};
 }
 
 } // namespace
@@ -235,10 +215,10 @@ void DocumentTemplatesState::fill()
     if (m_filled)
         m_message = QStringLiteral("Mẫu đã có phiên bản mới. App đã tải lại nội dung từ ERP.");
     m_seenVersion = version;
-    m_name = t ? textOf(mjson::member(*t, "name")) : QString();
-    m_html = t ? textOf(mjson::member(*t, "content_html")) : QString();
+    m_name = t ? libraryText(mjson::member(*t, "name")) : QString();
+    m_html = t ? libraryText(mjson::member(*t, "content_html")) : QString();
     const json::object &categories = mjson::map(*m_data, "categories");
-    const QString group = t ? textOf(mjson::member(*t, "group_key")) : QString();
+    const QString group = t ? libraryText(mjson::member(*t, "group_key")) : QString();
     if (categories.contains(group.toStdString()))
         m_groupKey = group;
     else
@@ -278,20 +258,14 @@ QVariantList DocumentTemplatesState::branchOptions() const
     QVariantList out;
     if (rows("branches").isEmpty() || (!catalog() && !m_create))
         return out;
-    out.push_back(option(qint64(0), catalog() ? QStringLiteral("Tất cả chi nhánh") : QStringLiteral("Mẫu cấp toàn hệ thống")));
-    for (const json::object *row : rows("branches"))
-        out.push_back(option(qint64(apiInt(mjson::member(*row, "id"))), textOf(mjson::member(*row, "name"))));
-    return out;
+    out.push_back(libraryOption(qint64(0), catalog() ? QStringLiteral("Tất cả chi nhánh") : QStringLiteral("Mẫu cấp toàn hệ thống")));
+    return out + libraryRowOptions(rows("branches"));
 }
 
 int DocumentTemplatesState::branchIndex() const
 {
     const qint64 initial = catalog() ? (m_data ? apiInt(mjson::member(*m_data, "branch_id")) : 0) : m_templateBranch.value_or(0);
-    const QVariantList options = branchOptions();
-    for (int i = 0; i < options.size(); ++i)
-        if (options.at(i).toMap().value(QStringLiteral("value")).toLongLong() == initial)
-            return i;
-    return -1;
+    return libraryOptionIndex(branchOptions(), initial);
 }
 
 QVariantList DocumentTemplatesState::templateRows() const
@@ -299,14 +273,14 @@ QVariantList DocumentTemplatesState::templateRows() const
     QVariantList out;
     QMap<qint64, QString> branches{{0, QStringLiteral("Toàn hệ thống")}};
     for (const json::object *row : rows("branches"))
-        branches.insert(apiInt(mjson::member(*row, "id")), textOf(mjson::member(*row, "name")));
+        branches.insert(apiInt(mjson::member(*row, "id")), libraryText(mjson::member(*row, "name")));
     for (const json::object *row : rows("templates")) {
-        QString subtitle = QStringLiteral("Phiên bản ") + textOf(mjson::member(*row, "version_no")) + QStringLiteral(" · ")
+        QString subtitle = QStringLiteral("Phiên bản ") + libraryText(mjson::member(*row, "version_no")) + QStringLiteral(" · ")
             + (apiInt(mjson::member(*row, "status")) == 1 ? QStringLiteral("Đang dùng") : QStringLiteral("Đã tắt"));
         const json::value *branch = mjson::member(*row, "branch_id");
         if (branch && branches.contains(apiInt(*branch)))
             subtitle += QStringLiteral(" · ") + branches.value(apiInt(*branch));
-        out.push_back(QVariantMap{{QStringLiteral("title"), textOf(mjson::member(*row, "name"))},
+        out.push_back(QVariantMap{{QStringLiteral("title"), libraryText(mjson::member(*row, "name"))},
                                   {QStringLiteral("subtitle"), subtitle},
                                   {QStringLiteral("openable"), apiInt(mjson::member(*row, "id")) >= 1}});
     }
@@ -320,9 +294,9 @@ QVariantList DocumentTemplatesState::issuanceRows() const
     for (const json::object *row : rows("issuances")) {
         const qint64 document = apiInt(mjson::member(*row, "catalog_document_id"));
         const qint64 archive = apiInt(mjson::member(*row, "archive_download_id"));
-        out.push_back(QVariantMap{{QStringLiteral("title"), textOf(mjson::member(*row, "title"))},
-                                  {QStringLiteral("subtitle"), textOf(mjson::member(*row, "issue_code")) + QStringLiteral(" · ")
-                                                                   + textOf(mjson::member(*row, "issued_at"))},
+        out.push_back(QVariantMap{{QStringLiteral("title"), libraryText(mjson::member(*row, "title"))},
+                                  {QStringLiteral("subtitle"), libraryText(mjson::member(*row, "issue_code")) + QStringLiteral(" · ")
+                                                                   + libraryText(mjson::member(*row, "issued_at"))},
                                   {QStringLiteral("openable"), document >= 1},
                                   {QStringLiteral("archive"), document < 1 && archives && archive > 0 ? archive : qint64(0)}});
     }
@@ -372,35 +346,27 @@ void DocumentTemplatesState::setEnabled(bool on)
 
 QVariantList DocumentTemplatesState::groupOptions() const
 {
-    QVariantList out;
-    if (m_data)
-        for (const auto &entry : mjson::map(*m_data, "categories"))
-            out.push_back(option(QString::fromUtf8(entry.key().data(), qsizetype(entry.key().size())), textOf(&entry.value())));
-    return out;
+    return m_data ? libraryOptionsOf(mjson::map(*m_data, "categories")) : QVariantList();
 }
 
 int DocumentTemplatesState::groupIndex() const
 {
-    const QVariantList options = groupOptions();
-    for (int i = 0; i < options.size(); ++i)
-        if (options.at(i).toMap().value(QStringLiteral("value")).toString() == m_groupKey)
-            return i;
-    return -1;
+    return libraryOptionIndex(groupOptions(), m_groupKey);
 }
 
 QVariantList DocumentTemplatesState::placeholders() const
 {
-    return {option(QStringLiteral("ho_ten"), QStringLiteral("Họ và tên")), option(QStringLiteral("cccd"), QStringLiteral("CCCD")),
-            option(QStringLiteral("cong_ty_lam_viec"), QStringLiteral("Công ty làm việc")),
-            option(QStringLiteral("ngay_hien_tai"), QStringLiteral("Ngày lập"))};
+    return {libraryOption(QStringLiteral("ho_ten"), QStringLiteral("Họ và tên")), libraryOption(QStringLiteral("cccd"), QStringLiteral("CCCD")),
+            libraryOption(QStringLiteral("cong_ty_lam_viec"), QStringLiteral("Công ty làm việc")),
+            libraryOption(QStringLiteral("ngay_hien_tai"), QStringLiteral("Ngày lập"))};
 }
 
 QVariantList DocumentTemplatesState::versionRows() const
 {
     QVariantList out;
     for (const json::object *row : rows("versions"))
-        out.push_back(QVariantMap{{QStringLiteral("title"), QStringLiteral("Phiên bản ") + textOf(mjson::member(*row, "version_no"))},
-                                  {QStringLiteral("subtitle"), textOf(mjson::member(*row, "created_at"))}});
+        out.push_back(QVariantMap{{QStringLiteral("title"), QStringLiteral("Phiên bản ") + libraryText(mjson::member(*row, "version_no"))},
+                                  {QStringLiteral("subtitle"), libraryText(mjson::member(*row, "created_at"))}});
     return out;
 }
 
@@ -425,7 +391,7 @@ bool DocumentTemplatesState::canToggleIssuing() const
 QString DocumentTemplatesState::templateName() const
 {
     const json::object *t = templateObject();
-    return t ? textOf(mjson::member(*t, "name")) : QString();
+    return t ? libraryText(mjson::member(*t, "name")) : QString();
 }
 
 DocumentTemplatesState::Search DocumentTemplatesState::search() const
@@ -445,18 +411,14 @@ QVariantList DocumentTemplatesState::workerOptions() const
     if (m_workers)
         for (const json::object *row : mjson::maps(mjson::member(*m_workers, "workers"))) {
             const qint64 id = apiInt(mjson::member(*row, "id"));
-            out.push_back(option(id, textOf(mjson::member(*row, "full_name")) + QStringLiteral(" · #") + QString::number(id)));
+            out.push_back(libraryOption(id, libraryText(mjson::member(*row, "full_name")) + QStringLiteral(" · #") + QString::number(id)));
         }
     return out;
 }
 
 int DocumentTemplatesState::workerIndex() const
 {
-    const QVariantList options = workerOptions();
-    for (int i = 0; m_chosenWorker && i < options.size(); ++i)
-        if (options.at(i).toMap().value(QStringLiteral("value")).toLongLong() == *m_chosenWorker)
-            return i;
-    return -1;
+    return m_chosenWorker ? libraryOptionIndex(workerOptions(), *m_chosenWorker) : -1;
 }
 
 void DocumentTemplatesState::reload()
@@ -579,7 +541,7 @@ json::object DocumentTemplatesState::writeRequest() const
     body["id"] = str(id);
     body["template_id"] = str(id);
     if (const json::object *t = templateObject())
-        body["expected_version"] = str(textOf(mjson::member(*t, "version_no")));
+        body["expected_version"] = str(libraryText(mjson::member(*t, "version_no")));
     if (!m_issuing) {
         body["template_name"] = str(m_name.trimmed());
         body["group_key"] = str(m_groupKey);
@@ -598,9 +560,7 @@ json::object DocumentTemplatesState::writeRequest() const
 void DocumentTemplatesState::closeWith(qint64 result)
 {
     emit finished(result);
-    rt::Navigator *navigator = rt::Navigator::of(this);
-    if (const std::optional<rt::RouteId> route = rt::Navigator::routeOf(this); navigator && route)
-        navigator->remove(*route, result);
+    closeLibraryPage(this, result);
 }
 
 QCoro::Task<> DocumentTemplatesState::submitTask()
