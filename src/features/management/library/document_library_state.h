@@ -51,7 +51,7 @@ class DocumentLibraryState : public ScreenState {
     Q_PROPERTY(bool canManage READ canManage NOTIFY changed)
     Q_PROPERTY(bool canOpenTemplates READ canOpenTemplates NOTIFY changed)
     Q_PROPERTY(bool canRefresh READ canRefresh NOTIFY changed)
-    Q_PROPERTY(QString manageTooltip READ manageTooltip CONSTANT)
+    Q_PROPERTY(QString manageTooltip READ manageTooltip NOTIFY changed)
     Q_PROPERTY(QVariantList manageActions READ manageActions NOTIFY changed)
     // The list form.
     Q_PROPERTY(Part listPart READ listPart NOTIFY changed)
