@@ -1,6 +1,7 @@
 #include "features/management/library/document_library_state.h"
 
 #include "core/management/management_branch_selection.h"
+#include "core/management/management_catalog_provider.h"
 #include "core/management/management_scope.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/connectivity.h"
@@ -60,25 +61,13 @@ QVariant failureOf(std::exception_ptr error)
     return widgets::PanelError::from(error).toVariant();
 }
 
-// Every library screen of an owner reads one grant, so a reload of one reloads them all.
-QList<QPointer<DocumentLibraryState>> &libraryScreens()
-{
-    static QList<QPointer<DocumentLibraryState>> screens;
-    return screens;
-}
-
 } // namespace
 
-DocumentLibraryState::DocumentLibraryState(QObject *parent) : ScreenState(parent)
-{
-    libraryScreens().push_back(this);
-}
+DocumentLibraryState::DocumentLibraryState(QObject *parent) : ScreenState(parent) {}
 
 DocumentLibraryState::~DocumentLibraryState()
 {
     m_mounted = false;
-    libraryScreens().removeAll(QPointer<DocumentLibraryState>());
-    libraryScreens().removeAll(this);
 }
 
 void DocumentLibraryState::setSessionValue(const QVariant &value)
@@ -131,13 +120,25 @@ void DocumentLibraryState::rebuild(rt::ProviderWatcher &w)
     const AuthSessionPtr current = w.watch(currentSessionProvider);
     w.watch(managementBranchSelectionProvider);
     const bool offline = knownOffline(w.watch(connectivityProvider));
-    const qint64 revision = w.watch(managementAccessRevisionProvider);
+    w.watch(managementAccessRevisionProvider);
     if (m_mounted && !m_closed && (!sameLibraryOwner(m_session, current) || !sameBranch()))
         close();
-    const std::tuple<const AuthSession *, bool, qint64> key{current.get(), offline, revision};
-    if (allowed() && !offline && key != m_grantKey) {
-        m_grantKey = key;
-        QMetaObject::invokeMethod(this, [this] { loadGrant(); }, Qt::QueuedConnection);
+    // The grant of the owner's catalogue, shared by the owner's library screens; each new one
+    // (a reload, a new revision, a return online) reads the screen's content again.
+    if (allowed() && !offline) {
+        const auto catalogue = w.watch(managementConfigurationCatalogProvider(ManagementSessionKey{m_session}));
+        m_grantLoading = catalogue.isLoading();
+        m_grantError = !m_grantLoading && catalogue.hasError() ? failureOf(catalogue.error()) : QVariant();
+        const std::optional<ManagementAccessCatalog> *value = catalogue.valueOrNull();
+        m_grant.reset();
+        if (!m_grantLoading && !m_grantError.isValid() && value)
+            m_grant = *value ? LibraryGrant::from(**value) : LibraryGrant{};
+        if (m_grantLoading || m_grantError.isValid()) {
+            m_grantShown = false;
+        } else if (m_grant && !m_grantShown) {
+            m_grantShown = true;
+            QMetaObject::invokeMethod(this, [this] { loadContent(); }, Qt::QueuedConnection);
+        }
     }
     emit changed();
 }
@@ -145,7 +146,6 @@ void DocumentLibraryState::rebuild(rt::ProviderWatcher &w)
 void DocumentLibraryState::containerGone()
 {
     m_mounted = false;
-    ++m_grantSequence;
     ++m_pageSequence;
     ++m_detailSequence;
     ++m_versionsSequence;
@@ -155,7 +155,6 @@ void DocumentLibraryState::containerGone()
 void DocumentLibraryState::close()
 {
     m_closed = true;
-    ++m_grantSequence;
     ++m_pageSequence;
     ++m_detailSequence;
     ++m_versionsSequence;
@@ -281,33 +280,6 @@ QVariantList DocumentLibraryState::versions() const
                                   {QStringLiteral("restoreTooltip"), QStringLiteral("Dùng phiên bản ") + number}});
     }
     return out;
-}
-
-QCoro::Task<> DocumentLibraryState::loadGrant()
-{
-    if (!allowed() || !online())
-        co_return;
-    const quint64 sequence = ++m_grantSequence;
-    m_grantLoading = true;
-    m_grant.reset();
-    m_grantError = {};
-    emit changed();
-    QPointer<DocumentLibraryState> self(this);
-    const ErpManagementApiPtr api = providers()->read(managementApiProvider);
-    std::optional<LibraryGrant> grant;
-    QVariant error;
-    try {
-        grant = LibraryGrant::from(co_await api->catalogAccess(m_session));
-    } catch (...) {
-        error = failureOf(std::current_exception());
-    }
-    if (!self || sequence != m_grantSequence || !allowed())
-        co_return;
-    m_grantLoading = false;
-    m_grant = grant;
-    m_grantError = error;
-    emit changed();
-    loadContent();
 }
 
 void DocumentLibraryState::loadContent()
@@ -467,12 +439,8 @@ void DocumentLibraryState::reload()
 {
     if (!allowed() || !online())
         return;
-    const QList<QPointer<DocumentLibraryState>> screens = libraryScreens();
-    for (const QPointer<DocumentLibraryState> &screen : screens)
-        if (screen && screen != this && screen->m_session == m_session && screen->container() == container() && screen->allowed()
-            && screen->online())
-            screen->loadGrant();
-    loadGrant();
+    // Every library screen of the owner awaits this grant, so they all read again.
+    providers()->invalidate(managementConfigurationCatalogProvider(ManagementSessionKey{m_session}));
 }
 
 QCoro::Task<> DocumentLibraryState::manageTask(int value, qint64 version)

@@ -157,7 +157,6 @@ private:
     bool allowed() const;
     bool online() const;
     void close();
-    QCoro::Task<> loadGrant();
     void loadContent();
     QCoro::Task<> loadPage();
     QCoro::Task<> loadDetail();
@@ -169,12 +168,11 @@ private:
     bool m_closed = false;
     std::optional<qint64> m_openedBranch;
 
-    // The grant, keyed by what it was read under.
+    // The grant as the owner's catalogue gives it now; shown once its content was asked for.
     std::optional<LibraryGrant> m_grant;
     QVariant m_grantError;
     bool m_grantLoading = false;
-    quint64 m_grantSequence = 0;
-    std::tuple<const AuthSession *, bool, qint64> m_grantKey{nullptr, false, -1};
+    bool m_grantShown = false;
 
     QString m_search;
     qint64 m_pageNumber = 1;
