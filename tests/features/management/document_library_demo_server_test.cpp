@@ -192,6 +192,23 @@ private slots:
         QVERIFY(!s.openDocument(701));
     }
 
+    void aBranchSwitchClosesForGood()
+    {
+        Library t;
+        QVERIFY(openLibrary(t, QStringLiteral("giamdoc"), 701));
+        DocumentLibraryState &s = *t.state;
+        QVERIFY(pumpUntil([&] { return s.detailPart() == DocumentLibraryState::Part::Ready; }));
+        auto selection = t.d.g.container->read(managementBranchSelectionProvider.notifier());
+        selection->select(t.d.session, ManagementBranchChoice{4, QStringLiteral("Chi nhánh Thủ Đức"), false});
+        QVERIFY(pumpUntil([&] { return s.closed() && s.body() == DocumentLibraryState::Body::Locked; }));
+        selection->select(t.d.session, std::nullopt);
+        pumpEvents();
+        QCOMPARE(s.body(), DocumentLibraryState::Body::Locked);
+        QVERIFY(s.manageActions().isEmpty());
+        s.manage(int(LibraryWriteMode::edit));
+        QVERIFY(!t.pushed(QStringLiteral("management/library-editor")));
+    }
+
     void sizeTexts_data()
     {
         QTest::addColumn<qint64>("bytes");
