@@ -13,6 +13,7 @@
 #include "features/management/customers/customer_archive_state.h"
 #include "features/management/customers/customer_sites_state.h"
 #include "features/management/detail/management_detail_state.h"
+#include "features/management/library/document_library_state.h"
 #include "features/management/management_design.h"
 #include "features/management/management_editor_state.h"
 #include "features/management/management_pages.h"
@@ -878,6 +879,54 @@ class ScreenGalleryTest : public QObject {
         }
     }
 
+    // The document library's list and a document's detail with its history, the editor in each
+    // write mode, and the templates' catalogue, a template's editor, its issuing and a new one.
+    void libraryPages(const QString &prefix)
+    {
+        QQuickItem *tile = visible(u"managementTile_"_qs + QString::number(int(ManagementModule::documentLibrary)));
+        QVERIFY(tile);
+        STEP(scrollIntoView(tile));
+        v().click(tile);
+        WAIT(visible(QStringLiteral("libraryDocument_0")) && visible(QStringLiteral("libraryPageText")));
+        STEP(v().shoot(prefix + QStringLiteral("-library-list")));
+        const auto library = [&] { return visible(QStringLiteral("documentLibraryPage"))->property("pageState").value<QObject *>(); };
+        const auto editor = [&](int mode, qint64 version, const QString &shot) {
+            QMetaObject::invokeMethod(library(), "manage", Q_ARG(int, mode), Q_ARG(qint64, version));
+            WAIT(visible(QStringLiteral("libraryEditorSubmit")));
+            STEP(v().shoot(prefix + shot));
+            v().key(Qt::Key_Escape);
+            WAIT(!visible(QStringLiteral("documentLibraryEditorPage")));
+        };
+        STEP(editor(int(LibraryWriteMode::edit), 0, QStringLiteral("-library-editor-add")));
+        STEP(editor(int(LibraryWriteMode::folders), 0, QStringLiteral("-library-editor-folders")));
+        v().click(visible(QStringLiteral("libraryDocument_0")));
+        WAIT(visible(QStringLiteral("libraryDocumentTitle")) && visible(QStringLiteral("libraryHistory")));
+        v().click(visible(QStringLiteral("libraryHistory")));
+        WAIT(visible(QStringLiteral("libraryRestore_1")));
+        STEP(v().shoot(prefix + QStringLiteral("-library-detail")));
+        STEP(editor(int(LibraryWriteMode::edit), 0, QStringLiteral("-library-editor-edit")));
+        STEP(editor(int(LibraryWriteMode::remove), 0, QStringLiteral("-library-editor-delete")));
+        STEP(editor(int(LibraryWriteMode::activate), 70126, QStringLiteral("-library-editor-activate")));
+        v().key(Qt::Key_Escape);
+        WAIT(visible(QStringLiteral("libraryTemplates")));
+        v().click(visible(QStringLiteral("libraryTemplates")));
+        WAIT(visible(QStringLiteral("template_0")) && visible(QStringLiteral("issuanceArchive_1")));
+        STEP(v().shoot(prefix + QStringLiteral("-templates-catalogue")));
+        v().click(visible(QStringLiteral("template_0")));
+        WAIT(visible(QStringLiteral("templateSubmit")) && visible(QStringLiteral("templateToggleIssuing")));
+        STEP(v().shoot(prefix + QStringLiteral("-templates-editor")));
+        QMetaObject::invokeMethod(visible(QStringLiteral("documentTemplatesPage"))->property("pageState").value<QObject *>(), "toggleIssuing");
+        WAIT(visible(QStringLiteral("templateWorker")));
+        STEP(v().shoot(prefix + QStringLiteral("-templates-issuing")));
+        v().key(Qt::Key_Escape);
+        WAIT(visible(QStringLiteral("templatesAdd")));
+        v().click(visible(QStringLiteral("templatesAdd")));
+        WAIT(visible(QStringLiteral("templateSubmit")) && visible(QStringLiteral("templateName")));
+        STEP(v().shoot(prefix + QStringLiteral("-templates-new")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("documentLibraryPage")));
+    }
+
     // The management home, each module's list (the officers' filters too), the editor in each
     // of its modes and the resignation dialog.
     void managementPages(const QString &prefix)
@@ -932,6 +981,7 @@ class ScreenGalleryTest : public QObject {
 
         STEP(workerPages(prefix));
         STEP(configurationPages(prefix));
+        STEP(libraryPages(prefix));
 
         // The editor on an existing record, a reply and a note, over the home.
         QQuickItem *home = visible(QStringLiteral("managementScreen"));

@@ -119,7 +119,12 @@ QCoro::Task<json::object> ErpManagementApi::documentLibraryMutation(AuthSessionP
         MultipartForm form;
         for (const auto &entry : fields)
             form.addField(QString::fromUtf8(entry.key().data(), qsizetype(entry.key().size())), text(&entry.value()));
-        form.addFile(QStringLiteral("document_file"), file->data, file->fileName.value_or(QString()), file->contentType);
+        // A library file may be up to 80 MiB: it is read from disk by the send, never held here.
+        if (!file->streamPath.isEmpty())
+            form.addStreamedFile(QStringLiteral("document_file"), file->streamPath, file->streamLength,
+                                 file->fileName.value_or(QString()), file->contentType);
+        else
+            form.addFile(QStringLiteral("document_file"), file->data, file->fileName.value_or(QString()), file->contentType);
         call.body = std::move(form);
     } else {
         call.body = json::value(std::move(fields));

@@ -7,6 +7,7 @@
 #include "core/workers/worker_scope.h"
 #include "features/management/audit/management_audit_state.h"
 #include "features/management/management_design.h"
+#include "features/management/library/library_pages.h"
 #include "features/management/management_pages.h"
 #include "runtime/navigator.h"
 
@@ -322,14 +323,13 @@ bool ManagementScreenState::openModule(int value, quint64 stamp)
     if (!module || !m_shown || !isCurrent() || m_loading || stamp != m_serial || m_catalogStale || !m_catalog
         || !m_catalog->modules.contains(*module) || readRevision() != m_accessRevision || !inScope())
         return false;
-    const QString title = managementDesign(*module).title;
     if (*module == ManagementModule::workers)
         push(rt::Route::page(managementViewUrl("WorkersPage.qml"),
                              {{QStringLiteral("container"), QVariant::fromValue(container())},
                               {QStringLiteral("session"), QVariant::fromValue(m_session)}},
                              QStringLiteral("management/workers")));
     else if (*module == ManagementModule::documentLibrary)
-        push(managementPlaceholderRoute(title, QStringLiteral("management/library")));
+        push(documentLibraryRoute(container(), m_session, std::nullopt));
     else
         push(rt::Route::page(managementViewUrl("ManagementListPage.qml"),
                              {{QStringLiteral("container"), QVariant::fromValue(container())},

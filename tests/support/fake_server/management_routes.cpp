@@ -818,6 +818,9 @@ void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state
                           }
                           // A director works with fewer modules than the administrator.
                           capabilities["document_version_history"] = true;
+                          capabilities["document_library_manage"] = true;
+                          capabilities["document_library_templates"] = true;
+                          capabilities["document_template_archive"] = true;
                           json::array modules = companyAdmin(user)
                               ? json::array{"officers", "companies", "legal-entities", "contracts", "contract-appendices", "support", "workers"}
                               : json::array{"officers", "companies", "legal-entities", "contracts", "support", "workers"};
@@ -1980,6 +1983,7 @@ void installManagementRoutes(DemoServer &server)
     installUploadRoutes(server, state);
     installManagementConfigurationRoutes(server, [state](const char *rule) { return state->breaks(rule); });
     installManagementDetailRoutes(server, [state](const char *rule) { return state->breaks(rule); });
+    installManagementLibraryRoutes(server, [state](const char *rule) { return state->breaks(rule); });
     server.open("POST", QStringLiteral("/__control/management"), [state](const RecordedRequest &r, const QRegularExpressionMatch &) {
         const json::object body = DemoServer::body(r);
         state->breakRule = DemoServer::text(body, "break");

@@ -35,6 +35,8 @@ void installManagementOfficerRoutes(DemoServer &server); // the officers' archiv
 void installManagementConfigurationRoutes(DemoServer &server, std::function<bool(const char *)> breaks);
 // Records of every management module with their detail actions; `breaks` reads the management rules.
 void installManagementDetailRoutes(DemoServer &server, std::function<bool(const char *)> breaks);
+// The document library and its templates; `breaks` is the management area's rule of the moment.
+void installManagementLibraryRoutes(DemoServer &server, std::function<bool(const char *)> breaks);
 void installKpiRewardRoutes(DemoServer &server);    // KPI reward summaries, targets, rules, reconciliation and grants
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the

@@ -100,6 +100,7 @@ public:
     explicit LocalPickedFile(const QString &path) : m_info(path), m_file(path) {}
 
     QString name() const override { return m_info.fileName(); }
+    QString localPath() const override { return m_info.absoluteFilePath(); }
     QString extension() const override
     {
         const QString name = m_info.fileName();

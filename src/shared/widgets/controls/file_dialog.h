@@ -35,6 +35,9 @@ public:
     virtual QCoro::Task<QByteArray> read() = 0;
     // The reader stops early: nothing more is read.
     virtual void cancel() = 0;
+    // Where the file lies on this machine, for a send that streams it from disk; empty when it
+    // can only be read in pieces.
+    virtual QString localPath() const { return {}; }
 };
 using PickedFilePtr = std::shared_ptr<PickedFile>;
 
