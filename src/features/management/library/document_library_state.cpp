@@ -450,9 +450,14 @@ QCoro::Task<> DocumentLibraryState::manageTask(int value, qint64 version)
         co_return;
     const LibraryWriteMode mode = LibraryWriteMode(value);
     QPointer<DocumentLibraryState> self(this);
-    const QVariant result = co_await pushManagementPage(
-        this, documentLibraryEditorRoute(container(), m_session, mode, m_documentId > 0 ? std::optional<qint64>(m_documentId) : std::nullopt,
-                                         mode == LibraryWriteMode::activate ? std::optional<qint64>(version) : std::nullopt));
+    std::optional<qint64> documentId;
+    if (m_documentId > 0)
+        documentId = m_documentId;
+    std::optional<qint64> activated;
+    if (mode == LibraryWriteMode::activate)
+        activated = version;
+    const auto route = documentLibraryEditorRoute(container(), m_session, mode, documentId, activated);
+    const QVariant result = co_await pushManagementPage(this, route);
     if (!self || !m_mounted || !sameBranch() || m_closed || result.typeId() != QMetaType::QString)
         co_return;
     if (rt::SnackBars *bars = rt::SnackBars::of(this))
