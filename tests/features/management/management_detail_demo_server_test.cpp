@@ -156,6 +156,8 @@ private slots:
         QVERIFY(customer.state->logoShown());
         customer.state->openSites();
         QVERIFY(pumpUntil([&] { return customer.d.navigator.depth() == 1; }));
+        // The customer's own sites page.
+        QCOMPARE(customer.d.navigator.entry(0).value(QStringLiteral("properties")).toMap().value(QStringLiteral("customerId")).toLongLong(), 9201);
         customer.d.navigator.pop();
         pumpEvents();
 

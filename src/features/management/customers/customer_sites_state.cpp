@@ -458,16 +458,20 @@ QVariantList CustomerSitesState::siteRows() const
     return out;
 }
 
+rt::Route customerSitesRoute(rt::ContainerHandle *container, AuthSessionPtr session, const ManagementItem &customer)
+{
+    return rt::Route::page(managementViewUrl("CustomerSitesPage.qml"),
+                           {{QStringLiteral("container"), QVariant::fromValue(container)},
+                            {QStringLiteral("session"), QVariant::fromValue(std::move(session))},
+                            {QStringLiteral("customerId"), customer.id},
+                            {QStringLiteral("customerTitle"), customer.title}},
+                           QStringLiteral("management/customer-sites"));
+}
+
 QCoro::Task<QVariant> pushCustomerSitesPage(QObject *from, rt::ContainerHandle *container, AuthSessionPtr session,
                                             ManagementItem customer)
 {
-    rt::Route route = rt::Route::page(managementViewUrl("CustomerSitesPage.qml"),
-                                      {{QStringLiteral("container"), QVariant::fromValue(container)},
-                                       {QStringLiteral("session"), QVariant::fromValue(std::move(session))},
-                                       {QStringLiteral("customerId"), customer.id},
-                                       {QStringLiteral("customerTitle"), customer.title}},
-                                      QStringLiteral("management/customer-sites"));
-    return pushManagementPage(from, std::move(route));
+    return pushManagementPage(from, customerSitesRoute(container, std::move(session), customer));
 }
 
 } // namespace vudar

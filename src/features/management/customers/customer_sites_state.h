@@ -180,6 +180,7 @@ private:
 };
 
 // The page of one customer's sites, as the customer's detail opens it.
+rt::Route customerSitesRoute(rt::ContainerHandle *container, AuthSessionPtr session, const ManagementItem &customer);
 QCoro::Task<QVariant> pushCustomerSitesPage(QObject *from, rt::ContainerHandle *container, AuthSessionPtr session,
                                             ManagementItem customer);
 

@@ -1,5 +1,7 @@
 #include "features/management/detail/management_detail_state.h"
 
+#include "features/management/customers/customer_sites_state.h"
+
 #include "core/management/management_branch_selection.h"
 #include "core/management/management_scope.h"
 #include "core/management/support_detail_refresh.h"
@@ -9,6 +11,7 @@
 #include "core/utils/vietnam_time.h"
 #include "core/workers/worker_scope.h"
 #include "features/documents/management_file_upload_state.h"
+#include "features/management/customers/customer_sites_state.h"
 #include "features/management/management_design.h"
 #include "features/management/management_editor_state.h"
 #include "features/management/management_pages.h"
@@ -953,8 +956,8 @@ void ManagementDetailState::openDocuments()
 
 void ManagementDetailState::openSites()
 {
-    if (sitesShown())
-        openLinked(managementPlaceholderRoute(QStringLiteral("Địa điểm khách hàng"), QStringLiteral("management/customer-sites")));
+    if (sitesShown() && m_item)
+        openLinked(customerSitesRoute(container(), m_session, *m_item));
 }
 
 void ManagementDetailState::openNeeds()
