@@ -1,6 +1,6 @@
 // The company ERP's management area for the director and the administrator: the catalogue, the
 // director's two branches, officers with their login accounts and profiles, customers with their
-// sites and recruitment needs, the branch directory with its directors, departments, reward rules
+// recruitment needs, the branch directory with its directors, departments, reward rules
 // and KPI targets, and workers with their status and change requests. Every answer names the
 // additional branch that the request carried in "X-ZOZ-Management-Branch"; every write moves the
 // record's version or fingerprint.
@@ -83,16 +83,6 @@ struct Company {
     qint64 version = 1;
 };
 
-struct Site {
-    qint64 id = 0;
-    qint64 companyId = 0;
-    QString name;
-    QString address;
-    bool active = true;
-    bool isDefault = false;
-    qint64 version = 1;
-};
-
 struct Need {
     qint64 id = 0;
     qint64 companyId = 0;
@@ -163,7 +153,6 @@ struct State {
     // What a create or a reply with that id made, so that a resend stores nothing twice.
     std::map<QString, qint64> created;
     std::vector<Company> companies;
-    std::vector<Site> sites;
     std::vector<Need> needs;
     std::vector<Department> departments;
     std::vector<Branch> branches;
@@ -290,9 +279,6 @@ std::shared_ptr<State> seed(int activeOfficers, int workers)
         {282, QStringLiteral("Cập nhật số tài khoản ngân hàng"), QStringLiteral("Lý Thị Hoa"), QStringLiteral("handling"), kHomeBranch, 1, {}},
         {283, QStringLiteral("Xin xác nhận thu nhập"), QStringLiteral("Trịnh Văn Nam"), QStringLiteral("done"), kSecondBranch, 1, {}},
     };
-    s->sites = {{301, 201, QStringLiteral("Nhà máy KCN VSIP 1"), QStringLiteral("Số 8 Đại lộ Hữu Nghị, Thuận An"), true, true, 1},
-                {302, 201, QStringLiteral("Kho Sóng Thần"), QStringLiteral("KCN Sóng Thần, Dĩ An"), true, false, 1},
-                {303, 202, QStringLiteral("Xưởng may Tân Uyên"), QStringLiteral("KCN Nam Tân Uyên"), true, true, 1}};
     s->needs = {{401, 201, QStringLiteral("Công nhân lắp ráp điện tử"), QStringLiteral("KCN VSIP 1"), QStringLiteral("Đang tuyển"), 40, 1},
                 {402, 201, QStringLiteral("Nhân viên kho"), QStringLiteral("Kho Sóng Thần"), QStringLiteral("Tạm dừng"), 5, 1},
                 {403, 202, QStringLiteral("Thợ may công nghiệp"), QStringLiteral("Tân Uyên"), QStringLiteral("Đang tuyển"), 25, 1}};
@@ -511,19 +497,6 @@ json::object needRecord(const std::shared_ptr<State> &state, const Need &n)
                         {"expected_fingerprint", stamp(QStringLiteral("need%1").arg(n.id), version)},
                         {"can_edit", true},
                         {"can_change_status", true}};
-}
-
-json::object sitesAnswer(const std::shared_ptr<State> &state, qint64 companyId)
-{
-    json::array items;
-    for (const Site &site : state->sites) {
-        if (site.companyId != companyId)
-            continue;
-        items.push_back(json::object{{"id", site.id}, {"site_name", text(site.name)}, {"address", text(site.address)},
-                                     {"is_active", site.active}, {"is_default", site.isDefault},
-                                     {"expected_fingerprint", stamp(QStringLiteral("site%1").arg(site.id), site.version)}});
-    }
-    return json::object{{"items", std::move(items)}, {"can_edit", true}};
 }
 
 qint64 pageOf(const RecordedRequest &r)
@@ -849,15 +822,6 @@ void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state
                               }
                               return answer(state, r, json::object{{"companies", std::move(companies)}});
                           }
-                          if (r.queryValue(QStringLiteral("officer_archived")) == u"1") {
-                              json::array items;
-                              for (const Officer &o : state->officers) {
-                                  if (o.status == u"archived")
-                                      items.push_back(officerRecord(state, o));
-                              }
-                              return answer(state, r, json::object{{"items", std::move(items)}, {"page", pageOf(r)}, {"total_pages", 1},
-                                                                   {"officer_archive_available", true}});
-                          }
                           return officerPage(state, r, user);
                       });
     server.authorized("GET", DemoServer::erp(QStringLiteral("/management/officers/([0-9]+)")),
@@ -865,16 +829,6 @@ void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state
                           const Officer *o = officerById(*state, m.captured(1).toLongLong());
                           return o ? answer(state, r, officerRecord(state, *o))
                                    : refused("not_found", QStringLiteral("Không tìm thấy hồ sơ."), 404);
-                      });
-    // Restoring an archived officer.
-    server.authorized("POST", DemoServer::erp(QStringLiteral("/management/officers/([0-9]+)")),
-                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          Officer *o = officerById(*state, m.captured(1).toLongLong());
-                          if (!o || o->status != u"archived")
-                              return refused("not_archived", QStringLiteral("Hồ sơ không còn trong lưu trữ."), 409);
-                          o->status = QStringLiteral("active");
-                          ++o->version;
-                          return answer(state, r, json::object{{"id", state->breaks("id") ? o->id + 1 : o->id}, {"restored", true}});
                       });
     officerChange(server, state, "PATCH", QStringLiteral("/management/officers/([0-9]+)/status"),
                   [state](const RecordedRequest &r, const json::object &body, Officer &o, const QRegularExpressionMatch &) {
@@ -943,39 +897,6 @@ void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state
 
 void installCustomerRoutes(DemoServer &server, const std::shared_ptr<State> &state)
 {
-    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/companies/([0-9]+)/sites")),
-                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          return answer(state, r, sitesAnswer(state, m.captured(1).toLongLong()));
-                      });
-    forMethods(server, {"POST", "PATCH", "DELETE"}, DemoServer::erp(QStringLiteral("/management/companies/([0-9]+)/sites(?:/([0-9]+))?")),
-                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          const qint64 company = m.captured(1).toLongLong();
-                          const json::object body = DemoServer::body(r);
-                          const auto flagOf = [&body](const char *key) {
-                              return body.contains(key) && body.at(key).is_bool() && body.at(key).as_bool();
-                          };
-                          if (r.method == "POST") {
-                              state->sites.push_back({state->nextId++, company, DemoServer::text(body, "site_name"),
-                                                      DemoServer::text(body, "address"), flagOf("is_active"), flagOf("is_default"), 1});
-                              return answer(state, r, sitesAnswer(state, company));
-                          }
-                          const qint64 id = m.captured(2).toLongLong();
-                          for (auto it = state->sites.begin(); it != state->sites.end(); ++it) {
-                              if (it->id != id || it->companyId != company)
-                                  continue;
-                              if (r.method == "DELETE") {
-                                  state->sites.erase(it);
-                              } else {
-                                  it->name = DemoServer::text(body, "site_name");
-                                  it->address = DemoServer::text(body, "address");
-                                  it->active = flagOf("is_active");
-                                  it->isDefault = flagOf("is_default");
-                                  ++it->version;
-                              }
-                              return answer(state, r, sitesAnswer(state, company));
-                          }
-                          return refused("not_found", QStringLiteral("Không tìm thấy địa điểm."), 404);
-                      });
     server.authorized("GET", DemoServer::erp(QStringLiteral("/management/companies/([0-9]+)/recruitment-needs")),
                       [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
                           const qint64 company = m.captured(1).toLongLong();
@@ -1017,38 +938,6 @@ void installCustomerRoutes(DemoServer &server, const std::shared_ptr<State> &sta
                           return refused("not_found", QStringLiteral("Không tìm thấy nhu cầu."), 404);
                       },
                       [](const RecordedRequest &r) { return !r.path.endsWith(u"/recruitment-needs") || r.method == "POST"; });
-    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/companies/archived")),
-                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
-                          // An administrator restores company-wide, a director into the branch being worked in.
-                          const std::optional<qint64> scope = user.isBranchDirector() ? std::optional<qint64>(workingBranch(r)) : std::nullopt;
-                          json::array items;
-                          for (const Company &c : state->companies) {
-                              if (!c.archived || (scope && c.branchId != *scope))
-                                  continue;
-                              items.push_back(json::object{{"id", c.id}, {"title", text(c.name)}, {"subtitle", "Lưu trữ do ngừng hợp tác"},
-                                                           {"archived_at", "2026-11-20T02:30:00Z"},
-                                                           {"expected_fingerprint", stamp(QStringLiteral("company%1").arg(c.id), c.version)},
-                                                           {"branch_id", c.branchId}});
-                          }
-                          json::object data{{"items", std::move(items)}, {"page", pageOf(r)}, {"total_pages", 1}};
-                          data["branch_id"] = scope ? json::value(*scope) : json::value(nullptr);
-                          return answer(state, r, std::move(data));
-                      });
-    server.authorized("POST", DemoServer::erp(QStringLiteral("/management/companies/([0-9]+)/restore")),
-                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
-                          for (Company &c : state->companies) {
-                              if (c.id != m.captured(1).toLongLong())
-                                  continue;
-                              if (!c.archived)
-                                  return refused("not_archived", QStringLiteral("Khách hàng không còn trong lưu trữ."), 409);
-                              c.archived = false;
-                              ++c.version;
-                              json::object data{{"id", c.id}, {"branch_id", c.branchId}};
-                              data["restore_branch_id"] = user.isBranchDirector() ? json::value(workingBranch(r)) : json::value(nullptr);
-                              return answer(state, r, std::move(data));
-                          }
-                          return refused("not_found", QStringLiteral("Không tìm thấy khách hàng."), 404);
-                      });
 }
 
 void installOrganizationRoutes(DemoServer &server, const std::shared_ptr<State> &state)
