@@ -441,7 +441,10 @@ QCoro::Task<> ManagementWorkerChangeRequestState::choosePhoto(bool front)
                 }
                 bytes.append(piece);
             }
-            (front ? self->m_front : self->m_back) = std::move(bytes);
+            if (front)
+                self->m_front = std::move(bytes);
+            else
+                self->m_back = std::move(bytes);
         }
     } catch (const ApiFailure &failure) {
         if (self && self->ownsScope())
@@ -565,10 +568,15 @@ QCoro::Task<> ManagementWorkerChangeRequestState::send()
     m_message.clear();
     emit changed();
     const ErpManagementApiPtr api = container()->container().read(managementApiProvider);
+    std::optional<QByteArray> back;
+    std::optional<QByteArray> front;
+    if (identity) {
+        back = m_back;
+        front = m_front;
+    }
+    QCoro::Task<> write = api->submitWorkerChange(m_session, m_workerId, fields, m_token, std::move(back), std::move(front));
     try {
-        co_await widgets::guardWrite(api->submitWorkerChange(m_session, m_workerId, fields, m_token,
-                                                             identity ? m_back : std::nullopt, identity ? m_front : std::nullopt),
-                                     ApiFailure(QStringLiteral("Không gửi được yêu cầu.")));
+        co_await widgets::guardWrite(std::move(write), ApiFailure(QStringLiteral("Không gửi được yêu cầu.")));
         if (self && self->ownsScope()) {
             self->m_busy = false;
             emit self->changed();
