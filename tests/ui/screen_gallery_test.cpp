@@ -795,6 +795,56 @@ class ScreenGalleryTest : public QObject {
         navigator()->popUntilRoot();
     }
 
+    // A worker's sections (a history page, an attendance month) and the change request in each
+    // of its kinds, from the detail on screen.
+    void workerSectionPages(const QString &prefix)
+    {
+        const auto open = [&](const QString &key) {
+            QQuickItem *row = visible(u"workerSection_"_qs + key);
+            QVERIFY(row);
+            STEP(scrollIntoView(row));
+            v().click(row);
+        };
+        const auto back = [&](const char *page) {
+            v().key(Qt::Key_Escape);
+            WAIT(!visible(QString::fromLatin1(page)) && visible(QStringLiteral("workerDetailName")));
+        };
+        STEP(open(QStringLiteral("employment")));
+        WAIT(visible(QStringLiteral("workerSectionMore")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-section-employment")));
+        STEP(back("workerSectionPage"));
+        STEP(open(QStringLiteral("attendance")));
+        WAIT(visible(QStringLiteral("workerSectionMonthText")) && visible(QStringLiteral("workerSectionContent")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-section-attendance")));
+        STEP(back("workerSectionPage"));
+        STEP(open(QStringLiteral("changes")));
+        WAIT(visible(QStringLiteral("workerSectionRequest")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-section-changes")));
+        v().click(visible(QStringLiteral("workerSectionRequest")));
+        WAIT(visible(QStringLiteral("workerChangeRequestKind")));
+        QObject *form = visible(QStringLiteral("workerChangeRequestPage"))->property("requestState").value<QObject *>();
+        QVERIFY(form);
+        const QStringList kinds{QStringLiteral("identity"), QStringLiteral("transfer"), QStringLiteral("recruiter")};
+        for (int i = 0; i < kinds.size(); ++i) {
+            QMetaObject::invokeMethod(form, "chooseKind", Q_ARG(int, i));
+            if (i == 1) {
+                QMetaObject::invokeMethod(form, "chooseCompany", Q_ARG(int, 0));
+                QMetaObject::invokeMethod(form, "chooseManager", Q_ARG(int, 1));
+            }
+            WAIT(form->property("kindIndex").toInt() == i);
+            STEP(v().shoot(prefix + u"-management-worker-change-"_qs + kinds.at(i)));
+        }
+        // The checks under the fields and the form's message.
+        QObject *reason = form->property("reason").value<QObject *>();
+        QVERIFY(reason);
+        QMetaObject::invokeMethod(form, "submit");
+        WAIT(!reason->property("error").toString().isEmpty() && !form->property("recruiterError").toString().isEmpty());
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-change-checks")));
+        v().key(Qt::Key_Escape);
+        WAIT(!visible(QStringLiteral("workerChangeRequestPage")) && visible(QStringLiteral("workerSectionRequest")));
+        STEP(back("workerSectionPage"));
+    }
+
     // The workers list with its pager and filter sheet, the reconciliation list, the new-worker
     // form, a worker's detail, its status dialog and its edit form.
     void workerPages(const QString &prefix)
@@ -827,6 +877,8 @@ class ScreenGalleryTest : public QObject {
         v().click(visible(QStringLiteral("workerCard_0")));
         WAIT(visible(QStringLiteral("workerDetailName")));
         STEP(v().shoot(prefix + QStringLiteral("-management-worker-detail")));
+        if (prefix == u"admin")
+            STEP(workerSectionPages(prefix));
         v().click(visible(QStringLiteral("workerDetailStatus")));
         WAIT(visible(QStringLiteral("workerStatusDialog")));
         STEP(v().shoot(prefix + QStringLiteral("-management-worker-status")));
