@@ -843,6 +843,7 @@ class ScreenGalleryTest : public QObject {
         v().key(Qt::Key_Escape);
         WAIT(!visible(QStringLiteral("workerChangeRequestPage")) && visible(QStringLiteral("workerSectionRequest")));
         STEP(back("workerSectionPage"));
+        visible(QStringLiteral("workerDetailRecord"))->setProperty("contentY", 0);
     }
 
     // The workers list with its pager and filter sheet, the reconciliation list, the new-worker

@@ -99,7 +99,8 @@ Page {
         RowLayout {
             objectName: "workerSectionMonth"
             visible: view.attendance
-            Layout.alignment: Qt.AlignHCenter
+            // Centred over the cards' column.
+            Layout.leftMargin: 16 + Math.max(0, (Math.min(page.width - 32, 720) - implicitWidth) / 2)
             Layout.topMargin: 8
             spacing: 8
             IconButton {

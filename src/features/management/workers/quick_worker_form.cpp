@@ -223,6 +223,39 @@ bool ManagementQuickWorkerForm::takePhoto(const QString &side, QByteArray bytes)
     return true;
 }
 
+void ManagementQuickWorkerForm::choosePhoto(const QString &side)
+{
+    pickPhoto(side);
+}
+
+QCoro::Task<> ManagementQuickWorkerForm::pickPhoto(QString side)
+{
+    if ((side != u"front" && side != u"back") || !current() || m_saving || m_photoBusy || !m_hooks.pickPhoto)
+        co_return;
+    QPointer<ManagementQuickWorkerForm> self(this);
+    m_photoBusy = true;
+    emit changed();
+    std::optional<QByteArray> bytes;
+    QString failure;
+    try {
+        bytes = co_await m_hooks.pickPhoto(side == u"front" ? QStringLiteral("mặt trước") : QStringLiteral("mặt sau"));
+    } catch (const ApiFailure &refusal) {
+        failure = refusal.message();
+    } catch (...) {
+        failure = QStringLiteral("Không đọc được ảnh này.");
+    }
+    if (!self)
+        co_return;
+    self->m_photoBusy = false;
+    if (self->current()) {
+        if (!failure.isEmpty())
+            self->fail(failure);
+        else if (bytes)
+            self->takePhoto(side, std::move(*bytes));
+    }
+    emit self->changed();
+}
+
 QString ManagementQuickWorkerForm::dateText(const QString &key) const
 {
     const QString day = value(key);

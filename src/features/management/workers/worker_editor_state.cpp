@@ -1,5 +1,7 @@
 #include "features/management/workers/worker_editor_state.h"
 
+#include "features/management/workers/worker_cccd_photo.h"
+
 #include "core/management/erp_management_api.h"
 #include "core/network/api_failure.h"
 #include "core/providers/auth_controller.h"
@@ -154,6 +156,14 @@ void ManagementWorkerEditorState::accept(json::object form, int generation)
         const QDateTime now = self && self->providers() ? self->providers()->read(managementClockProvider)->now()
                                                         : QDateTime::currentDateTimeUtc();
         return VietnamTime::format(now, QStringLiteral("yyyy-MM-dd"));
+    };
+    hooks.pickPhoto = [self, generation](QString side) -> QCoro::Task<std::optional<QByteArray>> {
+        if (!self || !self->providers())
+            co_return std::nullopt;
+        const WorkerCccdImagePicker picker = self->providers()->read(workerCccdImagePickerProvider);
+        std::optional<QByteArray> bytes = co_await picker(WorkerCccdSource::gallery, self.data(), self->container(), side,
+                                                          [self, generation] { return self && self->formCurrent(generation); });
+        co_return bytes;
     };
     const ErpManagementApiPtr api = container()->container().read(managementApiProvider);
     m_form = new ManagementQuickWorkerForm(api, m_session, m_workerId, std::move(form), std::move(hooks), this);
