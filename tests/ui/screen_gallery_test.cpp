@@ -13,6 +13,7 @@
 #include "features/management/management_editor_state.h"
 #include "features/management/management_resignation_dialog.h"
 #include "features/management/management_screen_state.h"
+#include "features/management/workers/worker_cccd_photo.h"
 #include "features/chat/chat_screen_state.h"
 #include "features/internal/branch/branch_room_state.h"
 #include "features/internal/company/internal_room_state.h"
@@ -20,9 +21,11 @@
 #include "shared/widgets/voice_sheet_fixture.h"
 #include "ui/gallery.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QQmlComponent>
 
 #include <functional>
@@ -844,6 +847,22 @@ class ScreenGalleryTest : public QObject {
         WAIT(!visible(QStringLiteral("workerChangeRequestPage")) && visible(QStringLiteral("workerSectionRequest")));
         STEP(back("workerSectionPage"));
         visible(QStringLiteral("workerDetailRecord"))->setProperty("contentY", 0);
+        // The crop page over a card photo.
+        QImage card(QSize(1200, 800), QImage::Format_RGB32);
+        card.fill(QColor(0x2e, 0x7d, 0x6b));
+        QPainter painter(&card);
+        painter.fillRect(QRect(80, 120, 1040, 560), QColor(0xf4, 0xf1, 0xe8));
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        card.save(&buffer, "JPEG");
+        QCoro::Task<std::optional<QByteArray>> crop =
+            cropWorkerCccdPhoto(visible(QStringLiteral("workerDetailName")), v().handle.get(), bytes, QStringLiteral("mặt trước"));
+        WAIT(visible(QStringLiteral("workerCccdCropFrame")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-cccd-crop")));
+        v().key(Qt::Key_Escape);
+        WAIT(!visible(QStringLiteral("workerCccdCropPage")) && visible(QStringLiteral("workerDetailName")));
     }
 
     // The workers list with its pager and filter sheet, the reconciliation list, the new-worker

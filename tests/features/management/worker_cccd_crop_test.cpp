@@ -4,7 +4,9 @@
 
 #include "features/management/workers/worker_cccd_crop.h"
 #include "features/management/workers/worker_cccd_photo.h"
+#include "features/management/workers/worker_editor_state.h"
 #include "management_demo.h"
+#include "runtime/app_lifecycle.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -51,6 +53,47 @@ struct Crop {
     {
         state.reset();
         pumpEvents();
+    }
+};
+
+// The new-worker form with a picker that hands back `next`, first running `during` (what happens
+// while the user is in the picker).
+struct Pick {
+    std::shared_ptr<std::function<void()>> during = std::make_shared<std::function<void()>>();
+    std::shared_ptr<QByteArray> next = std::make_shared<QByteArray>(QByteArray(1000, 'j'));
+    ManagementDemo d{false, {rt::overrideWithValue(workerCccdImagePickerProvider,
+                                                   WorkerCccdImagePicker([during = during, next = next](WorkerCccdSource, QObject *,
+                                                                                                        rt::ContainerHandle *, QString,
+                                                                                                        std::function<bool()> isCurrent)
+                                                                             -> QCoro::Task<std::optional<QByteArray>> {
+                                                       if (*during)
+                                                           (*during)();
+                                                       if (!isCurrent())
+                                                           co_return std::nullopt;
+                                                       co_return *next;
+                                                   }))}};
+    std::unique_ptr<ManagementWorkerEditorState> state;
+
+    Pick()
+    {
+        if (!d.signIn(QStringLiteral("quantri")))
+            return;
+        state = std::make_unique<ManagementWorkerEditorState>(&d.host);
+        state->setContainer(d.handle.get());
+        state->setSession(d.session);
+        state->componentComplete();
+        pumpUntil([this] { return state->form() != nullptr; });
+    }
+    ~Pick()
+    {
+        state.reset();
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+        pumpEvents();
+    }
+    bool pick(const QString &side)
+    {
+        state->form()->choosePhoto(side);
+        return pumpUntil([this] { return state->form() && state->form()->saveEnabled(); });
     }
 };
 
@@ -151,6 +194,51 @@ private slots:
         const QSize size = sizeOf(jpeg);
         QCOMPARE(size.width(), 1400);
         QVERIFY(qAbs(size.height() - 883) <= 1);
+    }
+
+    void aPickedPhotoIsKeptOnlyWhenTheFormStillStands_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("kept") << "" << "Đã chọn · Cắt hoặc đổi ảnh" << "";
+        QTest::newRow("back to the window within 8 s") << "resume" << "Đã chọn · Cắt hoặc đổi ảnh" << "";
+        QTest::newRow("not back within 8 s") << "away" << "Chụp / Chọn ảnh" << "Chưa thể giữ ảnh. Vui lòng chọn lại ảnh CCCD.";
+        QTest::newRow("2 MB and one byte") << "large" << "Chụp / Chọn ảnh" << "Ảnh CCCD không hợp lệ hoặc vượt 2 MB.";
+    }
+
+    void aPickedPhotoIsKeptOnlyWhenTheFormStillStands()
+    {
+        QFETCH(QString, during);
+        QFETCH(QString, status);
+        QFETCH(QString, error);
+        Pick t;
+        QVERIFY(t.state && t.state->form());
+        if (during == u"large")
+            *t.next = QByteArray(2'097'153, 'j');
+        if (during == u"resume" || during == u"away") {
+            *t.during = [&t, during] {
+                rt::AppLifecycle::instance().report(rt::AppLifecycleState::paused);
+                // The window comes back just inside the limit, or not at all.
+                QTimer::singleShot(0, [&t, during] {
+                    t.d.clock->advance(during == u"resume" ? std::chrono::milliseconds(7900) : std::chrono::seconds(8));
+                    if (during == u"resume")
+                        rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+                });
+            };
+        }
+        QVERIFY(t.pick(QStringLiteral("front")));
+        QCOMPARE(t.state->form()->frontStatus(), status);
+        QCOMPARE(t.state->form()->error(), error);
+    }
+
+    void aPhotoOfExactly2MbIsKept()
+    {
+        Pick t;
+        QVERIFY(t.state && t.state->form());
+        *t.next = QByteArray(2'097'152, 'j');
+        QVERIFY(t.pick(QStringLiteral("back")));
+        QCOMPARE(t.state->form()->backStatus(), QStringLiteral("Đã chọn · Cắt hoặc đổi ảnh"));
     }
 
     void thePickerLimits()

@@ -144,23 +144,23 @@ Page {
                         delegate: Item {
                             id: handle
                             required property int index
-                            readonly property bool right: index === 1 || index === 3
-                            readonly property bool lower: index >= 2
+                            readonly property bool atRight: index === 1 || index === 3
+                            readonly property bool atBottom: index >= 2
                             objectName: "workerCccdCropCorner_" + index
                             width: 44
                             height: 44
-                            x: (right ? crop.frame.x + crop.frame.width : crop.frame.x) - 22
-                            y: (lower ? crop.frame.y + crop.frame.height : crop.frame.y) - 22
+                            x: (atRight ? crop.frame.x + crop.frame.width : crop.frame.x) - 22
+                            y: (atBottom ? crop.frame.y + crop.frame.height : crop.frame.y) - 22
                             Rectangle {
-                                x: handle.right ? 22 - 14 : 22
-                                y: handle.lower ? 22 - 1.5 : 20.5
+                                x: handle.atRight ? 22 - 14 : 22
+                                y: handle.atBottom ? 22 - 1.5 : 20.5
                                 width: 14
                                 height: 3
                                 color: "white"
                             }
                             Rectangle {
                                 x: 20.5
-                                y: handle.lower ? 22 - 14 : 22
+                                y: handle.atBottom ? 22 - 14 : 22
                                 width: 3
                                 height: 14
                                 color: "white"

@@ -131,6 +131,11 @@ ManagementQuickWorkerForm::ManagementQuickWorkerForm(std::shared_ptr<ErpManageme
     syncChoices();
 }
 
+bool ManagementQuickWorkerForm::photoCurrent() const
+{
+    return m_hooks.photoCurrent ? m_hooks.photoCurrent() : current();
+}
+
 bool ManagementQuickWorkerForm::current() const
 {
     return m_hooks.isCurrent && m_hooks.isCurrent();
@@ -236,20 +241,32 @@ QCoro::Task<> ManagementQuickWorkerForm::pickPhoto(QString side)
     m_photoBusy = true;
     emit changed();
     std::optional<QByteArray> bytes;
+    bool kept = false;
     QString failure;
     try {
-        bytes = co_await m_hooks.pickPhoto(side == u"front" ? QStringLiteral("mặt trước") : QStringLiteral("mặt sau"));
-    } catch (const ApiFailure &refusal) {
-        failure = refusal.message();
+        QString label = QStringLiteral("mặt sau");
+        if (side == u"front")
+            label = QStringLiteral("mặt trước");
+        QCoro::Task<std::optional<QByteArray>> picking = m_hooks.pickPhoto(label);
+        bytes = co_await std::move(picking);
+        if (bytes && self && self->photoCurrent()) {
+            kept = true;
+            if (self->m_hooks.verifyPhotoReturn) {
+                QCoro::Task<bool> verify = self->m_hooks.verifyPhotoReturn();
+                kept = co_await std::move(verify);
+            }
+        }
     } catch (...) {
-        failure = QStringLiteral("Không đọc được ảnh này.");
+        failure = QStringLiteral("Không mở được ảnh. Bạn vẫn có thể nhập tay.");
     }
     if (!self)
         co_return;
     self->m_photoBusy = false;
-    if (self->current()) {
+    if (self->photoCurrent()) {
         if (!failure.isEmpty())
             self->fail(failure);
+        else if (bytes && !kept)
+            self->fail(QStringLiteral("Chưa thể giữ ảnh. Vui lòng chọn lại ảnh CCCD."));
         else if (bytes)
             self->takePhoto(side, std::move(*bytes));
     }

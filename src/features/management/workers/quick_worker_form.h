@@ -98,6 +98,10 @@ public:
         std::function<QString()> today;
         // A card side picked and cropped, labelled "mặt trước" or "mặt sau"; none when cancelled.
         std::function<QCoro::Task<std::optional<QByteArray>>(QString side)> pickPhoto;
+        // After a pick: whether its photo may be kept (the window back within 8 s, the form current).
+        std::function<QCoro::Task<bool>()> verifyPhotoReturn;
+        // The form still stands for a pick's photo, though a return to the window moved the revision.
+        std::function<bool()> photoCurrent;
     };
 
     ManagementQuickWorkerForm(std::shared_ptr<ErpManagementApi> api, AuthSessionPtr session, std::optional<qint64> workerId,
@@ -150,6 +154,7 @@ signals:
 
 private:
     bool current() const;
+    bool photoCurrent() const;
     QString photoStatus(const QString &side) const;
     void syncChoices();
     bool offersRecruiter(const QString &id) const;
