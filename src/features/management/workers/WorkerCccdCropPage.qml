@@ -57,9 +57,11 @@ Page {
                 clip: true
                 color: AppTheme.cardColor
                 border.color: AppTheme.cardBorder
-                onWidthChanged: crop.layout(width, height)
-                onHeightChanged: crop.layout(width, height)
-                Component.onCompleted: crop.layout(width, height)
+                // After the layout settles: laying the frame out changes what the area's size reads.
+                function relayout() { crop.layout(width, height) }
+                onWidthChanged: Qt.callLater(relayout)
+                onHeightChanged: Qt.callLater(relayout)
+                Component.onCompleted: Qt.callLater(relayout)
 
                 BusyIndicator {
                     anchors.centerIn: parent
@@ -110,6 +112,7 @@ Page {
                         color: "#8a000000"
                     }
                     Rectangle {
+                        id: frameRect
                         objectName: "workerCccdCropFrame"
                         x: crop.frame.x
                         y: crop.frame.y
@@ -122,9 +125,9 @@ Page {
                             model: 2
                             delegate: Rectangle {
                                 required property int index
-                                x: parent.width * (index + 1) / 3
+                                x: frameRect.width * (index + 1) / 3
                                 width: 1
-                                height: parent.height
+                                height: frameRect.height
                                 color: "#b3ffffff"
                             }
                         }
@@ -132,9 +135,9 @@ Page {
                             model: 2
                             delegate: Rectangle {
                                 required property int index
-                                y: parent.height * (index + 1) / 3
+                                y: frameRect.height * (index + 1) / 3
                                 height: 1
-                                width: parent.width
+                                width: frameRect.width
                                 color: "#b3ffffff"
                             }
                         }
