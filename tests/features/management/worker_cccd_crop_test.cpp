@@ -205,6 +205,7 @@ private slots:
         QTest::newRow("back to the window within 8 s") << "resume" << "Đã chọn · Cắt hoặc đổi ảnh" << "";
         QTest::newRow("not back within 8 s") << "away" << "Chụp / Chọn ảnh" << "Chưa thể giữ ảnh. Vui lòng chọn lại ảnh CCCD.";
         QTest::newRow("2 MB and one byte") << "large" << "Chụp / Chọn ảnh" << "Ảnh CCCD không hợp lệ hoặc vượt 2 MB.";
+        QTest::newRow("an invalidation during the pick") << "invalidated" << "Chụp / Chọn ảnh" << "";
     }
 
     void aPickedPhotoIsKeptOnlyWhenTheFormStillStands()
@@ -216,6 +217,8 @@ private slots:
         QVERIFY(t.state && t.state->form());
         if (during == u"large")
             *t.next = QByteArray(2'097'153, 'j');
+        if (during == u"invalidated")
+            *t.during = [&t] { t.d.invalidateAccess(); };
         if (during == u"resume" || during == u"away") {
             *t.during = [&t, during] {
                 rt::AppLifecycle::instance().report(rt::AppLifecycleState::paused);
