@@ -197,7 +197,8 @@ void ManagementWorkerEditorState::accept(json::object form, int generation)
         if (!self || !self->providers())
             co_return false;
         const std::shared_ptr<rt::Clock> clock = self->providers()->read(managementClockProvider);
-        if (!co_await resumedWithin(clock, photoReturnLimit))
+        const bool resumed = co_await resumedWithin(clock, photoReturnLimit);
+        if (!resumed)
             co_return false;
         // A plain return to the window was taken up by the page; an invalidation, another session
         // or a new load since the pick began refuses the photo.
