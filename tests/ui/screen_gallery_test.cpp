@@ -21,6 +21,7 @@
 #include "features/management/management_screen_state.h"
 #include "features/management/officers/officer_archive_state.h"
 #include "features/management/officers/officer_schedule_state.h"
+#include "features/management/workers/worker_cccd_photo.h"
 #include "features/chat/chat_screen_state.h"
 #include "features/internal/branch/branch_room_state.h"
 #include "features/internal/company/internal_room_state.h"
@@ -28,9 +29,11 @@
 #include "shared/widgets/voice_sheet_fixture.h"
 #include "ui/gallery.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QQmlComponent>
 
 #include <functional>
@@ -803,6 +806,73 @@ class ScreenGalleryTest : public QObject {
         navigator()->popUntilRoot();
     }
 
+    // A worker's sections (a history page, an attendance month) and the change request in each
+    // of its kinds, from the detail on screen.
+    void workerSectionPages(const QString &prefix)
+    {
+        const auto open = [&](const QString &key) {
+            QQuickItem *row = visible(u"workerSection_"_qs + key);
+            QVERIFY(row);
+            STEP(scrollIntoView(row));
+            v().click(row);
+        };
+        const auto back = [&](const char *page) {
+            v().key(Qt::Key_Escape);
+            WAIT(!visible(QString::fromLatin1(page)) && visible(QStringLiteral("workerDetailName")));
+        };
+        STEP(open(QStringLiteral("employment")));
+        WAIT(visible(QStringLiteral("workerSectionMore")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-section-employment")));
+        STEP(back("workerSectionPage"));
+        STEP(open(QStringLiteral("attendance")));
+        WAIT(visible(QStringLiteral("workerSectionMonthText")) && visible(QStringLiteral("workerSectionContent")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-section-attendance")));
+        STEP(back("workerSectionPage"));
+        STEP(open(QStringLiteral("changes")));
+        WAIT(visible(QStringLiteral("workerSectionRequest")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-section-changes")));
+        v().click(visible(QStringLiteral("workerSectionRequest")));
+        WAIT(visible(QStringLiteral("workerChangeRequestKind")));
+        QObject *form = visible(QStringLiteral("workerChangeRequestPage"))->property("requestState").value<QObject *>();
+        QVERIFY(form);
+        const QStringList kinds{QStringLiteral("identity"), QStringLiteral("transfer"), QStringLiteral("recruiter")};
+        for (int i = 0; i < kinds.size(); ++i) {
+            QMetaObject::invokeMethod(form, "chooseKind", Q_ARG(int, i));
+            if (i == 1) {
+                QMetaObject::invokeMethod(form, "chooseCompany", Q_ARG(int, 0));
+                QMetaObject::invokeMethod(form, "chooseManager", Q_ARG(int, 1));
+            }
+            WAIT(form->property("kindIndex").toInt() == i);
+            STEP(v().shoot(prefix + u"-management-worker-change-"_qs + kinds.at(i)));
+        }
+        // The checks under the fields and the form's message.
+        QObject *reason = form->property("reason").value<QObject *>();
+        QVERIFY(reason);
+        QMetaObject::invokeMethod(form, "submit");
+        WAIT(!reason->property("error").toString().isEmpty() && !form->property("recruiterError").toString().isEmpty());
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-change-checks")));
+        v().key(Qt::Key_Escape);
+        WAIT(!visible(QStringLiteral("workerChangeRequestPage")) && visible(QStringLiteral("workerSectionRequest")));
+        STEP(back("workerSectionPage"));
+        visible(QStringLiteral("workerDetailRecord"))->setProperty("contentY", 0);
+        // The crop page over a card photo.
+        QImage card(QSize(1200, 800), QImage::Format_RGB32);
+        card.fill(QColor(0x2e, 0x7d, 0x6b));
+        QPainter painter(&card);
+        painter.fillRect(QRect(80, 120, 1040, 560), QColor(0xf4, 0xf1, 0xe8));
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        card.save(&buffer, "JPEG");
+        QCoro::Task<std::optional<QByteArray>> crop =
+            cropWorkerCccdPhoto(visible(QStringLiteral("workerDetailName")), v().handle.get(), bytes, QStringLiteral("mặt trước"));
+        WAIT(visible(QStringLiteral("workerCccdCropFrame")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-worker-cccd-crop")));
+        v().key(Qt::Key_Escape);
+        WAIT(!visible(QStringLiteral("workerCccdCropPage")) && visible(QStringLiteral("workerDetailName")));
+    }
+
     // The workers list with its pager and filter sheet, the reconciliation list, the new-worker
     // form, a worker's detail, its status dialog and its edit form.
     void workerPages(const QString &prefix)
@@ -835,6 +905,8 @@ class ScreenGalleryTest : public QObject {
         v().click(visible(QStringLiteral("workerCard_0")));
         WAIT(visible(QStringLiteral("workerDetailName")));
         STEP(v().shoot(prefix + QStringLiteral("-management-worker-detail")));
+        if (prefix == u"admin")
+            STEP(workerSectionPages(prefix));
         v().click(visible(QStringLiteral("workerDetailStatus")));
         WAIT(visible(QStringLiteral("workerStatusDialog")));
         STEP(v().shoot(prefix + QStringLiteral("-management-worker-status")));

@@ -161,7 +161,6 @@ struct State {
     // A record's stored documents, by "{module}/{id}".
     std::map<QString, json::array> documents;
     qint64 nextId = 900;
-    qint64 nextChangeRequest = 70;
     // Worker status changes stored, replays not counted.
     int statusChanges = 0;
     QString breakRule;
@@ -1451,28 +1450,6 @@ void installWorkerRoutes(DemoServer &server, const std::shared_ptr<State> &state
                           }
                           return refused("not_found", QStringLiteral("Không tìm thấy hồ sơ lao động."), 404);
                       });
-    server.authorized("GET", DemoServer::erp(QStringLiteral("/workers/([0-9]+)/change-requests")),
-                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          return answer(state, r, json::object{{"worker_id", m.captured(1).toLongLong()}, {"branch_id", workingBranch(r)},
-                                                               {"types", json::array{"identity_update", "transfer", "recruiter_change"}}});
-                      });
-    server.authorized("POST", DemoServer::erp(QStringLiteral("/workers/([0-9]+)/change-requests")),
-                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          // Both card images come as a form, the fields alone as JSON.
-                          json::object body = DemoServer::body(r);
-                          for (const MultipartPart &part : r.multipartParts()) {
-                              if (part.fileName.isEmpty())
-                                  body[part.name.toStdString()] = part.body.toStdString();
-                          }
-                          const qint64 worker = m.captured(1).toLongLong();
-                          return answer(state, r,
-                                        json::object{{"id", state->nextChangeRequest++},
-                                                     {"worker_id", state->breaks("id") ? worker + 1 : worker},
-                                                     {"branch_id", DemoServer::text(body, "branch_id").toLongLong()},
-                                                     {"type", text(DemoServer::text(body, "request_type"))},
-                                                     {"status", "pending_manager"}},
-                                        201);
-                      });
     server.authorized("GET", DemoServer::erp(QStringLiteral("/workers/identity-reconciliation")),
                       [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
                           if (!companyAdmin(user))
@@ -1868,6 +1845,17 @@ void installManagementRoutes(DemoServer &server)
     installCustomerRoutes(server, state);
     installOrganizationRoutes(server, state);
     installWorkerRoutes(server, state);
+    installManagementWorkerSectionRoutes(server, {[state](const char *rule) { return state->breaks(rule); },
+                                                  [state](const RecordedRequest &r, json::object data, int status) {
+                                                      return answer(state, r, std::move(data), status);
+                                                  },
+                                                  [state](const RecordedRequest &r, const DemoUser &user, qint64 id) {
+                                                      for (const Worker &w : state->workers) {
+                                                          if (w.id == id)
+                                                              return seesWorker(r, user, w);
+                                                      }
+                                                      return false;
+                                                  }});
     installModuleRoutes(server, state);
     installUploadRoutes(server, state);
     installManagementConfigurationRoutes(server, [state](const char *rule) { return state->breaks(rule); });

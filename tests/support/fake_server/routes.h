@@ -39,6 +39,16 @@ void installManagementDetailRoutes(DemoServer &server, std::function<bool(const 
 void installManagementLibraryRoutes(DemoServer &server, std::function<bool(const char *)> breaks);
 void installKpiRewardRoutes(DemoServer &server);    // KPI reward summaries, targets, rules, reconciliation and grants
 
+// What the worker sections share with the management area: its rules broken on demand (each
+// true once per count) and its answer, which names the additional branch the request carried.
+struct ManagementShared {
+    std::function<bool(const char *rule)> breaks;
+    std::function<Response(const RecordedRequest &request, boost::json::object data, int status)> answer;
+    // The user sees that worker through this request's branch.
+    std::function<bool(const RecordedRequest &request, const DemoUser &user, qint64 workerId)> seesWorker;
+};
+void installManagementWorkerSectionRoutes(DemoServer &server, ManagementShared shared); // a worker's sections, attendance and change requests
+
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the
 // event is pushed. The event id; 0 when there is no such conversation.

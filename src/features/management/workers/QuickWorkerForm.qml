@@ -72,6 +72,7 @@ Flickable {
         id: photo
         required property string label
         required property string status
+        required property string side
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         implicitHeight: tile.implicitHeight + 24
@@ -85,6 +86,14 @@ Flickable {
             AppIcon { Layout.alignment: Qt.AlignHCenter; iconName: "photo_camera"; size: 40; color: AppTheme.onSurfaceVariant }
             PlainLabel { Layout.alignment: Qt.AlignHCenter; text: photo.label; color: AppTheme.onSurface }
             PlainLabel { Layout.alignment: Qt.AlignHCenter; text: photo.status; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
+        }
+        MouseArea {
+            anchors.fill: parent
+            enabled: root.form.saveEnabled
+            cursorShape: Qt.PointingHandCursor
+            Accessible.role: Accessible.Button
+            Accessible.name: photo.label
+            onClicked: root.form.choosePhoto(photo.side)
         }
     }
 
@@ -108,8 +117,8 @@ Flickable {
             visible: !root.form.contactOnly
             Layout.fillWidth: true
             spacing: 12
-            PhotoTile { objectName: "workerFormPhoto_front"; label: "CCCD mặt trước"; status: root.form.frontStatus }
-            PhotoTile { objectName: "workerFormPhoto_back"; label: "CCCD mặt sau"; status: root.form.backStatus }
+            PhotoTile { objectName: "workerFormPhoto_front"; side: "front"; label: "CCCD mặt trước"; status: root.form.frontStatus }
+            PhotoTile { objectName: "workerFormPhoto_back"; side: "back"; label: "CCCD mặt sau"; status: root.form.backStatus }
         }
         FormTextField {
             objectName: "workerFormFullName"

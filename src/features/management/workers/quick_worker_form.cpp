@@ -131,6 +131,11 @@ ManagementQuickWorkerForm::ManagementQuickWorkerForm(std::shared_ptr<ErpManageme
     syncChoices();
 }
 
+bool ManagementQuickWorkerForm::photoCurrent() const
+{
+    return m_hooks.photoCurrent ? m_hooks.photoCurrent() : current();
+}
+
 bool ManagementQuickWorkerForm::current() const
 {
     return m_hooks.isCurrent && m_hooks.isCurrent();
@@ -221,6 +226,51 @@ bool ManagementQuickWorkerForm::takePhoto(const QString &side, QByteArray bytes)
     m_error.clear();
     emit changed();
     return true;
+}
+
+void ManagementQuickWorkerForm::choosePhoto(const QString &side)
+{
+    pickPhoto(side);
+}
+
+QCoro::Task<> ManagementQuickWorkerForm::pickPhoto(QString side)
+{
+    if ((side != u"front" && side != u"back") || !current() || m_saving || m_photoBusy || !m_hooks.pickPhoto)
+        co_return;
+    QPointer<ManagementQuickWorkerForm> self(this);
+    m_photoBusy = true;
+    emit changed();
+    std::optional<QByteArray> bytes;
+    bool kept = false;
+    QString failure;
+    try {
+        QString label = QStringLiteral("mặt sau");
+        if (side == u"front")
+            label = QStringLiteral("mặt trước");
+        QCoro::Task<std::optional<QByteArray>> picking = m_hooks.pickPhoto(label);
+        bytes = co_await std::move(picking);
+        if (bytes && self && self->photoCurrent()) {
+            kept = true;
+            if (self->m_hooks.verifyPhotoReturn) {
+                QCoro::Task<bool> verify = self->m_hooks.verifyPhotoReturn();
+                kept = co_await std::move(verify);
+            }
+        }
+    } catch (...) {
+        failure = QStringLiteral("Không mở được ảnh. Bạn vẫn có thể nhập tay.");
+    }
+    if (!self)
+        co_return;
+    self->m_photoBusy = false;
+    if (self->photoCurrent()) {
+        if (!failure.isEmpty())
+            self->fail(failure);
+        else if (bytes && !kept)
+            self->fail(QStringLiteral("Chưa thể giữ ảnh. Vui lòng chọn lại ảnh CCCD."));
+        else if (bytes)
+            self->takePhoto(side, std::move(*bytes));
+    }
+    emit self->changed();
 }
 
 QString ManagementQuickWorkerForm::dateText(const QString &key) const

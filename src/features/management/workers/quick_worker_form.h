@@ -96,6 +96,12 @@ public:
         std::function<void(qint64)> onSaved;
         std::function<void(qint64)> openWorker;
         std::function<QString()> today;
+        // A card side picked and cropped, labelled "mặt trước" or "mặt sau"; none when cancelled.
+        std::function<QCoro::Task<std::optional<QByteArray>>(QString side)> pickPhoto;
+        // After a pick: whether its photo may be kept (the window back within 8 s, the form current).
+        std::function<QCoro::Task<bool>()> verifyPhotoReturn;
+        // The form still stands for a pick's photo, though a return to the window moved the revision.
+        std::function<bool()> photoCurrent;
     };
 
     ManagementQuickWorkerForm(std::shared_ptr<ErpManagementApi> api, AuthSessionPtr session, std::optional<qint64> workerId,
@@ -128,6 +134,9 @@ public:
     const QString &idempotencyKey() const { return m_idempotencyKey; }
     // The chosen photo of a side; refused (with the message) when empty or over 2 MB.
     bool takePhoto(const QString &side, QByteArray bytes);
+    // "front" or "back": through the picker and the crop page.
+    Q_INVOKABLE void choosePhoto(const QString &side);
+    QCoro::Task<> pickPhoto(QString side);
 
     Q_INVOKABLE QString dateText(const QString &key) const;
     Q_INVOKABLE QString dateStart(const QString &key) const;
@@ -145,6 +154,7 @@ signals:
 
 private:
     bool current() const;
+    bool photoCurrent() const;
     QString photoStatus(const QString &side) const;
     void syncChoices();
     bool offersRecruiter(const QString &id) const;

@@ -345,8 +345,8 @@ void ManagementWorkerDetailState::openSection(int row)
 {
     if (row < 0 || row >= m_view.sections.size() || !canUse())
         return;
-    const QString key = m_view.sections.at(row).first;
-    push(managementPlaceholderRoute(workerSectionTitle(key), QStringLiteral("management/worker-section/") + key));
+    const auto &[key, detail] = m_view.sections.at(row);
+    push(workerSectionRoute(container(), m_session, m_workerId, key, detail));
 }
 
 void ManagementWorkerDetailState::showSnackBar(const QString &text)

@@ -1,5 +1,10 @@
 #include "features/management/workers/worker_editor_state.h"
 
+#include "features/management/workers/worker_cccd_photo.h"
+#include "runtime/app_lifecycle.h"
+#include "runtime/clock.h"
+#include "runtime/shared.h"
+
 #include "core/management/erp_management_api.h"
 #include "core/network/api_failure.h"
 #include "core/providers/auth_controller.h"
@@ -16,6 +21,28 @@
 namespace vudar {
 
 namespace json = boost::json;
+
+namespace {
+
+// How long a photo pick's return to the window is waited for.
+constexpr std::chrono::seconds photoReturnLimit{8};
+
+// True at once in front; otherwise once the window comes back, false when the limit passes first.
+QCoro::Task<bool> resumedWithin(std::shared_ptr<rt::Clock> clock, std::chrono::milliseconds limit)
+{
+    if (rt::AppLifecycle::instance().state() == rt::AppLifecycleState::resumed)
+        co_return true;
+    rt::Completer<bool> done;
+    const rt::Subscription listening = rt::AppLifecycle::instance().listen([done](rt::AppLifecycleState state) {
+        if (state == rt::AppLifecycleState::resumed)
+            done.complete(true);
+    });
+    const rt::ClockTimer timer = clock->singleShot(limit, [done] { done.complete(false); });
+    const bool resumed = co_await done.shared();
+    co_return resumed;
+}
+
+} // namespace
 
 ManagementWorkerEditorState::ManagementWorkerEditorState(QObject *parent) : WorkerScreenState(parent) {}
 
@@ -155,9 +182,38 @@ void ManagementWorkerEditorState::accept(json::object form, int generation)
                                                         : QDateTime::currentDateTimeUtc();
         return VietnamTime::format(now, QStringLiteral("yyyy-MM-dd"));
     };
+    hooks.pickPhoto = [self, generation](QString side) -> QCoro::Task<std::optional<QByteArray>> {
+        if (!self || !self->providers())
+            co_return std::nullopt;
+        const WorkerCccdImagePicker picker = self->providers()->read(workerCccdImagePickerProvider);
+        std::function<bool()> current = [self, generation] { return self && self->photoScopeCurrent(generation); };
+        QCoro::Task<std::optional<QByteArray>> picking =
+            picker(WorkerCccdSource::gallery, self.data(), self->container(), std::move(side), std::move(current));
+        std::optional<QByteArray> bytes = co_await std::move(picking);
+        co_return bytes;
+    };
+    hooks.photoCurrent = [self, generation] { return self && self->photoScopeCurrent(generation); };
+    hooks.verifyPhotoReturn = [self, generation]() -> QCoro::Task<bool> {
+        if (!self || !self->providers())
+            co_return false;
+        const std::shared_ptr<rt::Clock> clock = self->providers()->read(managementClockProvider);
+        const bool resumed = co_await resumedWithin(clock, photoReturnLimit);
+        if (!resumed)
+            co_return false;
+        // A plain return to the window was taken up by the page; an invalidation, another session
+        // or a new load since the pick began refuses the photo.
+        co_return self && self->photoScopeCurrent(generation);
+    };
     const ErpManagementApiPtr api = container()->container().read(managementApiProvider);
     m_form = new ManagementQuickWorkerForm(api, m_session, m_workerId, std::move(form), std::move(hooks), this);
     emit changed();
+}
+
+bool ManagementWorkerEditorState::photoScopeCurrent(int generation) const
+{
+    return m_shown && !m_sessionChanged && generation == m_generation && providers()
+        && sameWorkerScope(m_session, providers()->read(currentSessionProvider))
+        && m_loadedInvalidation == accessInvalidationsNow(providers());
 }
 
 bool ManagementWorkerEditorState::formCurrent(int generation) const

@@ -59,6 +59,9 @@ private:
     QCoro::Task<> load(int generation);
     void accept(boost::json::object form, int generation);
     bool formCurrent(int generation) const;
+    // What a photo pick needs to hold across its return to the window: no explicit invalidation,
+    // no other session or load. A plain return to the window moves the revision only.
+    bool photoScopeCurrent(int generation) const;
 
     bool m_shown = false;
     AuthSessionPtr m_lastSession;

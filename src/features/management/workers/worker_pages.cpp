@@ -32,6 +32,27 @@ rt::Route workerReconciliationRoute(rt::ContainerHandle *handle, const AuthSessi
                            QStringLiteral("management/worker-reconciliation"));
 }
 
+rt::Route workerSectionRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session, qint64 workerId, const QString &section,
+                             bool detail)
+{
+    return rt::Route::page(managementViewUrl("WorkerSectionPage.qml"),
+                           {{QStringLiteral("container"), QVariant::fromValue(handle)},
+                            {QStringLiteral("session"), QVariant::fromValue(session)},
+                            {QStringLiteral("workerId"), workerId},
+                            {QStringLiteral("section"), section},
+                            {QStringLiteral("detail"), detail}},
+                           QStringLiteral("management/worker-section/") + section);
+}
+
+rt::Route workerChangeRequestRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session, qint64 workerId)
+{
+    return rt::Route::page(managementViewUrl("WorkerChangeRequestPage.qml"),
+                           {{QStringLiteral("container"), QVariant::fromValue(handle)},
+                            {QStringLiteral("session"), QVariant::fromValue(session)},
+                            {QStringLiteral("workerId"), workerId}},
+                           QStringLiteral("management/worker-change-request"));
+}
+
 qint64 accessRevisionNow(rt::ProviderContainer *providers)
 {
     return providers ? providers->read(managementAccessRevisionProvider) : -1;

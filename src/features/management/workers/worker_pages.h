@@ -16,6 +16,11 @@ rt::Route workerDetailRoute(rt::ContainerHandle *handle, const AuthSessionPtr &s
 // The create form without an id, the edit form with one; closes with the saved worker's id.
 rt::Route workerEditorRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session, std::optional<qint64> workerId);
 rt::Route workerReconciliationRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session);
+// One section of the record; `detail` when the detail read serves it.
+rt::Route workerSectionRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session, qint64 workerId, const QString &section,
+                             bool detail);
+// Closes with true once the ERP queued the request for approval.
+rt::Route workerChangeRequestRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session, qint64 workerId);
 
 // The access revision and its explicit invalidations now; -1 without a container.
 qint64 accessRevisionNow(rt::ProviderContainer *providers);
