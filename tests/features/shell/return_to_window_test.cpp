@@ -6,13 +6,24 @@
 #include "core/internal/branch_room.h"
 #include "core/repositories/inbox_providers.h"
 #include "core/repositories/repository_providers.h"
+#include "core/network/realtime_handshake.h"
+#include "features/account/account_screen_state.h"
 #include "features/account/assignment_settings_state.h"
+#include "features/account/session_list_model.h"
+#include "features/chat/quick_reply_sheet.h"
+#include "features/dashboard/cards/dashboard_attendance.h"
+#include "features/dashboard/overview/dashboard_screen_state.h"
+#include "features/dashboard/staff/staff_analytics_state.h"
 #include "features/chat/chat_fixture.h"
 #include "features/chat/chat_screen_state.h"
 #include "features/internal/company/internal_room_state.h"
 #include "features/internal/company/internal_screen_state.h"
 #include "features/internal/internal_fixture.h"
 #include "features/internal/internal_owner_gate.h"
+#include "features/internal/tasks/branch_task_transport.h"
+#include "features/internal/tasks/internal_task_sheets.h"
+#include "features/internal/tasks/internal_task_states.h"
+#include "features/notifications/notifications_screen_state.h"
 #include "features/shell/shell_fixture.h"
 #include "features/vudar/lead_detail_sheet.h"
 #include "features/vudar/vudar_fixture.h"
@@ -24,6 +35,7 @@
 #include "shared/widgets/sheets/lead_conversion_sheet.h"
 
 #include <QTest>
+#include <boost/json/parse.hpp>
 
 using namespace vudar;
 using namespace vudar::testing;
@@ -42,6 +54,8 @@ struct Probe {
     std::function<bool()> open;
     // After other grants: locked as it should be (with its text, where it has one).
     std::function<bool()> locked;
+    // Run once the reload has settled: answers the work held on the server meanwhile.
+    std::function<void()> finish = [] {};
     std::vector<std::shared_ptr<void>> keep;
 };
 
@@ -67,11 +81,15 @@ std::shared_ptr<void> follow(rt::ProviderContainer &c, const P &provider, Seen<T
 }
 
 struct Room : ShellGraph {
-    Room()
+    explicit Room(TestErp erp = TestErp::companyOriginOnly) : ShellGraph({}, erp)
     {
         link = rt::HostLink::attach(&host);
         link->setNavigator(&navigator);
         link->setSnackBars(&snackBars);
+        QObject::connect(&snackBars, &rt::SnackBars::currentChanged, &host, [this] {
+            if (snackBars.showing())
+                snacks << snackBars.text();
+        });
     }
     void openScreen(ScreenState &state)
     {
@@ -83,6 +101,7 @@ struct Room : ShellGraph {
     rt::HostLink *link = nullptr;
     rt::Navigator navigator;
     rt::SnackBars snackBars;
+    QStringList snacks;
 };
 
 json::object conversionContext()
@@ -137,8 +156,418 @@ Case caseOf(const QString &screen)
                 {{"view_inbox", true}, {"update_vudar", true}, {"read_scope", "assigned"}}};
     if (screen == u"lead conversion")
         return {staff, {{"update_vudar", true}, {"view_inbox", true}}, {{"view_inbox", true}}};
+    if (screen == u"branch task sheet")
+        return caseOf(u"branch task"_qs);
+    if (screen == u"notification centre")
+        return {staff, {{"view_inbox", true}, {"view_workspace", true}}, {{"view_inbox", true}}};
+    if (screen == u"quick replies")
+        return {staff, {{"view_inbox", true}, {"send_messages", true}, {"view_workspace", true}}, {{"view_inbox", true}}};
+    if (screen == u"staff analytics")
+        return {staff, {{"role_code", "manager"}, {"view_staff_metrics", true}}, {{"role_code", "manager"}}};
+    if (screen == u"dashboard cards")
+        return {admin, {{"role_code", "admin"}}, {{"role_code", "manager"}}};
+    if (screen == u"account page")
+        return {director, directorCapabilities(), directorCapabilities(false)};
     // distribution settings
     return {admin, {{"role_code", "admin"}, {"manage_auto_distribution", true}}, {{"role_code", "admin"}}};
+}
+
+
+const QString settingsPath = api(QStringLiteral("/settings/assignment"));
+
+json::object member(int id, const char *name, bool canReceive)
+{
+    return json::object{{"user_id", id}, {"user_name", name}, {"presence_status", "online"},
+                        {"availability", "available"}, {"can_receive", canReceive}};
+}
+
+// The company's settings of page 101 (or the page list alone), with these members receiving.
+json::object settingsAnswer(const QString &channel, const QSet<qint64> &receiving)
+{
+    json::object data{{"branch_id", nullptr},
+                      {"channel_id", channel.isEmpty() ? json::value(nullptr) : json::value(channel.toLongLong())},
+                      {"pages", json::array{json::object{{"id", 101}, {"name", "Tuyển dụng Hà Nội"}}}}};
+    if (!channel.isEmpty())
+        data["policy"] = json::object{{"is_active", true},
+                                      {"distribution_mode", "least_load"},
+                                      {"members", json::array{member(21, "An", receiving.contains(21)),
+                                                              member(22, "Bình", receiving.contains(22)),
+                                                              member(23, "Cường", receiving.contains(23))}},
+                                      {"history", json::array{}}};
+    return json::object{{"ok", true}, {"data", std::move(data)}};
+}
+
+// The distribution settings; with `page`, page 101 chosen with its live channel and an edit typed;
+// with `saving`, that edit's save held on the server until the probe finishes.
+Probe distributionProbe(Room &g, const QString &screen)
+{
+    rt::ProviderContainer &c = *g.container;
+    const bool page = screen != u"distribution settings";
+    const bool saving = screen.endsWith(u"save in flight");
+    g.backend.on("GET", settingsPath, [](const RecordedRequest &r) {
+        return Response::json(settingsAnswer(r.queryValue(QStringLiteral("channel_id")), {21, 22}));
+    });
+    const QString ticket =
+        RealtimeHandshake::ticketPrefix(RealtimeHandshake::TicketKind::leadDistribution) + u'.' + QString(200, u'k');
+    g.backend.on("POST", settingsPath, [ticket](const RecordedRequest &r) {
+        return Response::json(json::object{{"ok", true},
+                                           {"data", {{"protocol", RealtimeHandshake::distributionProtocol.toStdString()},
+                                                     {"branch_id", 0},
+                                                     {"page_id", r.json()->at("channel_id")},
+                                                     {"ticket", ticket.toStdString()}}}});
+    });
+    g.backend.onWebSocket(QStringLiteral("/inbox-ws"), WebSocketAnswer::accept({RealtimeHandshake::distributionProtocol}));
+    auto settings = std::make_shared<AssignmentSettingsState>(&g.host);
+    g.openScreen(*settings);
+    const auto settled = [s = settings.get()] {
+        return pumpUntil([s] { return !s->loading() && !s->saving() && !s->quietLoading(); });
+    };
+    (void)settled();
+    // A live channel: its socket connected.
+    const auto connected = [&g] {
+        for (FakeSocket *socket : g.backend.webSockets())
+            if (socket->subprotocol() == RealtimeHandshake::distributionProtocol && socket->isConnected())
+                return true;
+        return false;
+    };
+    std::shared_ptr<DeferredResponse> save;
+    if (page) {
+        settings->choosePage(QStringLiteral("101"));
+        (void)settled();
+        (void)pumpUntil(connected);
+        settings->setSelected(QStringLiteral("23"), true);
+        if (saving) {
+            save = g.backend.hold("PATCH", settingsPath);
+            settings->save();
+            (void)save->waitForRequest();
+        }
+    }
+    Seen<bool> access;
+    auto everShut = std::make_shared<bool>(false);
+    QObject::connect(settings.get(), &AssignmentSettingsState::changed, settings.get(), [s = settings.get(), everShut] {
+        if (!s->allowed())
+            *everShut = true;
+    });
+    auto finished = std::make_shared<bool>(false);
+    Probe p;
+    p.keep = {settings, follow(c, assignmentSettingsAccessProvider, access, [](bool on) { return on; })};
+    p.work = [settings] {
+        return QString::number(settings->pages()->rowCount()) + u'|' + settings->selectedPage() + u'|'
+            + QString::number(settings->selectedCount());
+    };
+    p.open = [settings, access, everShut, page, saving, finished, connected, &g] {
+        if (*everShut || *access.lost || !settings->allowed())
+            return false;
+        if (page && (!settings->hasLiveChannel() || (*finished && !connected())))
+            return false;
+        if (!saving)
+            return true;
+        // Held, the save runs on; answered, its outcome is shown and the edit is the saved state.
+        return *finished ? !settings->saving() && !settings->dirty()
+                               && g.snacks.contains(QStringLiteral("Đã lưu cấu hình phân phối."))
+                         : settings->saving() && settings->dirty();
+    };
+    p.locked = [settings] { return !settings->allowed() && !settings->hasLiveChannel(); };
+    p.finish = [save, settings, finished, connected, page, settled] {
+        // The saved members as sent.
+        if (save && save->request()) {
+            QSet<qint64> receiving;
+            for (const json::value &id : save->request()->json()->at("member_ids").as_array())
+                receiving.insert(id.as_int64());
+            save->respond(Response::json(settingsAnswer(QStringLiteral("101"), receiving)));
+        }
+        (void)settled();
+        if (page)
+            (void)pumpUntil(connected);
+        *finished = true;
+    };
+    return p;
+}
+
+
+// A branch task opened with a report and a comment typed, and the composer with a typed task, both
+// behind the owner gate of their branch transport.
+Probe branchTaskSheetProbe(Room &g)
+{
+    rt::ProviderContainer &c = *g.container;
+    const BranchRoomScope scope = branchFour(g.session);
+    rt::Provider<bool> right =
+        rt::Provider<bool>([scope](rt::Ref &ref) { return ref.watch(branchTaskScopeProvider(scope)); }).autoDispose();
+    auto transport = std::make_shared<internal::OwnedBranchTasks>(
+        c.read(apiClientProvider), scope.branchId, std::move(right), [](const AuthSessionPtr &) { return true; }, [] {});
+    auto context = std::make_shared<internal::InternalTaskContext>(g.handle.get(), transport, g.session);
+    InternalTask task;
+    task.id = QStringLiteral("701");
+    task.title = QStringLiteral("Gọi lại ứng viên");
+    task.canUpdate = true;
+    context->task = task;
+    auto detail = std::make_shared<internal::InternalTaskDetailState>();
+    detail->setContext(context.get());
+    detail->setReport(QStringLiteral("Đã gọi hai lần"));
+    detail->setComment(QStringLiteral("Chờ phản hồi"));
+    auto composer = std::make_shared<internal::InternalTaskComposerState>();
+    composer->setContext(context.get());
+    composer->setProperty("title", QStringLiteral("Chuẩn bị hồ sơ"));
+    auto gate = std::make_shared<internal::InternalOwnerGateState>(&g.host);
+    gate->setSessionValue(QVariant::fromValue(g.session));
+    gate->setContext(context.get());
+    g.openScreen(*gate);
+    auto everShut = std::make_shared<bool>(false);
+    QObject::connect(gate.get(), &internal::InternalOwnerGateState::changed, gate.get(), [gate = gate.get(), everShut] {
+        if (!gate->shown())
+            *everShut = true;
+    });
+    Probe p;
+    p.work = [detail, composer] {
+        return detail->report() + u'|' + detail->comment() + u'|' + composer->property("title").toString();
+    };
+    p.open = [gate, everShut] { return !*everShut && gate->shown() && !gate->locked(); };
+    // Withheld, the branch right hides the sheets; the edits come back with it.
+    p.locked = [gate] { return !gate->shown(); };
+    p.keep = {gate, composer, detail, context, transport};
+    return p;
+}
+
+// The notification centre's list narrowed to one filter, with "mark all read" held on the server.
+Probe notificationCentreProbe(Room &g)
+{
+    const QString readAll = api(QStringLiteral("/notifications/read-all"));
+    g.backend.on("GET", api(QStringLiteral("/notifications")),
+                 Response::json(json::object{
+                     {"ok", true},
+                     {"data", json::array{json::object{{"id", "1"}, {"type", "message_received"}, {"summary", "Tin mới"},
+                                                       {"created_at", "2026-01-01 10:00:00"}, {"read_at", nullptr}},
+                                          json::object{{"id", "2"}, {"type", "lead_created"}, {"summary", "Lead mới"},
+                                                       {"created_at", "2026-01-01 09:00:00"}, {"read_at", nullptr}},
+                                          json::object{{"id", "3"}, {"type", "lead_created"}, {"summary", "Lead nữa"},
+                                                       {"created_at", "2026-01-01 08:00:00"}, {"read_at", nullptr}}}},
+                     {"meta", json::object{{"unread_count", 3}}}}));
+    g.backend.on("GET", api(QStringLiteral("/internal/notifications")),
+                 Response::json(json::object{{"ok", true}, {"data", json::array{}}}));
+    auto centre = std::make_shared<NotificationsScreenState>(&g.host);
+    g.openScreen(*centre);
+    (void)pumpUntil([c = centre.get()] { return c->listState() == NotificationsScreenState::ListState::Entries; });
+    centre->selectFilter(QStringLiteral("vudar"));
+    pumpEvents();
+    const std::shared_ptr<DeferredResponse> mark = g.backend.hold("POST", readAll);
+    centre->markAllRead();
+    (void)mark->waitForRequest();
+    auto everShut = std::make_shared<bool>(false);
+    QObject::connect(centre.get(), &NotificationsScreenState::changed, centre.get(), [c = centre.get(), everShut] {
+        if (c->locked() || c->listState() != NotificationsScreenState::ListState::Entries)
+            *everShut = true;
+    });
+    auto finished = std::make_shared<bool>(false);
+    Probe p;
+    p.work = [centre] {
+        QStringList ids;
+        for (int i = 0; i < centre->model()->rowCount(); ++i)
+            ids << centre->model()->index(i).data(NotificationListModel::IdRole).toString();
+        return centre->selectedFilter() + u'|' + ids.join(u',');
+    };
+    p.open = [centre, everShut, finished] {
+        return !*everShut && !centre->locked() && centre->markingAll() != *finished;
+    };
+    p.locked = [centre] {
+        return centre->locked() && centre->model()->rowCount() == 0
+            && centre->lockedText() == QStringLiteral("Hãy mở lại Thông báo để xác minh phiên và quyền truy cập.");
+    };
+    p.finish = [mark, centre, finished] {
+        mark->respond(Response::json(json::object{{"ok", true}}));
+        (void)pumpUntil([c = centre.get()] { return !c->markingAll(); });
+        *finished = true;
+    };
+    p.keep = {centre};
+    return p;
+}
+
+QCoro::Task<> showReplies(QPointer<rt::Navigator> navigator, rt::ProviderContainer *c, Conversation conversation)
+{
+    (void)co_await chat::showQuickReplySheet(navigator, c, std::move(conversation), QStringLiteral("chao"));
+}
+
+// Quick replies open over a chat, with one template's edit typed in the editor.
+Probe quickRepliesProbe(Room &g)
+{
+    auto server = std::make_shared<ChatServer>();
+    server->install(g);
+    g.backend.on("GET", api(QStringLiteral("/quick-replies")),
+                 Response::json(json::object{
+                     {"quick_replies", json::array{json::object{{"id", "3"}, {"title", "Chào"}, {"body", "Chào {{ten_khach}}"},
+                                                                {"shortcut", "chao"}, {"visibility_scope", "personal"},
+                                                                {"created_by", "7"}, {"can_edit", true},
+                                                                {"can_delete", true}}}}}));
+    auto running = std::make_shared<QCoro::Task<>>(
+        showReplies(&g.navigator, g.container.get(), Conversation::fromJson(server->conversation)));
+    QPointer<chat::QuickReplySheetState> sheet;
+    const auto top = [&g](const char *name) -> QObject * {
+        if (g.navigator.depth() == 0)
+            return nullptr;
+        return g.navigator.entry(g.navigator.depth() - 1).value(QStringLiteral("properties")).toMap().value(
+            QString::fromLatin1(name)).value<QObject *>();
+    };
+    (void)pumpUntil([&] { return top("sheet") != nullptr; });
+    sheet = qobject_cast<chat::QuickReplySheetState *>(top("sheet"));
+    QPointer<chat::QuickReplyEditorState> editor;
+    if (sheet && pumpUntil([&] { return !sheet->loading() && sheet->model()->rowCount() == 1; })) {
+        sheet->edit(QStringLiteral("3"));
+        (void)pumpUntil([&] { return g.navigator.depth() == 2; });
+        editor = qobject_cast<chat::QuickReplyEditorState *>(top("editor"));
+    }
+    if (editor) {
+        editor->titleField()->setText(QStringLiteral("Chào buổi sáng"));
+        editor->bodyField()->setText(QStringLiteral("Chào {{ten_khach}}, em là Hoa"));
+    }
+    Probe p;
+    p.work = [sheet, editor] {
+        return sheet && editor ? editor->titleField()->text() + u'|' + editor->bodyField()->text() + u'|'
+                                     + QString::number(sheet->model()->rowCount())
+                               : QString();
+    };
+    p.open = [sheet, editor, &g] {
+        return sheet && editor && !sheet->locked() && sheet->addEnabled() && g.navigator.depth() == 2;
+    };
+    // Without the right to send, the sheet offers no new template.
+    p.locked = [sheet] { return sheet && !sheet->addEnabled(); };
+    p.keep = {server, running};
+    return p;
+}
+
+// Staff analytics with a period, a source, a Fanpage and a search chosen.
+Probe staffAnalyticsProbe(Room &g)
+{
+    g.backend.on("GET", api(QStringLiteral("/analytics/staff")),
+                 Response::json(json::object{
+                     {"ok", true},
+                     {"data", json::parse(R"({"period_days": 30,
+                         "summary": {"successful_reply_count": 12},
+                         "filters": {"channels": [{"id": 5, "name": "Tuyển dụng Huế"}], "sources": ["Zalo"],
+                                     "employees": [{"user_id": 7, "user_name": "An"}]},
+                         "staff": [{"user_id": 1, "user_name": "Bình", "successful_reply_count": 3},
+                                   {"user_id": 2, "user_name": "An", "successful_reply_count": 9}]})")}}));
+    auto staffPage = std::make_shared<StaffAnalyticsState>(&g.host);
+    g.openScreen(*staffPage);
+    const auto ready = [s = staffPage.get()] {
+        return pumpUntil([s] { return s->body() == StaffAnalyticsState::Body::Ready; });
+    };
+    (void)ready();
+    staffPage->choosePeriod(90);
+    (void)ready();
+    staffPage->chooseSource(QStringLiteral("Zalo"));
+    staffPage->chooseChannel(QStringLiteral("5"));
+    (void)ready();
+    staffPage->setSearch(QStringLiteral("an"));
+    auto everShut = std::make_shared<bool>(false);
+    QObject::connect(staffPage.get(), &StaffAnalyticsState::changed, staffPage.get(), [s = staffPage.get(), everShut] {
+        if (!s->allowed() || s->body() != StaffAnalyticsState::Body::Ready)
+            *everShut = true;
+    });
+    Probe p;
+    p.work = [staffPage] {
+        return QString::number(staffPage->period()) + u'|' + staffPage->source() + u'|' + staffPage->channel() + u'|'
+            + staffPage->search() + u'|' + QString::number(staffPage->employees()->rowCount());
+    };
+    p.open = [staffPage, everShut] {
+        return !*everShut && staffPage->allowed() && staffPage->body() == StaffAnalyticsState::Body::Ready;
+    };
+    p.locked = [staffPage] { return !staffPage->allowed(); };
+    p.keep = {staffPage};
+    return p;
+}
+
+// The overview with its figures and today's attendance card.
+Probe dashboardCardsProbe(Room &g)
+{
+    g.backend.on("GET", api(QStringLiteral("/analytics/dashboard")),
+                 Response::json(json::object{{"ok", true}, {"data", {{"scope", "personal"}, {"total_conversations", 14}}}}));
+    g.backend.on("GET", api(QStringLiteral("/analytics/lead-360")),
+                 Response::json(json::object{{"ok", true}, {"data", {{"scope", "personal"}}}}));
+    g.backend.on("GET", QStringLiteral("/api/erp-mobile/v1/attendance/smart/team-summary"),
+                 Response::json(json::parse(R"({"ok": true, "data": {"today": "2026-01-01", "date": "2026-01-01",
+                     "branches": [{"id": 3, "name": "Hà Nội"}], "items": [],
+                     "counts": {"employees": 8, "arrived": 7, "departed": 2, "needs_review": 1}}})")));
+    auto overview = std::make_shared<DashboardScreenState>(&g.host);
+    overview->setActive(true);
+    g.openScreen(*overview);
+    auto attendance = std::make_shared<DashboardAttendanceState>(&g.host);
+    g.openScreen(*attendance);
+    (void)pumpUntil([&] {
+        return overview->content() == DashboardScreenState::Content::Full && attendance->shown() && !attendance->loading();
+    });
+    auto everShut = std::make_shared<bool>(false);
+    const auto watch = [o = overview.get(), a = attendance.get(), everShut] {
+        if (o->content() != DashboardScreenState::Content::Full || a->loading())
+            *everShut = true;
+    };
+    QObject::connect(overview.get(), &DashboardScreenState::changed, overview.get(), watch);
+    QObject::connect(attendance.get(), &DashboardAttendanceState::changed, attendance.get(), watch);
+    Probe p;
+    p.work = [overview, attendance] {
+        QStringList tiles;
+        for (int i = 0; i < overview->tiles()->rowCount(); ++i)
+            tiles << overview->tiles()->index(i).data(Qt::DisplayRole).toString();
+        return QString::number(overview->tiles()->rowCount()) + u'|' + attendance->line() + u'|'
+            + attendance->chips().join(u',');
+    };
+    p.open = [overview, attendance, everShut] {
+        return !*everShut && overview->content() == DashboardScreenState::Content::Full && attendance->shown();
+    };
+    // Another role's grants hide today's attendance.
+    p.locked = [attendance] { return !attendance->shown(); };
+    p.keep = {attendance, overview};
+    return p;
+}
+
+// A director's account page: the sessions listed and a change of availability held on the server.
+Probe accountPageProbe(Room &g)
+{
+    const QString presencePath = api(QStringLiteral("/users/me/presence"));
+    g.backend.on("GET", api(QStringLiteral("/auth/sessions")),
+                 Response::json(json::object{
+                     {"ok", true},
+                     {"data", json::array{json::object{{"id", 1}, {"device_name", "Máy bàn"}, {"is_current", true},
+                                                       {"last_seen_at", "2025-09-03T08:00:00+07:00"}},
+                                          json::object{{"id", 2}, {"device_name", "Điện thoại"}, {"is_current", false},
+                                                       {"last_seen_at", "2025-09-03 00:05:00"}}}}}));
+    g.backend.on("GET", presencePath, Response::json(json::object{{"activity", "online"}, {"availability", "available"}}));
+    auto account = std::make_shared<AccountScreenState>(&g.host);
+    g.openScreen(*account);
+    (void)pumpUntil([a = account.get()] {
+        return !a->sessionsLoading() && a->presenceState() == AccountScreenState::PresenceState::Known;
+    });
+    if (account->sessions()->rowCount() == 0) {
+        account->reloadSessions();
+        (void)pumpUntil([a = account.get()] { return !a->sessionsLoading() && a->sessions()->rowCount() > 0; });
+    }
+    const std::shared_ptr<DeferredResponse> change = g.backend.hold("PUT", presencePath);
+    account->chooseAvailability(QStringLiteral("busy"));
+    (void)change->waitForRequest();
+    auto everShut = std::make_shared<bool>(false);
+    QObject::connect(account.get(), &AccountScreenState::changed, account.get(), [a = account.get(), everShut] {
+        if (!a->presenceVisible() || a->sessions()->rowCount() == 0 || a->sessionsLoading())
+            *everShut = true;
+    });
+    auto finished = std::make_shared<bool>(false);
+    Probe p;
+    p.work = [account] { return QString::number(account->sessions()->rowCount()) + u'|' + account->sessionsSubtitle(); };
+    p.open = [account, everShut, finished, &g] {
+        if (*everShut || !account->presenceVisible())
+            return false;
+        return *finished ? !account->updatingAvailability() && account->availability() == u"busy"
+                               && g.snacks.contains(QStringLiteral("Đang bận"))
+                         : account->updatingAvailability();
+    };
+    // Without a branch the director's availability is not shown.
+    p.locked = [account] { return !account->presenceVisible(); };
+    p.finish = [change, account, finished, presencePath, &g] {
+        g.backend.on("GET", presencePath, Response::json(json::object{{"activity", "online"}, {"availability", "busy"}}));
+        change->respond(Response::json(json::object{{"activity", "online"}, {"availability", "busy"}}));
+        (void)pumpUntil([a = account.get()] { return !a->updatingAvailability(); });
+        (void)pumpUntil([a = account.get()] { return a->availability() == u"busy" || !a->presenceVisible(); });
+        *finished = true;
+    };
+    p.keep = {account};
+    return p;
 }
 
 Probe probeFor(const QString &screen, Room &g)
@@ -262,26 +691,20 @@ Probe probeFor(const QString &screen, Room &g)
         p.open = [sheet, everShut] { return !*everShut && sheet->editable() && sheet->status() == u"form"; };
         p.locked = [sheet] { return !sheet->editable() && sheet->cccd()->isEmpty() && sheet->reason()->isEmpty(); };
         p.keep = {sheet};
+    } else if (screen == u"branch task sheet") {
+        p = branchTaskSheetProbe(g);
+    } else if (screen == u"notification centre") {
+        p = notificationCentreProbe(g);
+    } else if (screen == u"quick replies") {
+        p = quickRepliesProbe(g);
+    } else if (screen == u"staff analytics") {
+        p = staffAnalyticsProbe(g);
+    } else if (screen == u"dashboard cards") {
+        p = dashboardCardsProbe(g);
+    } else if (screen == u"account page") {
+        p = accountPageProbe(g);
     } else {
-        g.backend.on("GET", api(QStringLiteral("/settings/assignment")),
-                     Response::json(json::object{
-                         {"ok", true},
-                         {"data", {{"branch_id", nullptr},
-                                   {"channel_id", nullptr},
-                                   {"pages", json::array{json::object{{"id", 101}, {"name", "Tuyển dụng Hà Nội"}}}}}}}));
-        auto settings = std::make_shared<AssignmentSettingsState>(&g.host);
-        g.openScreen(*settings);
-        (void)pumpUntil([&] { return !settings->loading(); });
-        Seen<bool> access;
-        auto everShut = std::make_shared<bool>(false);
-        QObject::connect(settings.get(), &AssignmentSettingsState::changed, settings.get(), [s = settings.get(), everShut] {
-            if (!s->allowed())
-                *everShut = true;
-        });
-        p.keep = {settings, follow(c, assignmentSettingsAccessProvider, access, [](bool on) { return on; })};
-        p.work = [settings] { return QString::number(settings->pages()->rowCount()) + u'|' + settings->selectedPage(); };
-        p.open = [settings, access, everShut] { return !*everShut && !*access.lost && settings->allowed(); };
-        p.locked = [settings] { return !settings->allowed(); };
+        p = distributionProbe(g, screen);
     }
     return p;
 }
@@ -304,7 +727,10 @@ private slots:
         QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("answer");
         for (const char *screen : {"company room", "branch task", "branch administrator", "assignee picker",
-                                   "lead detail", "lead conversion", "distribution settings"}) {
+                                   "lead detail", "lead conversion", "distribution settings",
+                                   "distribution settings, live channel", "distribution settings, save in flight",
+                                   "branch task sheet", "notification centre", "quick replies", "staff analytics",
+                                   "dashboard cards", "account page"}) {
             const QString name = QString::fromLatin1(screen);
             for (const char *way : {"window", "network"})
                 QTest::addRow("%s, return of the %s", screen, way) << name << QString::fromLatin1(way) << u"same"_qs;
@@ -321,7 +747,7 @@ private slots:
         QFETCH(QString, answer);
         const bool otherGrants = answer == u"other";
         const Case k = caseOf(screen);
-        Room g;
+        Room g(screen == u"dashboard cards" ? TestErp::onTestOrigin : TestErp::companyOriginOnly);
         g.connectivity->set(true);
         AppShellState &shell = g.start(k.user, k.grants);
         shell.selectPage(k.page);
@@ -354,6 +780,7 @@ private slots:
                                             : Response::json(otherGrants ? k.otherGrants : k.grants));
         waitForSettled(*g.container, mobileCapabilitiesProvider);
         pumpEvents();
+        probe.finish();
         if (otherGrants) {
             QVERIFY(pumpUntil([&] { return probe.locked(); }));
         } else {
