@@ -6,7 +6,9 @@
 #include "core/internal/branch_room.h"
 #include "core/repositories/inbox_providers.h"
 #include "core/repositories/repository_providers.h"
+#include "core/account/account_presence.h"
 #include "core/network/realtime_handshake.h"
+#include "core/providers/feed_providers.h"
 #include "features/account/account_screen_state.h"
 #include "features/account/assignment_settings_state.h"
 #include "features/account/session_list_model.h"
@@ -31,6 +33,7 @@
 #include "runtime/host_link.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
+#include "shared/widgets/panels/panels.h"
 #include "shared/widgets/sheets/assignee_picker.h"
 #include "shared/widgets/sheets/lead_conversion_sheet.h"
 
@@ -54,6 +57,8 @@ struct Probe {
     std::function<bool()> open;
     // After other grants: locked as it should be (with its text, where it has one).
     std::function<bool()> locked;
+    // Hidden while the network is gone and read afresh when it is back: compared once it is.
+    bool hidesOffline = false;
     // Run once the reload has settled: answers the work held on the server meanwhile.
     std::function<void()> finish = [] {};
     std::vector<std::shared_ptr<void>> keep;
@@ -159,9 +164,10 @@ Case caseOf(const QString &screen)
     if (screen == u"branch task sheet")
         return caseOf(u"branch task"_qs);
     if (screen == u"notification centre")
-        return {staff, {{"view_inbox", true}, {"view_workspace", true}}, {{"view_inbox", true}}};
+        return {staff, {{"view_inbox", true}, {"view_workspace", true}, {"read_scope", "workspace"}}, {{"view_inbox", true}}};
     if (screen == u"quick replies")
-        return {staff, {{"view_inbox", true}, {"send_messages", true}, {"view_workspace", true}}, {{"view_inbox", true}}};
+        return {staff, {{"view_inbox", true}, {"send_messages", true}, {"view_workspace", true}, {"read_scope", "workspace"}},
+                {{"view_inbox", true}}};
     if (screen == u"staff analytics")
         return {staff, {{"role_code", "manager"}, {"view_staff_metrics", true}}, {{"role_code", "manager"}}};
     if (screen == u"dashboard cards")
@@ -271,9 +277,10 @@ Probe distributionProbe(Room &g, const QString &screen)
     p.finish = [save, settings, finished, connected, page, settled] {
         // The saved members as sent.
         if (save && save->request()) {
+            const json::value body = save->request()->json().value_or(json::value());
             QSet<qint64> receiving;
-            for (const json::value &id : save->request()->json()->at("member_ids").as_array())
-                receiving.insert(id.as_int64());
+            for (const json::value &id : body.at("member_ids").as_array())
+                receiving.insert(id.to_number<qint64>());
             save->respond(Response::json(settingsAnswer(QStringLiteral("101"), receiving)));
         }
         (void)settled();
@@ -332,23 +339,12 @@ Probe branchTaskSheetProbe(Room &g)
 Probe notificationCentreProbe(Room &g)
 {
     const QString readAll = api(QStringLiteral("/notifications/read-all"));
-    g.backend.on("GET", api(QStringLiteral("/notifications")),
-                 Response::json(json::object{
-                     {"ok", true},
-                     {"data", json::array{json::object{{"id", "1"}, {"type", "message_received"}, {"summary", "Tin mới"},
-                                                       {"created_at", "2026-01-01 10:00:00"}, {"read_at", nullptr}},
-                                          json::object{{"id", "2"}, {"type", "lead_created"}, {"summary", "Lead mới"},
-                                                       {"created_at", "2026-01-01 09:00:00"}, {"read_at", nullptr}},
-                                          json::object{{"id", "3"}, {"type", "lead_created"}, {"summary", "Lead nữa"},
-                                                       {"created_at", "2026-01-01 08:00:00"}, {"read_at", nullptr}}}},
-                     {"meta", json::object{{"unread_count", 3}}}}));
-    g.backend.on("GET", api(QStringLiteral("/internal/notifications")),
-                 Response::json(json::object{{"ok", true}, {"data", json::array{}}}));
     auto centre = std::make_shared<NotificationsScreenState>(&g.host);
     g.openScreen(*centre);
-    (void)pumpUntil([c = centre.get()] { return c->listState() == NotificationsScreenState::ListState::Entries; });
     centre->selectFilter(QStringLiteral("vudar"));
-    pumpEvents();
+    (void)pumpUntil([c = centre.get()] {
+        return c->listState() == NotificationsScreenState::ListState::Entries && c->model()->rowCount() == 2;
+    });
     const std::shared_ptr<DeferredResponse> mark = g.backend.hold("POST", readAll);
     centre->markAllRead();
     (void)mark->waitForRequest();
@@ -478,14 +474,6 @@ Probe staffAnalyticsProbe(Room &g)
 // The overview with its figures and today's attendance card.
 Probe dashboardCardsProbe(Room &g)
 {
-    g.backend.on("GET", api(QStringLiteral("/analytics/dashboard")),
-                 Response::json(json::object{{"ok", true}, {"data", {{"scope", "personal"}, {"total_conversations", 14}}}}));
-    g.backend.on("GET", api(QStringLiteral("/analytics/lead-360")),
-                 Response::json(json::object{{"ok", true}, {"data", {{"scope", "personal"}}}}));
-    g.backend.on("GET", QStringLiteral("/api/erp-mobile/v1/attendance/smart/team-summary"),
-                 Response::json(json::parse(R"({"ok": true, "data": {"today": "2026-01-01", "date": "2026-01-01",
-                     "branches": [{"id": 3, "name": "Hà Nội"}], "items": [],
-                     "counts": {"employees": 8, "arrived": 7, "departed": 2, "needs_review": 1}}})")));
     auto overview = std::make_shared<DashboardScreenState>(&g.host);
     overview->setActive(true);
     g.openScreen(*overview);
@@ -494,10 +482,14 @@ Probe dashboardCardsProbe(Room &g)
     (void)pumpUntil([&] {
         return overview->content() == DashboardScreenState::Content::Full && attendance->shown() && !attendance->loading();
     });
+    // A flash: what was shown gone while online (offline the card hides, as it should).
     auto everShut = std::make_shared<bool>(false);
-    const auto watch = [o = overview.get(), a = attendance.get(), everShut] {
-        if (o->content() != DashboardScreenState::Content::Full || a->loading())
+    auto wasShown = std::make_shared<bool>(true);
+    const auto watch = [o = overview.get(), a = attendance.get(), everShut, wasShown, &g] {
+        const bool online = !knownOffline(g.container->read(connectivityProvider));
+        if (o->content() != DashboardScreenState::Content::Full || (online && *wasShown && !a->shown()))
             *everShut = true;
+        *wasShown = a->shown();
     };
     QObject::connect(overview.get(), &DashboardScreenState::changed, overview.get(), watch);
     QObject::connect(attendance.get(), &DashboardAttendanceState::changed, attendance.get(), watch);
@@ -514,22 +506,22 @@ Probe dashboardCardsProbe(Room &g)
     };
     // Another role's grants hide today's attendance.
     p.locked = [attendance] { return !attendance->shown(); };
+    p.hidesOffline = true;
     p.keep = {attendance, overview};
     return p;
+}
+
+// The director's presence, named for branch 12.
+Response presenceAnswer(const char *availability)
+{
+    return Response::json(json::object{{"data", {{"activity", "online"}, {"availability", availability}}},
+                                       {"meta", {{"branch_crm_branch_id", 12}}}});
 }
 
 // A director's account page: the sessions listed and a change of availability held on the server.
 Probe accountPageProbe(Room &g)
 {
     const QString presencePath = api(QStringLiteral("/users/me/presence"));
-    g.backend.on("GET", api(QStringLiteral("/auth/sessions")),
-                 Response::json(json::object{
-                     {"ok", true},
-                     {"data", json::array{json::object{{"id", 1}, {"device_name", "Máy bàn"}, {"is_current", true},
-                                                       {"last_seen_at", "2025-09-03T08:00:00+07:00"}},
-                                          json::object{{"id", 2}, {"device_name", "Điện thoại"}, {"is_current", false},
-                                                       {"last_seen_at", "2025-09-03 00:05:00"}}}}}));
-    g.backend.on("GET", presencePath, Response::json(json::object{{"activity", "online"}, {"availability", "available"}}));
     auto account = std::make_shared<AccountScreenState>(&g.host);
     g.openScreen(*account);
     (void)pumpUntil([a = account.get()] {
@@ -542,10 +534,16 @@ Probe accountPageProbe(Room &g)
     const std::shared_ptr<DeferredResponse> change = g.backend.hold("PUT", presencePath);
     account->chooseAvailability(QStringLiteral("busy"));
     (void)change->waitForRequest();
+    // A flash: the presence shown gone while online (offline a director's branch, and so the
+    // presence, is not known), or the sessions emptied.
     auto everShut = std::make_shared<bool>(false);
-    QObject::connect(account.get(), &AccountScreenState::changed, account.get(), [a = account.get(), everShut] {
-        if (!a->presenceVisible() || a->sessions()->rowCount() == 0 || a->sessionsLoading())
+    auto wasKnown = std::make_shared<bool>(true);
+    QObject::connect(account.get(), &AccountScreenState::changed, account.get(), [a = account.get(), everShut, wasKnown, &g] {
+        const bool known = a->presenceState() == AccountScreenState::PresenceState::Known;
+        const bool online = !knownOffline(g.container->read(connectivityProvider));
+        if ((online && *wasKnown && !known) || a->sessions()->rowCount() == 0 || a->sessionsLoading())
             *everShut = true;
+        *wasKnown = known;
     });
     auto finished = std::make_shared<bool>(false);
     Probe p;
@@ -559,15 +557,54 @@ Probe accountPageProbe(Room &g)
     };
     // Without a branch the director's availability is not shown.
     p.locked = [account] { return !account->presenceVisible(); };
+    p.hidesOffline = true;
     p.finish = [change, account, finished, presencePath, &g] {
-        g.backend.on("GET", presencePath, Response::json(json::object{{"activity", "online"}, {"availability", "busy"}}));
-        change->respond(Response::json(json::object{{"activity", "online"}, {"availability", "busy"}}));
+        g.backend.on("GET", presencePath, presenceAnswer("busy"));
+        change->respond(presenceAnswer("busy"));
         (void)pumpUntil([a = account.get()] { return !a->updatingAvailability(); });
         (void)pumpUntil([a = account.get()] { return a->availability() == u"busy" || !a->presenceVisible(); });
         *finished = true;
     };
     p.keep = {account};
     return p;
+}
+
+
+// What the shell itself reads at its start is served before it starts.
+void serve(const QString &screen, Room &g)
+{
+    if (screen == u"notification centre") {
+        g.backend.on("GET", api(QStringLiteral("/notifications")),
+                     Response::json(json::object{
+                         {"ok", true},
+                         {"data", json::array{json::object{{"id", "1"}, {"type", "message_received"}, {"summary", "Tin mới"},
+                                                           {"created_at", "2026-01-01 10:00:00"}, {"read_at", nullptr}},
+                                              json::object{{"id", "2"}, {"type", "lead_created"}, {"summary", "Lead mới"},
+                                                           {"created_at", "2026-01-01 09:00:00"}, {"read_at", nullptr}},
+                                              json::object{{"id", "3"}, {"type", "lead_created"}, {"summary", "Lead nữa"},
+                                                           {"created_at", "2026-01-01 08:00:00"}, {"read_at", nullptr}}}},
+                         {"meta", json::object{{"unread_count", 3}}}}));
+        g.backend.on("GET", api(QStringLiteral("/internal/notifications")),
+                     Response::json(json::object{{"ok", true}, {"data", json::array{}}}));
+    } else if (screen == u"dashboard cards") {
+        g.backend.on("GET", api(QStringLiteral("/analytics/dashboard")),
+                     Response::json(json::object{{"ok", true}, {"data", {{"scope", "personal"}, {"total_conversations", 14}}}}));
+        g.backend.on("GET", api(QStringLiteral("/analytics/lead-360")),
+                     Response::json(json::object{{"ok", true}, {"data", {{"scope", "personal"}}}}));
+        g.backend.on("GET", QStringLiteral("/api/erp-mobile/v1/attendance/smart/team-summary"),
+                     Response::json(json::parse(R"({"ok": true, "data": {"today": "2026-01-01", "date": "2026-01-01",
+                         "branches": [{"id": 3, "name": "Hà Nội"}], "items": [],
+                         "counts": {"employees": 8, "arrived": 7, "departed": 2, "needs_review": 1}}})")));
+    } else if (screen == u"account page") {
+        g.backend.on("GET", api(QStringLiteral("/auth/sessions")),
+                     Response::json(json::object{
+                         {"ok", true},
+                         {"data", json::array{json::object{{"id", 1}, {"device_name", "Máy bàn"}, {"is_current", true},
+                                                           {"last_seen_at", "2025-09-03T08:00:00+07:00"}},
+                                              json::object{{"id", 2}, {"device_name", "Điện thoại"}, {"is_current", false},
+                                                           {"last_seen_at", "2025-09-03 00:05:00"}}}}}));
+        g.backend.on("GET", api(QStringLiteral("/users/me/presence")), presenceAnswer("available"));
+    }
 }
 
 Probe probeFor(const QString &screen, Room &g)
@@ -749,6 +786,7 @@ private slots:
         const Case k = caseOf(screen);
         Room g(screen == u"dashboard cards" ? TestErp::onTestOrigin : TestErp::companyOriginOnly);
         g.connectivity->set(true);
+        serve(screen, g);
         AppShellState &shell = g.start(k.user, k.grants);
         shell.selectPage(k.page);
         pumpEvents();
@@ -769,6 +807,8 @@ private slots:
         }
         QVERIFY(pumpUntil([&] { return reload->isHeld(); }));
         pumpEvents();
+        if (way == u"network" && probe.hidesOffline)
+            QVERIFY(pumpUntil([&] { return probe.work() == work && probe.open(); }));
         QCOMPARE(probe.work(), work);
         QVERIFY(probe.open());
 
