@@ -284,7 +284,7 @@ Probe distributionProbe(Room &g, const QString &screen)
             save->respond(Response::json(settingsAnswer(QStringLiteral("101"), receiving)));
         }
         (void)settled();
-        if (page)
+        if (page && settings->allowed())
             (void)pumpUntil(connected);
         *finished = true;
     };
