@@ -503,9 +503,19 @@ QCoro::Task<> AccountScreenState::setAvailabilityNow(QPointer<AccountScreenState
     }
     if (!self)
         co_return;
+    if (contextHolds() && confirmed) {
+        // Busy until the presence is read again: the choice shown before the change never shows
+        // as current after it.
+        try {
+            auto reread = self->providers()->refresh(accountPresenceProvider);
+            co_await std::move(reread);
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+    }
     if (contextHolds()) {
         if (confirmed) {
-            self->providers()->invalidate(accountPresenceProvider);
             self->showSnackBar(availabilityLabel(confirmed->availability));
         } else {
             self->showSnackBar(failureText(failure));
