@@ -134,7 +134,8 @@ void AccountScreenState::rebuild(rt::ProviderWatcher &w)
     if (m_presenceVisible) {
         m_presenceValue = w.watch(accountPresenceProvider);
         const std::optional<AccountPresence> *value = m_presenceValue.valueOrNull();
-        m_presence = !m_presenceValue.isLoading() && !m_presenceValue.hasError() && value ? *value : std::nullopt;
+        // A refresh (a return to the window) keeps the presence shown until the answer replaces it.
+        m_presence = !m_presenceValue.showsLoading() && !m_presenceValue.hasError() && value ? *value : std::nullopt;
         const QString userId = session->user().id;
         w.listen(realtimeEventsProvider, [this, userId](const auto &, const rt::AsyncValue<RealtimeEvent> &next) {
             if (!next.hasData() || next.isLoading() || !providers())
@@ -187,7 +188,7 @@ AccountScreenState::PresenceState AccountScreenState::presenceState() const
 {
     if (!m_presenceVisible)
         return PresenceState::None;
-    if (m_presenceValue.isLoading())
+    if (m_presenceValue.showsLoading())
         return PresenceState::Loading;
     if (m_presenceValue.hasError())
         return PresenceState::Failed;
@@ -502,9 +503,19 @@ QCoro::Task<> AccountScreenState::setAvailabilityNow(QPointer<AccountScreenState
     }
     if (!self)
         co_return;
+    if (contextHolds() && confirmed) {
+        // Busy until the presence is read again: the choice shown before the change never shows
+        // as current after it.
+        try {
+            auto reread = self->providers()->refresh(accountPresenceProvider);
+            co_await std::move(reread);
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+    }
     if (contextHolds()) {
         if (confirmed) {
-            self->providers()->invalidate(accountPresenceProvider);
             self->showSnackBar(availabilityLabel(confirmed->availability));
         } else {
             self->showSnackBar(failureText(failure));

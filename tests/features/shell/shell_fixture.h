@@ -35,8 +35,8 @@ struct EventSource {
 };
 
 struct ShellGraph : EventSource, GraphFixture {
-    explicit ShellGraph(std::vector<rt::ProviderOverride> extra = {})
-        : GraphFixture(withEvents(events, std::move(extra)))
+    explicit ShellGraph(std::vector<rt::ProviderOverride> extra = {}, TestErp erp = TestErp::companyOriginOnly)
+        : GraphFixture(withEvents(events, std::move(extra)), BackendProfile::company, erp)
     {
     }
 

@@ -1,6 +1,7 @@
 #include "features/dashboard/cards/dashboard_attendance.h"
 
 #include "core/attendance/attendance_calendar_date.h"
+#include "core/management/management_branch_selection.h"
 #include "core/management/management_scope.h"
 #include "core/providers/auth_controller.h"
 #include "core/providers/capabilities_providers.h"
@@ -128,8 +129,13 @@ void DashboardAttendanceState::rebuild(rt::ProviderWatcher &w)
     if (query) {
         const auto report = w.watch(teamSummaryProvider(*query));
         const auto *value = report.valueOrNull();
-        m_refreshing = report.isLoading() && !report.showsLoading();
-        if (report.showsLoading())
+        // A return to the window moves the access revision and reads the same summary again: the
+        // figures shown stay under the progress bar; only an explicit invalidation blanks them.
+        const qint64 invalidations = w.read(managementAccessRevisionProvider.notifier())->invalidations();
+        const bool keeps = report.isLoading() && value && *value && invalidations == m_invalidations;
+        m_invalidations = invalidations;
+        m_refreshing = report.isLoading() && (keeps || !report.showsLoading());
+        if (report.showsLoading() && !keeps)
             m_loading = true;
         else if (!report.hasError() && value && *value)
             m_figures = dashboardAttendanceFigures(**value, session->user().isBranchDirector());

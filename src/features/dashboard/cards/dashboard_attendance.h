@@ -62,6 +62,7 @@ protected:
 private:
     bool m_loading = false;
     bool m_refreshing = false;
+    qint64 m_invalidations = 0;
     std::optional<DashboardAttendanceFigures> m_figures;
 };
 
