@@ -192,25 +192,11 @@ Item {
                 ScrollBar.vertical: ScrollBar {}
 
                 // Each query, principal and branch keeps its own scroll position.
-                property string scrollKey: leads.scrollKey
-                property string shownKey: ""
-                onScrollKeyChanged: {
-                    if (shownKey !== "")
-                        leads.rememberScroll(shownKey, contentY)
-                    shownKey = scrollKey
-                    restore.pending = true
-                }
-                onCountChanged: restore.apply()
-                QtObject {
-                    id: restore
-                    property bool pending: true
-                    function apply() {
-                        if (!pending || list.count === 0)
-                            return
-                        pending = false
-                        list.contentY = Math.min(leads.scrollFor(list.shownKey),
-                                                 Math.max(0, list.contentHeight - list.height))
-                    }
+                ListScrollMemory {
+                    view: list
+                    key: leads.scrollKey
+                    remember: (key, row, offset) => leads.rememberScroll(key, row, offset)
+                    recall: key => leads.scrollFor(key)
                 }
                 onDragEnded: if (contentY < originY - 72) leads.reload()
 

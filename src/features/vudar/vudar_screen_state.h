@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/widgets/lists/scroll_memory.h"
 #include "core/models/lead.h"
 #include "core/models/mobile_capabilities.h"
 #include "core/providers/feed_providers.h"
@@ -100,8 +101,8 @@ public:
     // The contact flow of a row or of the detail sheet, whose route is `route`.
     QCoro::Task<> openContactAction(Lead lead, DetailReadScope scope, LeadContactAction action,
                                     std::optional<quint64> route);
-    Q_INVOKABLE void rememberScroll(const QString &key, qreal position) { m_scroll.insert(key, position); }
-    Q_INVOKABLE qreal scrollFor(const QString &key) const { return m_scroll.value(key, 0); }
+    Q_INVOKABLE void rememberScroll(const QString &key, int row, qreal offset) { m_scroll.remember(key, row, offset); }
+    Q_INVOKABLE QVariantMap scrollFor(const QString &key) const { return m_scroll.recall(key); }
 
 signals:
     void branchSourceChanged();
@@ -161,7 +162,7 @@ private:
     std::optional<QString> m_nextCursor;
     bool m_loadingMore = false;
     bool m_contactBusy = false;
-    QHash<QString, qreal> m_scroll;
+    widgets::ScrollMemory m_scroll;
 
     std::optional<MobileCapabilities> m_capabilities;
     std::optional<QString> m_principal;

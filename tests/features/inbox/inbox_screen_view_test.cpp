@@ -250,12 +250,26 @@ private slots:
         loadSixtyRows(v, list);
         if (QTest::currentTestFailed())
             return;
-        // Positions are read from the list's origin: rows that come back into an emptied list are laid out
-        // from where it stood, so the origin itself moves.
-        const auto scrolled = [list] { return list->property("contentY").toReal() - list->property("originY").toReal(); };
-        const qreal left = 1800;
-        list->setProperty("contentY", list->property("originY").toReal() + left);
-        QTRY_COMPARE(scrolled(), left);
+        // Where the list stands, as the row under its top edge and how far into it: rows that come back
+        // into an emptied list are laid out from where it stood, so content offsets alone say little.
+        const auto standing = [list] {
+            int row = -1;
+            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, list->width() / 2),
+                                      Q_ARG(qreal, list->property("contentY").toReal() + 1));
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+            const qreal into = item ? list->property("contentY").toReal() - item->y() : -1;
+            return QStringLiteral("%1+%2").arg(row).arg(qRound(into));
+        };
+        // Scrolled as a user does, once the first answer's position has settled.
+        QTRY_VERIFY_WITH_TIMEOUT(standing() == u"0+0", 15000);
+        QTest::mousePress(v.h->window(), Qt::LeftButton, {}, QPoint(210, 600));
+        for (int step = 0; step < 30; ++step)
+            QTest::mouseMove(v.h->window(), QPoint(210, 600 - 15 * (step + 1)), 16);
+        QTest::mouseRelease(v.h->window(), Qt::LeftButton, {}, QPoint(210, 150), 16);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->property("moving").toBool(), 15000);
+        const QString left = standing();
+        QVERIFY2(!left.startsWith(u"0+"), qPrintable(left));
 
         QObject *inbox = v.find(QStringLiteral("inboxScreen"))->property("screenState").value<QObject *>();
         QVERIFY(inbox);
@@ -264,11 +278,11 @@ private slots:
         QMetaObject::invokeMethod(inbox, "chooseFilter", Q_ARG(QString, QStringLiteral("unread")));
         QTRY_COMPARE_WITH_TIMEOUT(inbox->property("status").toString(), QStringLiteral("data"), wait);
         QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 60, wait);
-        QTRY_COMPARE_WITH_TIMEOUT(scrolled(), 0.0, wait);
+        QTRY_COMPARE_WITH_TIMEOUT(standing(), QStringLiteral("0+0"), wait);
         QMetaObject::invokeMethod(inbox, "chooseFilter", Q_ARG(QString, QStringLiteral("mine")));
         QTRY_COMPARE_WITH_TIMEOUT(inbox->property("status").toString(), QStringLiteral("data"), wait);
         QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 60, wait);
-        QTRY_COMPARE_WITH_TIMEOUT(scrolled(), left, wait);
+        QTRY_COMPARE_WITH_TIMEOUT(standing(), left, wait);
         QVERIFY2(v.h->errors().isEmpty(), qPrintable(v.h->errors()));
     }
 

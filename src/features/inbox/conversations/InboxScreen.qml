@@ -251,30 +251,11 @@ Item {
                     ScrollBar.vertical: ScrollBar { id: listBar }
 
                     // Each query keeps its own scroll position.
-                    property string scrollKey: inbox.queryKey
-                    property string shownKey: ""
-                    onScrollKeyChanged: {
-                        if (shownKey !== "")
-                            inbox.rememberScroll(shownKey, contentY - originY)
-                        shownKey = scrollKey
-                        restore.pending = true
-                        // The rows of a query still held come back without a change of count.
-                        Qt.callLater(restore.apply)
-                    }
-                    onCountChanged: if (restore.pending && count > 0) Qt.callLater(restore.apply)
-                    QtObject {
-                        id: restore
-                        property bool pending: true
-                        // Once the rows are laid out: before that the content height is not
-                        // known and every position clamps to the top.
-                        function apply() {
-                            if (!restore.pending || list.count === 0)
-                                return
-                            restore.pending = false
-                            list.forceLayout()
-                            list.contentY = list.originY + Math.min(inbox.scrollFor(list.shownKey),
-                                                                    Math.max(0, list.contentHeight - list.height))
-                        }
+                    ListScrollMemory {
+                        view: list
+                        key: inbox.queryKey
+                        remember: (key, row, offset) => inbox.rememberScroll(key, row, offset)
+                        recall: key => inbox.scrollFor(key)
                     }
 
                     onDragEnded: if (contentY < originY - 72) inbox.reload()

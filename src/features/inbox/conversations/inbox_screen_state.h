@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/widgets/lists/scroll_memory.h"
 #include "core/models/auth_session.h"
 #include "features/inbox/conversations/conversation_list_model.h"
 #include "features/inbox/conversations/inbox_feed.h"
@@ -114,8 +115,8 @@ public:
     Q_INVOKABLE void openSettings();
     // "Zalo cá nhân": the personal threads of the principal the button was shown for.
     Q_INVOKABLE void openPersonalZalo();
-    Q_INVOKABLE void rememberScroll(const QString &key, qreal position) { m_scroll.insert(key, position); }
-    Q_INVOKABLE qreal scrollFor(const QString &key) const { return m_scroll.value(key, 0); }
+    Q_INVOKABLE void rememberScroll(const QString &key, int row, qreal offset) { m_scroll.remember(key, row, offset); }
+    Q_INVOKABLE QVariantMap scrollFor(const QString &key) const { return m_scroll.recall(key); }
     // "tel" or "zalo" for the selected conversation's phone.
     Q_INVOKABLE void openContact(const QString &kind);
     void scheduleRealtimeRefresh();
@@ -194,7 +195,7 @@ private:
     bool m_refreshPending = false;
     int m_refreshes = 0;
     std::optional<Conversation> m_selected;
-    QHash<QString, qreal> m_scroll;
+    widgets::ScrollMemory m_scroll;
 
     std::optional<MobileCapabilities> m_capabilities;
     bool m_settingsAccess = false;
