@@ -15,7 +15,7 @@
 // its version in capitals), "counts" (the reconciliation counts fall one short of the total),
 // "lose" (a record save, a worker's status change or an upload is stored but its answer is cut
 // off), "too-large" (an upload answers 413), "slow" (an upload is answered after 20 s), "limit" (a
-// record's upload limits read as 1 byte), "" for none. Its answer counts the worker status changes
+// record's upload limits read as 1 byte, a page of recruitment needs as 1 a page), "" for none. Its answer counts the worker status changes
 // stored so far, a replay of the same attempt not counted.
 //
 // Uploads: support attachments, logos, identity-card sides of officers and workers, and documents
@@ -977,8 +977,8 @@ void installCustomerRoutes(DemoServer &server, const std::shared_ptr<State> &sta
                           }
                           const auto total = qint64(items.size());
                           return answer(state, r, json::object{{"company_id", company}, {"items", std::move(items)},
-                                                               {"page", pageOf(r)}, {"limit", 20}, {"total", total},
-                                                               {"can_create", true}});
+                                                               {"page", pageOf(r)}, {"limit", state->breaks("limit") ? 1 : 20},
+                                                               {"total", total}, {"can_create", true}});
                       });
     forMethods(server, {"GET", "POST", "PATCH", "DELETE"},
                DemoServer::erp(QStringLiteral("/management/companies/([0-9]+)/recruitment-needs(?:/([0-9]+))?")),
