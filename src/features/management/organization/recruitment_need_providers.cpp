@@ -19,34 +19,34 @@ bool build::online(rt::Ref &ref)
 
 namespace {
 
-// A fresh token for this build, cancelled once the build is replaced or released.
-rt::CancelToken buildToken(rt::Ref &ref)
+// Nothing is asked while known to be offline; every move of the access revision loads again, and
+// each build's request is cancelled once the build is replaced or released.
+template <typename Record, typename Call>
+QCoro::Task<std::optional<Record>> loadOnline(rt::Ref ref, Call call)
 {
+    if (!ref.watch(recruitment::online))
+        co_return std::nullopt;
+    ref.watch(managementAccessRevisionProvider);
     rt::CancelToken cancel;
     ref.onDispose([cancel] { cancel.cancel(); });
-    return cancel;
+    const ErpManagementApiPtr api = ref.watch(managementApiProvider);
+    co_return co_await call(*api, cancel);
 }
 
 } // namespace
 
 QCoro::Task<std::optional<ManagementRecruitmentNeeds>> build::needs(rt::Ref ref, NeedsKey key)
 {
-    if (!ref.watch(recruitment::online))
-        co_return std::nullopt;
-    ref.watch(managementAccessRevisionProvider);
-    const rt::CancelToken cancel = buildToken(ref);
-    const ErpManagementApiPtr api = ref.watch(managementApiProvider);
-    co_return co_await api->recruitmentNeeds(key.owner, key.company, key.page, cancel);
+    return loadOnline<ManagementRecruitmentNeeds>(std::move(ref), [key](ErpManagementApi &api, rt::CancelToken cancel) {
+        return api.recruitmentNeeds(key.owner, key.company, key.page, cancel);
+    });
 }
 
 QCoro::Task<std::optional<ManagementRecruitmentNeed>> build::need(rt::Ref ref, NeedKey key)
 {
-    if (!ref.watch(recruitment::online))
-        co_return std::nullopt;
-    ref.watch(managementAccessRevisionProvider);
-    const rt::CancelToken cancel = buildToken(ref);
-    const ErpManagementApiPtr api = ref.watch(managementApiProvider);
-    co_return co_await api->recruitmentNeed(key.owner, key.company, key.id, cancel);
+    return loadOnline<ManagementRecruitmentNeed>(std::move(ref), [key](ErpManagementApi &api, rt::CancelToken cancel) {
+        return api.recruitmentNeed(key.owner, key.company, key.id, cancel);
+    });
 }
 
 } // namespace vudar::recruitment
