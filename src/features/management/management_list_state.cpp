@@ -248,9 +248,7 @@ qint64 ManagementListState::readRevision() const
 
 bool ManagementListState::isCurrent() const
 {
-    rt::Navigator *navigator = rt::Navigator::of(this);
-    const std::optional<rt::RouteId> route = rt::Navigator::routeOf(this);
-    return !navigator || !route || navigator->isCurrent(*route);
+    return managementPageOnTop(this);
 }
 
 void ManagementListState::rebuild(rt::ProviderWatcher &w)
@@ -577,15 +575,7 @@ void ManagementListState::clearSelection()
 
 QCoro::Task<QVariant> ManagementListState::push(rt::Route route)
 {
-    rt::Navigator *navigator = rt::Navigator::of(this);
-    if (!navigator)
-        co_return QVariant();
-    QVariant result;
-    try {
-        result = co_await navigator->push(std::move(route));
-    } catch (...) {
-    }
-    co_return result;
+    return pushManagementPage(this, std::move(route));
 }
 
 QCoro::Task<> ManagementListState::openDetail(ManagementModule module, qint64 id)

@@ -13,4 +13,24 @@ rt::Route managementPlaceholderRoute(const QString &title, const QString &name)
                            {{QStringLiteral("title"), title}, {QStringLiteral("canGoBack"), true}}, name);
 }
 
+bool managementPageOnTop(const QObject *object)
+{
+    rt::Navigator *navigator = rt::Navigator::of(object);
+    const std::optional<rt::RouteId> route = rt::Navigator::routeOf(object);
+    return !navigator || !route || navigator->isCurrent(*route);
+}
+
+QCoro::Task<QVariant> pushManagementPage(QObject *from, rt::Route route)
+{
+    rt::Navigator *navigator = rt::Navigator::of(from);
+    if (!navigator)
+        co_return QVariant();
+    QVariant result;
+    try {
+        result = co_await navigator->push(std::move(route));
+    } catch (...) {
+    }
+    co_return result;
+}
+
 } // namespace vudar

@@ -5,6 +5,7 @@
 
 #include "runtime/navigator.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <QUrl>
 
@@ -13,5 +14,10 @@ namespace vudar {
 QUrl managementViewUrl(const char *file);
 // A titled page with a way back, for an entry whose own page comes later.
 rt::Route managementPlaceholderRoute(const QString &title, const QString &name);
+
+// The page `object` stands on is the top route; true when that cannot be told.
+bool managementPageOnTop(const QObject *object);
+// Pushes the route and waits until it closes; an empty result without a navigator.
+QCoro::Task<QVariant> pushManagementPage(QObject *from, rt::Route route);
 
 } // namespace vudar

@@ -159,11 +159,7 @@ qint64 ManagementScreenState::readRevision() const
 
 bool ManagementScreenState::isCurrent() const
 {
-    if (!m_active)
-        return false;
-    rt::Navigator *navigator = rt::Navigator::of(this);
-    const std::optional<rt::RouteId> route = rt::Navigator::routeOf(this);
-    return !navigator || !route || navigator->isCurrent(*route);
+    return m_active && managementPageOnTop(this);
 }
 
 void ManagementScreenState::rebuild(rt::ProviderWatcher &w)
@@ -357,13 +353,7 @@ void ManagementScreenState::openChannels()
 
 QCoro::Task<> ManagementScreenState::push(rt::Route route)
 {
-    rt::Navigator *navigator = rt::Navigator::of(this);
-    if (!navigator)
-        co_return;
-    try {
-        co_await navigator->push(std::move(route));
-    } catch (...) {
-    }
+    co_await pushManagementPage(this, std::move(route));
 }
 
 } // namespace vudar

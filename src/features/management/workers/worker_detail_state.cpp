@@ -139,7 +139,7 @@ bool ManagementWorkerDetailState::canUseSince(qint64 invalidations) const
 
 bool ManagementWorkerDetailState::isCurrent() const
 {
-    return workerPageOnTop(this);
+    return managementPageOnTop(this);
 }
 
 void ManagementWorkerDetailState::rebuild(rt::ProviderWatcher &w)
@@ -300,7 +300,7 @@ QVariantList ManagementWorkerDetailState::sections() const
 
 QCoro::Task<QVariant> ManagementWorkerDetailState::push(rt::Route route)
 {
-    QVariant result = co_await pushWorkerPage(this, std::move(route));
+    QVariant result = co_await pushManagementPage(this, std::move(route));
     co_return result;
 }
 

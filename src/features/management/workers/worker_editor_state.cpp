@@ -60,7 +60,7 @@ void ManagementWorkerEditorState::rebuild(rt::ProviderWatcher &w)
     // ERP still checks the version it was loaded with. An explicit invalidation loads it again.
     if (m_loadedRevision && m_loadedInvalidation == invalidations && m_loadedRevision != revision && (m_form || m_refused))
         m_loadedRevision = revision;
-    if (m_shown && scope && (m_loadedInvalidation != invalidations || m_loadedRevision != revision) && workerPageOnTop(this)) {
+    if (m_shown && scope && (m_loadedInvalidation != invalidations || m_loadedRevision != revision) && managementPageOnTop(this)) {
         m_loadedRevision = revision;
         m_loadedInvalidation = invalidations;
         startLoad();
@@ -148,7 +148,7 @@ void ManagementWorkerEditorState::accept(json::object form, int generation)
     };
     hooks.openWorker = [self](qint64 id) {
         if (self)
-            pushWorkerPage(self, workerDetailRoute(self->container(), self->m_session, id, false));
+            pushManagementPage(self, workerDetailRoute(self->container(), self->m_session, id, false));
     };
     hooks.today = [self] {
         const QDateTime now = self && self->providers() ? self->providers()->read(managementClockProvider)->now()

@@ -32,26 +32,6 @@ rt::Route workerReconciliationRoute(rt::ContainerHandle *handle, const AuthSessi
                            QStringLiteral("management/worker-reconciliation"));
 }
 
-bool workerPageOnTop(const QObject *object)
-{
-    rt::Navigator *navigator = rt::Navigator::of(object);
-    const std::optional<rt::RouteId> route = rt::Navigator::routeOf(object);
-    return !navigator || !route || navigator->isCurrent(*route);
-}
-
-QCoro::Task<QVariant> pushWorkerPage(QObject *from, rt::Route route)
-{
-    rt::Navigator *navigator = rt::Navigator::of(from);
-    if (!navigator)
-        co_return QVariant();
-    QVariant result;
-    try {
-        result = co_await navigator->push(std::move(route));
-    } catch (...) {
-    }
-    co_return result;
-}
-
 qint64 accessRevisionNow(rt::ProviderContainer *providers)
 {
     return providers ? providers->read(managementAccessRevisionProvider) : -1;

@@ -4,6 +4,7 @@
 // page is on top, and the access revision now.
 
 #include "core/models/auth_session.h"
+#include "features/management/management_pages.h"
 #include "runtime/container_handle.h"
 #include "runtime/navigator.h"
 
@@ -16,10 +17,6 @@ rt::Route workerDetailRoute(rt::ContainerHandle *handle, const AuthSessionPtr &s
 rt::Route workerEditorRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session, std::optional<qint64> workerId);
 rt::Route workerReconciliationRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session);
 
-// The page `object` stands on is the top route; true when that cannot be told.
-bool workerPageOnTop(const QObject *object);
-// Pushes the route and waits until it closes; an empty result without a navigator.
-QCoro::Task<QVariant> pushWorkerPage(QObject *from, rt::Route route);
 // The access revision and its explicit invalidations now; -1 without a container.
 qint64 accessRevisionNow(rt::ProviderContainer *providers);
 qint64 accessInvalidationsNow(rt::ProviderContainer *providers);

@@ -151,7 +151,7 @@ qint64 ManagementWorkersState::readInvalidations() const
 
 bool ManagementWorkersState::isCurrent() const
 {
-    return workerPageOnTop(this);
+    return managementPageOnTop(this);
 }
 
 void ManagementWorkersState::rebuild(rt::ProviderWatcher &w)
@@ -357,7 +357,7 @@ void ManagementWorkersState::chooseStatus(const QString &value)
 
 QCoro::Task<QVariant> ManagementWorkersState::push(rt::Route route)
 {
-    QVariant result = co_await pushWorkerPage(this, std::move(route));
+    QVariant result = co_await pushManagementPage(this, std::move(route));
     co_return result;
 }
 
