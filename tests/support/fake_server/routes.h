@@ -3,6 +3,8 @@
 
 #include "support/fake_server/demo_server.h"
 
+#include <functional>
+
 namespace vudar::testing::demo {
 
 void installAuthRoutes(DemoServer &server);         // sign-in, tokens, sign-out, device sessions
@@ -27,6 +29,13 @@ void installInternalRoutes(DemoServer &server);     // the company's internal ro
 void installBranchInternalRoutes(DemoServer &server); // the branch rooms, their tasks, media and hint websocket
 void installAccountRoutes(DemoServer &server);      // presence, other devices, the distribution and its websocket
 void installManagementRoutes(DemoServer &server);
+// What the management area's route files share: its rule broken on demand (used up as it is read)
+// and its answer envelope, which names the branch the request worked in.
+struct ManagementArea {
+    std::function<bool(const char *rule)> breaks;
+    std::function<Response(const RecordedRequest &, boost::json::object, int status)> answer;
+};
+void installManagementOrganizationRoutes(DemoServer &server, const ManagementArea &area); // customers' recruitment needs
 void installKpiRewardRoutes(DemoServer &server);    // KPI reward summaries, targets, rules, reconciliation and grants   // the ERP's officers, customers, organisation, rewards and workers
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the

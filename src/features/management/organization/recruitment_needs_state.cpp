@@ -3,6 +3,8 @@
 #include "core/management/management_branch_selection.h"
 #include "core/providers/auth_controller.h"
 #include "core/workers/worker_scope.h"
+#include "features/management/management_pages.h"
+#include "features/management/organization/recruitment_need_editor.h"
 #include "features/management/organization/recruitment_need_providers.h"
 #include "shared/widgets/panels/panels.h"
 
@@ -64,26 +66,10 @@ void ManagementRecruitmentNeedsState::rebuild(rt::ProviderWatcher &w)
         m_pending.reset();
     const bool online = w.watch(recruitment::online);
 
-    m_needs.reset();
-    m_error = nullptr;
     std::optional<rt::AsyncValue<std::optional<ManagementRecruitmentNeeds>>> value;
     if (allowed)
         value = w.watch(recruitment::needs(recruitment::NeedsKey{m_companyId, m_session, m_page}));
-    if (!allowed) {
-        m_body = Body::Locked;
-    } else if (!online) {
-        m_body = Body::Offline;
-    } else if (value->isLoading()) {
-        m_body = Body::Loading;
-    } else if (value->hasError()) {
-        m_error = value->error();
-        m_body = Body::Failed;
-    } else if (value->value()) {
-        m_needs = value->value();
-        m_body = Body::Page;
-    } else {
-        m_body = Body::Unavailable;
-    }
+    m_body = recruitmentBody(allowed, online, value, m_error, m_needs);
     emit changed();
 }
 
@@ -118,10 +104,48 @@ QVariantList ManagementRecruitmentNeedsState::cards() const
     return rows;
 }
 
+NeedAccessBinding ManagementRecruitmentNeedsState::binding() const
+{
+    rt::ProviderContainer *c = providers();
+    return NeedAccessBinding{m_revision, c ? c->read(managementAccessRevisionProvider.notifier())->invalidations() : 0};
+}
+
 void ManagementRecruitmentNeedsState::retry()
 {
     if (providers())
         providers()->invalidate(recruitment::needs(recruitment::NeedsKey{m_companyId, m_session, m_page}));
+}
+
+void ManagementRecruitmentNeedsState::add()
+{
+    addNeed();
+}
+
+QCoro::Task<> ManagementRecruitmentNeedsState::addNeed()
+{
+    if (m_lost || !m_needs || !m_needs->canCreate || !providers())
+        co_return;
+    QPointer<ManagementRecruitmentNeedsState> self(this);
+    const recruitment::NeedsKey key{m_companyId, m_session, m_page};
+    co_await openNeedEditor(this, container(), m_session, m_companyId, binding(), std::nullopt, false, m_pending, self);
+    if (self && self->providers())
+        self->providers()->invalidate(recruitment::needs(key));
+}
+
+void ManagementRecruitmentNeedsState::open(qint64 needId)
+{
+    openNeed(needId);
+}
+
+QCoro::Task<> ManagementRecruitmentNeedsState::openNeed(qint64 needId)
+{
+    if (m_lost || !providers())
+        co_return;
+    QPointer<ManagementRecruitmentNeedsState> self(this);
+    const recruitment::NeedsKey key{m_companyId, m_session, m_page};
+    co_await pushManagementPage(this, recruitmentNeedRoute(container(), m_session, m_companyId, needId, m_openedBranch));
+    if (self && self->providers())
+        self->providers()->invalidate(recruitment::needs(key));
 }
 
 void ManagementRecruitmentNeedsState::previousPage()
@@ -146,13 +170,36 @@ void ManagementRecruitmentNeedsState::keepPending(std::optional<PendingNeedReque
     rt::ProviderContainer *c = providers();
     if (!c || !inScope(*c))
         return;
-    if (c->read(managementAccessRevisionProvider) != revision
-        && c->read(managementAccessRevisionProvider.notifier())->invalidations() != invalidations)
+    if (!NeedAccessBinding{revision, invalidations}.holdsAt(c->read(managementAccessRevisionProvider),
+                                                           c->read(managementAccessRevisionProvider.notifier())->invalidations()))
         return;
     if (m_pending != request) {
         m_pending = std::move(request);
         emit changed();
     }
+}
+
+rt::Route recruitmentNeedRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session, qint64 companyId, qint64 needId,
+                               std::optional<qint64> branch)
+{
+    return rt::Route::page(managementViewUrl("organization/RecruitmentNeedPage.qml"),
+                           {{QStringLiteral("container"), QVariant::fromValue(handle)},
+                            {QStringLiteral("session"), QVariant::fromValue(session)},
+                            {QStringLiteral("companyId"), companyId},
+                            {QStringLiteral("needId"), needId},
+                            {QStringLiteral("openedBranch"), branch ? QVariant(*branch) : QVariant()}},
+                           QStringLiteral("management/recruitment-need/") + QString::number(needId));
+}
+
+void openRecruitmentNeeds(QObject *from, rt::ContainerHandle *handle, AuthSessionPtr session, qint64 companyId,
+                          const QString &companyTitle)
+{
+    pushManagementPage(from, rt::Route::page(managementViewUrl("organization/RecruitmentNeedsPage.qml"),
+                                             {{QStringLiteral("container"), QVariant::fromValue(handle)},
+                                              {QStringLiteral("session"), QVariant::fromValue(session)},
+                                              {QStringLiteral("companyId"), companyId},
+                                              {QStringLiteral("companyTitle"), companyTitle}},
+                                             QStringLiteral("management/recruitment-needs/") + QString::number(companyId)));
 }
 
 } // namespace vudar

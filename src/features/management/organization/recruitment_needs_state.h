@@ -4,9 +4,12 @@
 // and the access revision it opened with, and the one creation the ERP has not yet confirmed.
 
 #include "core/models/auth_session.h"
+#include "runtime/async_value.h"
+#include "runtime/navigator.h"
 #include "core/organization/recruitment_needs.h"
 #include "features/management/workers/worker_screen_state.h"
 
+#include <QCoroTask>
 #include <QMap>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -15,6 +18,17 @@
 #include <optional>
 
 namespace vudar {
+
+// The access revision a view was opened at, with the explicit invalidations behind it: a move of
+// the revision that only returns to the foreground made leaves the view current.
+struct NeedAccessBinding {
+    qint64 revision = 0;
+    qint64 invalidations = 0;
+    bool holdsAt(qint64 currentRevision, qint64 currentInvalidations) const
+    {
+        return currentRevision == revision || currentInvalidations == invalidations;
+    }
+};
 
 // A creation sent once and not confirmed: resent unchanged, with the same id, until the ERP
 // answers for it.
@@ -67,6 +81,10 @@ public:
     const std::optional<PendingNeedRequest> &pending() const { return m_pending; }
 
     Q_INVOKABLE void retry();
+    // "Thêm nhu cầu" or "Xác nhận nhu cầu đang chờ": the dialog with the pending request.
+    Q_INVOKABLE void add();
+    // The need's detail; the page loads again once it is closed.
+    Q_INVOKABLE void open(qint64 needId);
     Q_INVOKABLE void previousPage();
     Q_INVOKABLE void nextPage();
     // What the dialog hands back: the request to keep (none to forget it), for the revision (and
@@ -74,6 +92,8 @@ public:
     // was lost or access was re-checked since.
     void keepPending(std::optional<PendingNeedRequest> request, qint64 revision, qint64 invalidations);
     qint64 revision() const { return m_revision; }
+    // The revision of this build, for a dialog opened from it.
+    NeedAccessBinding binding() const;
 
 signals:
     void changed();
@@ -83,6 +103,8 @@ private:
     void rebuild(rt::ProviderWatcher &w) override;
     bool inScope(rt::ProviderContainer &c) const;
     void dropStalePending(rt::ProviderContainer &c, qint64 revision);
+    QCoro::Task<> addNeed();
+    QCoro::Task<> openNeed(qint64 needId);
 
     qint64 m_companyId = 0;
     QString m_companyTitle;
@@ -95,5 +117,37 @@ private:
     std::exception_ptr m_error;
     std::optional<ManagementRecruitmentNeeds> m_needs;
 };
+
+// The body of the list and of the detail, checked in the order of Body; `error` and `record` are
+// filled for Failed and for the record's own body.
+template <class Record>
+ManagementRecruitmentNeedsState::Body recruitmentBody(bool allowed, bool online,
+                                                      const std::optional<rt::AsyncValue<std::optional<Record>>> &value,
+                                                      std::exception_ptr &error, std::optional<Record> &record)
+{
+    using Body = ManagementRecruitmentNeedsState::Body;
+    error = nullptr;
+    record.reset();
+    if (!allowed || !value)
+        return Body::Locked;
+    if (!online)
+        return Body::Offline;
+    if (value->isLoading())
+        return Body::Loading;
+    if (value->hasError()) {
+        error = value->error();
+        return Body::Failed;
+    }
+    if (!value->value())
+        return Body::Unavailable;
+    record = value->value();
+    return Body::Page;
+}
+
+// "Nhu cầu tuyển dụng" of one customer company, pushed over `from`.
+void openRecruitmentNeeds(QObject *from, rt::ContainerHandle *handle, AuthSessionPtr session, qint64 companyId,
+                          const QString &companyTitle);
+rt::Route recruitmentNeedRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session, qint64 companyId, qint64 needId,
+                               std::optional<qint64> branch);
 
 } // namespace vudar
