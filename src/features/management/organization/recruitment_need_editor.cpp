@@ -12,8 +12,9 @@
 #include "shared/widgets/write_guard.h"
 
 #include <QQmlEngine>
-#include <QRegularExpression>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace vudar {
 
@@ -24,8 +25,7 @@ const QString kStatus = QStringLiteral("status");
 
 std::optional<qint64> wholeNumber(const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    if (!digits.match(text).hasMatch())
+    if (text.isEmpty() || text.size() > 9 || !std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return std::nullopt;
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
