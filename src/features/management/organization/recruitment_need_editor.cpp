@@ -217,12 +217,15 @@ QCoro::Task<> ManagementNeedEditorState::send()
     const ErpManagementApiPtr api = container()->container().read(managementApiProvider);
     std::optional<ApiFailure> failure;
     try {
-        if (m_pauseDialog)
+        if (m_pauseDialog) {
             co_await widgets::guardWrite(api->pauseRecruitmentNeed(m_session, m_companyId, *m_need));
-        else
-            co_await widgets::guardWrite(api->saveRecruitmentNeed(m_session, m_companyId,
-                                                                  request ? std::optional<QString>(request->clientRequestId) : std::nullopt,
-                                                                  m_need, request ? request->values : m_values));
+        } else {
+            std::optional<QString> clientRequestId;
+            if (request)
+                clientRequestId = request->clientRequestId;
+            const auto values = request ? request->values : m_values;
+            co_await widgets::guardWrite(api->saveRecruitmentNeed(m_session, m_companyId, clientRequestId, m_need, values));
+        }
     } catch (const ApiFailure &e) {
         failure = e;
     }

@@ -92,7 +92,6 @@ class RecruitmentNeedEditorTest : public QObject {
 private slots:
     void aCreationWithALostAnswerIsResentAcrossAMinimiseAndStoredOnce()
     {
-        QSKIP("A creation typed into the dialog corrupts the heap before it is sent; not yet found.");
         Needs n;
         QVERIFY(n.list);
         QCOMPARE(n.stored(), 2);
@@ -134,7 +133,6 @@ private slots:
 
     void aListsPendingRequestOpensLockedAndGoesWithAnInvalidation()
     {
-        QSKIP("A creation typed into the dialog corrupts the heap before it is sent; not yet found.");
         Needs n;
         QVERIFY(n.list);
         {
@@ -164,7 +162,6 @@ private slots:
 
     void aRefusedCreationGivesTheNextAttemptANewId()
     {
-        QSKIP("A creation typed into the dialog corrupts the heap before it is sent; not yet found.");
         Needs n;
         QVERIFY(n.list);
         auto dialog = n.editor();
@@ -208,7 +205,6 @@ private slots:
 
     void eachBrokenAnswerEndsInItsOwnState()
     {
-        QSKIP("A creation typed into the dialog corrupts the heap before it is sent; not yet found.");
         QFETCH(QByteArray, rule);
         QFETCH(bool, editing);
         QFETCH(bool, pending);
@@ -254,7 +250,6 @@ private slots:
 
     void typedValuesAreCheckedBeforeSending()
     {
-        QSKIP("A creation typed into the dialog corrupts the heap before it is sent; not yet found.");
         QFETCH(bool, editing);
         QFETCH(QString, quantity);
         QFETCH(QString, message);
@@ -302,7 +297,6 @@ private slots:
 
     void anOwnerChangeLocksTheDialogAndForgetsItsRequest()
     {
-        QSKIP("A creation typed into the dialog corrupts the heap before it is sent; not yet found.");
         Needs n;
         QVERIFY(n.list);
         auto dialog = n.editor();
