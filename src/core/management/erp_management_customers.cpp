@@ -113,6 +113,15 @@ QCoro::Task<ManagementRecruitmentNeed> ErpManagementApi::saveRecruitmentNeed(Aut
     if (!need && (!clientRequestId || clientRequestId->isEmpty()))
         throw ApiFailure(QStringLiteral("Thiếu mã yêu cầu tạo nhu cầu tuyển dụng."));
     json::object body = fieldsJson(fields);
+    // The number of people travels as a number, as the need comes back.
+    if (fields.contains(QStringLiteral("quantity"))) {
+        bool whole = false;
+        const qint64 quantity = fields.value(QStringLiteral("quantity")).toLongLong(&whole);
+        if (whole)
+            body["quantity"] = quantity;
+        else
+            body.erase("quantity");
+    }
     if (need)
         body["expected_fingerprint"] = need->expectedFingerprint.toStdString();
     else

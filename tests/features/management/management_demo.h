@@ -8,6 +8,7 @@
 #include "core/providers/auth_controller.h"
 #include "core/providers/graph_fixture.h"
 #include "features/management/management_clock.h"
+#include "runtime/container_handle.h"
 #include "runtime/host_link.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"

@@ -15,9 +15,11 @@
 // its version in capitals), "counts" (the reconciliation counts fall one short of the total),
 // "lose" (a record save, a worker's status change or an upload is stored but its answer is cut
 // off), "too-large" (an upload answers 413), "slow" (an upload is answered after 20 s), "limit" (a
-// record's upload limits read as 1 byte), "one-branch" (the director's branch context holds the home
-// branch only), "branch-denied" (the branch context answers 403), "" for none. Its answer counts the worker status changes
-// stored so far, a replay of the same attempt not counted.
+// record's upload limits read as 1 byte, a page of recruitment needs as 1 a page), "one-branch" (the
+// director's branch context holds the home branch only), "branch-denied" (the branch context answers
+// 403), "unavailable" (a recruitment need's creation answers 503 without storing it), "" for none.
+// Its answer counts the worker status changes stored so far, a replay of the same attempt not
+// counted. The recruitment needs are in management_organization_routes.cpp.
 //
 // Uploads: support attachments, logos, identity-card sides of officers and workers, and documents
 // of records and officers, each echoed as the ERP confirms it; a document resent with its
@@ -83,13 +85,6 @@ struct Company {
     qint64 version = 1;
 };
 
-struct Need {
-    qint64 id = 0;
-    qint64 companyId = 0;
-    QString title;
-    QString location;
-    QString status = QStringLiteral("Đang tuyển");
-    qint64 quantity = 10;
     qint64 version = 1;
 };
 
@@ -153,7 +148,6 @@ struct State {
     // What a create or a reply with that id made, so that a resend stores nothing twice.
     std::map<QString, qint64> created;
     std::vector<Company> companies;
-    std::vector<Need> needs;
     std::vector<Department> departments;
     std::vector<Branch> branches;
     std::vector<Worker> workers;
@@ -278,9 +272,6 @@ std::shared_ptr<State> seed(int activeOfficers, int workers)
         {282, QStringLiteral("Cập nhật số tài khoản ngân hàng"), QStringLiteral("Lý Thị Hoa"), QStringLiteral("handling"), kHomeBranch, 1, {}},
         {283, QStringLiteral("Xin xác nhận thu nhập"), QStringLiteral("Trịnh Văn Nam"), QStringLiteral("done"), kSecondBranch, 1, {}},
     };
-    s->needs = {{401, 201, QStringLiteral("Công nhân lắp ráp điện tử"), QStringLiteral("KCN VSIP 1"), QStringLiteral("Đang tuyển"), 40, 1},
-                {402, 201, QStringLiteral("Nhân viên kho"), QStringLiteral("Kho Sóng Thần"), QStringLiteral("Tạm dừng"), 5, 1},
-                {403, 202, QStringLiteral("Thợ may công nghiệp"), QStringLiteral("Tân Uyên"), QStringLiteral("Đang tuyển"), 25, 1}};
     s->departments = {{601, kHomeBranch, 201, QStringLiteral("Tuyển dụng"), 1, true, 1},
                       {602, kHomeBranch, 201, QStringLiteral("Điều phối"), 2, true, 1},
                       {603, kSecondBranch, 202, QStringLiteral("Tuyển dụng Thủ Đức"), 1, true, 1},
@@ -476,26 +467,6 @@ json::object departmentRecord(const std::shared_ptr<State> &state, const Departm
     return out;
 }
 
-json::object needRecord(const std::shared_ptr<State> &state, const Need &n)
-{
-    const qint64 version = state->breaks("version") ? n.version - 1 : n.version;
-    return json::object{{"id", state->breaks("id") ? n.id + 1 : n.id},
-                        {"company_id", n.companyId},
-                        {"title", text(n.title)},
-                        {"location", text(n.location)},
-                        {"salary", "8.000.000 - 10.000.000 đ"},
-                        {"shift_time", "Ca ngày 8:00 - 17:00"},
-                        {"description", "Làm việc theo dây chuyền, được đào tạo khi nhận việc."},
-                        {"requirements", nullptr},
-                        {"benefits", "Cơm ca, xe đưa đón, thưởng chuyên cần."},
-                        {"status", text(n.status)},
-                        {"quantity", n.quantity},
-                        {"review_status", "draft"},
-                        {"is_visible", false},
-                        {"published_at", nullptr},
-                        {"expected_fingerprint", stamp(QStringLiteral("need%1").arg(n.id), version)},
-                        {"can_edit", true},
-                        {"can_change_status", true}};
 }
 
 qint64 pageOf(const RecordedRequest &r)
@@ -896,47 +867,6 @@ void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state
 
 void installCustomerRoutes(DemoServer &server, const std::shared_ptr<State> &state)
 {
-    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/companies/([0-9]+)/recruitment-needs")),
-                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          const qint64 company = m.captured(1).toLongLong();
-                          json::array items;
-                          for (const Need &n : state->needs) {
-                              if (n.companyId == company)
-                                  items.push_back(needRecord(state, n));
-                          }
-                          const auto total = qint64(items.size());
-                          return answer(state, r, json::object{{"company_id", company}, {"items", std::move(items)},
-                                                               {"page", pageOf(r)}, {"limit", 20}, {"total", total},
-                                                               {"can_create", true}});
-                      });
-    forMethods(server, {"GET", "POST", "PATCH", "DELETE"},
-               DemoServer::erp(QStringLiteral("/management/companies/([0-9]+)/recruitment-needs(?:/([0-9]+))?")),
-                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          const qint64 company = m.captured(1).toLongLong();
-                          const json::object body = DemoServer::body(r);
-                          if (r.method == "POST") {
-                              Need n{state->nextId++, company, DemoServer::text(body, "title"), DemoServer::text(body, "location")};
-                              state->needs.push_back(n);
-                              return answer(state, r, needRecord(state, n), 201);
-                          }
-                          const qint64 id = m.captured(2).toLongLong();
-                          for (Need &n : state->needs) {
-                              if (n.id != id || n.companyId != company)
-                                  continue;
-                              if (r.method == "GET")
-                                  return answer(state, r, needRecord(state, n));
-                              if (DemoServer::text(body, "expected_fingerprint") != QString::fromStdString(stamp(QStringLiteral("need%1").arg(n.id), n.version)))
-                                  return refused("stale", QStringLiteral("Nhu cầu đã thay đổi."), 409);
-                              if (r.method == "DELETE")
-                                  n.status = QStringLiteral("Tạm dừng");
-                              else if (body.contains("title"))
-                                  n.title = DemoServer::text(body, "title");
-                              ++n.version;
-                              return answer(state, r, needRecord(state, n));
-                          }
-                          return refused("not_found", QStringLiteral("Không tìm thấy nhu cầu."), 404);
-                      },
-                      [](const RecordedRequest &r) { return !r.path.endsWith(u"/recruitment-needs") || r.method == "POST"; });
 }
 
 void installOrganizationRoutes(DemoServer &server, const std::shared_ptr<State> &state)
@@ -1861,6 +1791,12 @@ void installManagementRoutes(DemoServer &server)
     installManagementConfigurationRoutes(server, [state](const char *rule) { return state->breaks(rule); });
     installManagementDetailRoutes(server, [state](const char *rule) { return state->breaks(rule); });
     installManagementLibraryRoutes(server, [state](const char *rule) { return state->breaks(rule); });
+    installManagementOrganizationRoutes(
+        server, ManagementShared{[state](const char *rule) { return state->breaks(rule); },
+                                 [state](const RecordedRequest &r, json::object data, int status) {
+                                     return answer(state, r, std::move(data), status);
+                                 },
+                                 {}});
     server.open("POST", QStringLiteral("/__control/management"), [state](const RecordedRequest &r, const QRegularExpressionMatch &) {
         const json::object body = DemoServer::body(r);
         state->breakRule = DemoServer::text(body, "break");

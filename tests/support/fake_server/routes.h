@@ -39,7 +39,7 @@ void installManagementDetailRoutes(DemoServer &server, std::function<bool(const 
 void installManagementLibraryRoutes(DemoServer &server, std::function<bool(const char *)> breaks);
 void installKpiRewardRoutes(DemoServer &server);    // KPI reward summaries, targets, rules, reconciliation and grants
 
-// What the worker sections share with the management area: its rules broken on demand (each
+// What the management area's route files share: its rules broken on demand (each
 // true once per count) and its answer, which names the additional branch the request carried.
 struct ManagementShared {
     std::function<bool(const char *rule)> breaks;
@@ -48,6 +48,7 @@ struct ManagementShared {
     std::function<bool(const RecordedRequest &request, const DemoUser &user, qint64 workerId)> seesWorker;
 };
 void installManagementWorkerSectionRoutes(DemoServer &server, ManagementShared shared); // a worker's sections, attendance and change requests
+void installManagementOrganizationRoutes(DemoServer &server, const ManagementShared &shared); // customers' recruitment needs
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the
