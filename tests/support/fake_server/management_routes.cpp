@@ -85,9 +85,6 @@ struct Company {
     qint64 version = 1;
 };
 
-    qint64 version = 1;
-};
-
 struct Department {
     qint64 id = 0;
     std::optional<qint64> branchId;
@@ -465,8 +462,6 @@ json::object departmentRecord(const std::shared_ptr<State> &state, const Departm
             out["company_name"] = text(c.name);
     }
     return out;
-}
-
 }
 
 qint64 pageOf(const RecordedRequest &r)
@@ -863,10 +858,6 @@ void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state
                       }
                       return answer(state, r, std::move(record));
                   });
-}
-
-void installCustomerRoutes(DemoServer &server, const std::shared_ptr<State> &state)
-{
 }
 
 void installOrganizationRoutes(DemoServer &server, const std::shared_ptr<State> &state)
@@ -1772,7 +1763,6 @@ void installManagementRoutes(DemoServer &server)
 {
     auto state = seed(server.options().managementOfficers, server.options().managementWorkers);
     installRecordRoutes(server, state);
-    installCustomerRoutes(server, state);
     installOrganizationRoutes(server, state);
     installWorkerRoutes(server, state);
     installManagementWorkerSectionRoutes(server, {[state](const char *rule) { return state->breaks(rule); },
