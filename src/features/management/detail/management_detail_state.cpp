@@ -592,7 +592,8 @@ QString ManagementDetailState::statusText() const
 {
     if (!m_item)
         return {};
-    const QString label = managementStatusLabel(m_item->status, m_statusOptions);
+    // Opened from elsewhere than its list, the record's own options name its status.
+    const QString label = managementStatusLabel(m_item->status, m_statusOptions.isEmpty() ? m_item->statusOptions : m_statusOptions);
     return officer() ? managementStaffStatusLabel(label) : label;
 }
 
