@@ -35,9 +35,15 @@ bool isRecordDetailModule(ManagementModule module)
     return module != ManagementModule::workers && module != ManagementModule::documentLibrary;
 }
 
-bool anyOtherThan(const QList<ManagementChoice> &options, const QString &value)
+// The choices that would change something: all but the current value.
+QList<ManagementChoice> otherThan(const QList<ManagementChoice> &options, const QString &value)
 {
-    return std::any_of(options.cbegin(), options.cend(), [&value](const ManagementChoice &c) { return c.value != value; });
+    QList<ManagementChoice> out;
+    for (const ManagementChoice &option : options) {
+        if (option.value != value)
+            out.push_back(option);
+    }
+    return out;
 }
 
 bool unconfirmed(const ApiFailure &failure)
@@ -79,10 +85,10 @@ QList<ManagementDetailAction> managementDetailActions(ManagementModule module, c
     if (operatorSide && item.supportClassification)
         out.push_back({QStringLiteral("classify"), QStringLiteral("Đổi danh mục / ưu tiên"), QStringLiteral("tune")});
     if ((module == ManagementModule::officers || module == ManagementModule::companies) && item.canChangeStatus && fingerprint
-        && anyOtherThan(item.statusOptions, item.status))
+        && !otherThan(item.statusOptions, item.status).isEmpty())
         out.push_back({QStringLiteral("recordStatus"), QStringLiteral("Đổi trạng thái"), QStringLiteral("swap")});
     if (operatorSide && item.canAssign && item.expectedVersion >= 0
-        && anyOtherThan(item.assigneeOptions, QString::number(item.assigneeId)))
+        && !otherThan(item.assigneeOptions, QString::number(item.assigneeId)).isEmpty())
         out.push_back({QStringLiteral("assign"), QStringLiteral("Phân công"), QStringLiteral("person_add")});
     return out;
 }
@@ -842,11 +848,7 @@ QCoro::Task<> ManagementDetailState::changeSupportStatus()
     const ManagementItem item = *m_item;
     const qint64 revision = m_accessRevision;
     QPointer<ManagementDetailState> self(this);
-    QList<ManagementChoice> options;
-    for (const ManagementChoice &option : item.statusOptions) {
-        if (option.value != item.status)
-            options.push_back(option);
-    }
+    const QList<ManagementChoice> options = otherThan(item.statusOptions, item.status);
     const QString title = QStringLiteral("Đổi trạng thái hỗ trợ");
     const std::optional<QString> chosen = co_await pickRecordOption(title, options, revision);
     if (!self || !chosen)
@@ -910,11 +912,7 @@ QCoro::Task<> ManagementDetailState::assignSupport()
     const ManagementItem item = *m_item;
     const qint64 revision = m_accessRevision;
     QPointer<ManagementDetailState> self(this);
-    QList<ManagementChoice> options;
-    for (const ManagementChoice &option : item.assigneeOptions) {
-        if (option.value != QString::number(item.assigneeId))
-            options.push_back(option);
-    }
+    const QList<ManagementChoice> options = otherThan(item.assigneeOptions, QString::number(item.assigneeId));
     const QString title = QStringLiteral("Phân công hỗ trợ");
     const std::optional<QString> chosen = co_await pickRecordOption(title, options, revision);
     if (!self)
@@ -1123,11 +1121,7 @@ QCoro::Task<> ManagementDetailState::changeRecordStatus()
     const ManagementItem item = *m_item;
     const qint64 revision = m_accessRevision;
     QPointer<ManagementDetailState> self(this);
-    QList<ManagementChoice> options;
-    for (const ManagementChoice &option : item.statusOptions) {
-        if (option.value != item.status)
-            options.push_back(option);
-    }
+    const QList<ManagementChoice> options = otherThan(item.statusOptions, item.status);
     // Named, not temporaries: the compiler mishandles temporaries that span an await.
     const QString title = QStringLiteral("Đổi trạng thái ") + recordNoun(m_module);
     const std::optional<QString> chosen = co_await pickRecordOption(title, options, revision);
