@@ -11,6 +11,7 @@
 #include "support/wait_for_task.h"
 
 #include <QAudioDevice>
+#include <QAudioSource>
 #include <QDir>
 #include <QFile>
 #include <QMediaDevices>
@@ -33,6 +34,28 @@ QVariant call(const QString &method, const QVariant &arguments = {})
     return waitForTask(rt::MethodChannel(channel).invoke(method, arguments));
 }
 
+// The control for a stalled recording: whether the machine's sound server gives samples to a bare
+// audio source on the same input at all. Without it a stall of the sound server itself reads as a
+// fault of the recorder.
+qint64 bareInputBytes(std::chrono::milliseconds window)
+{
+    QAudioFormat format;
+    format.setSampleRate(48000);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    QAudioSource source(QMediaDevices::defaultAudioInput(), format);
+    QIODevice *device = source.start();
+    if (!device)
+        return 0;
+    qint64 bytes = 0;
+    testing::pumpUntil([&] {
+        bytes += device->readAll().size();
+        return bytes >= 48000; // half a second of samples
+    }, window);
+    source.stop();
+    return bytes;
+}
+
 } // namespace
 
 class VoiceRecordingAudioTest : public QObject {
@@ -46,6 +69,12 @@ private slots:
         if (QMediaDevices::audioInputs().isEmpty())
             QSKIP("No audio input on this machine (and no PulseAudio server to give a silent one): "
                   "the real recording is not tried.");
+        installRecorder();
+    }
+
+    void installRecorder()
+    {
+        rt::ChannelRegistry::instance().removeHandler(channel);
         plugins::installVoiceRecordingChannel(std::make_shared<plugins::VoiceRecorder>(m_temp.path()));
     }
 
@@ -72,8 +101,9 @@ private slots:
             const QFileInfoList files = folder.entryInfoList(QDir::Files);
             return files.size() == 1 && files.first().size() > 12000;
         };
-        // Under a fully loaded machine the private sound server has once held back every sample of
-        // a first recording; a sheet opened afresh must then record (a second stall is a fault).
+        // Under a fully loaded machine a recording's pipeline has received no sample at all; a fresh
+        // sheet and recorder must then record, unless the sound server gives a bare audio source
+        // nothing either (then the machine, not the recorder, is what failed).
         std::unique_ptr<VoiceCaptureSheetState> sheet;
         for (int attempt = 1; attempt <= 2; ++attempt) {
             sheet = std::make_unique<VoiceCaptureSheetState>(request);
@@ -85,11 +115,20 @@ private slots:
             QTest::qWait(1000);
             if (testing::pumpUntil(recorded, 20s))
                 break;
-            QVERIFY2(attempt < 2, "the recording does not grow");
-            qWarning("the first recording did not grow; trying once more on a fresh sheet");
+            if (attempt == 2) {
+                sheet.reset();
+                const qint64 bare = bareInputBytes(10s);
+                if (bare < 48000)
+                    QSKIP(qPrintable(QStringLiteral("The sound server gives no samples to a bare audio source either "
+                                                    "(%1 bytes in 10 s): the recorder cannot be judged here.").arg(bare)));
+                QFAIL(qPrintable(QStringLiteral("the recording does not grow, while a bare audio source reads %1 bytes").arg(bare)));
+            }
+            qWarning("the first recording did not grow; trying once more on a fresh sheet and recorder");
             sheet.reset();
             QVERIFY2(testing::pumpUntil([&] { return folder.entryList(QDir::Files).isEmpty(); }),
                      "the stalled recording was not removed");
+            // A recorder's pipeline that stalled once is not asked again, as a fresh process would not.
+            installRecorder();
         }
         sheet->toggleRecording();
         QVERIFY(testing::pumpUntil([&] { return sheet->capture() != VoiceCaptureSheetState::Capture::Finishing; }, 15s));

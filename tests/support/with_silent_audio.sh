@@ -25,8 +25,17 @@ until pactl info >/dev/null 2>&1 || [ "$tries" -ge 200 ]; do
     sleep 0.05
 done
 pactl info >/dev/null 2>&1 || { echo "with_silent_audio.sh: the sound server did not start:" >&2; cat "$dir/pulseaudio.log" >&2; }
+# GStreamer's warnings and errors, shown only when the test fails.
+export GST_DEBUG="${GST_DEBUG:-2}" GST_DEBUG_NO_COLOR=1 GST_DEBUG_FILE="$dir/gstreamer.log"
 status=0
 "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+    for log in pulseaudio gstreamer; do
+        [ -s "$dir/$log.log" ] || continue
+        echo "with_silent_audio.sh: $log.log:" >&2
+        tail -n 200 "$dir/$log.log" >&2
+    done
+fi
 kill "$server" 2>/dev/null || true
 wait "$server" 2>/dev/null || true
 rm -rf "$dir" 2>/dev/null || true
