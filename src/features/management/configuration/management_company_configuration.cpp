@@ -13,6 +13,7 @@
 #include "features/dashboard/kpi/kpi_reward_screen_state.h"
 #include "features/dashboard/kpi/kpi_reward_texts.h"
 #include "features/management/management_pages.h"
+#include "features/management/organization/organization_routes.h"
 #include "runtime/navigator.h"
 
 namespace vudar {
@@ -318,20 +319,15 @@ bool CompanyConfigurationState::open(int value, quint64 stamp)
     const Card card = Card(value);
     switch (card) {
     case Card::Branches:
-        return openCatalogEntry(managementPlaceholderRoute(QStringLiteral("Quản lý chi nhánh"),
-                                                           QStringLiteral("management/configuration/branches")));
+        return openCatalogEntry(branchDirectoryRoute(container(), m_session));
     case Card::Departments:
-        return openCatalogEntry(managementPlaceholderRoute(QStringLiteral("Phòng ban"),
-                                                           QStringLiteral("management/configuration/departments")));
+        return openCatalogEntry(departmentsRoute(container(), m_session, false));
     case Card::WorkspaceDepartments:
-        return openCatalogEntry(managementPlaceholderRoute(QStringLiteral("Phòng ban dùng chung"),
-                                                           QStringLiteral("management/configuration/workspace-departments")));
+        return openCatalogEntry(departmentsRoute(container(), m_session, true));
     case Card::KpiTargets:
-        return openCatalogEntry(managementPlaceholderRoute(QStringLiteral("Chỉ tiêu KPI tuyển dụng"),
-                                                           QStringLiteral("management/configuration/kpi-targets")));
+        return openCatalogEntry(branchKpiRoute(container(), m_session));
     case Card::RewardRules:
-        return openCatalogEntry(managementPlaceholderRoute(QStringLiteral("Chính sách thưởng chi nhánh"),
-                                                           QStringLiteral("management/configuration/reward-rules")));
+        return openCatalogEntry(branchRewardRulesRoute(container(), m_session));
     case Card::ReloadCatalog:
         c->invalidate(managementConfigurationCatalogProvider(ManagementSessionKey{m_session}));
         return true;

@@ -15,6 +15,7 @@
 #include "features/management/management_design.h"
 #include "features/management/management_editor_state.h"
 #include "features/management/management_pages.h"
+#include "features/management/organization/organization_routes.h"
 #include "features/management/management_resignation_dialog.h"
 #include "runtime/snack_bars.h"
 #include "shared/widgets/panels/panels.h"
@@ -961,8 +962,8 @@ void ManagementDetailState::openSites()
 
 void ManagementDetailState::openNeeds()
 {
-    if (needsShown())
-        openLinked(managementPlaceholderRoute(QStringLiteral("Nhu cầu tuyển dụng"), QStringLiteral("management/recruitment-needs")));
+    if (needsShown() && m_item)
+        openLinked(recruitmentNeedsRoute(container(), m_session, *m_item));
 }
 
 // Writes.
