@@ -1,7 +1,7 @@
 // The shared form controls as QML draws them: a capped multi-line field keeps what was typed and
 // its cursor when the cap is reached and scrolls to keep the cursor in view, Tab leaves a
 // multi-line field, a disabled icon button looks disabled whatever colour its icon has, and text
-// on the primary colour is readable in both schemes.
+// on the primary colour and an open drop-down's options are readable in both schemes.
 
 #include "core/theme/system_brightness.h"
 #include "support/contrast.h"
@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 using namespace vudar;
 using vudar::testing::blendedOver;
@@ -94,6 +95,18 @@ AppFrame {
             PlainButton { objectName: "checkedDay"; text: "T2"; highlighted: true; checkable: true; checked: true; Accessible.name: text }
             FilledButton { objectName: "filled"; text: "Gửi yêu cầu" }
         }
+    }
+}
+)";
+
+const QByteArray kDropDown = R"(
+import QtQuick
+import QtQuick.Controls
+import Vudar.Widgets
+AppFrame {
+    themeAnimationDuration: 0
+    homePage: Component {
+        PlainComboBox { objectName: "choices"; model: ["Chi nhánh Bình Dương", "Chi nhánh Đồng Nai"]; Accessible.name: "Chi nhánh" }
     }
 }
 )";
@@ -257,6 +270,54 @@ private slots:
         QCOMPARE(h.rootItem()->property("dark").toBool(), brightness == Brightness::Dark);
         const QColor fill = blendedOver(background->property("color").value<QColor>(), page);
         const QColor ink = blendedOver(content->property("color").value<QColor>(), fill);
+        const double ratio = contrastRatio(ink, fill);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3").arg(ink.name(), fill.name()).arg(ratio)));
+    }
+
+    // The style's list draws its background from an item that never sees the scheme: in dark, the
+    // options' light text stood on a white list.
+    void openDropDownIsReadable_data()
+    {
+        QTest::addColumn<Brightness>("opened");
+        QTest::addColumn<Brightness>("shown");
+        QTest::newRow("opened light") << Brightness::Light << Brightness::Light;
+        QTest::newRow("opened dark") << Brightness::Dark << Brightness::Dark;
+        QTest::newRow("turned dark while open") << Brightness::Light << Brightness::Dark;
+        QTest::newRow("turned light while open") << Brightness::Dark << Brightness::Light;
+    }
+    void openDropDownIsReadable()
+    {
+        QFETCH(Brightness, opened);
+        QFETCH(Brightness, shown);
+        SystemBrightness::instance()->setOverride(opened);
+        QmlHarness h;
+        QVERIFY2(h.loadInline(kDropDown), qPrintable(h.errors()));
+        QVERIFY(h.waitForFrame());
+        auto *combo = h.find<QQuickItem>("choices");
+        QVERIFY(combo);
+        QObject *popup = combo->property("popup").value<QObject *>();
+        QVERIFY(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        QVERIFY(pumpUntil([&] { return popup->property("opened").toBool(); }));
+        SystemBrightness::instance()->setOverride(shown);
+        QVERIFY(pumpUntil([&] { return h.rootItem()->property("dark").toBool() == (shown == Brightness::Dark); }));
+        auto *list = popup->property("contentItem").value<QQuickItem *>();
+        auto *background = popup->property("background").value<QQuickItem *>();
+        QVERIFY(list && background);
+        QQuickItem *other = nullptr; // an option other than the current one, in the plain text colour
+        const std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+            if (item->property("text").toString() == u"Chi nhánh Đồng Nai" && item->property("highlighted").isValid())
+                other = item->property("contentItem").value<QQuickItem *>();
+            for (QQuickItem *child : item->childItems())
+                find(child);
+        };
+        QVERIFY(pumpUntil([&] {
+            find(list);
+            return other != nullptr;
+        }));
+        const QColor page = h.rootItem()->property("dark").toBool() ? QColor(0x0E1622) : QColor(0xF4F7FB);
+        const QColor fill = blendedOver(background->property("color").value<QColor>(), page);
+        const QColor ink = blendedOver(other->property("color").value<QColor>(), fill);
         const double ratio = contrastRatio(ink, fill);
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3").arg(ink.name(), fill.name()).arg(ratio)));
     }

@@ -16,4 +16,12 @@ ComboBox {
         highlighted: control.highlightedIndex === index
         hoverEnabled: control.hoverEnabled
     }
+    // The style colours its list from an item that never sees the scheme, so in dark the
+    // options' light text stood on a white list. The list's own colour, not the control's: a
+    // field's translucent background would show the page through the list.
+    Binding {
+        target: control.popup ? control.popup.background : null
+        property: "color"
+        value: control.popup ? control.popup.Material.dialogColor : "transparent"
+    }
 }
