@@ -7,7 +7,7 @@
 #include "core/platform/voice_clip.h"
 #include "features/chat/chat_file_picker.h"
 #include "features/internal/media/internal_media_sources.h"
-#include "features/internal/test_camera.h"
+#include "support/test_camera.h"
 #include "core/providers/graph_fixture.h"
 #include "core/theme/system_brightness.h"
 #include "runtime/clock.h"
@@ -273,7 +273,7 @@ struct Gallery {
                                           VoiceClip::TemporaryDirectory([path = temporary.path()] { return path; })),
                     rt::overrideWithValue(chat::chatFilePickerProvider, chat::FilePicker(galleryFilePicker)),
                     rt::overrideWithValue(widgets::filePickerProvider, widgets::SingleFilePicker(galleryUploadPicker)),
-                    rt::overrideWithValue(internal::cameraDeviceProvider, internal::CameraDeviceFactory(testing::testCamera)),
+                    rt::overrideWithValue(widgets::cameraDeviceProvider, widgets::CameraDeviceFactory(testing::testCamera)),
                     rt::overrideWithValue(attendanceCamerasProvider, std::shared_ptr<AttendanceCameras>(std::make_shared<GalleryCameras>())),
                     rt::overrideWithValue(attendancePositioningProvider,
                                           std::shared_ptr<AttendancePositioning>(std::make_shared<GalleryPositioning>())),

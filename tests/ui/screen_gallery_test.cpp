@@ -209,7 +209,7 @@ class ScreenGalleryTest : public QObject {
         WAIT(visible(QStringLiteral("cameraView")) && visible(QStringLiteral("cameraView"))->property("showing").toBool());
         STEP(v().shoot(QStringLiteral("internal-camera")));
         navigator()->popUntilRoot();
-        WAIT(!visible(QStringLiteral("internalCamera")));
+        WAIT(!visible(QStringLiteral("cameraSheet")));
         WAIT(!room->picking());
 
         room->openTasks();

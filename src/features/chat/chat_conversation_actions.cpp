@@ -14,11 +14,10 @@
 #include "core/utils/vietnam_time.h"
 #include "runtime/navigator.h"
 #include "shared/widgets/sheets/assignee_picker.h"
-#include "shared/widgets/sheets/choice_list.h"
+#include "shared/widgets/sheets/choice_sheet.h"
 #include "shared/widgets/sheets/lead_conversion_sheet.h"
 #include "shared/widgets/write_guard.h"
 
-#include <QQmlEngine>
 #include <QRegularExpression>
 
 #include <span>
@@ -49,24 +48,6 @@ bool isSuccessStage(const InboxFilterItem &option)
 {
     const std::optional<LeadStage> stage = LeadStage::fromKey(option.stageKey.value_or(QString()));
     return stage == LeadStage::converted || option.label.trimmed().toLower() == QStringLiteral("thành công");
-}
-
-// Shows a choice sheet and completes with the chosen value, nothing when dismissed.
-QCoro::Task<std::optional<QString>> choose(QPointer<rt::Navigator> navigator, QString title, QString icon,
-                                           QList<widgets::Choice> choices)
-{
-    if (!navigator)
-        co_return std::nullopt;
-    QPointer<widgets::ChoiceListModel> model = new widgets::ChoiceListModel(std::move(choices));
-    QQmlEngine::setObjectOwnership(model, QQmlEngine::JavaScriptOwnership);
-    rt::Route route = rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Widgets/ChoiceSheet.qml")),
-                                      {{QStringLiteral("title"), title},
-                                       {QStringLiteral("icon"), icon},
-                                       {QStringLiteral("choices"), QVariant::fromValue(model.data())}});
-    const QVariant result = co_await navigator->showModalBottomSheet(std::move(route));
-    if (result.typeId() != QMetaType::QString)
-        co_return std::nullopt;
-    co_return result.toString();
 }
 
 } // namespace
@@ -196,7 +177,7 @@ QCoro::Task<> ChatScreenState::pickAndUpdate(QPointer<ChatScreenState> self, boo
         choices.append({QString::fromLatin1(n.value), QString::fromUtf8(n.label), current == QLatin1String(n.value), {}});
     const QString title = priority ? QStringLiteral("Mức độ ưu tiên") : QStringLiteral("Trạng thái hội thoại");
     const QString icon = priority ? QStringLiteral("flag") : QStringLiteral("refresh");
-    const std::optional<QString> chosen = co_await choose(rt::Navigator::of(self.data()), title, icon, choices);
+    const std::optional<QString> chosen = co_await widgets::chooseInSheet(rt::Navigator::of(self.data()), title, choices, icon);
     if (!self || self->m_closed || !chosen || *chosen == current)
         co_return;
     if (priority)
@@ -241,7 +222,7 @@ QCoro::Task<> ChatScreenState::changeStageNow(QPointer<ChatScreenState> self)
     for (const InboxFilterItem &option : options.stages)
         choices.append({option.id, option.label, option.id == currentId, hexColor(option.color.value_or(QStringLiteral("#64748B")))});
     const std::optional<QString> chosen =
-        co_await choose(rt::Navigator::of(self.data()), QStringLiteral("Giai đoạn xử lý"), QString(), choices);
+        co_await widgets::chooseInSheet(rt::Navigator::of(self.data()), QStringLiteral("Giai đoạn xử lý"), choices);
     if (!chosen || *chosen == currentId || !canUpdate())
         co_return;
     const InboxFilterItem *option = nullptr;

@@ -10,7 +10,7 @@
 #include "features/management/management_clock.h"
 #include "features/management/management_design.h"
 #include "features/management/management_pages.h"
-#include "shared/widgets/sheets/choice_list.h"
+#include "shared/widgets/sheets/choice_sheet.h"
 #include "shared/widgets/frame/route_lifetime.h"
 
 #include <QQmlEngine>
@@ -966,22 +966,13 @@ void ManagementEditorState::pickChoice(ManagementChoiceField *field)
     QList<widgets::Choice> rows;
     for (const ManagementChoice &o : field->options())
         rows.push_back({o.value, o.label, o.value == field->value()});
-    QPointer<widgets::ChoiceListModel> model = new widgets::ChoiceListModel(std::move(rows));
-    QQmlEngine::setObjectOwnership(model, QQmlEngine::JavaScriptOwnership);
-    rt::Route route = rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Widgets/ChoiceSheet.qml")),
-                                      {{QStringLiteral("title"), field->label()},
-                                       {QStringLiteral("choices"), QVariant::fromValue(model.data())}});
-    QPointer<ManagementChoiceField> target(field);
-    QPointer<ManagementEditorState> self(this);
-    [](QPointer<rt::Navigator> navigator, rt::Route r, QPointer<ManagementChoiceField> target,
+    [](QPointer<rt::Navigator> navigator, QString title, QList<widgets::Choice> rows, QPointer<ManagementChoiceField> target,
        QPointer<ManagementEditorState> self) -> QCoro::Task<> {
-        if (!navigator)
+        const std::optional<QString> chosen = co_await widgets::chooseInSheet(navigator, std::move(title), std::move(rows));
+        if (!self || !target || !chosen || self->m_submitting)
             co_return;
-        const QVariant result = co_await navigator->showModalBottomSheet(std::move(r));
-        if (!self || !target || result.typeId() != QMetaType::QString || self->m_submitting)
-            co_return;
-        target->choose(result.toString());
-    }(m_navigator, std::move(route), target, self);
+        target->choose(*chosen);
+    }(m_navigator, field->label(), std::move(rows), QPointer<ManagementChoiceField>(field), QPointer<ManagementEditorState>(this));
 }
 
 // The save.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/providers/graph_fixture.h"
-#include "features/internal/test_camera.h"
+#include "support/test_camera.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>

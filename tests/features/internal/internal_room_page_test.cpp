@@ -5,7 +5,7 @@
 #include "features/internal/internal_fixture.h"
 
 #include "core/providers/capabilities_providers.h"
-#include "features/internal/media/camera_capture.h"
+#include "shared/widgets/media/camera_capture.h"
 #include "features/internal/company/internal_room_state.h"
 #include "runtime/container_handle.h"
 #include "runtime/navigator.h"
@@ -194,14 +194,14 @@ private slots:
         QPainter(&picture).fillRect(QRect(40, 40, 120, 80), QColor(250, 200, 80));
         QTemporaryDir dir;
         const QString kept = dir.filePath(QStringLiteral("a.jpg"));
-        QVERIFY(internal::saveCameraPhoto(picture, kept));
+        QVERIFY(widgets::saveCameraPhoto(picture, kept));
         QBuffer expected;
         expected.open(QIODevice::WriteOnly);
         QVERIFY(picture.save(&expected, "JPG", 92));
         QFile file(kept);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), expected.data());
-        QVERIFY(!internal::saveCameraPhoto(QImage(), dir.filePath(QStringLiteral("b.jpg"))));
+        QVERIFY(!widgets::saveCameraPhoto(QImage(), dir.filePath(QStringLiteral("b.jpg"))));
     }
 
     void camera_data()
@@ -219,16 +219,16 @@ private slots:
         QFETCH(bool, present);
         QFETCH(QString, source);
         QFETCH(QString, extension);
-        const internal::CameraDeviceFactory factory = present ? internal::CameraDeviceFactory(testCamera)
-                                                              : internal::CameraDeviceFactory(noCamera);
-        Page p(roomCapabilities(), {rt::overrideWithValue(internal::cameraDeviceProvider, factory)});
+        const widgets::CameraDeviceFactory factory = present ? widgets::CameraDeviceFactory(testCamera)
+                                                              : widgets::CameraDeviceFactory(noCamera);
+        Page p(roomCapabilities(), {rt::overrideWithValue(widgets::cameraDeviceProvider, factory)});
         p.server.fill(1001, 1002);
         QVERIFY2(p.load(), qPrintable(p.h.errors()));
         QVERIFY(p.ready(2));
         p.state()->pick(source);
         if (!present) {
             QVERIFY(pumpUntil([&] { return p.snack() == u"Không tìm thấy camera trên máy này."; }));
-            QVERIFY(!p.h.find(QStringLiteral("internalCamera")));
+            QVERIFY(!p.h.find(QStringLiteral("cameraSheet")));
             QCOMPARE(p.state()->pendingFiles()->count(), 0);
             QVERIFY(!p.state()->picking());
             return;

@@ -92,7 +92,8 @@ struct Pick {
     }
     bool pick(const QString &side)
     {
-        state->form()->choosePhoto(side);
+        // What the photo sheet hands over for "Chọn ảnh".
+        state->form()->pickPhoto(side, WorkerCccdPhotoAction::gallery);
         return pumpUntil([this] { return state->form() && state->form()->saveEnabled(); });
     }
 };

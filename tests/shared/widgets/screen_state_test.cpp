@@ -98,7 +98,7 @@ private:
 const QStringList kOffTheBase = {
     // A painted item: it is a QQuickItem, which a QObject base cannot be.
     QStringLiteral("src/features/attendance/supervision/attendance_photo_view.h"),
-    QStringLiteral("src/features/internal/media/camera_capture.h"),
+    QStringLiteral("src/shared/widgets/media/camera_capture.h"),
     // Not a screen's state: the context a task sheet is handed, with the container it was opened with.
     QStringLiteral("src/features/internal/tasks/internal_task_sheets.h"),
     // Watches no provider, and starts without a container when its operations are given.

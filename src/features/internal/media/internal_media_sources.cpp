@@ -2,7 +2,7 @@
 
 #include "shared/widgets/controls/file_dialog.h"
 
-#include "features/internal/media/camera_capture.h"
+#include "shared/widgets/media/camera_capture.h"
 #include "runtime/navigator.h"
 
 #include <QPointer>
@@ -12,7 +12,7 @@ namespace vudar::internal {
 
 namespace {
 
-const QUrl cameraSheet(QStringLiteral("qrc:/qt/qml/Vudar/Internal/InternalCameraSheet.qml"));
+const QUrl cameraSheet(QStringLiteral("qrc:/qt/qml/Vudar/Widgets/CameraSheet.qml"));
 
 // One photo or one video from the webcam, through the camera sheet; none when it is closed.
 QCoro::Task<QStringList> captureWithCamera(QObject *context, QString mode)
@@ -22,7 +22,7 @@ QCoro::Task<QStringList> captureWithCamera(QObject *context, QString mode)
     QPointer<rt::Navigator> navigator = rt::Navigator::of(context);
     if (!handle || !navigator)
         throw std::runtime_error("no camera host");
-    const CameraDeviceFactory factory = handle->container().read(cameraDeviceProvider);
+    const widgets::CameraDeviceFactory factory = handle->container().read(widgets::cameraDeviceProvider);
     if (!factory || !factory())
         throw NoCameraFound();
     rt::Route sheet = rt::Route::page(cameraSheet, {{QStringLiteral("container"), QVariant::fromValue(handle.data())},

@@ -68,33 +68,33 @@ Flickable {
             }
         }
     }
-    component PhotoTile: Rectangle {
+    // A button, so the keyboard reaches it as the pointer does.
+    component PhotoTile: AbstractButton {
         id: photo
         required property string label
         required property string status
         required property string side
         Layout.fillWidth: true
         Layout.preferredWidth: 1
-        implicitHeight: tile.implicitHeight + 24
-        radius: 12
-        color: AppTheme.cardColor
-        border.color: AppTheme.cardBorder
-        ColumnLayout {
-            id: tile
-            anchors.centerIn: parent
+        enabled: root.form.saveEnabled
+        focusPolicy: Qt.StrongFocus
+        padding: 12
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+        background: Rectangle {
+            radius: 12
+            color: AppTheme.cardColor
+            border.color: photo.visualFocus ? AppTheme.primary : AppTheme.cardBorder
+            border.width: photo.visualFocus ? 2 : 1
+        }
+        contentItem: ColumnLayout {
             spacing: 4
             AppIcon { Layout.alignment: Qt.AlignHCenter; iconName: "photo_camera"; size: 40; color: AppTheme.onSurfaceVariant }
             PlainLabel { Layout.alignment: Qt.AlignHCenter; text: photo.label; color: AppTheme.onSurface }
             PlainLabel { Layout.alignment: Qt.AlignHCenter; text: photo.status; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
         }
-        MouseArea {
-            anchors.fill: parent
-            enabled: root.form.saveEnabled
-            cursorShape: Qt.PointingHandCursor
-            Accessible.role: Accessible.Button
-            Accessible.name: photo.label
-            onClicked: root.form.choosePhoto(photo.side)
-        }
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
+        onClicked: root.form.choosePhoto(photo.side)
     }
 
     ColumnLayout {

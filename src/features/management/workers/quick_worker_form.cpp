@@ -203,7 +203,7 @@ void ManagementQuickWorkerForm::syncChoices()
 
 QString ManagementQuickWorkerForm::photoStatus(const QString &side) const
 {
-    const bool chosen = std::any_of(m_newPhotos.cbegin(), m_newPhotos.cend(), [&side](const auto &p) { return p.first == side; });
+    const bool chosen = newPhoto(side).has_value();
     const json::value *present = m_form.if_contains(("cccd_" + side + "_present").toStdString());
     const bool stored = present && present->is_bool() && present->get_bool();
     if (!stored || chosen)
@@ -228,14 +228,62 @@ bool ManagementQuickWorkerForm::takePhoto(const QString &side, QByteArray bytes)
     return true;
 }
 
-void ManagementQuickWorkerForm::choosePhoto(const QString &side)
+QList<widgets::Choice> ManagementQuickWorkerForm::photoChoices(const QString &side) const
 {
-    pickPhoto(side);
+    QList<widgets::Choice> rows{{QStringLiteral("camera"), QStringLiteral("Chụp ảnh")},
+                                {QStringLiteral("gallery"), QStringLiteral("Chọn ảnh")}};
+    if (newPhoto(side))
+        rows.push_back({QStringLiteral("crop"), QStringLiteral("Cắt ảnh")});
+    return rows;
 }
 
-QCoro::Task<> ManagementQuickWorkerForm::pickPhoto(QString side)
+std::optional<QByteArray> ManagementQuickWorkerForm::newPhoto(const QString &side) const
 {
-    if ((side != u"front" && side != u"back") || !current() || m_saving || m_photoBusy || !m_hooks.pickPhoto)
+    for (const auto &[held, bytes] : m_newPhotos) {
+        if (held == side)
+            return bytes;
+    }
+    return std::nullopt;
+}
+
+bool ManagementQuickWorkerForm::photoChoiceOpen(const QString &side) const
+{
+    return (side == u"front" || side == u"back") && current() && !m_saving && !m_photoBusy;
+}
+
+void ManagementQuickWorkerForm::choosePhoto(const QString &side)
+{
+    offerPhoto(side);
+}
+
+QCoro::Task<> ManagementQuickWorkerForm::offerPhoto(QString side)
+{
+    if (!photoChoiceOpen(side) || !m_hooks.choose)
+        co_return;
+    QPointer<ManagementQuickWorkerForm> self(this);
+    const QString title = side == u"front" ? QStringLiteral("CCCD mặt trước") : QStringLiteral("CCCD mặt sau");
+    QCoro::Task<std::optional<QString>> choosing = m_hooks.choose(title, photoChoices(side));
+    const std::optional<QString> chosen = co_await std::move(choosing);
+    if (!self || !chosen)
+        co_return;
+    std::optional<WorkerCccdPhotoAction> action;
+    if (*chosen == u"camera")
+        action = WorkerCccdPhotoAction::camera;
+    else if (*chosen == u"gallery")
+        action = WorkerCccdPhotoAction::gallery;
+    else if (*chosen == u"crop")
+        action = WorkerCccdPhotoAction::crop;
+    if (action)
+        co_await self->pickPhoto(side, *action);
+}
+
+QCoro::Task<> ManagementQuickWorkerForm::pickPhoto(QString side, WorkerCccdPhotoAction action)
+{
+    if (!photoChoiceOpen(side))
+        co_return;
+    const std::optional<QByteArray> held = newPhoto(side);
+    const bool crop = action == WorkerCccdPhotoAction::crop;
+    if (crop ? !held || !m_hooks.cropPhoto : !m_hooks.pickPhoto)
         co_return;
     QPointer<ManagementQuickWorkerForm> self(this);
     m_photoBusy = true;
@@ -247,7 +295,11 @@ QCoro::Task<> ManagementQuickWorkerForm::pickPhoto(QString side)
         QString label = QStringLiteral("mặt sau");
         if (side == u"front")
             label = QStringLiteral("mặt trước");
-        QCoro::Task<std::optional<QByteArray>> picking = m_hooks.pickPhoto(label);
+        // A crop starts again from the held photo, not from the one first taken.
+        QCoro::Task<std::optional<QByteArray>> picking =
+            crop ? m_hooks.cropPhoto(*held, label)
+                 : m_hooks.pickPhoto(action == WorkerCccdPhotoAction::camera ? WorkerCccdSource::camera : WorkerCccdSource::gallery,
+                                     label);
         bytes = co_await std::move(picking);
         if (bytes && self && self->photoCurrent()) {
             kept = true;

@@ -6,6 +6,7 @@
 // A save whose body is unchanged repeats its idempotency key; any change makes a new one.
 
 #include "core/models/auth_session.h"
+#include "features/management/workers/worker_cccd_photo.h"
 #include "shared/widgets/controls/form_field.h"
 #include "shared/widgets/sheets/choice_list.h"
 
@@ -96,8 +97,13 @@ public:
         std::function<void(qint64)> onSaved;
         std::function<void(qint64)> openWorker;
         std::function<QString()> today;
-        // A card side picked and cropped, labelled "mặt trước" or "mặt sau"; none when cancelled.
-        std::function<QCoro::Task<std::optional<QByteArray>>(QString side)> pickPhoto;
+        // A card side taken with the camera or picked from the gallery, then cropped, labelled
+        // "mặt trước" or "mặt sau"; none when cancelled.
+        std::function<QCoro::Task<std::optional<QByteArray>>(WorkerCccdSource source, QString side)> pickPhoto;
+        // The held photo of a side cropped again; none when the crop page is left.
+        std::function<QCoro::Task<std::optional<QByteArray>>(QByteArray bytes, QString side)> cropPhoto;
+        // The photo sheet: the chosen row's value, none when it is dismissed.
+        std::function<QCoro::Task<std::optional<QString>>(QString title, QList<widgets::Choice> rows)> choose;
         // After a pick: whether its photo may be kept (the window back within 8 s, the form current).
         std::function<QCoro::Task<bool>()> verifyPhotoReturn;
         // The form still stands for a pick's photo, though a return to the window moved the revision.
@@ -134,9 +140,13 @@ public:
     const QString &idempotencyKey() const { return m_idempotencyKey; }
     // The chosen photo of a side; refused (with the message) when empty or over 2 MB.
     bool takePhoto(const QString &side, QByteArray bytes);
-    // "front" or "back": through the picker and the crop page.
+    // The photo sheet of a side, in order: a camera photo, a gallery photo and, while a new photo
+    // of the side is held, that photo cropped again.
+    QList<widgets::Choice> photoChoices(const QString &side) const;
+    // "front" or "back": the photo sheet, then what was chosen in it.
     Q_INVOKABLE void choosePhoto(const QString &side);
-    QCoro::Task<> pickPhoto(QString side);
+    QCoro::Task<> offerPhoto(QString side);
+    QCoro::Task<> pickPhoto(QString side, WorkerCccdPhotoAction action);
 
     Q_INVOKABLE QString dateText(const QString &key) const;
     Q_INVOKABLE QString dateStart(const QString &key) const;
@@ -156,6 +166,9 @@ private:
     bool current() const;
     bool photoCurrent() const;
     QString photoStatus(const QString &side) const;
+    std::optional<QByteArray> newPhoto(const QString &side) const;
+    // A photo choice may begin for the side: the form current, neither saving nor already picking.
+    bool photoChoiceOpen(const QString &side) const;
     void syncChoices();
     bool offersRecruiter(const QString &id) const;
     std::optional<QString> checkFull() const;

@@ -17,6 +17,8 @@
 namespace vudar {
 
 enum class WorkerCccdSource { camera, gallery };
+// What the photo sheet of a side offers: a new photo from either source, or the held one cropped again.
+enum class WorkerCccdPhotoAction { camera, gallery, crop };
 
 // The cropped JPEG, or none when the user cancels or the caller stopped being current. `context`
 // is an object of the caller's page; its container opens the crop page.

@@ -15,6 +15,7 @@
 #include "features/management/workers/worker_values.h"
 #include "runtime/navigator.h"
 #include "shared/widgets/panels/panels.h"
+#include "shared/widgets/sheets/choice_sheet.h"
 
 #include <QRegularExpression>
 
@@ -182,15 +183,28 @@ void ManagementWorkerEditorState::accept(json::object form, int generation)
                                                         : QDateTime::currentDateTimeUtc();
         return VietnamTime::format(now, QStringLiteral("yyyy-MM-dd"));
     };
-    hooks.pickPhoto = [self, generation](QString side) -> QCoro::Task<std::optional<QByteArray>> {
+    hooks.pickPhoto = [self, generation](WorkerCccdSource source, QString side) -> QCoro::Task<std::optional<QByteArray>> {
         if (!self || !self->providers())
             co_return std::nullopt;
         const WorkerCccdImagePicker picker = self->providers()->read(workerCccdImagePickerProvider);
         std::function<bool()> current = [self, generation] { return self && self->photoScopeCurrent(generation); };
-        QCoro::Task<std::optional<QByteArray>> picking =
-            picker(WorkerCccdSource::gallery, self.data(), self->container(), std::move(side), std::move(current));
+        QCoro::Task<std::optional<QByteArray>> picking = picker(source, self.data(), self->container(), std::move(side), std::move(current));
         std::optional<QByteArray> bytes = co_await std::move(picking);
         co_return bytes;
+    };
+    hooks.cropPhoto = [self](QByteArray bytes, QString side) -> QCoro::Task<std::optional<QByteArray>> {
+        if (!self)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<QByteArray>> cropping = cropWorkerCccdPhoto(self.data(), self->container(), std::move(bytes), std::move(side));
+        std::optional<QByteArray> cropped = co_await std::move(cropping);
+        co_return cropped;
+    };
+    hooks.choose = [self](QString title, QList<widgets::Choice> rows) -> QCoro::Task<std::optional<QString>> {
+        if (!self)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<QString>> choosing = widgets::chooseInSheet(rt::Navigator::of(self.data()), std::move(title), std::move(rows));
+        std::optional<QString> chosen = co_await std::move(choosing);
+        co_return chosen;
     };
     hooks.photoCurrent = [self, generation] { return self && self->photoScopeCurrent(generation); };
     hooks.verifyPhotoReturn = [self, generation]() -> QCoro::Task<bool> {

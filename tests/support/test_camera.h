@@ -1,7 +1,7 @@
 // A webcam for the tests and the screen gallery, which have none.
 #pragma once
 
-#include "features/internal/media/camera_capture.h"
+#include "shared/widgets/media/camera_capture.h"
 
 #include <QFile>
 #include <QImage>
@@ -12,7 +12,7 @@
 namespace vudar::testing {
 
 // A webcam that shows a drawn picture, saves that picture as its photo and a few bytes as its video.
-class TestCamera : public internal::CameraDevice {
+class TestCamera : public widgets::CameraDevice {
 public:
     void start() override
     {
@@ -29,7 +29,7 @@ public:
     void stop() override {}
     void takePhoto(const QString &path) override
     {
-        if (internal::saveCameraPhoto(m_picture, path))
+        if (widgets::saveCameraPhoto(m_picture, path))
             emit saved(path);
         else
             emit failed();
@@ -49,12 +49,12 @@ private:
     QString m_recording;
 };
 
-inline std::unique_ptr<internal::CameraDevice> testCamera()
+inline std::unique_ptr<widgets::CameraDevice> testCamera()
 {
     return std::make_unique<TestCamera>();
 }
 
-inline std::unique_ptr<internal::CameraDevice> noCamera()
+inline std::unique_ptr<widgets::CameraDevice> noCamera()
 {
     return nullptr;
 }

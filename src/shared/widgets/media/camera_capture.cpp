@@ -1,4 +1,4 @@
-#include "features/internal/media/camera_capture.h"
+#include "shared/widgets/media/camera_capture.h"
 
 #include <QCamera>
 #include <QDir>
@@ -14,7 +14,7 @@
 
 #include <utility>
 
-namespace vudar::internal {
+namespace vudar::widgets {
 
 namespace {
 
@@ -121,6 +121,14 @@ void CameraView::setMode(const QString &mode)
     emit stateChanged();
 }
 
+void CameraView::setFolder(const QString &folder)
+{
+    if (m_folder == folder)
+        return;
+    m_folder = folder;
+    emit stateChanged();
+}
+
 void CameraView::componentComplete()
 {
     QQuickPaintedItem::componentComplete();
@@ -162,7 +170,8 @@ void CameraView::open()
 
 QString CameraView::newPath(const char *extension) const
 {
-    return QDir::temp().filePath(QStringLiteral("zoz-camera-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.'
+    const QDir folder = m_folder.isEmpty() ? QDir::temp() : QDir(m_folder);
+    return folder.filePath(QStringLiteral("zoz-camera-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.'
                                  + QLatin1StringView(extension));
 }
 
@@ -206,4 +215,4 @@ void CameraView::paint(QPainter *painter)
     painter->drawImage(target, m_frame);
 }
 
-} // namespace vudar::internal
+} // namespace vudar::widgets

@@ -1,6 +1,7 @@
 #pragma once
 
-// Photos and videos from a webcam for the composers. The camera itself sits behind CameraDevice:
+// Photos and videos from a webcam, for the composers and the identity-card photos. The camera
+// itself sits behind CameraDevice:
 // Qt Multimedia on a machine that has one, something else in tests and the screen gallery. The
 // sheet's view (CameraView) shows the frames, takes the photo or records, and closes with the file.
 
@@ -16,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-namespace vudar::internal {
+namespace vudar::widgets {
 
 class CameraDevice : public QObject {
     Q_OBJECT
@@ -56,6 +57,8 @@ class CameraView : public QQuickPaintedItem {
     Q_PROPERTY(vudar::rt::ContainerHandle *container READ container WRITE setContainer NOTIFY containerChanged)
     // "photo" or "video".
     Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY stateChanged)
+    // Where what it takes is written; the system's temporary folder when empty.
+    Q_PROPERTY(QString folder READ folder WRITE setFolder NOTIFY stateChanged)
     Q_PROPERTY(bool available READ available NOTIFY stateChanged)
     Q_PROPERTY(bool showing READ showing NOTIFY stateChanged)
     Q_PROPERTY(bool recording READ recording NOTIFY stateChanged)
@@ -70,6 +73,8 @@ public:
     void setContainer(rt::ContainerHandle *container);
     QString mode() const { return m_mode; }
     void setMode(const QString &mode);
+    QString folder() const { return m_folder; }
+    void setFolder(const QString &folder);
     bool available() const { return bool(m_device); }
     bool showing() const { return !m_frame.isNull(); }
     bool recording() const { return m_recording; }
@@ -95,6 +100,7 @@ private:
 
     QPointer<rt::ContainerHandle> m_container;
     QString m_mode = QStringLiteral("photo");
+    QString m_folder;
     std::unique_ptr<CameraDevice> m_device;
     QImage m_frame;
     bool m_recording = false;
@@ -103,4 +109,4 @@ private:
     bool m_complete = false;
 };
 
-} // namespace vudar::internal
+} // namespace vudar::widgets

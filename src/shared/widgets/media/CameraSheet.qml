@@ -2,15 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Vudar.Widgets
-import Vudar.Internal
 
 // The webcam's picture, and the photo or the video it closes with.
 Item {
     id: sheet
-    objectName: "internalCamera"
+    objectName: "cameraSheet"
     required property ContainerHandle container
     // "photo" or "video".
     property string mode: "photo"
+    // Where the photo or video is written; the system's temporary folder when empty.
+    property string folder: ""
     implicitHeight: 460
 
     ColumnLayout {
@@ -35,6 +36,7 @@ Item {
                 anchors.fill: parent
                 container: sheet.container
                 mode: sheet.mode
+                folder: sheet.folder
                 onCaptured: (path) => Route.pop(path)
             }
             PlainLabel {
