@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vudar.Widgets
 import Vudar.Management
+import Vudar.Documents
 
 // The quick worker form, full or contact-only.
 Flickable {
@@ -74,6 +75,9 @@ Flickable {
         required property string label
         required property string status
         required property string side
+        required property var picture
+        required property bool broken
+        readonly property bool pictured: picture && picture.width > 0
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         enabled: root.form.saveEnabled
@@ -89,7 +93,19 @@ Flickable {
         }
         contentItem: ColumnLayout {
             spacing: 4
-            AppIcon { Layout.alignment: Qt.AlignHCenter; iconName: "photo_camera"; size: 40; color: AppTheme.onSurfaceVariant }
+            AttachmentImage {
+                visible: photo.pictured && !photo.broken
+                Layout.fillWidth: true
+                Layout.preferredHeight: 64
+                image: photo.picture
+            }
+            AppIcon {
+                visible: !photo.pictured || photo.broken
+                Layout.alignment: Qt.AlignHCenter
+                iconName: photo.broken ? "image" : "photo_camera"
+                size: 40
+                color: AppTheme.onSurfaceVariant
+            }
             PlainLabel { Layout.alignment: Qt.AlignHCenter; text: photo.label; color: AppTheme.onSurface }
             PlainLabel { Layout.alignment: Qt.AlignHCenter; text: photo.status; font.pixelSize: 12; color: AppTheme.onSurfaceVariant }
         }
@@ -117,8 +133,14 @@ Flickable {
             visible: !root.form.contactOnly
             Layout.fillWidth: true
             spacing: 12
-            PhotoTile { objectName: "workerFormPhoto_front"; side: "front"; label: "CCCD mặt trước"; status: root.form.frontStatus }
-            PhotoTile { objectName: "workerFormPhoto_back"; side: "back"; label: "CCCD mặt sau"; status: root.form.backStatus }
+            PhotoTile {
+                objectName: "workerFormPhoto_front"; side: "front"; label: "CCCD mặt trước"; status: root.form.frontStatus
+                picture: root.form.frontPicture; broken: root.form.frontBroken
+            }
+            PhotoTile {
+                objectName: "workerFormPhoto_back"; side: "back"; label: "CCCD mặt sau"; status: root.form.backStatus
+                picture: root.form.backPicture; broken: root.form.backBroken
+            }
         }
         FormTextField {
             objectName: "workerFormFullName"

@@ -3,6 +3,7 @@
 #include "core/management/erp_management_api.h"
 #include "core/network/api_failure.h"
 #include "core/utils/iso_day.h"
+#include "features/documents/attachment_view_state.h"
 #include "features/management/workers/worker_values.h"
 
 #include <QCryptographicHash>
@@ -17,6 +18,9 @@ namespace vudar {
 namespace json = boost::json;
 
 namespace {
+
+// A tile's picture is 64 pixels high; decoded this wide, it stays sharp on a dense screen.
+constexpr int tilePictureWidth = 320;
 
 const QStringList kTextKeys{QStringLiteral("full_name"), QStringLiteral("cccd"), QStringLiteral("phone"),
                             QStringLiteral("permanent_address"), QStringLiteral("issue_place"),
@@ -129,6 +133,52 @@ ManagementQuickWorkerForm::ManagementQuickWorkerForm(std::shared_ptr<ErpManageme
         });
     }
     syncChoices();
+    if (editing() && !m_contactOnly) {
+        for (const char *side : {"front", "back"}) {
+            const json::value *present = m_form.if_contains(std::string("cccd_") + side + "_present");
+            if (present && present->is_bool() && present->get_bool())
+                loadSavedPhoto(QString::fromLatin1(side));
+        }
+    }
+}
+
+ManagementQuickWorkerForm::~ManagementQuickWorkerForm()
+{
+    m_cancel.cancel();
+}
+
+QCoro::Task<> ManagementQuickWorkerForm::loadSavedPhoto(QString side)
+{
+    QPointer<ManagementQuickWorkerForm> self(this);
+    const std::shared_ptr<ErpManagementApi> api = m_api;
+    const ManagementIdentitySide which = side == u"front" ? ManagementIdentitySide::front : ManagementIdentitySide::back;
+    QByteArray bytes;
+    try {
+        bytes = co_await api->workerIdentityImage(m_session, *m_workerId, which, m_cancel);
+    } catch (...) {
+        // Without it the tile keeps its camera icon.
+        co_return;
+    }
+    if (!self || bytes.isEmpty())
+        co_return;
+    self->m_savedPhotos.insert(side, std::move(bytes));
+    self->showPicture(side);
+}
+
+void ManagementQuickWorkerForm::showPicture(const QString &side)
+{
+    const std::optional<QByteArray> held = newPhoto(side);
+    const QByteArray bytes = held ? *held : m_savedPhotos.value(side);
+    Picture picture;
+    if (!bytes.isEmpty()) {
+        try {
+            picture.image = AttachmentViewState::decodeImage(bytes, tilePictureWidth);
+        } catch (...) {
+        }
+        picture.broken = picture.image.isNull();
+    }
+    m_pictures.insert(side, picture);
+    emit picturesChanged();
 }
 
 bool ManagementQuickWorkerForm::photoCurrent() const
@@ -224,6 +274,7 @@ bool ManagementQuickWorkerForm::takePhoto(const QString &side, QByteArray bytes)
     else
         m_newPhotos.push_back({side, std::move(bytes)});
     m_error.clear();
+    showPicture(side);
     emit changed();
     return true;
 }

@@ -6,11 +6,13 @@
 // A save whose body is unchanged repeats its idempotency key; any change makes a new one.
 
 #include "core/models/auth_session.h"
+#include "runtime/cancel_token.h"
 #include "features/management/workers/worker_cccd_photo.h"
 #include "shared/widgets/controls/form_field.h"
 #include "shared/widgets/sheets/choice_list.h"
 
 #include <QCoroTask>
+#include <QImage>
 #include <QMap>
 #include <QObject>
 #include <QVariant>
@@ -50,6 +52,7 @@ public:
 
 signals:
     void changed();
+    void picturesChanged();
     void chosen(const QString &value);
 
 private:
@@ -86,6 +89,12 @@ class ManagementQuickWorkerForm : public QObject {
     Q_PROPERTY(bool saveEnabled READ saveEnabled NOTIFY changed)
     Q_PROPERTY(QString frontStatus READ frontStatus NOTIFY changed)
     Q_PROPERTY(QString backStatus READ backStatus NOTIFY changed)
+    // A side's tile picture: the new photo held, else the stored one once it arrived; null for none.
+    Q_PROPERTY(QImage frontPicture READ frontPicture NOTIFY picturesChanged)
+    Q_PROPERTY(QImage backPicture READ backPicture NOTIFY picturesChanged)
+    // The side's picture is bytes that cannot be shown.
+    Q_PROPERTY(bool frontBroken READ frontBroken NOTIFY picturesChanged)
+    Q_PROPERTY(bool backBroken READ backBroken NOTIFY picturesChanged)
 
 public:
     static constexpr qint64 maxPhotoBytes = 2'097'152;
@@ -112,6 +121,7 @@ public:
 
     ManagementQuickWorkerForm(std::shared_ptr<ErpManagementApi> api, AuthSessionPtr session, std::optional<qint64> workerId,
                               boost::json::object form, Hooks hooks, QObject *parent = nullptr);
+    ~ManagementQuickWorkerForm() override;
 
     bool contactOnly() const { return m_contactOnly; }
     bool editing() const { return m_workerId.has_value(); }
@@ -134,6 +144,10 @@ public:
     bool saveEnabled() const { return !m_saving && !m_photoBusy && !m_stale; }
     QString frontStatus() const { return photoStatus(QStringLiteral("front")); }
     QString backStatus() const { return photoStatus(QStringLiteral("back")); }
+    QImage frontPicture() const { return m_pictures.value(QStringLiteral("front")).image; }
+    QImage backPicture() const { return m_pictures.value(QStringLiteral("back")).image; }
+    bool frontBroken() const { return m_pictures.value(QStringLiteral("front")).broken; }
+    bool backBroken() const { return m_pictures.value(QStringLiteral("back")).broken; }
 
     // The field's value now: its text where it has one, else its choice or date.
     Q_INVOKABLE QString value(const QString &key) const;
@@ -161,6 +175,7 @@ public:
 
 signals:
     void changed();
+    void picturesChanged();
 
 private:
     bool current() const;
@@ -173,6 +188,9 @@ private:
     bool offersRecruiter(const QString &id) const;
     std::optional<QString> checkFull() const;
     void fail(const QString &message);
+    // The stored photo of a side, asked once when an existing worker's full form opens.
+    QCoro::Task<> loadSavedPhoto(QString side);
+    void showPicture(const QString &side);
 
     std::shared_ptr<ErpManagementApi> m_api;
     AuthSessionPtr m_session;
@@ -188,6 +206,13 @@ private:
     ManagementWorkerFormChoice *m_company;
     ManagementWorkerFormChoice *m_recruiter;
     QList<std::pair<QString, QByteArray>> m_newPhotos;
+    QMap<QString, QByteArray> m_savedPhotos;
+    struct Picture {
+        QImage image;
+        bool broken = false;
+    };
+    QMap<QString, Picture> m_pictures;
+    rt::CancelToken m_cancel;
     int m_serial = 0;
     QString m_error;
     std::optional<qint64> m_duplicateWorkerId;

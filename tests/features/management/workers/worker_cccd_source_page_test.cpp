@@ -144,6 +144,10 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.shots->paths.first()));
         QVERIFY(!QFileInfo::exists(QFileInfo(f.shots->paths.first()).absolutePath()));
         QCOMPARE(f.form()->backStatus(), QStringLiteral("Chụp / Chọn ảnh"));
+        // The tile shows the photo held; the other keeps its camera icon.
+        QVERIFY(!f.form()->frontPicture().isNull());
+        QVERIFY(!f.form()->frontBroken());
+        QVERIFY(f.form()->backPicture().isNull());
 
         // With a photo held, the sheet offers to crop it again; that starts from the held photo.
         QVERIFY(f.sheet());
