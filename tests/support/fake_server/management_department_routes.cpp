@@ -159,8 +159,8 @@ Response page(const ManagementShared &area, const Departments &s, const Recorded
     json::array items;
     for (qint64 i = (number - 1) * 20; i < qint64(found.size()) && i < number * 20; ++i)
         items.push_back(record(area, s, *found.at(size_t(i))));
-    if (area.breaks("department-repeat") && !items.empty())
-        items.push_back(items.front());
+    if (area.breaks("department-repeat") && items.size() >= 2)
+        items[1] = items.front();
     json::array branches, companies;
     const std::optional<qint64> shown = branch && area.breaks("scope") ? std::optional<qint64>(*branch + 1) : branch;
     for (const DepartmentDirectory::Entry &b : s.directory.branches) {
