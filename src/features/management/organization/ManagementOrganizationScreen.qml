@@ -90,7 +90,7 @@ Page {
             enabled: !organization.busy
             placeholderText: "Tìm phòng ban"
             Accessible.name: "Tìm phòng ban"
-            maximumLength: ManagementOrganizationState.maxSearchLength
+            maximumLength: 120
             leftPadding: 40
             text: organization.searchText
             onTextEdited: organization.searchText = text
@@ -173,7 +173,7 @@ Page {
                     Accessible.name: modelData.title
                     background: Rectangle {
                         radius: 12
-                        color: card.down ? AppTheme.surfaceContainer : AppTheme.surfaceContainerLow
+                        color: card.down ? AppTheme.surfaceVariant : AppTheme.surfaceContainerLow
                         border.color: AppTheme.outlineVariant
                     }
                     onClicked: organization.showDetail(index)
@@ -273,6 +273,8 @@ Page {
         width: Math.min(page.width - 32, 520)
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         background: Rectangle { radius: 28; color: AppTheme.surface }
+        Material.theme: AppTheme.dark ? Material.Dark : Material.Light
+        Overlay.modal: Rectangle { color: Qt.rgba(AppTheme.scrim.r, AppTheme.scrim.g, AppTheme.scrim.b, 0.4) }
         Material.accent: AppTheme.primary
         onClosed: organization.closeDialog()
         header: PlainLabel {
@@ -343,7 +345,7 @@ Page {
                     Layout.fillWidth: true
                     field: organization.nameField
                     label: "Tên phòng ban"
-                    maximumLength: ManagementOrganizationState.maxNameLength
+                    maximumLength: 120
                 }
                 FormTextField {
                     objectName: "departmentOrder"
@@ -351,27 +353,32 @@ Page {
                     field: organization.orderField
                     label: "Thứ tự hiển thị"
                     digitsOnly: true
-                    maximumLength: ManagementOrganizationState.maxOrderDigits
+                    maximumLength: 4
                 }
             }
         }
-        footer: DialogButtonBox {
-            background: Item {}
+        footer: RowLayout {
+            spacing: 8
+            Item { Layout.fillWidth: true }
             PlainButton {
                 Accessible.name: text
                 objectName: "organizationDialogCancel"
+                Layout.bottomMargin: 12
                 flat: true
                 text: dialog.allowed && dialog.kind !== ManagementOrganizationState.Detail ? "Hủy" : "Đóng"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: dialog.close()
             }
             PlainButton {
                 Accessible.name: text
                 objectName: "organizationDialogConfirm"
+                Layout.bottomMargin: 12
+                Layout.rightMargin: 12
                 flat: true
                 visible: dialog.allowed && dialog.kind !== ManagementOrganizationState.Detail
                 text: dialog.kind === ManagementOrganizationState.Status ? organization.statusLabel : "Lưu phòng ban"
                 onClicked: dialog.kind === ManagementOrganizationState.Status ? organization.confirmStatus() : organization.saveEditor()
             }
+            Item { visible: !dialog.allowed || dialog.kind === ManagementOrganizationState.Detail; implicitWidth: 12 }
         }
     }
 }

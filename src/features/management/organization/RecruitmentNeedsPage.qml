@@ -94,7 +94,7 @@ Page {
             Accessible.name: modelData.title
             background: Rectangle {
                 radius: 12
-                color: card.down ? AppTheme.surfaceContainer : AppTheme.surfaceContainerLow
+                color: card.down ? AppTheme.surfaceVariant : AppTheme.surfaceContainerLow
                 border.color: AppTheme.outlineVariant
             }
             onClicked: needs.open(modelData.id)
