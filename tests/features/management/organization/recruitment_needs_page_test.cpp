@@ -1,10 +1,11 @@
 // The recruitment needs' pages in real QML, offscreen, over the fake server: opened from the
-// customer's route, a need created through the dialog across a lost answer, resent unchanged from
-// the list's pending request and stored once.
+// customer's route, a need created through the dialog across a lost answer and a minimise, resent
+// unchanged from the list's pending request and stored once.
 
 #include "features/management/organization/organization_routes.h"
 #include "features/management/organization/recruitment_needs_state.h"
 #include "features/management/management_pages.h"
+#include "runtime/app_lifecycle.h"
 #include "shared/widgets/controls/form_field.h"
 #include "../management_demo.h"
 #include "support/qml_harness.h"
@@ -114,9 +115,13 @@ private slots:
                  QStringLiteral("ERP chưa xác nhận đã tạo. Gửi lại đúng yêu cầu này để kiểm tra và tránh tạo trùng."));
         QVERIFY(!p.shown(QStringLiteral("needField_title"))->isEnabled());
 
-        // Closed, and opened again from the list's pending request.
+        // Closed, minimised and brought back, and opened again from the list's pending request.
         QVERIFY(p.click(QStringLiteral("needEditorClose")));
         QVERIFY(pumpUntil([&] { return !p.h.findObject(QStringLiteral("needEditorDialog")); }));
+        const qint64 before = p.d.revision();
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::hidden);
+        rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+        QVERIFY(pumpUntil([&] { return p.d.revision() > before && p.shown(QStringLiteral("recruitmentNeed_401")); }));
         QVERIFY(pumpUntil([&] { return p.textOf(QStringLiteral("recruitmentNeedsAdd")) == u"Xác nhận nhu cầu đang chờ"; }));
         QVERIFY(p.click(QStringLiteral("recruitmentNeedsAdd")));
         QVERIFY(pumpUntil([&] { return p.textOf(QStringLiteral("needEditorSubmit")) == u"Gửi lại yêu cầu"; }));
