@@ -21,6 +21,7 @@
 #include "features/management/management_screen_state.h"
 #include "features/management/officers/officer_archive_state.h"
 #include "features/management/officers/officer_schedule_state.h"
+#include "features/management/organization/organization_routes.h"
 #include "features/management/workers/worker_cccd_photo.h"
 #include "features/chat/chat_screen_state.h"
 #include "features/internal/branch/branch_room_state.h"
@@ -1350,6 +1351,56 @@ class ScreenGalleryTest : public QObject {
         WAIT(!visible(QStringLiteral("managementOfficerArchiveScreen")));
     }
 
+    // A customer's recruitment needs, one need and its dialog; the departments of a branch and those
+    // the whole company shares, with the editor.
+    void organizationPages()
+    {
+        rt::ProviderContainer &c = v().handle->container();
+        const AuthSessionPtr session = c.read(vudar::currentSessionProvider);
+        ManagementItem customer;
+        customer.id = 201;
+        customer.title = QStringLiteral("Công ty TNHH Điện tử Sao Mai");
+        navigator()->push(recruitmentNeedsRoute(v().handle.get(), session, customer));
+        WAIT(visible(QStringLiteral("recruitmentNeed_401")));
+        STEP(v().shoot(QStringLiteral("recruitment-needs")));
+        v().click(visible(QStringLiteral("recruitmentNeedsAdd")));
+        WAIT(visible(QStringLiteral("needEditorSubmit")));
+        STEP(v().shoot(QStringLiteral("recruitment-need-new")));
+        v().click(visible(QStringLiteral("needEditorClose")));
+        WAIT(!visible(QStringLiteral("needEditorDialog")));
+        v().click(visible(QStringLiteral("recruitmentNeed_401")));
+        WAIT(visible(QStringLiteral("recruitmentNeedEdit")));
+        STEP(v().shoot(QStringLiteral("recruitment-need-detail")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("recruitmentNeedsPage")));
+
+        navigator()->push(departmentsRoute(v().handle.get(), session, false));
+        WAIT(visible(QStringLiteral("organizationNoBranch")));
+        STEP(v().shoot(QStringLiteral("departments-choose-branch")));
+        QMetaObject::invokeMethod(visible(QStringLiteral("organizationScreen"))->property("departments").value<QObject *>(), "chooseBranch",
+                                  Q_ARG(int, 0));
+        WAIT(visible(QStringLiteral("department_601")));
+        STEP(v().shoot(QStringLiteral("departments")));
+        v().click(visible(QStringLiteral("organizationAdd")));
+        WAIT(visible(QStringLiteral("organizationDialogConfirm")));
+        STEP(v().shoot(QStringLiteral("department-new")));
+        v().click(visible(QStringLiteral("organizationDialogCancel")));
+        WAIT(!visible(QStringLiteral("organizationDialogConfirm")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("organizationScreen")));
+
+        navigator()->push(departmentsRoute(v().handle.get(), session, true));
+        WAIT(visible(QStringLiteral("department_604")));
+        STEP(v().shoot(QStringLiteral("departments-shared")));
+        v().click(visible(QStringLiteral("department_605")));
+        WAIT(visible(QStringLiteral("organizationDialogCancel")));
+        STEP(v().shoot(QStringLiteral("department-shared-detail")));
+        v().click(visible(QStringLiteral("organizationDialogCancel")));
+        WAIT(!visible(QStringLiteral("organizationDialogCancel")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("organizationScreen")));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1807,6 +1858,15 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("quantri")));
         STEP(managementDetails(QStringLiteral("admin")));
+    }
+
+    // Recruitment needs and departments, for the administrator.
+    void organization()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("quantri")));
+        STEP(organizationPages());
     }
 };
 

@@ -19,7 +19,8 @@
 // director's branch context holds the home branch only), "branch-denied" (the branch context answers
 // 403), "unavailable" (a recruitment need's creation answers 503 without storing it), "" for none.
 // Its answer counts the worker status changes stored so far, a replay of the same attempt not
-// counted. The recruitment needs are in management_organization_routes.cpp.
+// counted. The recruitment needs are in management_organization_routes.cpp, the departments in
+// management_department_routes.cpp.
 //
 // Uploads: support attachments, logos, identity-card sides of officers and workers, and documents
 // of records and officers, each echoed as the ERP confirms it; a document resent with its
@@ -85,16 +86,6 @@ struct Company {
     qint64 version = 1;
 };
 
-struct Department {
-    qint64 id = 0;
-    std::optional<qint64> branchId;
-    std::optional<qint64> companyId;
-    QString name;
-    qint64 order = 0;
-    bool active = true;
-    qint64 version = 1;
-};
-
 struct Branch {
     qint64 id = 0;
     QString name;
@@ -145,7 +136,6 @@ struct State {
     // What a create or a reply with that id made, so that a resend stores nothing twice.
     std::map<QString, qint64> created;
     std::vector<Company> companies;
-    std::vector<Department> departments;
     std::vector<Branch> branches;
     std::vector<Worker> workers;
     json::array rewardRules;
@@ -269,11 +259,6 @@ std::shared_ptr<State> seed(int activeOfficers, int workers)
         {282, QStringLiteral("Cập nhật số tài khoản ngân hàng"), QStringLiteral("Lý Thị Hoa"), QStringLiteral("handling"), kHomeBranch, 1, {}},
         {283, QStringLiteral("Xin xác nhận thu nhập"), QStringLiteral("Trịnh Văn Nam"), QStringLiteral("done"), kSecondBranch, 1, {}},
     };
-    s->departments = {{601, kHomeBranch, 201, QStringLiteral("Tuyển dụng"), 1, true, 1},
-                      {602, kHomeBranch, 201, QStringLiteral("Điều phối"), 2, true, 1},
-                      {603, kSecondBranch, 202, QStringLiteral("Tuyển dụng Thủ Đức"), 1, true, 1},
-                      {604, std::nullopt, std::nullopt, QStringLiteral("Kế toán tổng hợp"), 1, true, 1},
-                      {605, std::nullopt, std::nullopt, QStringLiteral("Pháp chế"), 2, false, 1}};
     s->branches = {{kHomeBranch, QStringLiteral("Chi nhánh Bình Dương"), true, 1},
                    {kSecondBranch, QStringLiteral("Chi nhánh Thủ Đức"), true, 1},
                    {5, QStringLiteral("Chi nhánh Đồng Nai"), false, 1}};
@@ -440,28 +425,6 @@ json::object branchRecord(const std::shared_ptr<State> &state, const Branch &b)
     const qint64 version = state->breaks("version") ? b.version - 1 : b.version;
     return json::object{{"id", state->breaks("id") ? b.id + 1 : b.id}, {"name", text(b.name)},
                         {"status", b.active ? "active" : "locked"}, {"revision", stamp(QStringLiteral("branch%1").arg(b.id), version)}};
-}
-
-json::object departmentRecord(const std::shared_ptr<State> &state, const Department &d)
-{
-    const qint64 version = state->breaks("version") ? d.version - 1 : d.version;
-    json::object out{{"id", d.id}, {"name", text(d.name)}, {"display_order", d.order}, {"active", d.active},
-                     {"revision", stamp(QStringLiteral("department%1").arg(d.id), version)}};
-    if (!d.branchId) {
-        out["scope"] = "workspace";
-        out["branch_id"] = nullptr;
-        out["company_id"] = nullptr;
-        out["company_name"] = nullptr;
-        return out;
-    }
-    out["scope"] = "branch";
-    out["branch_id"] = *d.branchId;
-    out["company_id"] = *d.companyId;
-    for (const Company &c : state->companies) {
-        if (c.id == *d.companyId)
-            out["company_name"] = text(c.name);
-    }
-    return out;
 }
 
 qint64 pageOf(const RecordedRequest &r)
@@ -919,64 +882,6 @@ void installOrganizationRoutes(DemoServer &server, const std::shared_ptr<State> 
                                                                {"permissions", json::object{{"can_provision", true}, {"can_rename", true},
                                                                                             {"can_transfer", true}, {"can_lock", true},
                                                                                             {"can_unlock", true}}}});
-                      });
-    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/organization/departments")),
-                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
-                          if (!manages(user))
-                              return refused("forbidden", QStringLiteral("Bạn không có quyền quản lý phòng ban."));
-                          const bool shared = r.queryValue(QStringLiteral("scope")) == u"workspace";
-                          const QString asked = r.queryValue(QStringLiteral("branch_id"));
-                          std::optional<qint64> branch;
-                          if (!shared)
-                              branch = user.isBranchDirector() ? workingBranch(r) : (asked.isEmpty() ? std::optional<qint64>() : asked.toLongLong());
-                          const std::optional<qint64> shown = branch && state->breaks("scope") ? std::optional<qint64>(*branch + 1) : branch;
-                          json::array items, branches, companies;
-                          for (const Department &d : state->departments) {
-                              if (d.branchId == branch && (shared || branch))
-                                  items.push_back(departmentRecord(state, d));
-                          }
-                          for (const Branch &b : state->branches) {
-                              if (!shared && (!user.isBranchDirector() || b.id == shown))
-                                  branches.push_back(json::object{{"id", b.id}, {"name", text(b.name)}});
-                          }
-                          for (const Company &c : state->companies) {
-                              if (branch && c.branchId == *branch)
-                                  companies.push_back(json::object{{"id", c.id}, {"name", text(c.name)}});
-                          }
-                          const bool writable = shared || branch.has_value();
-                          json::object data{{"scope", shared ? "workspace" : "branch"}, {"branches", std::move(branches)},
-                                            {"companies", std::move(companies)}, {"items", std::move(items)},
-                                            {"page", pageOf(r)}, {"per_page", 20}, {"total_pages", 1},
-                                            {"permissions", json::object{{"can_create", writable}, {"can_edit", writable}}}};
-                          data["branch_id"] = shown ? json::value(*shown) : json::value(nullptr);
-                          return answer(state, r, std::move(data));
-                      });
-    forMethods(server, {"POST", "PATCH"}, DemoServer::erp(QStringLiteral("/management/organization/departments(?:/([0-9]+))?")),
-                      [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          const json::object body = DemoServer::body(r);
-                          const auto number = [&body](const char *key) -> std::optional<qint64> {
-                              const json::value *v = body.if_contains(key);
-                              return v && v->is_int64() ? std::optional<qint64>(v->get_int64()) : std::nullopt;
-                          };
-                          if (r.method == "POST") {
-                              Department d{state->nextId++, number("branch_id"), number("company_id"), DemoServer::text(body, "name"),
-                                           number("display_order").value_or(0), true, 1};
-                              state->departments.push_back(d);
-                              return answer(state, r, departmentRecord(state, d), 201);
-                          }
-                          for (Department &d : state->departments) {
-                              if (d.id != m.captured(1).toLongLong())
-                                  continue;
-                              if (body.contains("name"))
-                                  d.name = DemoServer::text(body, "name");
-                              if (const std::optional<qint64> order = number("display_order"))
-                                  d.order = *order;
-                              if (body.contains("active") && body.at("active").is_bool())
-                                  d.active = body.at("active").as_bool();
-                              ++d.version;
-                              return answer(state, r, departmentRecord(state, d));
-                          }
-                          return refused("not_found", QStringLiteral("Không tìm thấy phòng ban."), 404);
                       });
     server.authorized("GET", DemoServer::erp(QStringLiteral("/management/reward-rules")),
                       [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
@@ -1787,6 +1692,19 @@ void installManagementRoutes(DemoServer &server)
                                      return answer(state, r, std::move(data), status);
                                  },
                                  {}});
+    DepartmentDirectory directory;
+    directory.homeBranch = kHomeBranch;
+    for (const Branch &b : state->branches)
+        directory.branches.push_back({b.id, b.name, b.id});
+    for (const Company &c : state->companies)
+        directory.companies.push_back({c.id, c.name, c.branchId});
+    installManagementDepartmentRoutes(
+        server, ManagementShared{[state](const char *rule) { return state->breaks(rule); },
+                                 [state](const RecordedRequest &r, json::object data, int status) {
+                                     return answer(state, r, std::move(data), status);
+                                 },
+                                 {}},
+        std::move(directory));
     server.open("POST", QStringLiteral("/__control/management"), [state](const RecordedRequest &r, const QRegularExpressionMatch &) {
         const json::object body = DemoServer::body(r);
         state->breakRule = DemoServer::text(body, "break");

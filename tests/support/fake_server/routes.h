@@ -49,6 +49,19 @@ struct ManagementShared {
 };
 void installManagementWorkerSectionRoutes(DemoServer &server, ManagementShared shared); // a worker's sections, attendance and change requests
 void installManagementOrganizationRoutes(DemoServer &server, const ManagementShared &shared); // customers' recruitment needs
+// What the departments read of the management area: its branches, the companies of each branch and
+// the branch a director works in unless a request names another.
+struct DepartmentDirectory {
+    struct Entry {
+        qint64 id = 0;
+        QString name;
+        qint64 branchId = 0;
+    };
+    std::vector<Entry> branches;
+    std::vector<Entry> companies;
+    qint64 homeBranch = 0;
+};
+void installManagementDepartmentRoutes(DemoServer &server, const ManagementShared &shared, DepartmentDirectory directory); // branch and shared departments
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the

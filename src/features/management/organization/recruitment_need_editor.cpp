@@ -273,7 +273,7 @@ QCoro::Task<bool> openNeedEditor(QObject *from, QPointer<rt::ContainerHandle> ha
     QPointer<ManagementNeedEditorState> dialog = new ManagementNeedEditorState(
         handle, std::move(session), companyId, binding, std::move(need), pause, std::move(pending), std::move(list));
     QQmlEngine::setObjectOwnership(dialog, QQmlEngine::JavaScriptOwnership);
-    rt::Route route = rt::Route::page(managementViewUrl("organization/NeedEditorDialog.qml"),
+    rt::Route route = rt::Route::page(managementViewUrl("NeedEditorDialog.qml"),
                                       {{QStringLiteral("dialog"), QVariant::fromValue(dialog.data())}},
                                       QStringLiteral("management/recruitment-need-editor"));
     dialog->start(navigator, route.id);

@@ -5,6 +5,7 @@
 #include "core/workers/worker_scope.h"
 #include "features/management/management_pages.h"
 #include "features/management/organization/recruitment_need_editor.h"
+#include "features/management/organization/organization_routes.h"
 #include "features/management/organization/recruitment_need_providers.h"
 #include "shared/widgets/panels/panels.h"
 
@@ -182,7 +183,7 @@ void ManagementRecruitmentNeedsState::keepPending(std::optional<PendingNeedReque
 rt::Route recruitmentNeedRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session, qint64 companyId, qint64 needId,
                                std::optional<qint64> branch)
 {
-    return rt::Route::page(managementViewUrl("organization/RecruitmentNeedPage.qml"),
+    return rt::Route::page(managementViewUrl("RecruitmentNeedPage.qml"),
                            {{QStringLiteral("container"), QVariant::fromValue(handle)},
                             {QStringLiteral("session"), QVariant::fromValue(session)},
                             {QStringLiteral("companyId"), companyId},
@@ -191,15 +192,14 @@ rt::Route recruitmentNeedRoute(rt::ContainerHandle *handle, const AuthSessionPtr
                            QStringLiteral("management/recruitment-need/") + QString::number(needId));
 }
 
-void openRecruitmentNeeds(QObject *from, rt::ContainerHandle *handle, AuthSessionPtr session, qint64 companyId,
-                          const QString &companyTitle)
+rt::Route recruitmentNeedsRoute(rt::ContainerHandle *container, const AuthSessionPtr &session, const ManagementItem &customer)
 {
-    pushManagementPage(from, rt::Route::page(managementViewUrl("organization/RecruitmentNeedsPage.qml"),
-                                             {{QStringLiteral("container"), QVariant::fromValue(handle)},
-                                              {QStringLiteral("session"), QVariant::fromValue(session)},
-                                              {QStringLiteral("companyId"), companyId},
-                                              {QStringLiteral("companyTitle"), companyTitle}},
-                                             QStringLiteral("management/recruitment-needs/") + QString::number(companyId)));
+    return rt::Route::page(managementViewUrl("RecruitmentNeedsPage.qml"),
+                           {{QStringLiteral("container"), QVariant::fromValue(container)},
+                            {QStringLiteral("session"), QVariant::fromValue(session)},
+                            {QStringLiteral("companyId"), customer.id},
+                            {QStringLiteral("companyTitle"), customer.title}},
+                           QStringLiteral("management/recruitment-needs/") + QString::number(customer.id));
 }
 
 } // namespace vudar

@@ -144,9 +144,6 @@ ManagementRecruitmentNeedsState::Body recruitmentBody(bool allowed, bool online,
     return Body::Page;
 }
 
-// "Nhu cầu tuyển dụng" of one customer company, pushed over `from`.
-void openRecruitmentNeeds(QObject *from, rt::ContainerHandle *handle, AuthSessionPtr session, qint64 companyId,
-                          const QString &companyTitle);
 rt::Route recruitmentNeedRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session, qint64 companyId, qint64 needId,
                                std::optional<qint64> branch);
 
