@@ -19,7 +19,8 @@
 // director's branch context holds the home branch only), "branch-denied" (the branch context answers
 // 403), "unavailable" (a recruitment need's creation answers 503 without storing it), "" for none.
 // Its answer counts the worker status changes stored so far, a replay of the same attempt not
-// counted. The recruitment needs are in management_organization_routes.cpp.
+// counted. The recruitment needs are in management_organization_routes.cpp, the identity-card
+// pictures in management_identity_image_routes.cpp.
 //
 // Uploads: support attachments, logos, identity-card sides of officers and workers, and documents
 // of records and officers, each echoed as the ERP confirms it; a document resent with its
@@ -1787,6 +1788,22 @@ void installManagementRoutes(DemoServer &server)
                                      return answer(state, r, std::move(data), status);
                                  },
                                  {}});
+    installManagementIdentityImageRoutes(
+        server, ManagementShared{[state](const char *rule) { return state->breaks(rule); },
+                                 {},
+                                 {},
+                                 [state](const RecordedRequest &r, const DemoUser &user, bool worker, qint64 id, const QString &side) {
+                                     const bool front = side == u"front";
+                                     if (worker) {
+                                         for (const Worker &w : state->workers) {
+                                             if (w.id == id)
+                                                 return seesWorker(r, user, w) && (front ? w.front : w.back);
+                                         }
+                                         return false;
+                                     }
+                                     const Officer *o = officerById(*state, id);
+                                     return o && manages(user) && (front ? o->frontPresent : o->backPresent);
+                                 }});
     server.open("POST", QStringLiteral("/__control/management"), [state](const RecordedRequest &r, const QRegularExpressionMatch &) {
         const json::object body = DemoServer::body(r);
         state->breakRule = DemoServer::text(body, "break");
