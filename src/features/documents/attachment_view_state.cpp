@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QQmlEngine>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -188,8 +189,11 @@ void AttachmentViewState::setWorker(bool value)
 rt::ContainerHandle *AttachmentViewState::nearestContainer(QObject *from) const
 {
     for (const QObject *o = from; o;) {
-        if (auto *handle = o->property("container").value<rt::ContainerHandle *>())
+        if (auto *handle = o->property("container").value<rt::ContainerHandle *>()) {
+            // Handed to QML by a call, it would otherwise become the engine's to delete.
+            QQmlEngine::setObjectOwnership(handle, QQmlEngine::CppOwnership);
             return handle;
+        }
         const auto *item = qobject_cast<const QQuickItem *>(o);
         o = item && item->parentItem() ? item->parentItem() : o->parent();
     }
