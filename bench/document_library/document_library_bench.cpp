@@ -51,7 +51,8 @@ ListView {
     reuseItems: true
     delegate: Item {
         required property string display
-        width: list.width
+        // Not the view's: pooled rows outlive it at the end.
+        width: parent ? parent.width : 0
         height: list.rowHeight
         Text { x: 52; y: 12; text: display }
         Text { x: 52; y: 34; text: display; font.pixelSize: 12 }
@@ -112,7 +113,11 @@ int flickOnce(const QString &kind)
         for (int i = 0; i < kDocuments; ++i)
             rows << QStringLiteral("Hợp đồng cung ứng lao động số %1").arg(i + 1);
         titles.setStringList(rows);
-        bare.setData(kBareView, QUrl(QStringLiteral("bench:/BareList.qml")));
+        bare.setData(kBareView, QUrl());
+        if (!bare.isReady()) {
+            std::fprintf(stderr, "%s\n", qPrintable(bare.errorString()));
+            return 1;
+        }
         const int height = qEnvironmentVariableIntValue("BENCH_ROW_HEIGHT");
         p.navigator()->push(rt::Route::page(&bare, {{QStringLiteral("rows"), QVariant::fromValue(static_cast<QObject *>(&titles))},
                                                     {QStringLiteral("rowHeight"), height > 0 ? height : 72}}));
@@ -200,5 +205,5 @@ int main(int argc, char **argv)
     if (libraryPages() != 0)
         return 1;
     std::printf("\na record's page of %d documents, %d ms flick, median of %d runs\n", kDocuments, kFlickMs, kRuns);
-    return compareWithBare(QStringLiteral("documents"), {}, kRuns, 60000, kDocuments);
+    return compareWithBare(QStringLiteral("documents"), {}, kRuns, 60000);
 }
