@@ -17,7 +17,7 @@ void AppLifecycle::attach(QWindow *window) {
     m_windowConnections.clear();
     m_window = window;
     m_windowShown = false;
-    m_windowActive = true;
+    reportWindowActive(true);
     if (!window)
         return;
     m_windowConnections << connect(window, &QWindow::visibleChanged, this, &AppLifecycle::followWindow)
@@ -36,7 +36,14 @@ void AppLifecycle::followWindow() {
         return;
     applyWindow(m_window->windowStates(), m_window->isVisible());
     if (m_windowShown)
-        m_windowActive = m_window->isActive();
+        reportWindowActive(m_window->isActive());
+}
+
+void AppLifecycle::reportWindowActive(bool active) {
+    if (active == m_windowActive)
+        return;
+    m_windowActive = active;
+    emit windowActiveChanged(active);
 }
 
 void AppLifecycle::applyWindow(Qt::WindowStates windowStates, bool visible) {

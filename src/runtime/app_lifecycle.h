@@ -33,8 +33,8 @@ public:
 
     AppLifecycleState state() const noexcept { return m_state; }
     // Whether the window is the active one (it has the keyboard focus). Not a lifecycle change:
-    // only what must know that the user looks elsewhere (a toast) asks. True until the window
-    // first shows, and without a window.
+    // only what must know that the user looks elsewhere (a toast, a card's photo) asks. True until
+    // the window first shows, and without a window; windowActiveChanged() tells each real change.
     bool windowActive() const noexcept { return m_windowActive; }
 
     // Follows `window` from now on (nullptr: stops following). A window that has not been shown
@@ -46,13 +46,14 @@ public:
     // Sets the state directly (platform glue, tests); reports it when it differs.
     void report(AppLifecycleState state);
     // Sets whether the window is the active one (attach() feeds it; tests may call it).
-    void reportWindowActive(bool active) { m_windowActive = active; }
+    void reportWindowActive(bool active);
 
     // Dropping the subscription, or destroying this object, ends it.
     [[nodiscard]] Subscription listen(std::function<void(AppLifecycleState)> listener) const;
 
 signals:
     void stateChanged(vudar::rt::AppLifecycleState state);
+    void windowActiveChanged(bool active);
 
 private:
     void followWindow();

@@ -155,6 +155,52 @@ private slots:
         QCOMPARE(events, QStringList{"hidden"});
     }
 
+    // Focus is no lifecycle change, but it is told: each real change once, with the new value.
+    void windowActiveFollowsFocus() {
+        AppLifecycle lifecycle;
+        QList<bool> told;
+        connect(&lifecycle, &AppLifecycle::windowActiveChanged, this, [&](bool active) { told << active; });
+        QStringList states;
+        auto sub = lifecycle.listen([&](AppLifecycleState s) { states << name(s); });
+        QWindow window, other;
+        window.resize(200, 100);
+        other.resize(100, 100);
+        other.setPosition(300, 0);
+        lifecycle.attach(&window);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCoreApplication::processEvents();
+        QVERIFY(lifecycle.windowActive());
+        told.clear();
+        other.show();
+        other.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QCoreApplication::processEvents();
+        QVERIFY(!lifecycle.windowActive());
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCoreApplication::processEvents();
+        QVERIFY(lifecycle.windowActive());
+        QCOMPARE(told, (QList<bool>{false, true}));
+        QVERIFY(states.isEmpty());
+    }
+
+    void windowActiveReportsOnlyChanges() {
+        AppLifecycle lifecycle;
+        QList<bool> told;
+        connect(&lifecycle, &AppLifecycle::windowActiveChanged, this, [&](bool active) { told << active; });
+        QVERIFY(lifecycle.windowActive());
+        for (const bool active : {true, false, false, true, true, false})
+            lifecycle.reportWindowActive(active);
+        QCOMPARE(told, (QList<bool>{false, true, false}));
+        // Following a window starts from active again.
+        QWindow window;
+        lifecycle.attach(&window);
+        QCOMPARE(told, (QList<bool>{false, true, false, true}));
+        QVERIFY(lifecycle.windowActive());
+    }
+
     void instanceIsOneObject() { QCOMPARE(&AppLifecycle::instance(), &AppLifecycle::instance()); }
 
     // Last: it runs the application's event loop to its end.

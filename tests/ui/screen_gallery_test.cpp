@@ -8,6 +8,7 @@
 #include "plugins/management_pdf_channel.h"
 #include "core/providers/auth_controller.h"
 #include "features/documents/document_samples.h"
+#include "features/documents/identity_card_view_route.h"
 #include "features/documents/management_file_upload_state.h"
 #include "features/management/audit/management_audit_state.h"
 #include "features/management/customers/customer_archive_state.h"
@@ -921,6 +922,27 @@ class ScreenGalleryTest : public QObject {
         WAIT(!visible(QStringLiteral("workersPage")));
     }
 
+    // The viewer on one side of an identity card: an officer's front for the administrator, a
+    // worker's for the director.
+    void identityCards(const QString &prefix)
+    {
+        rt::ProviderContainer &c = v().handle->container();
+        const AuthSessionPtr session = c.read(vudar::currentSessionProvider);
+        const ErpManagementApiPtr api = c.read(managementApiProvider);
+        const bool admin = prefix == u"admin";
+        std::optional<ManagementOfficerIdentity> identity;
+        if (admin)
+            identity = waitForTask(api->itemDetail(session, ManagementModule::officers, 101)).officerIdentity;
+        else
+            identity = ManagementOfficerIdentity::parseWorker(waitForTask(api->workerDetail(session, 701)));
+        QVERIFY(identity);
+        navigator()->push(identityCardViewRoute(session, *identity, ManagementIdentitySide::front, !admin));
+        WAIT(visible(QStringLiteral("attachmentViewImage")));
+        STEP(v().shoot(prefix + QStringLiteral("-identity-card-front")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("managementAttachmentView")));
+    }
+
     // Over the management home: the branch selector open (a director's), the company
     // configuration with its cards and the channel connections (an administrator's).
     void configurationPages(const QString &prefix)
@@ -1053,6 +1075,7 @@ class ScreenGalleryTest : public QObject {
         }
 
         STEP(workerPages(prefix));
+        STEP(identityCards(prefix));
         STEP(configurationPages(prefix));
         STEP(libraryPages(prefix));
 

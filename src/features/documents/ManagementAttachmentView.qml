@@ -6,13 +6,14 @@ import Vudar.Widgets
 import Vudar.Documents
 
 // One protected management file full screen: a picture to zoom, a PDF page by page, an Office
-// document's text or plain text. Nothing of it is saved; it goes when the page closes or stops
-// being allowed.
+// document's text or plain text, or one side of an identity card. Nothing of it is saved; it goes
+// when the page closes or stops being allowed.
 Page {
     id: page
     objectName: "managementAttachmentView"
 
-    required property ContainerHandle container
+    // Pushed without one, the page takes the container of the view it stands in.
+    property ContainerHandle container: null
     required property var session
     property var ownerId: 0
     // { id, name, mimeType, size, path }
@@ -23,11 +24,16 @@ Page {
     // The library form: { id, mimeType, name, sha256, size, versionId }.
     property var libraryRecord: ({})
     property bool templateArchive: false
+    // The identity-card form: a ManagementOfficerIdentity, its side's index (or -1) and whether
+    // the card is a worker's.
+    property var identity
+    property int identitySide: -1
+    property bool worker: false
     readonly property alias pageState: viewer
 
     AttachmentViewState {
         id: viewer
-        container: page.container
+        container: page.container ?? viewer.nearestContainer(page.parent)
         session: page.session
         ownerId: page.ownerId
         attachment: page.attachment
@@ -35,6 +41,9 @@ Page {
         documentScope: page.documentScope
         libraryRecord: page.libraryRecord
         templateArchive: page.templateArchive
+        identity: page.identity
+        identitySide: page.identitySide
+        worker: page.worker
     }
 
     Keys.onEscapePressed: Route.pop()

@@ -7,6 +7,7 @@
 #include "core/providers/auth_controller.h"
 #include "core/providers/connectivity.h"
 #include "core/workers/worker_scope.h"
+#include "runtime/app_lifecycle.h"
 #include "runtime/method_channel.h"
 #include "runtime/navigator.h"
 #include "runtime/timeout.h"
@@ -14,6 +15,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QQmlEngine>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -48,6 +50,8 @@ AttachmentViewState::AttachmentViewState(QObject *parent) : ScreenState(parent) 
 AttachmentViewState::~AttachmentViewState()
 {
     m_shown = false;
+    for (const QMetaObject::Connection &c : std::as_const(m_foreground))
+        disconnect(c);
     if (m_token)
         m_token->cancel();
 }
@@ -152,8 +156,54 @@ void AttachmentViewState::setTemplateArchive(bool value)
     emit changed();
 }
 
+void AttachmentViewState::setIdentityValue(const QVariant &value)
+{
+    if (watching() || m_grant)
+        return;
+    if (value.canConvert<ManagementOfficerIdentity>())
+        m_identity = value.value<ManagementOfficerIdentity>();
+    else
+        m_identity.reset();
+    emit changed();
+}
+
+void AttachmentViewState::setIdentitySide(int side)
+{
+    if (watching() || identitySideValue() == side)
+        return;
+    if (side == int(ManagementIdentitySide::front) || side == int(ManagementIdentitySide::back))
+        m_side = ManagementIdentitySide(side);
+    else
+        m_side.reset();
+    emit changed();
+}
+
+void AttachmentViewState::setWorker(bool value)
+{
+    if (watching() || m_worker == value)
+        return;
+    m_worker = value;
+    emit changed();
+}
+
+rt::ContainerHandle *AttachmentViewState::nearestContainer(QObject *from) const
+{
+    for (const QObject *o = from; o;) {
+        if (auto *handle = o->property("container").value<rt::ContainerHandle *>()) {
+            // Handed to QML by a call, it would otherwise become the engine's to delete.
+            QQmlEngine::setObjectOwnership(handle, QQmlEngine::CppOwnership);
+            return handle;
+        }
+        const auto *item = qobject_cast<const QQuickItem *>(o);
+        o = item && item->parentItem() ? item->parentItem() : o->parent();
+    }
+    return nullptr;
+}
+
 AttachmentViewState::Form AttachmentViewState::form() const
 {
+    if (m_identity && m_side)
+        return Form::IdentityCard;
     if (m_grant)
         return Form::Library;
     if (m_evidence)
@@ -167,6 +217,8 @@ QString AttachmentViewState::offlineText() const
 {
     if (form() == Form::Library)
         return QStringLiteral("Kết nối mạng để kiểm tra lại quyền tải tài liệu.");
+    if (form() == Form::IdentityCard)
+        return QStringLiteral("Kết nối mạng để kiểm tra lại quyền xem ảnh CCCD.");
     return QStringLiteral("Kết nối mạng để kiểm tra lại quyền xem minh chứng chấm công.");
 }
 
@@ -209,7 +261,7 @@ qint64 AttachmentViewState::invalidationsNow() const
 
 bool AttachmentViewState::isCurrent(quint64 serial) const
 {
-    return m_shown && m_token && serial == m_currentSerial && inScope() && (!needsNetwork() || !offline())
+    return m_shown && m_visible && m_token && serial == m_currentSerial && inScope() && (!needsNetwork() || !offline())
         && revisionNow() == m_accessRevision;
 }
 
@@ -229,11 +281,41 @@ void AttachmentViewState::starting(rt::ProviderContainer &c)
     m_accessRevision = c.read(managementAccessRevisionProvider);
     m_invalidations = c.read(managementAccessRevisionProvider.notifier())->invalidations();
     m_wasOffline = needsNetwork() && knownOffline(c.read(connectivityProvider));
+    m_visible = form() != Form::IdentityCard || inForeground();
+}
+
+bool AttachmentViewState::inForeground()
+{
+    const rt::AppLifecycle &lifecycle = rt::AppLifecycle::instance();
+    return lifecycle.state() == rt::AppLifecycleState::resumed && lifecycle.windowActive();
+}
+
+// A card's side leaves memory as soon as the window is minimised, hidden or no longer the active
+// one, and is read again on the return.
+void AttachmentViewState::followForeground()
+{
+    const bool now = inForeground();
+    if (!m_shown || now == m_visible)
+        return;
+    m_visible = now;
+    if (!now) {
+        m_reloadPending = true;
+        clear();
+        emit changed();
+        emit imageChanged();
+        return;
+    }
+    emit changed();
+    // After the access revision has taken the return, so that one read serves both.
+    QMetaObject::invokeMethod(this, [this] { reloadWhenDue(); }, Qt::QueuedConnection);
 }
 
 void AttachmentViewState::containerGone()
 {
     m_shown = false;
+    for (const QMetaObject::Connection &c : std::as_const(m_foreground))
+        disconnect(c);
+    m_foreground.clear();
     clear();
 }
 
@@ -241,7 +323,12 @@ void AttachmentViewState::started()
 {
     if (rt::Navigator *navigator = rt::Navigator::of(this))
         m_routeChanges = connect(navigator, &rt::Navigator::depthChanged, this, [this] { reloadWhenDue(); });
-    if (m_wasOffline)
+    if (form() == Form::IdentityCard && m_foreground.isEmpty()) {
+        rt::AppLifecycle *lifecycle = &rt::AppLifecycle::instance();
+        m_foreground << connect(lifecycle, &rt::AppLifecycle::stateChanged, this, [this] { followForeground(); })
+                     << connect(lifecycle, &rt::AppLifecycle::windowActiveChanged, this, [this] { followForeground(); });
+    }
+    if (m_wasOffline || !m_visible)
         m_reloadPending = true;
     else
         load();
@@ -287,7 +374,7 @@ void AttachmentViewState::rebuild(rt::ProviderWatcher &w)
 // A reload waits until the view is in scope, online and the top route again.
 void AttachmentViewState::reloadWhenDue()
 {
-    if (!m_shown || !inScope() || (needsNetwork() && offline()) || !isTopRoute())
+    if (!m_shown || !m_visible || !inScope() || (needsNetwork() && offline()) || !isTopRoute())
         return;
     const qint64 revision = revisionNow();
     if (revision == m_accessRevision && !m_reloadPending)
@@ -349,6 +436,10 @@ QCoro::Task<QByteArray> AttachmentViewState::readFile(ErpManagementApiPtr api, s
         co_return co_await api->recordDocument(m_session, *m_scope, m_ownerId, m_attachment, cancel, false);
     case Form::Evidence:
         co_return co_await api->attendanceEvidence(m_session, m_ownerId, m_attachment, cancel);
+    case Form::IdentityCard:
+        if (m_worker)
+            co_return co_await api->workerIdentityImage(m_session, m_identity->id, *m_side, cancel);
+        co_return co_await api->officerIdentityImage(m_session, *m_identity, *m_side, cancel);
     case Form::Support:
         break;
     }
@@ -357,7 +448,7 @@ QCoro::Task<QByteArray> AttachmentViewState::readFile(ErpManagementApiPtr api, s
 
 QCoro::Task<> AttachmentViewState::load()
 {
-    if (!m_shown || !sameWorkerScope(m_session, currentSession()) || (needsNetwork() && offline()))
+    if (!m_shown || !m_visible || !sameWorkerScope(m_session, currentSession()) || (needsNetwork() && offline()))
         co_return;
     clear();
     const rt::CancelToken token;
@@ -378,14 +469,14 @@ QCoro::Task<> AttachmentViewState::load()
     }
     if (!self || !isCurrent(serial))
         co_return;
-    const std::optional<OfficePreviewKind> kind = m_attachment.officeKind();
+    const std::optional<OfficePreviewKind> kind = picture() ? std::nullopt : m_attachment.officeKind();
     if (!failure) {
         m_fileRead = true;
         try {
-            if (m_attachment.isPdf()) {
-                m_pdfBytes = bytes;
-            } else if (m_attachment.isImage()) {
+            if (picture()) {
                 showImage(decodeImage(bytes));
+            } else if (m_attachment.isPdf()) {
+                m_pdfBytes = bytes;
             } else if (!kind) {
                 QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
                 QString text = utf8.decode(bytes);
@@ -397,7 +488,7 @@ QCoro::Task<> AttachmentViewState::load()
             failure = std::current_exception();
         }
     }
-    if (!failure && kind && !m_attachment.isPdf() && !m_attachment.isImage()) {
+    if (!failure && kind && !m_attachment.isPdf()) {
         m_previewing = true;
         emit changed();
         QString text;
@@ -418,7 +509,7 @@ QCoro::Task<> AttachmentViewState::load()
         co_return;
     }
     emit changed();
-    if (m_attachment.isPdf())
+    if (!picture() && m_attachment.isPdf())
         co_await renderPdf(0);
 }
 
@@ -493,6 +584,8 @@ AttachmentViewState::Body AttachmentViewState::body() const
 {
     if (!inScope())
         return Body::Locked;
+    if (!m_visible)
+        return Body::Hidden;
     if (needsNetwork() && offline())
         return Body::Offline;
     if (revisionNow() != m_accessRevision)
@@ -503,7 +596,7 @@ AttachmentViewState::Body AttachmentViewState::body() const
         return Body::Image;
     if (m_fileRead && !m_pdfBytes.isEmpty())
         return Body::Loading;
-    if (m_fileRead && !m_attachment.isImage() && !m_previewing)
+    if (m_fileRead && !picture() && !m_previewing)
         return Body::Text;
     return Body::Loading;
 }
@@ -511,8 +604,12 @@ AttachmentViewState::Body AttachmentViewState::body() const
 QString AttachmentViewState::title() const
 {
     const Body b = body();
-    const bool waiting = b == Body::Locked || b == Body::Offline || b == Body::Pending;
-    if (waiting || (m_evidence && !m_fileRead) || m_attachment.name.isEmpty())
+    const bool waiting = b == Body::Locked || b == Body::Hidden || b == Body::Offline || b == Body::Pending;
+    if (waiting || (m_evidence && !m_fileRead))
+        return QStringLiteral("Xem tệp");
+    if (form() == Form::IdentityCard)
+        return QStringLiteral("CCCD ") + identitySide::label(*m_side).toLower();
+    if (m_attachment.name.isEmpty())
         return QStringLiteral("Xem tệp");
     return m_attachment.name;
 }

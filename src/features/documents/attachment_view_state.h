@@ -1,13 +1,15 @@
 #pragma once
 
 // The full-page viewer of one protected management file: a support attachment of a record, a
-// record's document, the photo or PDF that proves a branch attendance request, or an issued
-// document of the templates archive. The file is held in memory only, for as long as the session,
-// the branch, the access revision and the connection it was opened under still hold (each as its
-// form asks); any change drops it at once.
+// record's document, the photo or PDF that proves a branch attendance request, one side of an
+// officer's or a worker's identity card, or an issued document of the templates archive. The file
+// is held in memory only, for as long as the session, the branch, the access revision and the
+// connection it was opened under still hold (each as its form asks), and a card's side only while
+// the window is on screen and the active one; any change drops it at once.
 
 #include "core/documents/document_library_records.h"
 #include "core/management/management_attachment.h"
+#include "core/management/management_documents.h"
 #include "core/models/auth_session.h"
 #include "runtime/cancel_token.h"
 #include "runtime/container_handle.h"
@@ -44,6 +46,11 @@ class AttachmentViewState : public ScreenState {
     // The library form: { id, mimeType, name, sha256, size, versionId } of the download.
     Q_PROPERTY(QVariantMap libraryRecord READ libraryRecord WRITE setLibraryRecord NOTIFY changed)
     Q_PROPERTY(bool templateArchive READ templateArchive WRITE setTemplateArchive NOTIFY changed)
+    // The identity-card form: a ManagementOfficerIdentity, its side (a ManagementIdentitySide
+    // index; -1 for none) and whether the card is a worker's.
+    Q_PROPERTY(QVariant identity READ identityValue WRITE setIdentityValue NOTIFY changed)
+    Q_PROPERTY(int identitySide READ identitySideValue WRITE setIdentitySide NOTIFY changed)
+    Q_PROPERTY(bool worker READ worker WRITE setWorker NOTIFY changed)
 
     Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
@@ -59,7 +66,8 @@ class AttachmentViewState : public ScreenState {
     Q_PROPERTY(QSize imageSize READ imageSize NOTIFY imageChanged)
 
 public:
-    enum class Body { Locked, Offline, Pending, Failed, Loading, Text, Image };
+    // Hidden: a card's side while the window is not on screen or not the active one.
+    enum class Body { Locked, Hidden, Offline, Pending, Failed, Loading, Text, Image };
     Q_ENUM(Body)
 
     explicit AttachmentViewState(QObject *parent = nullptr);
@@ -79,6 +87,14 @@ public:
     void setLibraryRecord(const QVariantMap &value);
     bool templateArchive() const { return m_templateArchive; }
     void setTemplateArchive(bool value);
+    QVariant identityValue() const { return m_identity ? QVariant::fromValue(*m_identity) : QVariant(); }
+    void setIdentityValue(const QVariant &value);
+    int identitySideValue() const { return m_side ? int(*m_side) : -1; }
+    void setIdentitySide(int side);
+    bool worker() const { return m_worker; }
+    void setWorker(bool value);
+    // The container of the view the page stands in, for a page pushed without one.
+    Q_INVOKABLE vudar::rt::ContainerHandle *nearestContainer(QObject *from) const;
 
     Body body() const;
     QString title() const;
@@ -113,10 +129,15 @@ private:
     void rebuild(rt::ProviderWatcher &w) override;
     void started() override;
     void containerGone() override;
-    enum class Form { Support, RecordDocument, Evidence, Library };
+    enum class Form { Support, RecordDocument, Evidence, IdentityCard, Library };
     Form form() const;
-    bool branchBound() const { return form() != Form::Support; }
-    bool needsNetwork() const { return form() == Form::Evidence || form() == Form::Library; }
+    bool branchBound() const { return form() != Form::Support && form() != Form::IdentityCard; }
+    bool needsNetwork() const { return form() == Form::Evidence || form() == Form::Library || form() == Form::IdentityCard; }
+    // The bytes are a picture: an identity side, or an attachment of a picture type.
+    bool picture() const { return form() == Form::IdentityCard || m_attachment.isImage(); }
+    // On screen and the active window: the one state in which a card's side may be held.
+    static bool inForeground();
+    void followForeground();
     QCoro::Task<QByteArray> readFile(ErpManagementApiPtr api, std::optional<rt::CancelToken> cancel);
     AuthSessionPtr currentSession() const;
     std::optional<qint64> currentBranch() const;
@@ -141,6 +162,12 @@ private:
     std::optional<ManagementDownloadGrant> m_grant;
     bool m_templateArchive = false;
     bool m_previewing = false;
+    std::optional<ManagementOfficerIdentity> m_identity;
+    std::optional<ManagementIdentitySide> m_side;
+    bool m_worker = false;
+    // False only for a card's side while the window is away.
+    bool m_visible = true;
+    QList<QMetaObject::Connection> m_foreground;
 
     std::optional<rt::CancelToken> m_token;
     quint64 m_tokenSerial = 0;

@@ -2,12 +2,15 @@
 
 namespace vudar {
 
-// A titled stand-in until the viewer's identity-card form lands.
-rt::Route identityCardViewRoute(const AuthSessionPtr &, const ManagementOfficerIdentity &, ManagementIdentitySide side, bool)
+// The viewer's identity-card form. The page takes the container of the view it is pushed into.
+rt::Route identityCardViewRoute(const AuthSessionPtr &session, const ManagementOfficerIdentity &identity,
+                                ManagementIdentitySide side, bool worker)
 {
-    const QString title = side == ManagementIdentitySide::front ? QStringLiteral("Mặt trước") : QStringLiteral("Mặt sau");
-    return rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Widgets/PlaceholderScreen.qml")),
-                           {{QStringLiteral("title"), title}, {QStringLiteral("canGoBack"), true}},
+    return rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Documents/ManagementAttachmentView.qml")),
+                           {{QStringLiteral("session"), QVariant::fromValue(session)},
+                            {QStringLiteral("identity"), QVariant::fromValue(identity)},
+                            {QStringLiteral("identitySide"), int(side)},
+                            {QStringLiteral("worker"), worker}},
                            QStringLiteral("documents/identity-card"));
 }
 

@@ -3,11 +3,15 @@
 // one key per attempt, the retry of the very same body across a lost answer (stored once), the
 // lock, a new attempt after a validation failure, and the dialog's own checks.
 
+#include "features/documents/attachment_view_state.h"
+#include "features/documents/management_file_upload_state.h"
 #include "features/management/workers/worker_detail_state.h"
+#include "features/management/workers/worker_pages.h"
 #include "features/management/workers/worker_status_dialog.h"
 #include "management_demo.h"
 #include "shared/widgets/panels/panels.h"
 #include "runtime/app_lifecycle.h"
+#include "support/qml_harness.h"
 
 #include <QtTest>
 #include <boost/json/parse.hpp>
@@ -73,6 +77,32 @@ struct Detail {
         return int(answer.at("data").at("worker_status_changes").as_int64());
     }
 };
+
+const char *const frame = R"(
+import QtQuick
+import Vudar.Widgets
+
+AppFrame {
+    id: root
+    required property ContainerHandle container
+    themeAnimationDuration: 0
+    homeProperties: ({ container: root.container })
+    homePage: Component {
+        Item { objectName: "home"; required property ContainerHandle container }
+    }
+}
+)";
+
+QObject *shownIn(QmlHarness &h, const QString &name)
+{
+    QObject *found = nullptr;
+    pumpUntil([&] {
+        auto *quick = qobject_cast<QQuickItem *>(found = h.findObject(name));
+        return quick && quick->isVisible();
+    });
+    auto *quick = qobject_cast<QQuickItem *>(found);
+    return quick && quick->isVisible() ? found : nullptr;
+}
 
 QString keyOf(const RecordedRequest &r)
 {
@@ -162,6 +192,113 @@ private slots:
         QVERIFY(director.state);
         QCOMPARE(director.state->body(), ManagementWorkerDetailState::Body::Failed);
         QVERIFY(director.state->locked());
+    }
+
+    // A stored side opens the viewer's worker form; a writable one the upload form of that side,
+    // replacing only for a branch director, and a confirmed image reloads the record.
+    void theCardSidesOpenTheViewerAndTheUpload_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<qint64>("worker");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("administrator, a stored front") << "quantri" << qint64(701) << 0 << true << false << false;
+        QTest::newRow("branch director, a stored front") << "giamdoc" << qint64(701) << 0 << true << true << true;
+        QTest::newRow("a back not stored yet") << "quantri" << qint64(702) << 1 << false << true << false;
+    }
+
+    void theCardSidesOpenTheViewerAndTheUpload()
+    {
+        QFETCH(QString, login);
+        QFETCH(qint64, worker);
+        QFETCH(int, row);
+        QFETCH(bool, present);
+        QFETCH(bool, writable);
+        QFETCH(bool, replace);
+        Detail t(login, worker);
+        QVERIFY(t.state);
+        QCOMPARE(t.state->body(), ManagementWorkerDetailState::Body::Record);
+        const std::optional<ManagementOfficerIdentity> identity = ManagementOfficerIdentity::parseWorker(*t.state->record());
+        QVERIFY(identity);
+        const auto side = row == 0 ? ManagementIdentitySide::front : ManagementIdentitySide::back;
+
+        t.state->openSide(row);
+        pumpEvents();
+        QCOMPARE(t.d.navigator.depth(), present ? 1 : 0);
+        if (present) {
+            const QVariantMap entry = t.d.navigator.entry(0);
+            QCOMPARE(entry.value(QStringLiteral("name")).toString(), QStringLiteral("documents/identity-card"));
+            QVERIFY(entry.value(QStringLiteral("url")).toString().endsWith(QStringLiteral("/ManagementAttachmentView.qml")));
+            const QVariantMap properties = entry.value(QStringLiteral("properties")).toMap();
+            QCOMPARE(properties.value(QStringLiteral("identitySide")).toInt(), int(side));
+            QVERIFY(properties.value(QStringLiteral("worker")).toBool());
+            QCOMPARE(properties.value(QStringLiteral("identity")).value<ManagementOfficerIdentity>().id, worker);
+            QCOMPARE(properties.value(QStringLiteral("session")).value<AuthSessionPtr>(), t.d.session);
+            t.d.navigator.pop();
+            pumpEvents();
+        }
+
+        const int loads = t.state->loads();
+        t.state->uploadSide(row);
+        if (!writable) {
+            pumpEvents();
+            QCOMPARE(t.d.navigator.depth(), 0);
+            return;
+        }
+        QVERIFY(pumpUntil([&] { return t.d.navigator.depth() == 1; }));
+        const QVariantMap entry = t.d.navigator.entry(0);
+        QCOMPARE(entry.value(QStringLiteral("name")).toString(), QStringLiteral("management/upload"));
+        const auto options = entry.value(QStringLiteral("properties")).toMap().value(QStringLiteral("options")).value<ManagementFileUploadOptions>();
+        QCOMPARE(options.session, t.d.session);
+        QCOMPARE(options.module, ManagementModule::workers);
+        QCOMPARE(options.recordId, worker);
+        QCOMPARE(options.identitySide, std::optional(side));
+        QCOMPARE(options.expectedFingerprint, std::optional(identity->sideRevisions.value(side)));
+        QCOMPARE(options.maxBytes, qint64(8'388'608));
+        QCOMPARE(options.replaceExisting, replace);
+        // Closed without an image: nothing to read again.
+        t.d.navigator.pop();
+        pumpEvents();
+        QCOMPARE(t.state->loads(), loads);
+        t.state->uploadSide(row);
+        QVERIFY(pumpUntil([&] { return t.d.navigator.depth() == 1; }));
+        t.d.navigator.pop(QVariant(true));
+        QVERIFY(pumpUntil([&] { return t.state->loads() > loads; }));
+    }
+
+    // The page in real QML: the side's row shows its picture in the viewer, its button the form.
+    void theDetailPageOpensTheViewerAndTheForm()
+    {
+        ManagementDemo d;
+        QVERIFY(d.signIn(QStringLiteral("quantri")));
+        QmlHarness h(QSize(900, 760));
+        QVERIFY(h.loadInline(frame, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}}));
+        auto *navigator = h.root()->property("navigator").value<rt::Navigator *>();
+        QVERIFY(navigator);
+        navigator->push(workerDetailRoute(d.handle.get(), d.session, 702, false));
+        QObject *front = shownIn(h, QStringLiteral("workerIdentity_front"));
+        QVERIFY(front);
+        QVERIFY(QMetaObject::invokeMethod(front, "clicked"));
+        QObject *viewerPage = shownIn(h, QStringLiteral("managementAttachmentView"));
+        QVERIFY(viewerPage);
+        auto *viewer = viewerPage->property("pageState").value<AttachmentViewState *>();
+        QVERIFY(viewer);
+        QVERIFY(pumpUntil([&] { return viewer->body() == AttachmentViewState::Body::Image; }));
+        QCOMPARE(viewer->title(), QStringLiteral("CCCD mặt trước"));
+        navigator->pop();
+        QObject *upload = shownIn(h, QStringLiteral("workerIdentityUpload_back"));
+        QVERIFY(upload);
+        QVERIFY(QMetaObject::invokeMethod(upload, "clicked"));
+        QObject *formPage = shownIn(h, QStringLiteral("managementFileUpload"));
+        QVERIFY(formPage);
+        auto *form = formPage->property("pageState").value<ManagementFileUploadState *>();
+        QVERIFY(form);
+        QCOMPARE(form->target(), ManagementFileUploadState::Target::Identity);
+        QCOMPARE(form->title(), QStringLiteral("Cập nhật CCCD mặt sau"));
+        QVERIFY(form->inScope());
+        QVERIFY2(h.errors().isEmpty(), qPrintable(h.errors()));
     }
 
     void offlineReplacesEvenALoadedRecord()

@@ -20,7 +20,7 @@
 // 403), "unavailable" (a recruitment need's creation answers 503 without storing it), "" for none.
 // Its answer counts the worker status changes stored so far, a replay of the same attempt not
 // counted. The recruitment needs are in management_organization_routes.cpp, the departments in
-// management_department_routes.cpp.
+// management_department_routes.cpp, the identity-card pictures in management_identity_image_routes.cpp.
 //
 // Uploads: support attachments, logos, identity-card sides of officers and workers, and documents
 // of records and officers, each echoed as the ERP confirms it; a document resent with its
@@ -1705,6 +1705,22 @@ void installManagementRoutes(DemoServer &server)
                                  },
                                  {}},
         std::move(directory));
+    installManagementIdentityImageRoutes(
+        server, ManagementShared{[state](const char *rule) { return state->breaks(rule); },
+                                 {},
+                                 {},
+                                 [state](const RecordedRequest &r, const DemoUser &user, bool worker, qint64 id, const QString &side) {
+                                     const bool front = side == u"front";
+                                     if (worker) {
+                                         for (const Worker &w : state->workers) {
+                                             if (w.id == id)
+                                                 return seesWorker(r, user, w) && (front ? w.front : w.back);
+                                         }
+                                         return false;
+                                     }
+                                     const Officer *o = officerById(*state, id);
+                                     return o && manages(user) && (front ? o->frontPresent : o->backPresent);
+                                 }});
     server.open("POST", QStringLiteral("/__control/management"), [state](const RecordedRequest &r, const QRegularExpressionMatch &) {
         const json::object body = DemoServer::body(r);
         state->breakRule = DemoServer::text(body, "break");

@@ -46,6 +46,8 @@ struct ManagementShared {
     std::function<Response(const RecordedRequest &request, boost::json::object data, int status)> answer;
     // The user sees that worker through this request's branch.
     std::function<bool(const RecordedRequest &request, const DemoUser &user, qint64 workerId)> seesWorker;
+    // That side of an officer's or a worker's card is stored and the user sees the record.
+    std::function<bool(const RecordedRequest &request, const DemoUser &user, bool worker, qint64 id, const QString &side)> sideStored;
 };
 void installManagementWorkerSectionRoutes(DemoServer &server, ManagementShared shared); // a worker's sections, attendance and change requests
 void installManagementOrganizationRoutes(DemoServer &server, const ManagementShared &shared); // customers' recruitment needs
@@ -62,6 +64,7 @@ struct DepartmentDirectory {
     qint64 homeBranch = 0;
 };
 void installManagementDepartmentRoutes(DemoServer &server, const ManagementShared &shared, DepartmentDirectory directory); // branch and shared departments
+void installManagementIdentityImageRoutes(DemoServer &server, ManagementShared shared); // the stored identity-card pictures
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the

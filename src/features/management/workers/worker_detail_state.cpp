@@ -7,6 +7,8 @@
 #include "core/providers/auth_controller.h"
 #include "core/providers/connectivity.h"
 #include "core/workers/worker_scope.h"
+#include "features/documents/identity_card_view_route.h"
+#include "features/documents/management_file_upload_state.h"
 #include "features/management/management_pages.h"
 #include "features/management/workers/worker_pages.h"
 #include "features/management/workers/worker_status_dialog.h"
@@ -325,8 +327,7 @@ void ManagementWorkerDetailState::openSide(int row)
     const QList<ManagementIdentitySide> sides = shownSides();
     if (row < 0 || row >= sides.size() || !m_view.identity->presentSides.contains(sides.at(row)) || !canUse())
         return;
-    const QString title = QStringLiteral("CCCD ") + identitySide::label(sides.at(row)).toLower();
-    push(managementPlaceholderRoute(title, QStringLiteral("management/worker-identity")));
+    push(identityCardViewRoute(m_session, *m_view.identity, sides.at(row), true));
 }
 
 void ManagementWorkerDetailState::uploadSide(int row)
@@ -335,10 +336,24 @@ void ManagementWorkerDetailState::uploadSide(int row)
     if (row < 0 || row >= sides.size() || !m_view.identity->sideRevisions.contains(sides.at(row)) || !canUse())
         return;
     const ManagementIdentitySide side = sides.at(row);
-    const bool replace = m_session->user().isBranchDirector() && m_view.identity->replaceableSides.contains(side);
-    const QString title = (replace ? QStringLiteral("Thay") : QStringLiteral("Lưu")) + QStringLiteral(" ảnh CCCD ")
-        + identitySide::label(side).toLower();
-    pushThenReload(managementPlaceholderRoute(title, QStringLiteral("management/worker-identity-upload")), QVariant(true));
+    ManagementFileUploadOptions options;
+    options.session = m_session;
+    options.recordId = m_workerId;
+    options.module = ManagementModule::workers;
+    options.maxBytes = m_view.identity->maxImageBytes;
+    options.identitySide = side;
+    options.expectedFingerprint = m_view.identity->sideRevisions.value(side);
+    options.replaceExisting = m_session->user().isBranchDirector() && m_view.identity->replaceableSides.contains(side);
+    uploadThenReload(std::move(options));
+}
+
+QCoro::Task<> ManagementWorkerDetailState::uploadThenReload(ManagementFileUploadOptions options)
+{
+    QPointer<ManagementWorkerDetailState> self(this);
+    const bool stored = co_await openManagementFileUpload(this, QPointer<rt::ContainerHandle>(container()), std::move(options));
+    // Only a confirmed image reloads the record.
+    if (self && stored)
+        self->refresh();
 }
 
 void ManagementWorkerDetailState::openSection(int row)

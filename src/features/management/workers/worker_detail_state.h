@@ -19,6 +19,8 @@
 
 namespace vudar {
 
+struct ManagementFileUploadOptions;
+
 // What the detail shows of a worker record.
 struct WorkerDetailView {
     QString name;
@@ -107,6 +109,7 @@ private:
     qint64 readInvalidations() const;
     QCoro::Task<QVariant> push(rt::Route route);
     QCoro::Task<> pushThenReload(rt::Route route, QVariant reloadOn);
+    QCoro::Task<> uploadThenReload(ManagementFileUploadOptions options);
     void showSnackBar(const QString &text);
     QList<ManagementIdentitySide> shownSides() const;
 
