@@ -1,7 +1,8 @@
 // The officers' labour contracts of the company ERP's management area, 10 a page: officer 101
 // has 23 (the third of them with nothing but an empty type), 102 none, 103 two it may only read,
-// every other officer one. A creation must name the record's contract revision and is stored
-// once per submission nonce; a repeated nonce is answered as a replay.
+// every other officer one. A creation must name the record's contract revision (which the
+// officer record's own changes move, not its contracts) and is stored once per submission nonce;
+// a repeated nonce is answered as a replay.
 //
 // POST /__control/management with {"break": RULE, "count": N, "status": S} makes the next N
 // answers break one rule: "contracts-page" (another page is echoed), "contracts-more" (has_more
@@ -203,7 +204,6 @@ void installContractRoutes(DemoServer &server, const std::shared_ptr<State> &sta
             fields["status"] = body.at("contract_status");
         o.contracts.push_back(Contract{state->nextId++, std::move(fields)});
         o.nonces.insert(nonce);
-        ++o.version;
         if (state->breaks("contract-lost"))
             return DemoServer::failure(500, "lost", QStringLiteral("Máy chủ ERP đang bận."));
         return answer(r, json::object{{"created", !state->breaks("contract-unconfirmed")}, {"replayed", false}}, 201);
