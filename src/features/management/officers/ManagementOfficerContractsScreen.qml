@@ -61,13 +61,13 @@ Page {
         visible: contracts.body === OfficerContractsState.List
         clip: true
         spacing: 8
-        topMargin: 16
         bottomMargin: 16
         model: contracts.rows
         ScrollBar.vertical: ScrollBar {}
         header: ColumnLayout {
             width: ListView.view.width
             spacing: 12
+            Item { implicitHeight: 4 }
             PlainLabel {
                 objectName: "officerContractsTitle"
                 Layout.fillWidth: true

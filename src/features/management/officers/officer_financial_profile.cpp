@@ -73,6 +73,12 @@ OfficerFinancialProfileState::~OfficerFinancialProfileState()
     m_mounted = false;
     if (m_cancel)
         m_cancel->cancel();
+    // The page's inputs still bind to the fields while the page is torn down: they go once it is.
+    for (widgets::FormField *f : m_fields) {
+        f->clear();
+        f->setParent(nullptr);
+        f->deleteLater();
+    }
 }
 
 void OfficerFinancialProfileState::setSessionValue(const QVariant &value)
