@@ -54,25 +54,23 @@ Page {
         anchors.fill: parent
         visible: contracts.body === OfficerContractsState.Loading
     }
-    ListView {
+    Flickable {
         id: list
         objectName: "officerContractsRows"
         anchors.fill: parent
         visible: contracts.body === OfficerContractsState.List
         clip: true
-        spacing: 8
-        bottomMargin: 16
-        model: contracts.rows
+        contentHeight: column.implicitHeight + 32
         ScrollBar.vertical: ScrollBar {}
-        header: ColumnLayout {
-            width: ListView.view.width
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 16
+            width: list.width - 32
             spacing: 12
-            Item { implicitHeight: 4 }
             PlainLabel {
                 objectName: "officerContractsTitle"
                 Layout.fillWidth: true
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
                 text: contracts.officerTitle
                 wrapMode: Text.Wrap
                 font.pixelSize: 22
@@ -81,7 +79,6 @@ Page {
             OutlinedButton {
                 objectName: "officerContractsAdd"
                 visible: contracts.canAdd
-                Layout.leftMargin: 16
                 text: "Thêm hợp đồng"
                 icon.source: AppIcons.source("add")
                 Accessible.name: text
@@ -91,86 +88,84 @@ Page {
                 objectName: "officerContractsEmpty"
                 visible: contracts.rows.length === 0
                 Layout.fillWidth: true
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
                 text: "Chưa có hợp đồng lao động."
                 color: AppTheme.onSurfaceVariant
             }
-            Item { implicitHeight: 4 }
-        }
-        delegate: ItemDelegate {
-            id: card
-            required property var modelData
-            required property int index
-            objectName: "officerContract_" + index
-            x: 16
-            width: ListView.view.width - 32
-            padding: 16
-            Accessible.name: modelData.title
-            Accessible.description: modelData.subtitle
-            background: Rectangle {
-                radius: 12
-                color: AppTheme.cardColor
-                border.color: AppTheme.cardBorder
-                Rectangle {
-                    anchors.fill: parent
-                    radius: parent.radius
-                    color: AppTheme.onSurface
-                    opacity: card.down ? 0.08 : card.hovered ? 0.04 : 0
-                }
-            }
-            contentItem: RowLayout {
-                spacing: 16
-                AppIcon { iconName: "library_books"; size: 24; color: AppTheme.primary }
-                ColumnLayout {
+            Repeater {
+                model: contracts.rows
+                ItemDelegate {
+                    id: card
+                    required property var modelData
+                    required property int index
+                    objectName: "officerContract_" + index
                     Layout.fillWidth: true
-                    spacing: 2
-                    PlainLabel {
-                        Layout.fillWidth: true
-                        text: card.modelData.title
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 16
-                        font.weight: FontWeights.medium
-                        color: AppTheme.onSurface
+                    padding: 16
+                    Accessible.name: modelData.title
+                    Accessible.description: modelData.subtitle
+                    background: Rectangle {
+                        radius: 12
+                        color: AppTheme.cardColor
+                        border.color: AppTheme.cardBorder
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: parent.radius
+                            color: AppTheme.onSurface
+                            opacity: card.down ? 0.08 : card.hovered ? 0.04 : 0
+                        }
                     }
-                    PlainLabel {
-                        objectName: "officerContractLines_" + card.index
-                        Layout.fillWidth: true
-                        visible: card.modelData.subtitle !== ""
-                        text: card.modelData.subtitle
-                        wrapMode: Text.Wrap
-                        color: AppTheme.onSurfaceVariant
+                    contentItem: RowLayout {
+                        spacing: 16
+                        AppIcon { iconName: "library_books"; size: 24; color: AppTheme.primary }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            PlainLabel {
+                                Layout.fillWidth: true
+                                text: card.modelData.title
+                                wrapMode: Text.Wrap
+                                font.pixelSize: 16
+                                font.weight: FontWeights.medium
+                                color: AppTheme.onSurface
+                            }
+                            PlainLabel {
+                                objectName: "officerContractLines_" + card.index
+                                Layout.fillWidth: true
+                                visible: card.modelData.subtitle !== ""
+                                text: card.modelData.subtitle
+                                wrapMode: Text.Wrap
+                                color: AppTheme.onSurfaceVariant
+                            }
+                        }
+                        AppIcon { iconName: "chevron_right"; size: 22; color: AppTheme.onSurfaceVariant }
                     }
+                    onClicked: contracts.open(index, contracts.pageSerial)
                 }
-                AppIcon { iconName: "chevron_right"; size: 22; color: AppTheme.onSurfaceVariant }
             }
-            onClicked: contracts.open(index, contracts.pageSerial)
-        }
-        footer: RowLayout {
-            width: ListView.view.width
-            visible: contracts.pagerShown
-            height: visible ? implicitHeight + 16 : 0
-            Item { Layout.fillWidth: true }
-            PlainButton {
-                objectName: "officerContractsPrevious"
-                flat: true
-                enabled: contracts.previousEnabled
-                text: "Trang trước"
-                icon.source: AppIcons.source("chevron_left")
-                Accessible.name: text
-                onClicked: contracts.previousPage()
+            RowLayout {
+                visible: contracts.pagerShown
+                Layout.fillWidth: true
+                Item { Layout.fillWidth: true }
+                PlainButton {
+                    objectName: "officerContractsPrevious"
+                    flat: true
+                    enabled: contracts.previousEnabled
+                    text: "Trang trước"
+                    icon.source: AppIcons.source("chevron_left")
+                    Accessible.name: text
+                    onClicked: contracts.previousPage()
+                }
+                PlainLabel { objectName: "officerContractsPage"; text: contracts.pageText; color: AppTheme.onSurface }
+                PlainButton {
+                    objectName: "officerContractsNext"
+                    flat: true
+                    enabled: contracts.nextEnabled
+                    text: "Trang sau"
+                    icon.source: AppIcons.source("chevron_right")
+                    Accessible.name: text
+                    onClicked: contracts.nextPage()
+                }
+                Item { Layout.fillWidth: true }
             }
-            PlainLabel { objectName: "officerContractsPage"; text: contracts.pageText; color: AppTheme.onSurface }
-            PlainButton {
-                objectName: "officerContractsNext"
-                flat: true
-                enabled: contracts.nextEnabled
-                text: "Trang sau"
-                icon.source: AppIcons.source("chevron_right")
-                Accessible.name: text
-                onClicked: contracts.nextPage()
-            }
-            Item { Layout.fillWidth: true }
         }
     }
 }
