@@ -126,7 +126,6 @@ void OfficerFinancialProfileState::starting(rt::ProviderContainer &c)
     m_watchedRevision = m_revision;
     m_online = !knownOffline(c.read(connectivityProvider));
     m_discarded = !m_online;
-    // A prefilled text longer than its field's limit stays whole: limits are for typing.
     for (size_t i = 0; i < table.size(); ++i)
         m_fields[i]->setText(m_discarded ? QString() : initialValue(QString::fromLatin1(table[i].key)));
 }
@@ -229,7 +228,8 @@ QVariantList OfficerFinancialProfileState::sections() const
             {QStringLiteral("key"), key},
             {QStringLiteral("label"), isNumber(key) && editable() ? label + QStringLiteral(" mới") : label},
             {QStringLiteral("value"), shown.isEmpty() ? QStringLiteral("Chưa có thông tin") : shown},
-            {QStringLiteral("limit"), limitOf(key)},
+            // A stored text longer than the limit is shown whole: limits are for typing.
+            {QStringLiteral("limit"), std::max<qsizetype>(limitOf(key), m_fields[i]->text().size())},
             {QStringLiteral("number"), isNumber(key)},
             {QStringLiteral("date"), key == kJoinedAt},
             {QStringLiteral("hint"), !isNumber(key) ? (key == kJoinedAt ? QStringLiteral("DD/MM/YYYY") : QString())

@@ -74,7 +74,7 @@ struct Editor {
     std::unique_ptr<OfficerContractEditorState> state;
     std::optional<QVariant> result;
 
-    explicit Editor(const QString &login = QStringLiteral("quantri"))
+    explicit Editor(const QString &login = QStringLiteral("quantri"), bool breakableReader = false) : d(breakableReader)
     {
         if (!d.signIn(login))
             return;
@@ -443,6 +443,23 @@ private slots:
         QCOMPARE(e.result, std::optional<QVariant>(true));
         const QString second = demo::DemoServer::text(e.posts().constLast().json()->as_object(), "submission_nonce");
         QCOMPARE(first == second, pendingKept);
+    }
+
+    void aSendThatFailsWithAnythingElseKeepsTheSubmission()
+    {
+        Editor e(QStringLiteral("quantri"), true);
+        QVERIFY(e.state);
+        e.type("contract_type", QStringLiteral("Hợp đồng mùa vụ"));
+        e.state->save();
+        QVERIFY(pumpUntil([&] { return e.d.navigator.depth() == 1; }));
+        *e.d.readerBroken = true;
+        e.d.navigator.pop(true);
+        QVERIFY(pumpUntil([&] { return !e.state->saving(); }));
+        QVERIFY(!e.state->closed());
+        QVERIFY(!e.state->message().isEmpty());
+        *e.d.readerBroken = false;
+        QVERIFY(e.save());
+        QCOMPARE(e.result, std::optional<QVariant>(true));
     }
 
     void theRecordReadBeforeTheSend_data()

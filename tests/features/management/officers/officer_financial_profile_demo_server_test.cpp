@@ -31,7 +31,7 @@ struct Finance {
     std::unique_ptr<OfficerFinancialProfileState> state;
     std::optional<QVariant> result;
 
-    explicit Finance(qint64 officer = 101, bool online = true)
+    explicit Finance(qint64 officer = 101, bool online = true, bool breakableReader = false) : d(breakableReader)
     {
         if (!d.signIn(QStringLiteral("quantri")))
             return;
@@ -253,6 +253,32 @@ private slots:
         f.field("bank_account_number")->setText(QStringLiteral("0071001234567"));
         QVERIFY(f.save());
         QCOMPARE(f.result, std::optional<QVariant>(true));
+    }
+
+    void aSaveThatFailsWithAnythingElseEndsAsUnconfirmed()
+    {
+        Finance f(101, true, true);
+        QVERIFY(f.state);
+        f.field("bank_name")->setText(QStringLiteral("ACB"));
+        f.state->save();
+        QVERIFY(pumpUntil([&] { return f.d.navigator.depth() == 1; }));
+        *f.d.readerBroken = true;
+        f.d.navigator.pop(true);
+        QVERIFY(pumpUntil([&] { return !f.state->busy(); }));
+        QVERIFY(f.state->discarded());
+        QCOMPARE(f.state->lockedText(), QStringLiteral("Chưa xác nhận được thông tin đã lưu. Hãy mở lại hồ sơ."));
+    }
+
+    void aStoredTextLongerThanItsLimitIsShownWhole()
+    {
+        Finance f;
+        QVERIFY(f.state);
+        ManagementOfficerFinancialProfile profile = f.state->profileValue().value<ManagementOfficerFinancialProfile>();
+        profile.values.insert(QStringLiteral("social_insurance_status"), QString(60, u'x'));
+        f.open(profile);
+        QCOMPARE(f.field("social_insurance_status")->text().size(), 60);
+        QCOMPARE(f.entry("social_insurance_status").value(QStringLiteral("limit")).toInt(), 60);
+        QCOMPARE(f.entry("bank_name").value(QStringLiteral("limit")).toInt(), 190);
     }
 
     void aStaleProfileIsRefusedByTheServer()
