@@ -126,6 +126,30 @@ private slots:
         QVERIFY2(t.h.errors().isEmpty(), qPrintable(t.h.errors()));
     }
 
+    void theFormStaysWhileItSaves()
+    {
+        Pages t;
+        QVERIFY2(t.load(), qPrintable(t.h.errors()));
+        const ManagementItem record = t.record(101);
+        t.navigator()->push(officerContractEditorRoute(t.d.handle.get(), t.d.session, *record.officerContractAccess, std::nullopt));
+        QVERIFY(t.type(QStringLiteral("officerContractField_contract_type"), QStringLiteral("Hợp đồng mùa vụ")));
+        const std::shared_ptr<DeferredResponse> held =
+            t.d.server->backend().hold("POST", ManagementDemo::erp(QStringLiteral("/officers/101/contracts")));
+        QVERIFY(t.click(QStringLiteral("officerContractSave")));
+        QVERIFY(t.click(QStringLiteral("appDialogAccept")));
+        QVERIFY(held->waitForRequest());
+        QVERIFY(!t.navigator()->maybePop());
+        QCOMPARE(t.navigator()->depth(), 1);
+        QVERIFY(!t.shown(QStringLiteral("officerContractField_contract_typeInput"))->isEnabled());
+        held->respond(demo::DemoServer::failure(503, "busy", QStringLiteral("ERP đang bảo trì.")));
+        QVERIFY(pumpUntil([&] { return t.text(QStringLiteral("officerContractMessage")) == QStringLiteral("ERP đang bảo trì."); }));
+        // The submission waits, locked, for its repeat; leaving is allowed again.
+        QVERIFY(!t.shown(QStringLiteral("officerContractField_contract_typeInput"))->isEnabled());
+        QVERIFY(t.navigator()->maybePop());
+        QVERIFY(pumpUntil([&] { return t.navigator()->depth() == 0; }));
+        QVERIFY2(t.h.errors().isEmpty(), qPrintable(t.h.errors()));
+    }
+
     void theFinancialFormSavesANewNumber()
     {
         Pages t;
