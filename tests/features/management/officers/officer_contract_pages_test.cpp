@@ -126,6 +126,34 @@ private slots:
         QVERIFY2(t.h.errors().isEmpty(), qPrintable(t.h.errors()));
     }
 
+    void aConflictLocksTheFormAndTheListReloadsWhenItCloses()
+    {
+        Pages t;
+        QVERIFY2(t.load(), qPrintable(t.h.errors()));
+        t.navigator()->push(officerContractsRoute(t.d.handle.get(), t.d.session, t.record(101)));
+        QVERIFY(t.click(QStringLiteral("officerContractsNext")));
+        QVERIFY(pumpUntil([&] { return t.text(QStringLiteral("officerContractsPage")) == QStringLiteral("Trang 2"); }));
+        QVERIFY(t.click(QStringLiteral("officerContractsAdd")));
+        QVERIFY(t.type(QStringLiteral("officerContractField_contract_type"), QStringLiteral("Hợp đồng mùa vụ")));
+        QVERIFY(t.click(QStringLiteral("officerContractSave")));
+        QVERIFY(t.shown(QStringLiteral("officerWriteConfirmDialog")));
+        // The record changes between the check and the send.
+        const std::shared_ptr<DeferredResponse> held =
+            t.d.server->backend().hold("POST", ManagementDemo::erp(QStringLiteral("/officers/101/contracts")));
+        QVERIFY(t.click(QStringLiteral("appDialogAccept")));
+        QVERIFY(held->waitForRequest());
+        held->respond(demo::DemoServer::failure(409, "stale", QStringLiteral("Hồ sơ nhân sự đã thay đổi.")));
+        QVERIFY(t.shown(QStringLiteral("officerContractEditorLocked")));
+        QCOMPARE(t.shown(QStringLiteral("officerContractEditorLocked"))->property("message").toString(),
+                 QStringLiteral("Hồ sơ nhân sự đã thay đổi."));
+        t.d.server->backend().clearRequests();
+        QVERIFY(t.navigator()->maybePop());
+        QVERIFY(pumpUntil([&] { return t.text(QStringLiteral("officerContractsPage")) == QStringLiteral("Trang 2")
+                                       && t.shown(QStringLiteral("officerContract_0")); }));
+        QCOMPARE(t.d.requests(QStringLiteral("/officers/101"), "GET").size(), 1);
+        QVERIFY2(t.h.errors().isEmpty(), qPrintable(t.h.errors()));
+    }
+
     void theFormStaysWhileItSaves()
     {
         Pages t;
