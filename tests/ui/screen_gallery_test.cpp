@@ -21,6 +21,7 @@
 #include "features/management/management_resignation_dialog.h"
 #include "features/management/management_screen_state.h"
 #include "features/management/officers/officer_archive_state.h"
+#include "features/management/officers/officer_routes.h"
 #include "features/management/officers/officer_schedule_state.h"
 #include "features/management/organization/organization_routes.h"
 #include "features/management/workers/worker_cccd_photo.h"
@@ -1424,6 +1425,39 @@ class ScreenGalleryTest : public QObject {
         WAIT(!visible(QStringLiteral("organizationScreen")));
     }
 
+    // An officer's labour contracts, the form that adds one with a date refused, and the bank and
+    // social-insurance profile, editable and read-only.
+    void officerContractPages()
+    {
+        rt::ProviderContainer &c = v().handle->container();
+        const AuthSessionPtr session = c.read(vudar::currentSessionProvider);
+        const ErpManagementApiPtr api = c.read(managementApiProvider);
+        const std::optional<ManagementItem> mai = waitForTask(api->itemDetail(session, ManagementModule::officers, 101));
+        const std::optional<ManagementItem> anh = waitForTask(api->itemDetail(session, ManagementModule::officers, 104));
+        navigator()->push(officerContractsRoute(v().handle.get(), session, *mai));
+        WAIT(visible(QStringLiteral("officerContractsAdd")) && visible(QStringLiteral("officerContract_0")));
+        STEP(v().shoot(QStringLiteral("officer-contracts")));
+        v().click(visible(QStringLiteral("officerContractsAdd")));
+        WAIT(visible(QStringLiteral("officerContractSave")));
+        STEP(v().type(QStringLiteral("officerContractField_contract_typeInput"), QStringLiteral("Hợp đồng mùa vụ")));
+        STEP(v().type(QStringLiteral("officerContractField_effective_dateInput"), QStringLiteral("1/2/2027")));
+        v().click(visible(QStringLiteral("officerContractSave")));
+        WAIT(visible(QStringLiteral("officerContractMessage")));
+        STEP(v().shoot(QStringLiteral("officer-contract-form")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("managementOfficerContractsScreen")));
+
+        navigator()->push(officerFinancialProfileRoute(v().handle.get(), session, *mai->officerFinancialProfile));
+        WAIT(visible(QStringLiteral("officerFinanceSave")));
+        STEP(v().shoot(QStringLiteral("officer-financial-profile")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("managementOfficerFinancialProfileScreen")));
+        navigator()->push(officerFinancialProfileRoute(v().handle.get(), session, *anh->officerFinancialProfile));
+        WAIT(visible(QStringLiteral("officerFinanceValue_bank_account_number")));
+        STEP(v().shoot(QStringLiteral("officer-financial-profile-read-only")));
+        navigator()->popUntilRoot();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1890,6 +1924,15 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("quantri")));
         STEP(organizationPages());
+    }
+
+    // The officers' labour contracts and their bank and social-insurance profile.
+    void officerContracts()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("quantri")));
+        STEP(officerContractPages());
     }
 };
 

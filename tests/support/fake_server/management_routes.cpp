@@ -68,6 +68,9 @@ struct Officer {
     QString username;
     QString bankName = QStringLiteral("Vietcombank");
     QString bankAccountLast4 = QStringLiteral("6789");
+    QString insuranceLast4 = QStringLiteral("4521");
+    QString insuranceStatus = QStringLiteral("Đang tham gia");
+    QString insuranceJoinedAt = QStringLiteral("2024-02-01");
     qint64 branchId = kHomeBranch;
     // Moved by each stored document and card side.
     qint64 documentVersion = 1;
@@ -131,6 +134,8 @@ struct Record {
 
 struct State {
     std::vector<Officer> officers;
+    // Adds an officer record's labour-contract rights and revision.
+    std::function<void(json::object &record, qint64 officerId)> contractGrant;
     // By module segment: "companies", "legal-entities", "contracts", "contract-appendices", "support".
     std::map<QString, std::vector<Record>> records;
     // What a create or a reply with that id made, so that a resend stores nothing twice.
@@ -367,7 +372,7 @@ json::object officerRecord(const std::shared_ptr<State> &state, const Officer &o
     const qint64 accountVersion = fresh ? o.accountVersion : o.accountVersion - 1;
     json::array roles{json::object{{"label", "Chuyên viên tuyển dụng"}, {"value", "recruitment_staff"}},
                       json::object{{"label", "Điều phối"}, {"value", "coordinator"}}};
-    return json::object{
+    json::object out{
         {"id", state->breaks("id") ? o.id + 1 : o.id},
         {"title", text(o.name)},
         {"subtitle", text(o.position)},
@@ -378,7 +383,8 @@ json::object officerRecord(const std::shared_ptr<State> &state, const Officer &o
                                json::object{{"label", "Tên đăng nhập"}, {"value", text(o.username)}}}},
         {"permissions", json::object{{"can_edit", true}, {"can_change_status", true},
                                      {"can_view_officer_financial_profile", true},
-                                     {"can_edit_officer_financial_profile", true},
+                                     // 104's bank details may only be read.
+                                     {"can_edit_officer_financial_profile", o.id != 104},
                                      {"can_edit_officer_account_identity", true},
                                      {"can_change_officer_account_role", true},
                                      {"can_change_officer_account_status", true},
@@ -407,8 +413,14 @@ json::object officerRecord(const std::shared_ptr<State> &state, const Officer &o
         {"officer_financial_profile", json::object{{"bank_name", text(o.bankName)},
                                                    {"bank_account_number_masked", text(QString(8, u'*') + o.bankAccountLast4)},
                                                    {"bank_account_holder", text(o.name.toUpper())},
-                                                   {"bank_branch", "Bình Dương"}}},
+                                                   {"bank_branch", "Bình Dương"},
+                                                   {"social_insurance_number_masked", text(QString(8, u'*') + o.insuranceLast4)},
+                                                   {"social_insurance_status", text(o.insuranceStatus)},
+                                                   {"social_insurance_joined_at", text(o.insuranceJoinedAt)}}},
     };
+    if (state->contractGrant)
+        state->contractGrant(out, o.id);
+    return out;
 }
 
 Officer *officerById(State &state, qint64 id)
@@ -801,14 +813,23 @@ void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state
                   [state](const RecordedRequest &r, const json::object &body, Officer &o, const QRegularExpressionMatch &) {
                       if (body.contains("bank_name"))
                           o.bankName = DemoServer::text(body, "bank_name");
-                      if (body.contains("bank_account_number")) {
+                      if (DemoServer::text(body, "expected_fingerprint") != QString::fromStdString(stamp(QStringLiteral("finance%1").arg(o.id), o.version)))
+                          return refused("stale", QStringLiteral("Hồ sơ đã thay đổi."), 409);
+                      for (auto [key, last4] : {std::pair{"bank_account_number", &o.bankAccountLast4},
+                                                std::pair{"social_insurance_number", &o.insuranceLast4}}) {
+                          if (!body.contains(key))
+                              continue;
                           QString digits;
-                          for (const QChar c : DemoServer::text(body, "bank_account_number")) {
+                          for (const QChar c : DemoServer::text(body, key)) {
                               if (c.isLetterOrNumber() && c.unicode() < 128)
                                   digits.append(c);
                           }
-                          o.bankAccountLast4 = digits.size() >= 5 ? digits.right(4) : QString();
+                          *last4 = digits.size() >= 5 ? digits.right(4) : QString();
                       }
+                      if (body.contains("social_insurance_status"))
+                          o.insuranceStatus = DemoServer::text(body, "social_insurance_status");
+                      if (body.contains("social_insurance_joined_at"))
+                          o.insuranceJoinedAt = DemoServer::text(body, "social_insurance_joined_at");
                       ++o.version;
                       json::object record = officerRecord(state, o);
                       json::object &profile = record["officer_financial_profile"].as_object();
@@ -1729,6 +1750,8 @@ void installManagementRoutes(DemoServer &server)
         return DemoServer::ok(json::object{{"break", text(state->breakRule)}, {"count", state->breakCount},
                                            {"worker_status_changes", state->statusChanges}});
     });
+    // After the control above, so that the contracts' own rules reach them.
+    state->contractGrant = installManagementOfficerContractRoutes(server);
 }
 
 } // namespace vudar::testing::demo

@@ -38,6 +38,9 @@ void installManagementDetailRoutes(DemoServer &server, std::function<bool(const 
 // The document library and its templates; `breaks` is the management area's rule of the moment.
 void installManagementLibraryRoutes(DemoServer &server, std::function<bool(const char *)> breaks);
 void installKpiRewardRoutes(DemoServer &server);    // KPI reward summaries, targets, rules, reconciliation and grants
+// The officers' labour contracts and broken financial saves; what it returns adds to an officer
+// record the rights and the revision of its contracts.
+std::function<void(boost::json::object &record, qint64 officerId)> installManagementOfficerContractRoutes(DemoServer &server);
 
 // What the management area's route files share: its rules broken on demand (each
 // true once per count) and its answer, which names the additional branch the request carried.
