@@ -402,21 +402,47 @@ private slots:
         QCOMPARE(e.state->notice(), notice);
     }
 
-    void aRevisionMovedMidWriteDropsTheAnswer()
+    void aMoveMidWriteDropsTheAnswer_data()
     {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("revision") << "revision" << "Quyền hoặc phiên đã thay đổi. Hãy mở lại hồ sơ.";
+        QTest::newRow("offline") << "offline" << "Kết nối đã gián đoạn. Hãy mở lại hồ sơ để kiểm tra trạng thái tài khoản.";
+        QTest::newRow("another user") << "session" << "Quyền hoặc phiên đã thay đổi. Hãy mở lại hồ sơ.";
+    }
+
+    void aMoveMidWriteDropsTheAnswer()
+    {
+        QFETCH(QString, move);
+        QFETCH(QString, notice);
         Editor e;
         QVERIFY(e.open(Op::password));
         e.fill();
+        const auto held = e.d.server->backend().hold("POST", ManagementDemo::erp(QStringLiteral("/officers/952/account-password")));
         QVERIFY(e.press());
         e.d.navigator.pop(true);
-        e.d.invalidateAccess();
+        QVERIFY(held->waitForRequest());
+        // Held at the server: the fields were emptied before it left.
+        QVERIFY(e.passwordsEmpty());
+        QVERIFY(e.state->busy());
+        if (move == u"revision")
+            e.d.invalidateAccess();
+        else if (move == u"offline")
+            e.d.g.connectivity->set(false);
+        else
+            QVERIFY(e.d.signIn(QStringLiteral("giamdoc")));
         QVERIFY(pumpUntil([&] { return !e.state->busy(); }));
+        held->respond(Response::json(boost::json::object{
+            {"ok", true},
+            {"data", boost::json::object{{"id", 952},
+                                         {"officer_account_password",
+                                          boost::json::object{{"account_id", 652}, {"expected_version", 5},
+                                                              {"force_password_change", true}, {"sessions_revoked", true}}}}}}));
         pumpEvents();
         QVERIFY(e.state->discarded());
         QVERIFY(!e.state->result().isValid());
         QCOMPARE(e.d.snackBars.text(), QString());
-        QCOMPARE(e.state->notice(), QStringLiteral("Quyền hoặc phiên đã thay đổi. Hãy mở lại hồ sơ."));
-        QVERIFY(e.passwordsEmpty());
+        QCOMPARE(e.state->notice(), notice);
     }
 
     void openedOfflineIsDiscardedAtOnce()
