@@ -21,9 +21,14 @@ Page {
         record: page.record
     }
 
-    Keys.onEscapePressed: Route.pop()
+    function leave() { Route.pop(scope.saved ? true : undefined) }
+
+    Keys.onEscapePressed: leave()
     background: Rectangle { color: AppTheme.pageBackground }
-    header: AppBar { title: "Phạm vi công ty" }
+    header: AppBar {
+        title: "Phạm vi công ty"
+        backHandler: () => page.leave()
+    }
 
     EmptyPanel {
         objectName: "officerCompanyLocked"

@@ -296,8 +296,11 @@ QCoro::Task<> OfficerCompanyAssignmentsState::saveNow()
         co_await pushManagementPage(this, officerAccountEditorRoute(container(), m_owner, change, m_record.title));
     if (!self)
         co_return;
-    if (result == QVariant(true) && isCurrent())
-        co_await load(1, true);
+    if (result == QVariant(true)) {
+        m_saved = true;
+        if (isCurrent())
+            co_await load(1, true);
+    }
     if (self && m_mounted) {
         m_busy = false;
         emit changed();

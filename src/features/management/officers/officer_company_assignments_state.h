@@ -40,6 +40,9 @@ class OfficerCompanyAssignmentsState : public ScreenState {
     Q_PROPERTY(bool nextEnabled READ nextEnabled NOTIFY changed)
     Q_PROPERTY(bool saveShown READ saveShown NOTIFY changed)
     Q_PROPERTY(bool saveEnabled READ saveEnabled NOTIFY changed)
+    // Whether a new scope was confirmed while the screen was open: the page leaves with it, so the
+    // opener knows to read the record again.
+    Q_PROPERTY(bool saved READ saved NOTIFY changed)
 
 public:
     enum class Body { Locked, Failed, Loading, Empty, List };
@@ -69,6 +72,7 @@ public:
     bool nextEnabled() const { return m_current && !m_busy && m_current->hasMore; }
     bool saveShown() const { return m_baseline.has_value() && body() != Body::Locked; }
     bool saveEnabled() const;
+    bool saved() const { return m_saved; }
 
     bool isCurrent() const;
     bool discarded() const { return m_discarded; }
@@ -119,6 +123,7 @@ private:
     bool m_loading = false;
     bool m_busy = false;
     bool m_discarded = false;
+    bool m_saved = false;
 };
 
 } // namespace vudar

@@ -153,7 +153,7 @@ private slots:
         Pages t;
         QVERIFY2(t.load(), qPrintable(t.h.errors()));
         const ManagementItem officer = t.record(952);
-        t.navigator()->push(officerCompanyAssignmentsRoute(t.d.handle.get(), t.d.session, officer));
+        QCoro::Task<QVariant> closed = t.navigator()->push(officerCompanyAssignmentsRoute(t.d.handle.get(), t.d.session, officer));
         QQuickItem *check = t.shown(QStringLiteral("officerCompanyCheck_1"));
         QVERIFY(check);
         QVERIFY(!t.shown(QStringLiteral("officerCompanySave"))->isEnabled());
@@ -164,6 +164,22 @@ private slots:
         QVERIFY(t.click(QStringLiteral("officerCompanySave")));
         QCOMPARE(t.shown(QStringLiteral("officerAccountChosenLine"))->property("text").toString(), QStringLiteral("Đã chọn 4 công ty"));
         QCOMPARE(t.navigator()->depth(), 2);
+        QVERIFY(t.type(QStringLiteral("officerAccountCurrentPasswordInput"), QStringLiteral("123456")));
+        QVERIFY(t.click(QStringLiteral("officerAccountSave")));
+        QVERIFY(t.click(QStringLiteral("appDialogAccept")));
+        // Saved, the scope reloads as the new baseline, and leaving tells the opener.
+        QVERIFY(pumpUntil([&] { return t.navigator()->depth() == 1; }));
+        QVERIFY(pumpUntil([&] {
+            const QList<QQuickItem *> lines = t.visibleItems(QStringLiteral("officerCompanyChosen"));
+            return !lines.isEmpty() && lines.constLast()->property("text").toString() == QStringLiteral("Đã chọn 4 công ty")
+                && !t.shown(QStringLiteral("officerCompanySave"))->isEnabled();
+        }));
+        auto *scope = t.h.root()->findChild<OfficerCompanyAssignmentsState *>();
+        QVERIFY(scope);
+        QVERIFY(scope->saved());
+        QVERIFY(pumpUntil([&] { return t.visibleItems(QStringLiteral("managementOfficerAccountEditor")).isEmpty(); }));
+        QVERIFY(t.click(QStringLiteral("appBarBack")));
+        QCOMPARE(waitForTask(std::move(closed)), QVariant(true));
         QVERIFY2(t.h.errors().isEmpty(), qPrintable(t.h.errors()));
     }
 };

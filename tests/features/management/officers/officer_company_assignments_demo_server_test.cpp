@@ -135,6 +135,7 @@ private slots:
         QVERIFY(pumpUntil([&] { return !s.state->busy(); }));
         QCOMPARE(s.reads().size(), reads);
         QCOMPARE(s.state->chosen().size(), 6);
+        QVERIFY(!s.state->saved());
     }
 
     void aConfirmedSaveMakesTheNewScopeTheBaseline()
@@ -159,6 +160,7 @@ private slots:
         QVERIFY(pumpUntil([&] { return editor.result() == QVariant(true); }));
         s.d.navigator.pop(true);
         QVERIFY(pumpUntil([&] { return !s.state->busy(); }));
+        QVERIFY(s.state->saved());
         QCOMPARE(s.state->baseline()->selectedCompanyIds, ids({301, 302, 304, 313}));
         QCOMPARE(s.state->chosen(), ids({301, 302, 304, 313}));
         QCOMPARE(s.state->pageNumber(), 1);
