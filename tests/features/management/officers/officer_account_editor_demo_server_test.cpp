@@ -148,6 +148,8 @@ private slots:
         QCOMPARE(e.state->title(), title);
         e.fill();
         QVERIFY(e.press());
+        // A role change goes without a dialog.
+        QCOMPARE(e.d.navigator.depth(), op == Op::role ? 0 : 1);
         if (op != Op::role) {
             QCOMPARE(e.confirmation->title(), confirmTitle);
             QVERIFY(e.confirmation->allowed());
