@@ -1458,6 +1458,59 @@ class ScreenGalleryTest : public QObject {
         navigator()->popUntilRoot();
     }
 
+    // The officer login account editor in each of its operations, one with its confirmation and one
+    // with a field's check, and the company scope of an active account.
+    void officerAccountPages()
+    {
+        rt::ProviderContainer &c = v().handle->container();
+        const AuthSessionPtr session = c.read(vudar::currentSessionProvider);
+        const ErpManagementApiPtr api = c.read(managementApiProvider);
+        const ManagementItem fresh = waitForTask(api->itemDetail(session, ManagementModule::officers, 951));
+        const ManagementItem active = waitForTask(api->itemDetail(session, ManagementModule::officers, 952));
+        const ManagementItem locked = waitForTask(api->itemDetail(session, ManagementModule::officers, 953));
+        const auto editor = [&](OfficerAccountOperation operation, const QString &title, const QString &shot) {
+            navigator()->push(officerAccountEditorRoute(v().handle.get(), session, std::move(operation), title));
+            WAIT(visible(QStringLiteral("officerAccountSave")));
+            STEP(v().shoot(shot));
+        };
+        const auto leave = [&] {
+            navigator()->popUntilRoot();
+            WAIT(!visible(QStringLiteral("managementOfficerAccountEditor")));
+        };
+        STEP(editor(*fresh.officerAccountCreate, fresh.title, QStringLiteral("officer-account-create")));
+        v().click(visible(QStringLiteral("officerAccountSave")));
+        WAIT(visible(QStringLiteral("officerAccountRoleError")));
+        STEP(v().shoot(QStringLiteral("officer-account-create-checked")));
+        STEP(leave());
+        STEP(editor(*active.officerAccountRole, QString(), QStringLiteral("officer-account-role")));
+        STEP(leave());
+        STEP(editor(*active.officerAccountStatus, active.title, QStringLiteral("officer-account-lock")));
+        STEP(leave());
+        STEP(editor(*locked.officerAccountStatus, locked.title, QStringLiteral("officer-account-unlock")));
+        STEP(leave());
+        STEP(editor(*active.officerAccountPassword, active.title, QStringLiteral("officer-account-password")));
+        STEP(leave());
+        STEP(editor(*active.officerAccountSessions, active.title, QStringLiteral("officer-account-sessions")));
+        STEP(v().type(QStringLiteral("officerAccountCurrentPasswordInput"), QStringLiteral("123456")));
+        v().click(visible(QStringLiteral("officerAccountSave")));
+        WAIT(visible(QStringLiteral("officerAccountConfirmDialog")));
+        STEP(v().shoot(QStringLiteral("officer-account-sessions-confirm")));
+        v().click(visible(QStringLiteral("appDialogReject")));
+        WAIT(!visible(QStringLiteral("officerAccountConfirmDialog")));
+        STEP(leave());
+
+        navigator()->push(officerCompanyAssignmentsRoute(v().handle.get(), session, active));
+        WAIT(visible(QStringLiteral("officerCompanyCheck_1")));
+        v().click(visible(QStringLiteral("officerCompanyCheck_1")));
+        WAIT(visible(QStringLiteral("officerCompanySave")) && visible(QStringLiteral("officerCompanySave"))->isEnabled());
+        STEP(v().shoot(QStringLiteral("officer-company-scope")));
+        v().click(visible(QStringLiteral("officerCompanySave")));
+        WAIT(visible(QStringLiteral("officerAccountChosenLine")));
+        STEP(v().shoot(QStringLiteral("officer-account-company-scope")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("managementOfficerCompanyAssignmentsScreen")));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1933,6 +1986,15 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("quantri")));
         STEP(officerContractPages());
+    }
+
+    // The officer login account editor and the company scope, for the administrator.
+    void officerAccounts()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("quantri")));
+        STEP(officerAccountPages());
     }
 };
 

@@ -81,6 +81,7 @@ DemoServer::DemoServer(ServerOptions options, QObject *parent)
     installManagementRoutes(*this);
     installManagementCustomerRoutes(*this);
     installManagementOfficerRoutes(*this);
+    installManagementOfficerAccountRoutes(*this);
     installKpiRewardRoutes(*this);
 
     if (m_options.eventIntervalSeconds > 0) {

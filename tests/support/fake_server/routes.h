@@ -31,6 +31,7 @@ void installAccountRoutes(DemoServer &server);      // presence, other devices, 
 void installManagementRoutes(DemoServer &server);   // the ERP's officers, customers, organisation, rewards and workers
 void installManagementCustomerRoutes(DemoServer &server); // customer sites, the customer archive and the audit log
 void installManagementOfficerRoutes(DemoServer &server); // the officers' archive and weekly schedules
+void installManagementOfficerAccountRoutes(DemoServer &server); // officers' login accounts and their company scope
 // The channel connections; `breaks` tells whether the management rule to break is this one.
 void installManagementConfigurationRoutes(DemoServer &server, std::function<bool(const char *)> breaks);
 // Records of every management module with their detail actions; `breaks` reads the management rules.

@@ -10,16 +10,23 @@
 #include "runtime/container_handle.h"
 #include "runtime/navigator.h"
 
+#include <QSet>
 #include <QString>
 
 #include <variant>
 
 namespace vudar {
 
+// The companies chosen for an account's scope, with the assignments page they were chosen on.
+struct OfficerCompanyScopeChange {
+    ManagementOfficerCompanyAssignments assignments;
+    QSet<qint64> companyIds;
+};
+
 // The one operation the account editor carries out, from the block the record's answer carried.
 using OfficerAccountOperation = std::variant<ManagementOfficerAccountCreate, ManagementOfficerAccountRole,
                                              ManagementOfficerAccountStatus, ManagementOfficerAccountPassword,
-                                             ManagementOfficerAccountSessions>;
+                                             ManagementOfficerAccountSessions, OfficerCompanyScopeChange>;
 
 rt::Route officerAccountEditorRoute(rt::ContainerHandle *container, const AuthSessionPtr &session,
                                     OfficerAccountOperation operation, const QString &recordTitle);
