@@ -99,6 +99,62 @@ std::shared_ptr<DetailState> seed()
     Sample bare = sample("officers", 9102, "Lý Minh Khoa", "Chuyên viên tuyển dụng");
     bare.extra = json::object{{"fields", json::array{}}};
     add(bare);
+    // Every officer block: a scheduled offboarding, the identity card with a front image and both
+    // sides replaceable, the login account with its activity, role, status, password, sessions
+    // and login identity, the bank profile, the attendance day and the schedule.
+    const std::string account = "officer_account_";
+    Sample staff = sample("officers", 9103, "Phạm Quốc Bảo", "Chuyên viên tuyển dụng");
+    staff.extra = json::object{
+        {"fields", json::array{json::object{{"label", "Mã"}, {"value", "NS-0103"}},
+                               json::object{{"label", "Loại hồ sơ"}, {"value", "Nhân viên"}},
+                               json::object{{"label", "Ngày vào làm"}, {"value", "01/03/2025"}},
+                               json::object{{"label", "Chi nhánh"}, {"value", "Hồ Chí Minh"}}}},
+        {"officer_attendance_employee_id", 5301},
+        {"officer_offboard_account_lock", json::object{{"effective_date", "2027-02-01"}, {"state", "scheduled"}}},
+        {"officer_identity",
+         json::object{{"masked_number", "********1234"},
+                      {"sides", json::array{json::object{{"side", "front"},
+                                                         {"download_path", "/api/erp-mobile/v1/management/officers/9103/identity/front"}}}},
+                      {"max_image_bytes", 5 * 1024 * 1024},
+                      {"side_revisions", json::object{{"front", std::string(64, 'd')}, {"back", std::string(64, 'e')}}},
+                      {"metadata_revision", std::string(64, 'f')},
+                      {"issue_date", "2020-05-01"},
+                      {"issue_place", "Cục Cảnh sát QLHC về TTXH"}}},
+        {account + "activity", json::object{{"account_id", 3103}, {"state", "recent"},
+                                            {"last_login_at", "2027-01-01T01:15:00Z"}, {"last_activity_at", "2027-01-01T02:45:00Z"}}},
+        {account + "role", json::object{{"account_id", 3103}, {"expected_version", 4}, {"role", "recruiter"},
+                                        {"roles", choices({{"Chuyên viên tuyển dụng", "recruiter"}, {"Trưởng nhóm", "team_lead"}})}}},
+        {account + "status", json::object{{"account_id", 3103}, {"expected_version", 4}, {"active", true}}},
+        {account + "password", json::object{{"account_id", 3103}, {"expected_version", 4}, {"force_password_change", true}}},
+        {account + "sessions", json::object{{"account_id", 3103}, {"expected_version", 4}}},
+        {account + "identity", json::object{{"account_id", 3103}, {"expected_version", 4}, {"username", "baopq"},
+                                            {"email", "bao.pham@zoviri.vn"}, {"phone", nullptr}}},
+        {"officer_financial_profile", json::object{{"bank_name", "Vietcombank"}, {"bank_account_holder", "PHAM QUOC BAO"},
+                                                   {"bank_account_number_masked", "********6789"}}},
+        {"permissions", json::object{{"can_view_officer_identity", true}, {"can_replace_officer_identity", true},
+                                     {"can_edit_officer_identity_metadata", true}, {"can_view_officer_account_activity", true},
+                                     {"can_edit_officer_account_role", true}, {"can_change_officer_account_status", true},
+                                     {"can_reset_officer_account_password", true}, {"can_revoke_officer_account_sessions", true},
+                                     {"can_edit_officer_account_identity", true}, {"can_view_officer_financial_profile", true},
+                                     {"can_manage_officer_attendance_schedule", true}, {"can_view_officer_contracts", true},
+                                     {"can_view_officer_documents", true}, {"can_manage_officer_company_assignments", true}}}};
+    add(staff);
+    // A vendor whose offboarding is applied: no start date, a role with no other choice, an
+    // account status the lock hides, an attendance id of 0 and a card with only a back side to add.
+    Sample vendor = sample("officers", 9104, "Đỗ Hải Yến", "Cộng tác viên");
+    vendor.extra = json::object{
+        {"fields", json::array{json::object{{"label", "Mã"}, {"value", "VD-0104"}},
+                               json::object{{"label", "Loại hồ sơ"}, {"value", "Vendor"}}}},
+        {"officer_attendance_employee_id", 0},
+        {"officer_offboard_account_lock", json::object{{"effective_date", "2026-12-15"}, {"state", "locked"}}},
+        {"officer_identity", json::object{{"masked_number", "*****4321"}, {"sides", json::array{}}, {"max_image_bytes", 1024 * 1024},
+                                          {"side_revisions", json::object{{"back", std::string(64, 'a')}}}}},
+        {account + "role", json::object{{"account_id", 3104}, {"expected_version", 2}, {"role", "recruiter"},
+                                        {"roles", choices({{"Chuyên viên tuyển dụng", "recruiter"}})}}},
+        {account + "status", json::object{{"account_id", 3104}, {"expected_version", 2}, {"active", false}}},
+        {"permissions", json::object{{"can_view_officer_identity", true}, {"can_replace_officer_identity", true},
+                                     {"can_edit_officer_account_role", true}, {"can_change_officer_account_status", true}}}};
+    add(vendor);
 
     Sample company = sample("companies", 9201, "Công ty Điện tử Hòa Bình", "KCN Sóng Thần, Bình Dương");
     company.extra = json::object{{"customer_sites_available", true},

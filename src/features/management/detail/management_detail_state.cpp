@@ -1,6 +1,5 @@
 #include "features/management/detail/management_detail_state.h"
-
-#include "features/management/customers/customer_sites_state.h"
+#include "features/management/detail/officer_tools.h"
 
 #include "core/management/management_branch_selection.h"
 #include "core/management/management_scope.h"
@@ -686,8 +685,7 @@ QVariantList ManagementDetailState::actions() const
 
 bool ManagementDetailState::noFieldsShown() const
 {
-    return m_item && officer() && m_section == ManagementOfficerSection::profile && m_item->fields.isEmpty()
-        && !m_item->officerVendorReview;
+    return onTab(ManagementOfficerSection::profile) && m_item->fields.isEmpty() && !isOfficerVendor(*m_item);
 }
 
 QVariantList ManagementDetailState::fields() const
@@ -695,7 +693,8 @@ QVariantList ManagementDetailState::fields() const
     QVariantList rows;
     if (!m_item || (officer() && m_section != ManagementOfficerSection::profile))
         return rows;
-    for (const ManagementChoice &field : m_item->fields)
+    const QList<ManagementChoice> fields = officer() ? officerProfileFields(*m_item) : m_item->fields;
+    for (const ManagementChoice &field : fields)
         rows.push_back(QVariantMap{{QStringLiteral("label"), field.label}, {QStringLiteral("value"), field.value}});
     return rows;
 }
@@ -1107,12 +1106,8 @@ QCoro::Task<> ManagementDetailState::edit(bool internalNote)
     const QPointer<rt::ContainerHandle> handle(container());
     const AuthSessionPtr session = m_session;
     const bool saved = co_await openManagementEditor(this, handle, session, options);
-    if (!self || !self->m_shown || !self->sameOwnerNow())
-        co_return;
-    if (saved && self->m_onChanged)
-        self->m_onChanged();
     if (self)
-        self->reload();
+        self->afterAwaitedPage(saved);
 }
 
 QCoro::Task<> ManagementDetailState::changeRecordStatus()
@@ -1269,12 +1264,8 @@ QCoro::Task<> ManagementDetailState::attach()
     }
     const QPointer<rt::ContainerHandle> handle(container());
     const bool stored = co_await openManagementFileUpload(this, handle, options);
-    if (!self || !self->m_shown || !self->sameOwnerNow())
-        co_return;
-    if (stored && self->m_onChanged)
-        self->m_onChanged();
     if (self)
-        self->reload();
+        self->afterAwaitedPage(stored);
 }
 
 rt::Route managementDetailRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session, ManagementModule module,
