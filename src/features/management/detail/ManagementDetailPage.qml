@@ -57,7 +57,7 @@ Page {
             width: parent.width
             currentIndex: detail.section
             Repeater {
-                model: ["Hồ sơ", "Giấy tờ", "Tài khoản", "Ngân hàng"]
+                model: detail.officerTabs
                 delegate: PlainTabButton {
                     required property int index
                     required property string modelData
@@ -229,6 +229,14 @@ Page {
                 }
             }
 
+            // The officer's offboarding, above everything of the profile.
+            ManagementOfficerTile {
+                objectName: "officerOffboard"
+                visible: detail.offboard !== undefined && detail.offboard !== null
+                Layout.topMargin: 12
+                tile: visible ? detail.offboard : ({ key: "", icon: "", title: "", subtitle: "", menu: [], menuTip: "" })
+            }
+
             OutlinedButton {
                 objectName: "managementDetailVendor"
                 visible: detail.vendorShown
@@ -236,6 +244,54 @@ Page {
                 icon.source: AppIcons.source("verified")
                 text: "Duyệt Vendor"
                 onClicked: detail.approveVendor()
+            }
+
+            Loader {
+                Layout.fillWidth: true
+                active: detail.identityCard !== undefined && detail.identityCard !== null
+                visible: active
+                sourceComponent: ManagementOfficerIdentityCard {
+                    card: detail.identityCard
+                    onViewSide: side => detail.viewIdentitySide(side)
+                    onEditIdentity: detail.editIdentity()
+                    onReplaceSide: side => detail.replaceIdentitySide(side)
+                }
+            }
+            Repeater {
+                model: detail.officerTiles
+                delegate: ManagementOfficerTile {
+                    required property var modelData
+                    tile: modelData
+                    busy: detail.busy
+                    onChosen: key => detail.openOfficerTile(key)
+                }
+            }
+            Rectangle {
+                objectName: "officerAccountCard"
+                visible: detail.accountTiles.length > 0
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                implicitHeight: accountColumn.implicitHeight + 8
+                radius: 12
+                color: AppTheme.cardColor
+                border.color: AppTheme.cardBorder
+                ColumnLayout {
+                    id: accountColumn
+                    x: 4
+                    y: 4
+                    width: parent.width - 8
+                    spacing: 0
+                    Repeater {
+                        model: detail.accountTiles
+                        delegate: ManagementOfficerTile {
+                            required property var modelData
+                            tile: modelData
+                            framed: false
+                            busy: detail.busy
+                            onChosen: key => detail.openOfficerTile(key)
+                        }
+                    }
+                }
             }
 
             component LinkTile: PlainItemDelegate {
