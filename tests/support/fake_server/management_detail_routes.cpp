@@ -4,6 +4,8 @@
 // writes (status, on/off, delete or hide, the vendor approval) are confirmed as the ERP confirms
 // them; the rules "conflict" (409), "forbidden" (403) and "error" (500) of POST
 // /__control/management break the next of them, and "gone" (404) and "error" the next read.
+// Officers 9103 and 9104 carry the officer blocks; support request 9603 has a long thread that
+// the rule "grow" lengthens by one message.
 
 #include "support/fake_server/routes.h"
 
@@ -32,6 +34,9 @@ struct Sample {
     bool requester = false;
     bool deleted = false;
     bool vendorApproved = false;
+    // A support request's long thread: this many messages, every third with an attachment, and a
+    // note for every tenth; the rule "grow" adds one message before the next read.
+    int thread = 0;
     json::object extra;
 };
 
@@ -216,6 +221,12 @@ std::shared_ptr<DetailState> seed()
     requester.requester = true;
     requester.status = QStringLiteral("handling");
     add(requester);
+    Sample longThread = support;
+    longThread.id = 9603;
+    longThread.title = QStringLiteral("Đối soát chấm công tháng 12");
+    longThread.status = QStringLiteral("handling");
+    longThread.thread = 300;
+    add(longThread);
     return state;
 }
 
@@ -279,6 +290,42 @@ json::object recordOf(const Sample &s)
                 {"priorities", choices({{"Bình thường", "normal"}, {"Cao", "high"}})}};
         }
     }
+    if (s.thread > 0) {
+        json::array messages;
+        json::array notes;
+        for (int i = 0; i < s.thread; ++i) {
+            const bool customer = i % 2 == 0;
+            const std::string minute = QStringLiteral("2026-12-%1T%2:%3:00Z")
+                                           .arg(1 + i / 20, 2, 10, QLatin1Char('0'))
+                                           .arg(8 + (i % 20) / 4, 2, 10, QLatin1Char('0'))
+                                           .arg((i % 4) * 15, 2, 10, QLatin1Char('0'))
+                                           .toStdString();
+            json::object message{{"body", QStringLiteral("Tin nhắn %1: bảng công ca %2 còn thiếu %3 lượt chấm.")
+                                              .arg(i + 1)
+                                              .arg(i % 3 + 1)
+                                              .arg(i % 7)
+                                              .toStdString()},
+                                 {"sender_name", customer ? "Trần Thị Mai" : "Lê Văn Hùng"},
+                                 {"created_at", minute},
+                                 {"is_from_customer", customer}};
+            if (!customer)
+                message["read_at"] = minute;
+            if (i % 3 == 2) {
+                const std::string path = "/api/erp-mobile/v1/management/support/" + std::to_string(s.id) + "/attachments/"
+                    + std::to_string(1000 + i);
+                message["attachment"] = json::object{{"id", 1000 + i}, {"name", "bang-cong-" + std::to_string(i + 1) + ".png"},
+                                                     {"mime_type", "image/png"}, {"file_size", 20480 + i}, {"download_path", path}};
+            }
+            messages.push_back(std::move(message));
+            if (i % 10 == 9)
+                notes.push_back(json::object{{"body", "Ghi chú đối soát " + std::to_string(i / 10 + 1)},
+                                             {"sender_name", "Trần Thị Mai"},
+                                             {"created_at", minute}});
+        }
+        record["messages"] = std::move(messages);
+        record["internal_notes"] = std::move(notes);
+        record["support_read_cursor"] = s.thread;
+    }
     record = merged(std::move(record), s.extra);
     if (s.vendorApproved)
         record.erase("officer_vendor_review");
@@ -332,9 +379,11 @@ void installManagementDetailRoutes(DemoServer &server, std::function<bool(const 
 
     server.authorized("GET", DemoServer::erp(record),
                       [state, sampleOf](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          const Sample *s = sampleOf(m);
+                          Sample *s = sampleOf(m);
                           if (!s || state->breaks("gone"))
                               return notFound();
+                          if (s->thread > 0 && state->breaks("grow"))
+                              ++s->thread;
                           if (state->breaks("error"))
                               return DemoServer::failure(500, "server_error", QStringLiteral("ERP đang gặp sự cố. Vui lòng thử lại."));
                           return answer(r, recordOf(*s));

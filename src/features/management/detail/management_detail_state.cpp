@@ -731,15 +731,20 @@ QVariantMap messageRow(const ManagementMessage &message, bool requester)
 
 } // namespace
 
-QVariantList ManagementDetailState::messages() const
+QVariantList managementMessageRows(const QList<ManagementMessage> &messages, bool bare)
 {
     QVariantList rows;
-    if (!m_item || (officer() && m_section != ManagementOfficerSection::profile))
-        return rows;
-    const bool requester = support() && m_item->supportRequester;
-    for (const ManagementMessage &message : m_item->messages)
-        rows.push_back(messageRow(message, requester));
+    rows.reserve(messages.size());
+    for (const ManagementMessage &message : messages)
+        rows.push_back(messageRow(message, bare));
     return rows;
+}
+
+QVariantList ManagementDetailState::messages() const
+{
+    if (!m_item || (officer() && m_section != ManagementOfficerSection::profile))
+        return {};
+    return managementMessageRows(m_item->messages, support() && m_item->supportRequester);
 }
 
 bool ManagementDetailState::markReadShown() const
@@ -759,12 +764,7 @@ bool ManagementDetailState::addNoteShown() const
 
 QVariantList ManagementDetailState::notes() const
 {
-    QVariantList rows;
-    if (!notesShown())
-        return rows;
-    for (const ManagementMessage &note : m_item->internalNotes)
-        rows.push_back(messageRow(note, true));
-    return rows;
+    return notesShown() ? managementMessageRows(m_item->internalNotes, true) : QVariantList();
 }
 
 void ManagementDetailState::openAttachment(int index)

@@ -51,6 +51,10 @@ QString managementDeleteLabel(ManagementModule module);
 // The record's document scope, the first that fits; none without one.
 std::optional<ManagementDocumentScope> managementDetailDocumentScope(ManagementModule module, const ManagementItem &item);
 
+// The rows of a support thread; `bare` leaves out read marks and attachments (the requester's
+// view, and the internal notes).
+QVariantList managementMessageRows(const QList<ManagementMessage> &messages, bool bare);
+
 // A question the detail asks while one flow runs: a confirmation, a sheet of options or the
 // vendor approval form. Whether it may still be answered is re-read live from the detail.
 class ManagementDetailPrompt : public QObject {
