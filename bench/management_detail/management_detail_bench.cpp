@@ -126,6 +126,13 @@ ManagementDetailState *showDetail(DemoPageGraph &graph, QmlHarness &h)
 // One scroll run of one kind: "frames p50 p95 peak" on stdout.
 int runOnce(const QString &kind)
 {
+    // Both kinds hold the fake server and the signed-in graph, so the peaks differ by what the
+    // detail itself holds.
+    const std::unique_ptr<demo::DemoServer> server = startServer();
+    const demo::DemoUser *admin = server->data().userByLogin(QStringLiteral("quantri"));
+    DemoPageGraph graph(*server);
+    if (!admin || !graph.signIn(*admin))
+        return 1;
     if (kind == u"bare") {
         QStringList rows;
         for (int i = 0; i < kMessages + kNotes; ++i)
@@ -141,11 +148,6 @@ int runOnce(const QString &kind)
         printRun(frames);
         return 0;
     }
-    const std::unique_ptr<demo::DemoServer> server = startServer();
-    const demo::DemoUser *admin = server->data().userByLogin(QStringLiteral("quantri"));
-    DemoPageGraph graph(*server);
-    if (!admin || !graph.signIn(*admin))
-        return 1;
     QmlHarness h({420, 720});
     if (!showDetail(graph, h))
         return 1;
@@ -216,16 +218,16 @@ int main(int argc, char **argv)
     for (int poll = 0; poll < kPolls; ++poll) {
         if (!growNext(network, *server))
             return 1;
-        const qsizetype before = state->messages().size();
+        const int before = state->messageRows()->count();
         const double y = flick->property("contentY").toDouble();
         QElapsedTimer timer;
         timer.start();
         state->refreshOpenSupport();
-        if (!pumpUntil([&] { return state->messages().size() != before; }, std::chrono::seconds(10)))
+        if (!pumpUntil([&] { return state->messageRows()->count() != before; }, std::chrono::seconds(10)))
             return 1;
         nextFrame(h.window());
         polls.push_back(double(timer.nsecsElapsed()) / 1000.0);
-        added += int(state->messages().size() - before);
+        added += state->messageRows()->count() - before;
         kept += flick->property("contentY").toDouble() == y ? 1 : 0;
         // The same answer as a bare GET and parse.
         timer.restart();

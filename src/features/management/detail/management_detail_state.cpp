@@ -276,7 +276,42 @@ QVariant ManagementDetailPrompt::choose(int index) const
 
 // The detail.
 
-ManagementDetailState::ManagementDetailState(QObject *parent) : ScreenState(parent) {}
+QVariant ManagementMessageRows::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || role != Qt::UserRole)
+        return {};
+    return m_rows.at(index.row());
+}
+
+QHash<int, QByteArray> ManagementMessageRows::roleNames() const
+{
+    return {{Qt::UserRole, "row"}};
+}
+
+void ManagementMessageRows::sync(const QVariantList &rows)
+{
+    qsizetype same = 0;
+    while (same < rows.size() && same < m_rows.size() && rows.at(same) == m_rows.at(same))
+        ++same;
+    if (same == rows.size() && same == m_rows.size())
+        return;
+    if (same < m_rows.size()) {
+        beginRemoveRows({}, int(same), int(m_rows.size() - 1));
+        m_rows.erase(m_rows.begin() + same, m_rows.end());
+        endRemoveRows();
+    }
+    if (same < rows.size()) {
+        beginInsertRows({}, int(same), int(rows.size() - 1));
+        m_rows.append(rows.mid(same));
+        endInsertRows();
+    }
+    emit countChanged();
+}
+
+ManagementDetailState::ManagementDetailState(QObject *parent)
+    : ScreenState(parent), m_messageRows(new ManagementMessageRows(this)), m_noteRows(new ManagementMessageRows(this))
+{
+}
 
 ManagementDetailState::~ManagementDetailState()
 {
@@ -410,6 +445,10 @@ void ManagementDetailState::changedNow()
 {
     if (m_prompt)
         m_prompt->refresh();
+    // Only a record on show has rows; a loading or failed read shows none.
+    const bool shown = body() == Body::Record;
+    m_messageRows->sync(shown ? messages() : QVariantList());
+    m_noteRows->sync(shown ? notes() : QVariantList());
     emit changed();
 }
 

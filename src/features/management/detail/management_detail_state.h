@@ -13,6 +13,7 @@
 #include "shared/widgets/controls/form_field.h"
 #include "shared/widgets/screen_state.h"
 
+#include <QAbstractListModel>
 #include <QColor>
 #include <QDateTime>
 #include <QObject>
@@ -54,6 +55,30 @@ std::optional<ManagementDocumentScope> managementDetailDocumentScope(ManagementM
 // The rows of a support thread; `bare` leaves out read marks and attachments (the requester's
 // view, and the internal notes).
 QVariantList managementMessageRows(const QList<ManagementMessage> &messages, bool bare);
+
+// The rows of a thread or of the notes, kept in step with the record: a read that only adds
+// messages adds their rows, so the rows above stay as they are and so does the scroll.
+class ManagementMessageRows : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Held by the record detail")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return int(m_rows.size()); }
+    // Keeps the rows both lists share from the start, and replaces the rest.
+    void sync(const QVariantList &rows);
+
+signals:
+    void countChanged();
+
+private:
+    QVariantList m_rows;
+};
 
 // A question the detail asks while one flow runs: a confirmation, a sheet of options or the
 // vendor approval form. Whether it may still be answered is re-read live from the detail.
@@ -193,6 +218,8 @@ class ManagementDetailState : public ScreenState {
     Q_PROPERTY(bool notesShown READ notesShown NOTIFY changed)
     Q_PROPERTY(bool addNoteShown READ addNoteShown NOTIFY changed)
     Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
+    Q_PROPERTY(vudar::ManagementMessageRows *messageRows READ messageRows CONSTANT)
+    Q_PROPERTY(vudar::ManagementMessageRows *noteRows READ noteRows CONSTANT)
     // Changes with the record and the tab, so the body starts at the top.
     Q_PROPERTY(QString bodyKey READ bodyKey NOTIFY changed)
     // The officer tabs: their labels, then what the tab shown adds (tiles as OfficerTile rows).
@@ -268,6 +295,8 @@ public:
     bool notesShown() const;
     bool addNoteShown() const;
     QVariantList notes() const;
+    ManagementMessageRows *messageRows() const { return m_messageRows; }
+    ManagementMessageRows *noteRows() const { return m_noteRows; }
     QStringList officerTabs() const;
     QVariant offboard() const;
     QVariant identityCard() const;
@@ -386,6 +415,8 @@ private:
     AuthSessionPtr m_lastSession;
     std::optional<qint64> m_refreshTick;
     QPointer<ManagementDetailPrompt> m_prompt;
+    ManagementMessageRows *m_messageRows;
+    ManagementMessageRows *m_noteRows;
 };
 
 // The route of the detail page for one record.
