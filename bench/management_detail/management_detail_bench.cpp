@@ -67,25 +67,6 @@ Item {
 }
 )";
 
-const QByteArray kBareView = R"(
-import QtQuick
-ListView {
-    id: list
-    required property var rows
-    model: rows
-    reuseItems: true
-    delegate: Item {
-        required property string display
-        width: ListView.view.width
-        height: 100
-        Text { y: 20; text: display }
-        Text { y: 50; text: display }
-    }
-    NumberAnimation on contentY { id: scroll; running: false; from: 0; to: list.contentHeight - list.height; duration: 5000 }
-    function start() { scroll.start() }
-}
-)";
-
 std::unique_ptr<demo::DemoServer> startServer()
 {
     demo::ServerOptions options;
@@ -139,7 +120,7 @@ int runOnce(const QString &kind)
             rows << QStringLiteral("Tin nhắn %1: bảng công ca %2 còn thiếu lượt chấm.").arg(i + 1).arg(i % 3 + 1);
         QStringListModel model(rows);
         QmlHarness h({420, 720});
-        if (!h.loadInline(kBareView, {{QStringLiteral("rows"), QVariant::fromValue(&model)}}))
+        if (!h.loadInline(vudar::testing::kBareScrollView, {{QStringLiteral("rows"), QVariant::fromValue(&model)}}))
             return 1;
         h.waitForFrame();
         const std::vector<double> frames = scrollFrames(h.window(), h.root(), kScrollMs);
