@@ -1,8 +1,9 @@
 // A long support request in the record detail: the fake server's request 9603, 300 messages (every
 // third with an attachment) and 30 internal notes, all on one page (the detail is not paged).
-// 1. Scrolled from top to bottom over 5 s on the real detail page, beside a bare ListView of as
-//    many rows of two texts (the bare list of bench/inbox_scroll); each kind in a process of its
-//    own, several times: frame count, p95 frame and peak memory, and their ratios.
+// 1. Scrolled from top to bottom over 5 s on the real detail page, and a customer's 100 sites on
+//    the real sites page, each beside a bare ListView of as many rows of two texts (the bare list
+//    of bench/inbox_scroll); each kind in a process of its own, several times: frame count, p95
+//    frame and peak memory, and their ratios.
 // 2. The answer to the thread's rows (the client's decode, the record, the message and note rows),
 //    beside a bare Boost.JSON parse of the same body.
 // 3. A passive poll whose answer carries one more message, halfway down the thread: from the poll
@@ -35,6 +36,8 @@ constexpr int kMessages = 300;
 constexpr int kNotes = 30;
 constexpr int kRounds = 40;
 constexpr int kPolls = 12;
+constexpr qint64 kCustomer = 201;
+constexpr int kSites = 100;
 
 const QByteArray kDetailView = R"(
 import QtQuick
@@ -66,6 +69,66 @@ Item {
     function start() { scroll.start() }
 }
 )";
+
+const QByteArray kSitesView = R"(
+import QtQuick
+import Vudar.Widgets
+import Vudar.Management
+Item {
+    id: root
+    required property ContainerHandle container
+    required property var session
+    property var flick: null
+    CustomerSitesPage {
+        anchors.fill: parent
+        container: root.container
+        session: root.session
+        customerId: 201
+        customerTitle: "Công ty Điện tử Hòa Bình"
+    }
+    NumberAnimation {
+        id: scroll
+        target: root.flick
+        property: "contentY"
+        from: root.flick ? root.flick.originY : 0
+        to: root.flick ? root.flick.originY + root.flick.contentHeight - root.flick.height : 0
+        duration: 5000
+    }
+    function start() { scroll.start() }
+}
+)";
+
+// Adds sites to the customer until it has kSites.
+bool fillSites(QNetworkAccessManager &network, demo::DemoServer &server, const QByteArray &token)
+{
+    const QUrl url = server.baseUrl().resolved(QUrl(QStringLiteral("/api/erp-mobile/v1/management/companies/%1/sites").arg(kCustomer)));
+    int count = 0;
+    bareGets(network, url, 1, token, "bench", [&count](const QByteArray &body) {
+        count = int(json::parse(std::string_view(body.constData(), std::size_t(body.size()))).at("data").at("items").as_array().size());
+    });
+    for (int i = count; i < kSites; ++i) {
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setRawHeader("Authorization", "Bearer " + token);
+        request.setRawHeader("X-Workspace-Id", "1");
+        request.setRawHeader("X-Device-Id", "bench");
+        const json::object site{{"site_name", QStringLiteral("Địa điểm %1").arg(i + 1).toStdString()},
+                                {"full_address", QStringLiteral("Lô %1, KCN Sóng Thần, Dĩ An").arg(i + 1).toStdString()},
+                                {"province", "Bình Dương"},
+                                {"contact_name", "Chị Hạnh"},
+                                {"contact_phone", "0274 3765 888"},
+                                {"notes", "Ca ngày vào cổng số 2."},
+                                {"is_active", true},
+                                {"is_default", false}};
+        QNetworkReply *reply = network.post(request, QByteArray::fromStdString(json::serialize(site)));
+        while (!reply->isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError)
+            return false;
+    }
+    return true;
+}
 
 std::unique_ptr<demo::DemoServer> startServer()
 {
@@ -104,8 +167,8 @@ ManagementDetailState *showDetail(DemoPageGraph &graph, QmlHarness &h)
     return state;
 }
 
-// One scroll run of one kind: "frames p50 p95 peak" on stdout.
-int runOnce(const QString &kind)
+// One scroll run of one kind, with `rows` rows for the bare one: "frames p50 p95 peak" on stdout.
+int runOnce(const QString &kind, int rows)
 {
     // Both kinds hold the fake server and the signed-in graph, so the peaks differ by what the
     // detail itself holds.
@@ -115,10 +178,10 @@ int runOnce(const QString &kind)
     if (!admin || !graph.signIn(*admin))
         return 1;
     if (kind == u"bare") {
-        QStringList rows;
-        for (int i = 0; i < kMessages + kNotes; ++i)
-            rows << QStringLiteral("Tin nhắn %1: bảng công ca %2 còn thiếu lượt chấm.").arg(i + 1).arg(i % 3 + 1);
-        QStringListModel model(rows);
+        QStringList texts;
+        for (int i = 0; i < rows; ++i)
+            texts << QStringLiteral("Tin nhắn %1: bảng công ca %2 còn thiếu lượt chấm.").arg(i + 1).arg(i % 3 + 1);
+        QStringListModel model(texts);
         QmlHarness h({420, 720});
         if (!h.loadInline(vudar::testing::kBareScrollView, {{QStringLiteral("rows"), QVariant::fromValue(&model)}}))
             return 1;
@@ -130,8 +193,23 @@ int runOnce(const QString &kind)
         return 0;
     }
     QmlHarness h({420, 720});
-    if (!showDetail(graph, h))
+    if (kind == u"sites") {
+        QNetworkAccessManager network;
+        const auto &issued = server->sessions().issue(*admin, QStringLiteral("bench"), QStringLiteral("bench"), server->now());
+        if (!fillSites(network, *server, issued.accessToken.toUtf8()) || !graph.load(h, kSitesView))
+            return 1;
+        QObject *list = nullptr;
+        pumpUntil([&] {
+            list = h.root()->findChild<QObject *>(QStringLiteral("customerSitesList"));
+            return list && list->property("count").toInt() == kSites;
+        }, std::chrono::seconds(20));
+        if (!list || list->property("count").toInt() != kSites)
+            return 1;
+        nextFrame(h.window());
+        h.root()->setProperty("flick", QVariant::fromValue(list));
+    } else if (!showDetail(graph, h)) {
         return 1;
+    }
     const std::vector<double> frames = scrollFrames(h.window(), h.root(), kScrollMs);
     if (frames.empty())
         return 1;
@@ -145,14 +223,20 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("run"), QStringLiteral("One scroll run of one kind (detail or bare)."), QStringLiteral("kind")});
+    parser.addOption({QStringLiteral("run"), QStringLiteral("One scroll run of one kind (detail, sites or bare)."), QStringLiteral("kind")});
+    parser.addOption({QStringLiteral("rows"), QStringLiteral("The bare list's rows."), QStringLiteral("n"), QStringLiteral("0")});
     parser.process(app);
     if (parser.isSet(QStringLiteral("run")))
-        return runOnce(parser.value(QStringLiteral("run")));
+        return runOnce(parser.value(QStringLiteral("run")), parser.value(QStringLiteral("rows")).toInt());
 
-    // 1. The scroll, beside the bare list.
+    // 1. The scrolls, each beside the bare list of as many rows.
     std::printf("support request of %d messages and %d notes, %d ms scroll, median of %d runs\n", kMessages, kNotes, kScrollMs, kRuns);
-    if (compareWithBare(QStringLiteral("detail"), {}, kRuns, 120000, kMessages + kNotes) != 0)
+    if (compareWithBare(QStringLiteral("detail"), {QStringLiteral("--rows"), QString::number(kMessages + kNotes)}, kRuns, 120000,
+                        kMessages + kNotes)
+        != 0)
+        return 1;
+    std::printf("customer of %d sites, %d ms scroll, median of %d runs\n", kSites, kScrollMs, kRuns);
+    if (compareWithBare(QStringLiteral("sites"), {QStringLiteral("--rows"), QString::number(kSites)}, kRuns, 120000, kSites) != 0)
         return 1;
 
     const std::unique_ptr<demo::DemoServer> server = startServer();

@@ -582,6 +582,8 @@ private slots:
         QTest::newRow("a vendor without start date")
             << qint64(9104) << int(S::profile) << QStringList{"field:Mã nhân sự=VD-0104", "field:Ngày bắt đầu hợp tác=Chưa cập nhật"}
             << QStringList{"field:Loại hồ sơ=Vendor", "field:Mã=VD-0104"};
+        QTest::newRow("a vendor by its subtitle, without fields")
+            << qint64(9105) << int(S::profile) << QStringList{"field:Ngày bắt đầu hợp tác=Chưa cập nhật"} << QStringList{};
         QTest::newRow("an employee keeps its start date")
             << qint64(9103) << int(S::profile) << QStringList{"field:Mã nhân sự=NS-0103", "field:Ngày vào làm=01/03/2025"}
             << QStringList{"field:Loại hồ sơ=Nhân viên", "field:Ngày bắt đầu hợp tác=Chưa cập nhật"};
@@ -623,6 +625,9 @@ private slots:
             QVERIFY2(!lines.contains(line), qPrintable(line));
         if (shown.contains(QStringLiteral("tile:-|Chưa có thao tác tài khoản khả dụng cho hồ sơ này.|")))
             QCOMPARE(lines.size(), 1);
+        // The profile says it has nothing only for an employee without fields.
+        if (section == int(ManagementOfficerSection::profile))
+            QCOMPARE(t.state->noFieldsShown(), id == 9102);
     }
 
     void theAccountCardKeepsItsOrder()

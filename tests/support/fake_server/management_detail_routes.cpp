@@ -160,6 +160,10 @@ std::shared_ptr<DetailState> seed()
         {"permissions", json::object{{"can_view_officer_identity", true}, {"can_replace_officer_identity", true},
                                      {"can_edit_officer_account_role", true}, {"can_change_officer_account_status", true}}}};
     add(vendor);
+    // A vendor known only by its subtitle, with no fields yet.
+    Sample newVendor = sample("officers", 9105, "Hồ Minh Tâm", "Vendor");
+    newVendor.extra = json::object{{"fields", json::array{}}};
+    add(newVendor);
 
     Sample company = sample("companies", 9201, "Công ty Điện tử Hòa Bình", "KCN Sóng Thần, Bình Dương");
     company.extra = json::object{{"customer_sites_available", true},
