@@ -68,25 +68,6 @@ Item {
 }
 )";
 
-const QByteArray kBareView = R"(
-import QtQuick
-ListView {
-    id: list
-    required property var rows
-    model: rows
-    reuseItems: true
-    delegate: Item {
-        required property string display
-        width: ListView.view.width
-        height: 100
-        Text { y: 20; text: display }
-        Text { y: 50; text: display }
-    }
-    NumberAnimation on contentY { id: scroll; running: false; from: 0; to: list.contentHeight - list.height; duration: 5000 }
-    function start() { scroll.start() }
-}
-)";
-
 // A chat of `count` messages, both ways, a minute apart, laid out as the chat screen lays them out.
 QList<chat::ChatRow> chatTimeline(int count, const QDateTime &now)
 {
@@ -148,7 +129,7 @@ int runOnce(const QString &kind, int conversations)
     QObject *model = kind == u"inbox" ? static_cast<QObject *>(&inboxRows) : &bareRows;
     // BENCH_BARE_ROWS=1 shows the inbox's model through the bare rows: the records' share of the cost.
     const bool inboxView = kind == u"inbox" && qEnvironmentVariableIsEmpty("BENCH_BARE_ROWS");
-    if (!h.loadInline(inboxView ? kInboxView : kBareView, {{QStringLiteral("rows"), QVariant::fromValue(model)}})) {
+    if (!h.loadInline(inboxView ? kInboxView : vudar::testing::kBareScrollView, {{QStringLiteral("rows"), QVariant::fromValue(model)}})) {
         std::fprintf(stderr, "%s\n", qPrintable(h.errors()));
         return 1;
     }

@@ -17,6 +17,7 @@
 #include "runtime/container_handle.h"
 #include "support/median.h"
 #include "support/qml_harness.h"
+#include "support/scroll_bench.h"
 
 #include <QCommandLineParser>
 #include <boost/json/parse.hpp>
@@ -60,25 +61,6 @@ Item {
     // From the newest end (at the bottom) to the oldest.
     NumberAnimation { id: scroll; target: list; property: "contentY"; to: list.originY; duration: 5000 }
     function start() { scroll.from = list.contentY; scroll.start() }
-}
-)";
-
-const QByteArray kBareView = R"(
-import QtQuick
-ListView {
-    id: list
-    required property var rows
-    model: rows
-    reuseItems: true
-    delegate: Item {
-        required property string display
-        width: ListView.view.width
-        height: 100
-        Text { y: 20; text: display }
-        Text { y: 50; text: display }
-    }
-    NumberAnimation on contentY { id: scroll; running: false; from: 0; to: list.contentHeight - list.height; duration: 5000 }
-    function start() { scroll.start() }
 }
 )";
 
@@ -149,7 +131,7 @@ int scrollOnce(const QString &kind)
     }
 
     vudar::testing::QmlHarness h({520, 720});
-    if (!h.loadInline(kind == u"room" ? kRoomView : kBareView,
+    if (!h.loadInline(kind == u"room" ? kRoomView : vudar::testing::kBareScrollView,
                       {{QStringLiteral("rows"), QVariant::fromValue(model)},
                        {QStringLiteral("container"), QVariant::fromValue(room.handle.get())}})) {
         std::fprintf(stderr, "%s\n", qPrintable(h.errors()));

@@ -40,25 +40,6 @@ ListView {
     function start() { scroll.start() }
 }
 )";
-const QByteArray kBareView = R"(
-import QtQuick
-ListView {
-    id: list
-    required property var rows
-    model: rows
-    reuseItems: true
-    delegate: Item {
-        required property string display
-        width: ListView.view.width
-        height: 100
-        Text { y: 20; text: display }
-        Text { y: 50; text: display }
-    }
-    NumberAnimation on contentY { id: scroll; running: false; from: 0; to: list.contentHeight - list.height; duration: 5000 }
-    function start() { scroll.start() }
-}
-)";
-
 // One run of one kind: "frames p50 p95 peak" on stdout.
 int runOnce(const QString &kind, int leads)
 {
@@ -87,7 +68,7 @@ int runOnce(const QString &kind, int leads)
 
     vudar::testing::QmlHarness h({420, 720});
     QObject *model = kind == u"leads" ? static_cast<QObject *>(&leadRows) : &bareRows;
-    if (!h.loadInline(kind == u"leads" ? kLeadsView : kBareView, {{QStringLiteral("rows"), QVariant::fromValue(model)}})) {
+    if (!h.loadInline(kind == u"leads" ? kLeadsView : vudar::testing::kBareScrollView, {{QStringLiteral("rows"), QVariant::fromValue(model)}})) {
         std::fprintf(stderr, "%s\n", qPrintable(h.errors()));
         return 1;
     }

@@ -16,6 +16,27 @@
 
 namespace vudar::testing {
 
+// The bare list a scroll is measured beside: rows of two texts, 100 high, scrolled from top to
+// bottom over 5 s by start().
+inline const QByteArray kBareScrollView = R"(
+import QtQuick
+ListView {
+    id: list
+    required property var rows
+    model: rows
+    reuseItems: true
+    delegate: Item {
+        required property string display
+        width: ListView.view.width
+        height: 100
+        Text { y: 20; text: display }
+        Text { y: 50; text: display }
+    }
+    NumberAnimation on contentY { id: scroll; running: false; from: 0; to: list.contentHeight - list.height; duration: 5000 }
+    function start() { scroll.start() }
+}
+)";
+
 inline qint64 peakKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));

@@ -14,6 +14,7 @@
 #include "features/management/customers/customer_archive_state.h"
 #include "features/management/customers/customer_sites_state.h"
 #include "features/management/detail/management_detail_state.h"
+#include "features/management/detail/officer_tools.h"
 #include "features/management/library/document_library_state.h"
 #include "features/management/management_design.h"
 #include "features/management/management_editor_state.h"
@@ -1209,6 +1210,29 @@ class ScreenGalleryTest : public QObject {
         }
     }
 
+    // An officer's record detail on each of its four tabs: the offboarding, attendance and schedule
+    // tiles, the identity card, the account card with its security menu, the bank profile.
+    void officerDetailTabs(const QString &prefix, const QStringList &tabs)
+    {
+        rt::ProviderContainer &c = v().handle->container();
+        const AuthSessionPtr session = c.read(vudar::currentSessionProvider);
+        navigator()->push(managementDetailRoute(v().handle.get(), session, ManagementModule::officers, 9103, {},
+                                                ManagementOfficerSection::profile, {}));
+        WAIT(visible(QStringLiteral("managementRecordHeader")));
+        const QString marks[] = {QStringLiteral("officerOffboard"), QStringLiteral("officerIdentityCard"),
+                                 QStringLiteral("officerAccountCard"), QStringLiteral("officerTile_bank")};
+        for (int tab = 0; tab < 4; ++tab) {
+            const QString name = officerSectionLabels().at(tab);
+            if (!tabs.contains(name))
+                continue;
+            v().click(visible(u"managementDetailTab_"_qs + QString::number(tab)));
+            WAIT(visible(marks[tab]));
+            STEP(v().shoot(prefix + u"-management-detail-officer-tab-"_qs + QString::number(tab)));
+        }
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("managementRecordHeader")));
+    }
+
     // The upload form of each target over the management home; a contract's document with its file
     // picked and its confirmation; a record's documents and the contract picker.
     void uploadForms(const QString &prefix)
@@ -1995,6 +2019,24 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("quantri")));
         STEP(officerAccountPages());
+    }
+
+    // An officer's four tabs.
+    void officerDetail()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("quantri")));
+        STEP(officerDetailTabs(QStringLiteral("admin"), officerSectionLabels()));
+    }
+
+    // The same officer as a branch director sees it.
+    void officerDetailAsDirector()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("giamdoc")));
+        STEP(officerDetailTabs(QStringLiteral("director"), {QStringLiteral("Hồ sơ"), QStringLiteral("Tài khoản")}));
     }
 };
 

@@ -4,7 +4,9 @@
 
 #include "core/management/support_detail_refresh.h"
 #include "core/network/api_failure.h"
+#include "features/documents/management_file_upload_state.h"
 #include "features/management/detail/management_detail_state.h"
+#include "features/management/management_pages.h"
 #include "features/management/management_design.h"
 #include "management_demo.h"
 #include "runtime/app_lifecycle.h"
@@ -81,6 +83,38 @@ struct Detail {
         return pumpUntil([this, depth] { return d.navigator.depth() == depth && state->prompt(); }) ? state->prompt() : nullptr;
     }
 };
+
+// What an officer tab shows, one line a piece: "tile:" with the tap's key (or "-"), title and
+// subtitle; "field:", "offboard:", "number:", "view:" and "replace:".
+QStringList tabLines(const ManagementDetailState &state)
+{
+    QStringList lines;
+    const auto tiles = [&lines](const QVariantList &rows) {
+        for (const QVariant &row : rows) {
+            const QVariantMap tile = row.toMap();
+            const QString key = tile.value(QStringLiteral("key")).toString();
+            lines.push_back(QStringLiteral("tile:") + (key.isEmpty() ? QStringLiteral("-") : key) + u'|'
+                            + tile.value(QStringLiteral("title")).toString() + u'|' + tile.value(QStringLiteral("subtitle")).toString());
+        }
+    };
+    if (const QVariant lock = state.offboard(); lock.isValid())
+        lines.push_back(QStringLiteral("offboard:") + lock.toMap().value(QStringLiteral("title")).toString() + u'|'
+                        + lock.toMap().value(QStringLiteral("subtitle")).toString());
+    if (const QVariant card = state.identityCard(); card.isValid()) {
+        const QVariantMap map = card.toMap();
+        lines.push_back(QStringLiteral("number:") + map.value(QStringLiteral("maskedNumber")).toString());
+        for (const QVariant &side : map.value(QStringLiteral("viewSides")).toList())
+            lines.push_back(QStringLiteral("view:") + side.toMap().value(QStringLiteral("label")).toString());
+        for (const QVariant &side : map.value(QStringLiteral("replaceSides")).toList())
+            lines.push_back(QStringLiteral("replace:") + side.toMap().value(QStringLiteral("label")).toString());
+    }
+    tiles(state.officerTiles());
+    tiles(state.accountTiles());
+    for (const QVariant &row : state.fields())
+        lines.push_back(QStringLiteral("field:") + row.toMap().value(QStringLiteral("label")).toString() + u'='
+                        + row.toMap().value(QStringLiteral("value")).toString());
+    return lines;
+}
 
 ManagementDetailState::Action failingWith(const ApiFailure &failure)
 {
@@ -517,6 +551,239 @@ private slots:
         QCOMPARE(t.state->reads(), reads);
         t.d.g.connectivity->set(true);
         QVERIFY(pumpUntil([&] { return t.state->reads() > reads && t.state->body() == ManagementDetailState::Body::Record; }));
+    }
+
+    void eachOfficerTabShowsWhatTheRecordHolds_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("absent");
+        using S = ManagementOfficerSection;
+        const QString none = QStringLiteral("tile:-|Chưa có thao tác tài khoản khả dụng cho hồ sơ này.|");
+        QTest::newRow("no account block") << qint64(9102) << int(S::account) << QStringList{none} << QStringList{};
+        QTest::newRow("every account block")
+            << qint64(9103) << int(S::account)
+            << QStringList{"tile:-|Hoạt động gần đây|Đăng nhập lần cuối 08:15 01/01/2027\nHoạt động lần cuối 09:45 01/01/2027",
+                           "tile:accountRole|Vai trò tài khoản liên kết|Chuyên viên tuyển dụng",
+                           "tile:accountStatus|Trạng thái tài khoản liên kết|Đang hoạt động",
+                           "tile:-|Chờ khóa do nghỉ việc|Ngày hiệu lực 01/02/2027",
+                           "tile:companyScope|Phạm vi công ty|",
+                           "tile:-|Bảo mật và đăng nhập|baopq\nCần đổi mật khẩu tạm thời trên ERP"}
+            << QStringList{none};
+        QTest::newRow("a role whose only choice is current")
+            << qint64(9104) << int(S::account) << QStringList{"tile:-|Vai trò tài khoản liên kết|Chuyên viên tuyển dụng"}
+            << QStringList{"tile:accountRole|Vai trò tài khoản liên kết|Chuyên viên tuyển dụng"};
+        QTest::newRow("an applied lock, account tab")
+            << qint64(9104) << int(S::account) << QStringList{"tile:-|Đã khóa do nghỉ việc|Ngày hiệu lực 15/12/2026"}
+            << QStringList{"tile:accountStatus|Trạng thái tài khoản liên kết|Đã khóa"};
+        QTest::newRow("an applied lock, profile tab")
+            << qint64(9104) << int(S::profile) << QStringList{"offboard:Đã khóa do nghỉ việc|Ngày hiệu lực 15/12/2026"} << QStringList{};
+        QTest::newRow("a vendor without start date")
+            << qint64(9104) << int(S::profile) << QStringList{"field:Mã nhân sự=VD-0104", "field:Ngày bắt đầu hợp tác=Chưa cập nhật"}
+            << QStringList{"field:Loại hồ sơ=Vendor", "field:Mã=VD-0104"};
+        QTest::newRow("a vendor by its subtitle, without fields")
+            << qint64(9105) << int(S::profile) << QStringList{"field:Ngày bắt đầu hợp tác=Chưa cập nhật"} << QStringList{};
+        QTest::newRow("an employee keeps its start date")
+            << qint64(9103) << int(S::profile) << QStringList{"field:Mã nhân sự=NS-0103", "field:Ngày vào làm=01/03/2025"}
+            << QStringList{"field:Loại hồ sơ=Nhân viên", "field:Ngày bắt đầu hợp tác=Chưa cập nhật"};
+        QTest::newRow("the identity card labels")
+            << qint64(9103) << int(S::documents)
+            << QStringList{"view:Mặt trước", "replace:Thay ảnh mặt trước", "replace:Thêm ảnh mặt sau",
+                           "tile:contracts|Hợp đồng lao động|"}
+            << QStringList{"view:Mặt sau"};
+        QTest::newRow("eight asterisks") << qint64(9103) << int(S::documents) << QStringList{"number:••••••••1234"} << QStringList{};
+        QTest::newRow("five asterisks and only a back side to add")
+            << qint64(9104) << int(S::documents) << QStringList{"number:•••••4321", "replace:Thêm ảnh mặt sau"}
+            << QStringList{"replace:Thêm ảnh mặt trước", "replace:Thay ảnh mặt sau"};
+        QTest::newRow("an attendance id and a schedule")
+            << qint64(9103) << int(S::profile)
+            << QStringList{"tile:attendance|Xem chấm công theo ngày|", "tile:schedule|Lịch làm việc nhân sự|"} << QStringList{};
+        QTest::newRow("attendance id 0") << qint64(9104) << int(S::profile) << QStringList{}
+                                         << QStringList{"tile:attendance|Xem chấm công theo ngày|"};
+        QTest::newRow("attendance id missing") << qint64(9102) << int(S::profile) << QStringList{}
+                                               << QStringList{"tile:attendance|Xem chấm công theo ngày|"};
+        QTest::newRow("a bank profile") << qint64(9103) << int(S::bank) << QStringList{"tile:bank|Tài khoản ngân hàng|"} << QStringList{};
+        QTest::newRow("no bank permission") << qint64(9104) << int(S::bank)
+                                            << QStringList{"tile:-|Chưa có quyền xem thông tin ngân hàng.|"} << QStringList{};
+    }
+
+    void eachOfficerTabShowsWhatTheRecordHolds()
+    {
+        QFETCH(qint64, id);
+        QFETCH(int, section);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, absent);
+        Detail t(QStringLiteral("quantri"), ManagementModule::officers, id, ManagementOfficerSection(section));
+        QVERIFY(t.state);
+        QCOMPARE(t.state->body(), ManagementDetailState::Body::Record);
+        const QStringList lines = tabLines(*t.state);
+        for (const QString &line : shown) {
+            QVERIFY2(lines.contains(line), qPrintable(line + QStringLiteral(" not in ") + lines.join(u'/')));
+        }
+        for (const QString &line : absent)
+            QVERIFY2(!lines.contains(line), qPrintable(line));
+        if (shown.contains(QStringLiteral("tile:-|Chưa có thao tác tài khoản khả dụng cho hồ sơ này.|")))
+            QCOMPARE(lines.size(), 1);
+        // The profile says it has nothing only for an employee without fields.
+        if (section == int(ManagementOfficerSection::profile))
+            QCOMPARE(t.state->noFieldsShown(), id == 9102);
+    }
+
+    void theAccountCardKeepsItsOrder()
+    {
+        Detail t(QStringLiteral("quantri"), ManagementModule::officers, 9103, ManagementOfficerSection::account);
+        QVERIFY(t.state);
+        QStringList keys;
+        QVariantList menu;
+        for (const QVariant &row : t.state->accountTiles()) {
+            keys.push_back(row.toMap().value(QStringLiteral("title")).toString());
+            if (!row.toMap().value(QStringLiteral("menu")).toList().isEmpty())
+                menu = row.toMap().value(QStringLiteral("menu")).toList();
+        }
+        QCOMPARE(keys, (QStringList{"Hoạt động gần đây", "Vai trò tài khoản liên kết", "Trạng thái tài khoản liên kết",
+                                    "Chờ khóa do nghỉ việc", "Phạm vi công ty", "Bảo mật và đăng nhập"}));
+        QStringList entries;
+        for (const QVariant &entry : menu)
+            entries.push_back(entry.toMap().value(QStringLiteral("label")).toString());
+        QCOMPARE(entries, (QStringList{"Sửa thông tin đăng nhập", "Đặt lại mật khẩu", "Đăng xuất tất cả thiết bị"}));
+        // The profile comes back at its top, with the offboarding above the fields.
+        t.state->selectSection(int(ManagementOfficerSection::profile));
+        QVERIFY(t.state->offboard().isValid());
+        QVERIFY(t.state->accountTiles().isEmpty());
+        QCOMPARE(t.state->bodyKey(), QStringLiteral("9103/0"));
+    }
+
+    void eachTileOpensItsScreen_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("route");
+        using S = ManagementOfficerSection;
+        QTest::newRow("schedule") << int(S::profile) << "schedule" << "management/officer-schedule";
+        QTest::newRow("attendance") << int(S::profile) << "attendance" << "management/officer-attendance";
+        QTest::newRow("contracts") << int(S::documents) << "contracts" << "management/officer-contracts";
+        QTest::newRow("role") << int(S::account) << "accountRole" << "management/officer-account";
+        QTest::newRow("status") << int(S::account) << "accountStatus" << "management/officer-account";
+        QTest::newRow("company scope") << int(S::account) << "companyScope" << "management/officer-company-scope";
+        QTest::newRow("login identity") << int(S::account) << "loginIdentity" << "management/officer-login-identity";
+        QTest::newRow("password") << int(S::account) << "password" << "management/officer-account";
+        QTest::newRow("sessions") << int(S::account) << "sessions" << "management/officer-account";
+        QTest::newRow("bank") << int(S::bank) << "bank" << "management/officer-financial-profile";
+    }
+
+    void eachTileOpensItsScreen()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, key);
+        QFETCH(QString, route);
+        Detail t(QStringLiteral("quantri"), ManagementModule::officers, 9103, ManagementOfficerSection(section));
+        QVERIFY(t.state);
+        t.state->openOfficerTile(key);
+        QVERIFY(pumpUntil([&] { return t.d.navigator.depth() == 1; }));
+        QCOMPARE(t.d.navigator.entry(0).value(QStringLiteral("name")).toString(), route);
+        if (key == u"attendance") {
+            const QVariantMap properties = t.d.navigator.entry(0).value(QStringLiteral("properties")).toMap();
+            QCOMPARE(properties.value(QStringLiteral("target")).toMap(),
+                     (QVariantMap{{QStringLiteral("employeeId"), QStringLiteral("5301")}, {QStringLiteral("workDate"), QStringLiteral("2027-01-01")}}));
+            QCOMPARE(properties.value(QStringLiteral("allowDateChange")), QVariant(true));
+        }
+        t.d.navigator.pop();
+        QVERIFY(t.settle());
+    }
+
+    void theIdentityCardOpensTheViewerEditorAndUpload()
+    {
+        Detail t(QStringLiteral("quantri"), ManagementModule::officers, 9103, ManagementOfficerSection::documents);
+        QVERIFY(t.state);
+        t.state->viewIdentitySide(int(ManagementIdentitySide::back));
+        pumpEvents();
+        QCOMPARE(t.d.navigator.depth(), 0);
+        t.state->viewIdentitySide(int(ManagementIdentitySide::front));
+        QVERIFY(pumpUntil([&] { return t.d.navigator.depth() == 1; }));
+        QCOMPARE(t.d.navigator.entry(0).value(QStringLiteral("name")).toString(), QStringLiteral("documents/identity-card"));
+        t.d.navigator.pop();
+        t.state->editIdentity();
+        QVERIFY(pumpUntil([&] { return t.d.navigator.depth() == 1; }));
+        QCOMPARE(t.d.navigator.entry(0).value(QStringLiteral("name")).toString(), QStringLiteral("management/officer-identity"));
+        t.d.navigator.pop();
+        QVERIFY(t.settle());
+        t.state->replaceIdentitySide(int(ManagementIdentitySide::back));
+        QVERIFY(pumpUntil([&] { return t.d.navigator.depth() == 1; }));
+        QCOMPARE(t.d.navigator.entry(0).value(QStringLiteral("name")).toString(), QStringLiteral("management/upload"));
+        const ManagementFileUploadOptions options = t.d.navigator.entry(0)
+                                                        .value(QStringLiteral("properties"))
+                                                        .toMap()
+                                                        .value(QStringLiteral("options"))
+                                                        .value<ManagementFileUploadOptions>();
+        QCOMPARE(options.recordId, qint64(9103));
+        QCOMPARE(options.module, ManagementModule::officers);
+        QCOMPARE(options.maxBytes, qint64(5 * 1024 * 1024));
+        QVERIFY(options.identitySide == std::optional(ManagementIdentitySide::back));
+        QVERIFY(options.expectedFingerprint == std::optional(QString(64, u'e')));
+        t.d.navigator.pop();
+        QVERIFY(t.settle());
+    }
+
+    void aReturnReloadsAndOnlyAChangeTellsTheList_data()
+    {
+        QTest::addColumn<QVariant>("result");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("changed") << QVariant(true) << 1;
+        QTest::newRow("unchanged") << QVariant(false) << 0;
+        QTest::newRow("closed") << QVariant() << 0;
+    }
+
+    void aReturnReloadsAndOnlyAChangeTellsTheList()
+    {
+        QFETCH(QVariant, result);
+        QFETCH(int, changes);
+        Detail t(QStringLiteral("quantri"), ManagementModule::officers, 9103, ManagementOfficerSection::account);
+        QVERIFY(t.state);
+        const int reads = t.state->reads();
+        t.state->openOfficerTile(QStringLiteral("accountStatus"));
+        QVERIFY(pumpUntil([&] { return t.d.navigator.depth() == 1; }));
+        QCOMPARE(t.state->reads(), reads);
+        t.d.navigator.pop(result);
+        QVERIFY(pumpUntil([&] { return t.state->reads() == reads + 1; }));
+        QVERIFY(t.settle());
+        QCOMPARE(t.changes, changes);
+        QCOMPARE(t.state->section(), ManagementOfficerSection::account);
+    }
+
+    void aStaleDetailOpensNothing_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("a block of another record") << "record";
+        QTest::newRow("the access moved while covered") << "revision";
+        QTest::newRow("another account signed in") << "session";
+    }
+
+    void aStaleDetailOpensNothing()
+    {
+        QFETCH(QString, cause);
+        Detail t(QStringLiteral("quantri"), ManagementModule::officers, 9103, ManagementOfficerSection::account, true);
+        QVERIFY(t.state);
+        int depth = 1;
+        if (cause == u"record") {
+            t.state->openOfficerProfileAction(9104, [] { return managementPlaceholderRoute(QStringLiteral("Khác"), QStringLiteral("other")); });
+        } else {
+            if (cause == u"revision") {
+                t.d.navigator.pushPage(QStringLiteral("qrc:/qt/qml/Vudar/Widgets/PlaceholderScreen.qml"));
+                depth = 2;
+                t.d.invalidateAccess();
+            } else {
+                QVERIFY(t.d.signIn(QStringLiteral("giamdoc")));
+                QVERIFY(pumpUntil([&] { return t.state->body() == ManagementDetailState::Body::SessionChanged; }));
+            }
+            pumpEvents();
+            t.state->openOfficerTile(QStringLiteral("accountStatus"));
+            t.state->openOfficerTile(QStringLiteral("companyScope"));
+            t.state->editIdentity();
+        }
+        pumpEvents();
+        QCOMPARE(t.d.navigator.depth(), depth);
+        QCOMPARE(t.changes, 0);
     }
 
     // Other modules read whatever the connection says.

@@ -1,7 +1,9 @@
 // The management pages in real QML, offscreen, over the fake server's sample data: the home's
 // tiles open the officer list, its filter sheet applies, its create button opens the editor with
-// everything it needs, and the resignation dialog opens and cancels.
+// everything it needs, the resignation dialog opens and cancels, and an officer's detail shows
+// the tab tapped and opens the screen of the tile tapped.
 
+#include "features/management/detail/management_detail_state.h"
 #include "features/management/management_resignation_dialog.h"
 #include "management_demo.h"
 #include "support/qml_harness.h"
@@ -65,6 +67,31 @@ class ManagementPagesDemoServerTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void anOfficerTabThenATileOpensTheAccountEditor()
+    {
+        Pages p;
+        QVERIFY2(p.load(QStringLiteral("quantri")), qPrintable(p.h.errors()));
+        int changes = 0;
+        p.navigator()->push(managementDetailRoute(p.d.handle.get(), p.d.session, ManagementModule::officers, 9103, {},
+                                                  ManagementOfficerSection::profile, [&changes] { ++changes; }));
+        QVERIFY(p.shown(QStringLiteral("officerTile_attendance")));
+        QVERIFY(p.shown(QStringLiteral("officerOffboard")));
+        auto *account = qobject_cast<QQuickItem *>(p.h.findObject(QStringLiteral("officerAccountCard")));
+        QVERIFY(account && !account->isVisible());
+        QVERIFY(p.click(QStringLiteral("managementDetailTab_2")));
+        QVERIFY(p.shown(QStringLiteral("officerAccountCard")));
+        QVERIFY(p.click(QStringLiteral("officerTile_accountStatus")));
+        QVERIFY(pumpUntil([&] { return p.navigator()->depth() == 2; }));
+        QCOMPARE(p.navigator()->entry(1).value(QStringLiteral("name")).toString(), QStringLiteral("management/officer-account"));
+        p.navigator()->pop(true);
+        QVERIFY(pumpUntil([&] { return changes == 1; }));
+        // Back on the same tab, read again.
+        QVERIFY(p.shown(QStringLiteral("officerAccountCard")));
+        QVERIFY(p.click(QStringLiteral("managementDetailTab_1")));
+        QCOMPARE(p.shown(QStringLiteral("officerIdentityNumber"))->property("text").toString(), QStringLiteral("••••••••1234"));
+        QVERIFY2(p.h.errors().isEmpty(), qPrintable(p.h.errors()));
+    }
+
     void fromTheHomeToTheEditor()
     {
         Pages p;

@@ -4,6 +4,8 @@
 // writes (status, on/off, delete or hide, the vendor approval) are confirmed as the ERP confirms
 // them; the rules "conflict" (409), "forbidden" (403) and "error" (500) of POST
 // /__control/management break the next of them, and "gone" (404) and "error" the next read.
+// Officers 9103 and 9104 carry the officer blocks; support request 9603 has a long thread that
+// the rule "grow" lengthens by one message.
 
 #include "support/fake_server/routes.h"
 
@@ -32,6 +34,9 @@ struct Sample {
     bool requester = false;
     bool deleted = false;
     bool vendorApproved = false;
+    // A support request's long thread: this many messages, every third with an attachment, and a
+    // note for every tenth; the rule "grow" adds one message before the next read.
+    int thread = 0;
     json::object extra;
 };
 
@@ -99,6 +104,66 @@ std::shared_ptr<DetailState> seed()
     Sample bare = sample("officers", 9102, "Lý Minh Khoa", "Chuyên viên tuyển dụng");
     bare.extra = json::object{{"fields", json::array{}}};
     add(bare);
+    // Every officer block: a scheduled offboarding, the identity card with a front image and both
+    // sides replaceable, the login account with its activity, role, status, password, sessions
+    // and login identity, the bank profile, the attendance day and the schedule.
+    const std::string account = "officer_account_";
+    Sample staff = sample("officers", 9103, "Phạm Quốc Bảo", "Chuyên viên tuyển dụng");
+    staff.extra = json::object{
+        {"fields", json::array{json::object{{"label", "Mã"}, {"value", "NS-0103"}},
+                               json::object{{"label", "Loại hồ sơ"}, {"value", "Nhân viên"}},
+                               json::object{{"label", "Ngày vào làm"}, {"value", "01/03/2025"}},
+                               json::object{{"label", "Chi nhánh"}, {"value", "Hồ Chí Minh"}}}},
+        {"officer_attendance_employee_id", 5301},
+        {"officer_offboard_account_lock", json::object{{"effective_date", "2027-02-01"}, {"state", "scheduled"}}},
+        {"officer_identity",
+         json::object{{"masked_number", "********1234"},
+                      {"sides", json::array{json::object{{"side", "front"},
+                                                         {"download_path", "/api/erp-mobile/v1/management/officers/9103/identity/front"}}}},
+                      {"max_image_bytes", 5 * 1024 * 1024},
+                      {"side_revisions", json::object{{"front", std::string(64, 'd')}, {"back", std::string(64, 'e')}}},
+                      {"metadata_revision", std::string(64, 'f')},
+                      {"issue_date", "2020-05-01"},
+                      {"issue_place", "Cục Cảnh sát QLHC về TTXH"}}},
+        {account + "activity", json::object{{"account_id", 3103}, {"state", "recent"},
+                                            {"last_login_at", "2027-01-01T01:15:00Z"}, {"last_activity_at", "2027-01-01T02:45:00Z"}}},
+        {account + "role", json::object{{"account_id", 3103}, {"expected_version", 4}, {"role", "recruiter"},
+                                        {"roles", choices({{"Chuyên viên tuyển dụng", "recruiter"}, {"Trưởng nhóm", "team_lead"}})}}},
+        {account + "status", json::object{{"account_id", 3103}, {"expected_version", 4}, {"active", true}}},
+        {account + "password", json::object{{"account_id", 3103}, {"expected_version", 4}, {"force_password_change", true}}},
+        {account + "sessions", json::object{{"account_id", 3103}, {"expected_version", 4}}},
+        {account + "identity", json::object{{"account_id", 3103}, {"expected_version", 4}, {"username", "baopq"},
+                                            {"email", "bao.pham@zoviri.vn"}, {"phone", nullptr}}},
+        {"officer_financial_profile", json::object{{"bank_name", "Vietcombank"}, {"bank_account_holder", "PHAM QUOC BAO"},
+                                                   {"bank_account_number_masked", "********6789"}}},
+        {"permissions", json::object{{"can_view_officer_identity", true}, {"can_replace_officer_identity", true},
+                                     {"can_edit_officer_identity_metadata", true}, {"can_view_officer_account_activity", true},
+                                     {"can_edit_officer_account_role", true}, {"can_change_officer_account_status", true},
+                                     {"can_reset_officer_account_password", true}, {"can_revoke_officer_account_sessions", true},
+                                     {"can_edit_officer_account_identity", true}, {"can_view_officer_financial_profile", true},
+                                     {"can_manage_officer_attendance_schedule", true}, {"can_view_officer_contracts", true},
+                                     {"can_view_officer_documents", true}, {"can_manage_officer_company_assignments", true}}}};
+    add(staff);
+    // A vendor whose offboarding is applied: no start date, a role with no other choice, an
+    // account status the lock hides, an attendance id of 0 and a card with only a back side to add.
+    Sample vendor = sample("officers", 9104, "Đỗ Hải Yến", "Cộng tác viên");
+    vendor.extra = json::object{
+        {"fields", json::array{json::object{{"label", "Mã"}, {"value", "VD-0104"}},
+                               json::object{{"label", "Loại hồ sơ"}, {"value", "Vendor"}}}},
+        {"officer_attendance_employee_id", 0},
+        {"officer_offboard_account_lock", json::object{{"effective_date", "2026-12-15"}, {"state", "locked"}}},
+        {"officer_identity", json::object{{"masked_number", "*****4321"}, {"sides", json::array{}}, {"max_image_bytes", 1024 * 1024},
+                                          {"side_revisions", json::object{{"back", std::string(64, 'a')}}}}},
+        {account + "role", json::object{{"account_id", 3104}, {"expected_version", 2}, {"role", "recruiter"},
+                                        {"roles", choices({{"Chuyên viên tuyển dụng", "recruiter"}})}}},
+        {account + "status", json::object{{"account_id", 3104}, {"expected_version", 2}, {"active", false}}},
+        {"permissions", json::object{{"can_view_officer_identity", true}, {"can_replace_officer_identity", true},
+                                     {"can_edit_officer_account_role", true}, {"can_change_officer_account_status", true}}}};
+    add(vendor);
+    // A vendor known only by its subtitle, with no fields yet.
+    Sample newVendor = sample("officers", 9105, "Hồ Minh Tâm", "Vendor");
+    newVendor.extra = json::object{{"fields", json::array{}}};
+    add(newVendor);
 
     Sample company = sample("companies", 9201, "Công ty Điện tử Hòa Bình", "KCN Sóng Thần, Bình Dương");
     company.extra = json::object{{"customer_sites_available", true},
@@ -160,6 +225,12 @@ std::shared_ptr<DetailState> seed()
     requester.requester = true;
     requester.status = QStringLiteral("handling");
     add(requester);
+    Sample longThread = support;
+    longThread.id = 9603;
+    longThread.title = QStringLiteral("Đối soát chấm công tháng 12");
+    longThread.status = QStringLiteral("handling");
+    longThread.thread = 300;
+    add(longThread);
     return state;
 }
 
@@ -223,6 +294,42 @@ json::object recordOf(const Sample &s)
                 {"priorities", choices({{"Bình thường", "normal"}, {"Cao", "high"}})}};
         }
     }
+    if (s.thread > 0) {
+        json::array messages;
+        json::array notes;
+        for (int i = 0; i < s.thread; ++i) {
+            const bool customer = i % 2 == 0;
+            const std::string minute = QStringLiteral("2026-12-%1T%2:%3:00Z")
+                                           .arg(1 + i / 20, 2, 10, QLatin1Char('0'))
+                                           .arg(8 + (i % 20) / 4, 2, 10, QLatin1Char('0'))
+                                           .arg((i % 4) * 15, 2, 10, QLatin1Char('0'))
+                                           .toStdString();
+            json::object message{{"body", QStringLiteral("Tin nhắn %1: bảng công ca %2 còn thiếu %3 lượt chấm.")
+                                              .arg(i + 1)
+                                              .arg(i % 3 + 1)
+                                              .arg(i % 7)
+                                              .toStdString()},
+                                 {"sender_name", customer ? "Trần Thị Mai" : "Lê Văn Hùng"},
+                                 {"created_at", minute},
+                                 {"is_from_customer", customer}};
+            if (!customer)
+                message["read_at"] = minute;
+            if (i % 3 == 2) {
+                const std::string path = "/api/erp-mobile/v1/management/support/" + std::to_string(s.id) + "/attachments/"
+                    + std::to_string(1000 + i);
+                message["attachment"] = json::object{{"id", 1000 + i}, {"name", "bang-cong-" + std::to_string(i + 1) + ".png"},
+                                                     {"mime_type", "image/png"}, {"file_size", 20480 + i}, {"download_path", path}};
+            }
+            messages.push_back(std::move(message));
+            if (i % 10 == 9)
+                notes.push_back(json::object{{"body", "Ghi chú đối soát " + std::to_string(i / 10 + 1)},
+                                             {"sender_name", "Trần Thị Mai"},
+                                             {"created_at", minute}});
+        }
+        record["messages"] = std::move(messages);
+        record["internal_notes"] = std::move(notes);
+        record["support_read_cursor"] = s.thread;
+    }
     record = merged(std::move(record), s.extra);
     if (s.vendorApproved)
         record.erase("officer_vendor_review");
@@ -276,9 +383,11 @@ void installManagementDetailRoutes(DemoServer &server, std::function<bool(const 
 
     server.authorized("GET", DemoServer::erp(record),
                       [state, sampleOf](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          const Sample *s = sampleOf(m);
+                          Sample *s = sampleOf(m);
                           if (!s || state->breaks("gone"))
                               return notFound();
+                          if (s->thread > 0 && state->breaks("grow"))
+                              ++s->thread;
                           if (state->breaks("error"))
                               return DemoServer::failure(500, "server_error", QStringLiteral("ERP đang gặp sự cố. Vui lòng thử lại."));
                           return answer(r, recordOf(*s));

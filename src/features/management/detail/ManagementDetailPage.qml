@@ -57,7 +57,7 @@ Page {
             width: parent.width
             currentIndex: detail.section
             Repeater {
-                model: ["Hồ sơ", "Giấy tờ", "Tài khoản", "Ngân hàng"]
+                model: detail.officerTabs
                 delegate: PlainTabButton {
                     required property int index
                     required property string modelData
@@ -229,6 +229,14 @@ Page {
                 }
             }
 
+            // The officer's offboarding, above everything of the profile.
+            ManagementOfficerTile {
+                objectName: "officerOffboard"
+                visible: detail.offboard !== undefined && detail.offboard !== null
+                Layout.topMargin: 12
+                tile: visible ? detail.offboard : ({ key: "", icon: "", title: "", subtitle: "", menu: [], menuTip: "" })
+            }
+
             OutlinedButton {
                 objectName: "managementDetailVendor"
                 visible: detail.vendorShown
@@ -236,6 +244,54 @@ Page {
                 icon.source: AppIcons.source("verified")
                 text: "Duyệt Vendor"
                 onClicked: detail.approveVendor()
+            }
+
+            Loader {
+                Layout.fillWidth: true
+                active: detail.identityCard !== undefined && detail.identityCard !== null
+                visible: active
+                sourceComponent: ManagementOfficerIdentityCard {
+                    card: detail.identityCard
+                    onViewSide: side => detail.viewIdentitySide(side)
+                    onEditIdentity: detail.editIdentity()
+                    onReplaceSide: side => detail.replaceIdentitySide(side)
+                }
+            }
+            Repeater {
+                model: detail.officerTiles
+                delegate: ManagementOfficerTile {
+                    required property var modelData
+                    tile: modelData
+                    busy: detail.busy
+                    onChosen: key => detail.openOfficerTile(key)
+                }
+            }
+            Rectangle {
+                objectName: "officerAccountCard"
+                visible: detail.accountTiles.length > 0
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                implicitHeight: accountColumn.implicitHeight + 8
+                radius: 12
+                color: AppTheme.cardColor
+                border.color: AppTheme.cardBorder
+                ColumnLayout {
+                    id: accountColumn
+                    x: 4
+                    y: 4
+                    width: parent.width - 8
+                    spacing: 0
+                    Repeater {
+                        model: detail.accountTiles
+                        delegate: ManagementOfficerTile {
+                            required property var modelData
+                            tile: modelData
+                            framed: false
+                            busy: detail.busy
+                            onChosen: key => detail.openOfficerTile(key)
+                        }
+                    }
+                }
             }
 
             component LinkTile: PlainItemDelegate {
@@ -372,7 +428,7 @@ Page {
             component MessageCard: Rectangle {
                 id: card
                 required property int index
-                required property var modelData
+                required property var row
                 property bool thread: true
                 Layout.fillWidth: true
                 implicitHeight: cardColumn.implicitHeight + 24
@@ -387,20 +443,20 @@ Page {
                     spacing: 2
                     PlainLabel {
                         Layout.fillWidth: true
-                        text: card.modelData.sender
+                        text: card.row.sender
                         font.weight: FontWeights.medium
                         color: AppTheme.onSurface
                         wrapMode: Text.Wrap
                     }
                     PlainLabel {
                         visible: text !== ""
-                        text: card.modelData.time
+                        text: card.row.time
                         font.pixelSize: 12
                         color: AppTheme.onSurfaceVariant
                     }
                     PlainLabel {
                         visible: text !== ""
-                        text: card.modelData.read
+                        text: card.row.read
                         font.pixelSize: 12
                         color: AppTheme.onSurfaceVariant
                     }
@@ -408,34 +464,34 @@ Page {
                         visible: text !== ""
                         Layout.fillWidth: true
                         Layout.topMargin: 6
-                        text: card.modelData.body
+                        text: card.row.body
                         color: AppTheme.onSurface
                         wrapMode: Text.Wrap
                     }
                     PlainItemDelegate {
                         objectName: "managementMessageAttachment_" + card.index
-                        visible: card.thread && card.modelData.attachment === true
+                        visible: card.thread && card.row.attachment === true
                         Layout.fillWidth: true
-                        enabled: card.modelData.attachmentOpens === true
+                        enabled: card.row.attachmentOpens === true
                         hoverEnabled: enabled
-                        Accessible.name: card.modelData.attachmentName || ""
+                        Accessible.name: card.row.attachmentName || ""
                         onClicked: detail.openAttachment(card.index)
                         background: Item {}
                         contentItem: RowLayout {
                             spacing: 8
-                            AppIcon { iconName: card.modelData.attachmentIcon || "attach_file"; size: 20; color: AppTheme.primary }
+                            AppIcon { iconName: card.row.attachmentIcon || "attach_file"; size: 20; color: AppTheme.primary }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 0
                                 PlainLabel {
                                     Layout.fillWidth: true
-                                    text: card.modelData.attachmentName || ""
+                                    text: card.row.attachmentName || ""
                                     color: AppTheme.onSurface
                                     elide: Text.ElideRight
                                 }
                                 PlainLabel {
                                     Layout.fillWidth: true
-                                    text: card.modelData.attachmentHint || ""
+                                    text: card.row.attachmentHint || ""
                                     font.pixelSize: 12
                                     color: AppTheme.onSurfaceVariant
                                     wrapMode: Text.Wrap
@@ -448,7 +504,7 @@ Page {
 
             ColumnLayout {
                 objectName: "managementSupportThread"
-                visible: detail.messages.length > 0
+                visible: detail.messageRows.count > 0
                 Layout.fillWidth: true
                 Layout.topMargin: 16
                 spacing: 8
@@ -464,7 +520,7 @@ Page {
                     onClicked: detail.markRead()
                 }
                 Repeater {
-                    model: detail.messages
+                    model: detail.messageRows
                     delegate: MessageCard {}
                 }
             }
@@ -484,7 +540,7 @@ Page {
                     onClicked: detail.addNote()
                 }
                 Repeater {
-                    model: detail.notes
+                    model: detail.noteRows
                     delegate: MessageCard { thread: false }
                 }
             }

@@ -1,6 +1,5 @@
 #include "features/management/detail/management_detail_state.h"
-
-#include "features/management/customers/customer_sites_state.h"
+#include "features/management/detail/officer_tools.h"
 
 #include "core/management/management_branch_selection.h"
 #include "core/management/management_scope.h"
@@ -277,7 +276,42 @@ QVariant ManagementDetailPrompt::choose(int index) const
 
 // The detail.
 
-ManagementDetailState::ManagementDetailState(QObject *parent) : ScreenState(parent) {}
+QVariant ManagementMessageRows::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || role != Qt::UserRole)
+        return {};
+    return m_rows.at(index.row());
+}
+
+QHash<int, QByteArray> ManagementMessageRows::roleNames() const
+{
+    return {{Qt::UserRole, "row"}};
+}
+
+void ManagementMessageRows::sync(const QVariantList &rows)
+{
+    qsizetype same = 0;
+    while (same < rows.size() && same < m_rows.size() && rows.at(same) == m_rows.at(same))
+        ++same;
+    if (same == rows.size() && same == m_rows.size())
+        return;
+    if (same < m_rows.size()) {
+        beginRemoveRows({}, int(same), int(m_rows.size() - 1));
+        m_rows.erase(m_rows.begin() + same, m_rows.end());
+        endRemoveRows();
+    }
+    if (same < rows.size()) {
+        beginInsertRows({}, int(same), int(rows.size() - 1));
+        m_rows.append(rows.mid(same));
+        endInsertRows();
+    }
+    emit countChanged();
+}
+
+ManagementDetailState::ManagementDetailState(QObject *parent)
+    : ScreenState(parent), m_messageRows(new ManagementMessageRows(this)), m_noteRows(new ManagementMessageRows(this))
+{
+}
 
 ManagementDetailState::~ManagementDetailState()
 {
@@ -411,6 +445,10 @@ void ManagementDetailState::changedNow()
 {
     if (m_prompt)
         m_prompt->refresh();
+    // Only a record on show has rows; a loading or failed read shows none.
+    const bool shown = body() == Body::Record;
+    m_messageRows->sync(shown ? messages() : QVariantList());
+    m_noteRows->sync(shown ? notes() : QVariantList());
     emit changed();
 }
 
@@ -686,8 +724,7 @@ QVariantList ManagementDetailState::actions() const
 
 bool ManagementDetailState::noFieldsShown() const
 {
-    return m_item && officer() && m_section == ManagementOfficerSection::profile && m_item->fields.isEmpty()
-        && !m_item->officerVendorReview;
+    return onTab(ManagementOfficerSection::profile) && m_item->fields.isEmpty() && !isOfficerVendor(*m_item);
 }
 
 QVariantList ManagementDetailState::fields() const
@@ -695,7 +732,8 @@ QVariantList ManagementDetailState::fields() const
     QVariantList rows;
     if (!m_item || (officer() && m_section != ManagementOfficerSection::profile))
         return rows;
-    for (const ManagementChoice &field : m_item->fields)
+    const QList<ManagementChoice> fields = officer() ? officerProfileFields(*m_item) : m_item->fields;
+    for (const ManagementChoice &field : fields)
         rows.push_back(QVariantMap{{QStringLiteral("label"), field.label}, {QStringLiteral("value"), field.value}});
     return rows;
 }
@@ -732,15 +770,20 @@ QVariantMap messageRow(const ManagementMessage &message, bool requester)
 
 } // namespace
 
-QVariantList ManagementDetailState::messages() const
+QVariantList managementMessageRows(const QList<ManagementMessage> &messages, bool bare)
 {
     QVariantList rows;
-    if (!m_item || (officer() && m_section != ManagementOfficerSection::profile))
-        return rows;
-    const bool requester = support() && m_item->supportRequester;
-    for (const ManagementMessage &message : m_item->messages)
-        rows.push_back(messageRow(message, requester));
+    rows.reserve(messages.size());
+    for (const ManagementMessage &message : messages)
+        rows.push_back(messageRow(message, bare));
     return rows;
+}
+
+QVariantList ManagementDetailState::messages() const
+{
+    if (!m_item || (officer() && m_section != ManagementOfficerSection::profile))
+        return {};
+    return managementMessageRows(m_item->messages, support() && m_item->supportRequester);
 }
 
 bool ManagementDetailState::markReadShown() const
@@ -760,12 +803,7 @@ bool ManagementDetailState::addNoteShown() const
 
 QVariantList ManagementDetailState::notes() const
 {
-    QVariantList rows;
-    if (!notesShown())
-        return rows;
-    for (const ManagementMessage &note : m_item->internalNotes)
-        rows.push_back(messageRow(note, true));
-    return rows;
+    return notesShown() ? managementMessageRows(m_item->internalNotes, true) : QVariantList();
 }
 
 void ManagementDetailState::openAttachment(int index)
@@ -1107,12 +1145,8 @@ QCoro::Task<> ManagementDetailState::edit(bool internalNote)
     const QPointer<rt::ContainerHandle> handle(container());
     const AuthSessionPtr session = m_session;
     const bool saved = co_await openManagementEditor(this, handle, session, options);
-    if (!self || !self->m_shown || !self->sameOwnerNow())
-        co_return;
-    if (saved && self->m_onChanged)
-        self->m_onChanged();
     if (self)
-        self->reload();
+        self->afterAwaitedPage(saved);
 }
 
 QCoro::Task<> ManagementDetailState::changeRecordStatus()
@@ -1269,12 +1303,8 @@ QCoro::Task<> ManagementDetailState::attach()
     }
     const QPointer<rt::ContainerHandle> handle(container());
     const bool stored = co_await openManagementFileUpload(this, handle, options);
-    if (!self || !self->m_shown || !self->sameOwnerNow())
-        co_return;
-    if (stored && self->m_onChanged)
-        self->m_onChanged();
     if (self)
-        self->reload();
+        self->afterAwaitedPage(stored);
 }
 
 rt::Route managementDetailRoute(rt::ContainerHandle *handle, const AuthSessionPtr &session, ManagementModule module,

@@ -7,12 +7,15 @@
 // session-changed page for good.
 
 #include "core/management/erp_management_api.h"
+#include "core/management/management_documents.h"
 #include "core/models/auth_session.h"
 #include "runtime/navigator.h"
 #include "shared/widgets/controls/form_field.h"
 #include "shared/widgets/screen_state.h"
 
+#include <QAbstractListModel>
 #include <QColor>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -48,6 +51,34 @@ bool canDeleteManagementRecord(ManagementModule module, const ManagementItem &it
 QString managementDeleteLabel(ManagementModule module);
 // The record's document scope, the first that fits; none without one.
 std::optional<ManagementDocumentScope> managementDetailDocumentScope(ManagementModule module, const ManagementItem &item);
+
+// The rows of a support thread; `bare` leaves out read marks and attachments (the requester's
+// view, and the internal notes).
+QVariantList managementMessageRows(const QList<ManagementMessage> &messages, bool bare);
+
+// The rows of a thread or of the notes, kept in step with the record: a read that only adds
+// messages adds their rows, so the rows above stay as they are and so does the scroll.
+class ManagementMessageRows : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Held by the record detail")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return int(m_rows.size()); }
+    // Keeps the rows both lists share from the start, and replaces the rest.
+    void sync(const QVariantList &rows);
+
+signals:
+    void countChanged();
+
+private:
+    QVariantList m_rows;
+};
 
 // A question the detail asks while one flow runs: a confirmation, a sheet of options or the
 // vendor approval form. Whether it may still be answered is re-read live from the detail.
@@ -187,8 +218,16 @@ class ManagementDetailState : public ScreenState {
     Q_PROPERTY(bool notesShown READ notesShown NOTIFY changed)
     Q_PROPERTY(bool addNoteShown READ addNoteShown NOTIFY changed)
     Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
+    Q_PROPERTY(vudar::ManagementMessageRows *messageRows READ messageRows CONSTANT)
+    Q_PROPERTY(vudar::ManagementMessageRows *noteRows READ noteRows CONSTANT)
     // Changes with the record and the tab, so the body starts at the top.
     Q_PROPERTY(QString bodyKey READ bodyKey NOTIFY changed)
+    // The officer tabs: their labels, then what the tab shown adds (tiles as OfficerTile rows).
+    Q_PROPERTY(QStringList officerTabs READ officerTabs CONSTANT)
+    Q_PROPERTY(QVariant offboard READ offboard NOTIFY changed)
+    Q_PROPERTY(QVariant identityCard READ identityCard NOTIFY changed)
+    Q_PROPERTY(QVariantList officerTiles READ officerTiles NOTIFY changed)
+    Q_PROPERTY(QVariantList accountTiles READ accountTiles NOTIFY changed)
 
 public:
     enum class Body { SessionChanged, Offline, Blocked, Loading, Failed, Record };
@@ -256,6 +295,13 @@ public:
     bool notesShown() const;
     bool addNoteShown() const;
     QVariantList notes() const;
+    ManagementMessageRows *messageRows() const { return m_messageRows; }
+    ManagementMessageRows *noteRows() const { return m_noteRows; }
+    QStringList officerTabs() const;
+    QVariant offboard() const;
+    QVariant identityCard() const;
+    QVariantList officerTiles() const;
+    QVariantList accountTiles() const;
 
     const std::optional<ManagementItem> &item() const { return m_item; }
     bool loading() const { return m_loading; }
@@ -278,6 +324,18 @@ public:
     // The attachment of message `index`, in the viewer, when it can be shown.
     Q_INVOKABLE void openAttachment(int index);
     Q_INVOKABLE void addNote() { edit(true); }
+    // An officer tile or a security menu entry, by its key.
+    Q_INVOKABLE void openOfficerTile(const QString &key);
+    // The identity card's buttons; `side` is a ManagementIdentitySide.
+    Q_INVOKABLE void viewIdentitySide(int side);
+    Q_INVOKABLE void editIdentity();
+    Q_INVOKABLE void replaceIdentitySide(int side);
+
+    // An officer screen that reports a change: opened only for this record while the page is
+    // current, waited for; true refreshes the list behind, and every return reads the record again.
+    QCoro::Task<> openOfficerProfileAction(qint64 id, std::function<rt::Route()> builder);
+    QCoro::Task<> editOfficerIdentity(ManagementOfficerIdentity identity);
+    QCoro::Task<> replaceOfficerPhoto(ManagementOfficerIdentity identity, ManagementIdentitySide side);
 
     // The one save step of every write: drops what finishes after the page moved on.
     QCoro::Task<> saveChange(Action action, qint64 revision, bool closeAfterSave = false);
@@ -325,6 +383,11 @@ private:
     QCoro::Task<QVariant> ask(ManagementDetailPrompt *prompt, const char *view, bool sheet);
     std::optional<qint64> additionalBranch() const;
     void openLinked(rt::Route route);
+    // Back from a page that was waited for: true refreshes the list, and the record is read again.
+    void afterAwaitedPage(bool changed);
+    bool officerActionAllowed(qint64 id) const;
+    QDateTime today() const;
+    bool onTab(ManagementOfficerSection section) const { return m_item && officer() && m_section == section; }
 
     bool m_shown = false;
     AuthSessionPtr m_session;
@@ -352,6 +415,8 @@ private:
     AuthSessionPtr m_lastSession;
     std::optional<qint64> m_refreshTick;
     QPointer<ManagementDetailPrompt> m_prompt;
+    ManagementMessageRows *m_messageRows;
+    ManagementMessageRows *m_noteRows;
 };
 
 // The route of the detail page for one record.
