@@ -183,6 +183,7 @@ void ManagementBranchKpiState::rebuild(rt::ProviderWatcher &w)
         m_lost = true;
         clearScope();
     }
+    m_locked = !sameOwner(sessionOf(auth)) || branch != m_openedScope;
     const bool first = !m_seen;
     const bool wasOffline = m_wasOffline;
     const bool revisionMoved = m_seen && revision != m_revision;
@@ -213,10 +214,9 @@ void ManagementBranchKpiState::changedNow()
 
 ManagementBranchKpiState::Body ManagementBranchKpiState::body() const
 {
-    rt::ProviderContainer *c = providers();
-    if (!c || m_lost || !sameOwner(c->read(currentSessionProvider)) || c->read(recruitment::recruitmentBranch) != m_openedScope)
+    if (!m_seen || m_lost || m_locked)
         return Body::Locked;
-    if (knownOffline(c->read(connectivityProvider)))
+    if (m_wasOffline)
         return Body::Offline;
     if (m_loading)
         return Body::Loading;

@@ -179,6 +179,8 @@ private:
     // What the last build saw, to act on changes only.
     bool m_seen = false;
     bool m_wasOffline = false;
+    // The session or the branch of this build is not the opening one.
+    bool m_locked = false;
     qint64 m_revision = 0;
     qint64 m_invalidations = 0;
 };
