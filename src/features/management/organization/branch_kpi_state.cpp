@@ -7,6 +7,7 @@
 #include "core/providers/connectivity.h"
 #include "core/workers/worker_scope.h"
 #include "features/dashboard/kpi/kpi_config.h"
+#include "features/dashboard/kpi/kpi_management_screens.h"
 #include "features/management/management_clock.h"
 #include "features/management/management_pages.h"
 #include "features/management/organization/organization_routes.h"
@@ -130,8 +131,10 @@ void BranchKpiFieldModel::textChanged(qint64 targetId)
 // ---- The screen ----
 
 ManagementBranchKpiState::ManagementBranchKpiState(QObject *parent)
-    : WorkerScreenState(parent), m_fields(new BranchKpiFieldModel(this))
+    : WorkerScreenState(parent), m_fields(new BranchKpiFieldModel(this)), m_branchField(new KpiOptionFieldState(this)),
+      m_targetField(new KpiOptionFieldState(this))
 {
+    connect(this, &ManagementBranchKpiState::changed, this, &ManagementBranchKpiState::syncFields);
     confirmDiscard = [this] { return askDiscard(QPointer<QObject>(this)); };
 }
 
@@ -205,6 +208,30 @@ void ManagementBranchKpiState::rebuild(rt::ProviderWatcher &w)
         load(onlyResumed);
     }
     changedNow();
+}
+
+void ManagementBranchKpiState::syncFields()
+{
+    KpiOptions branches;
+    KpiOptions targets;
+    if (m_plan) {
+        for (const auto &[id, name] : m_plan->branches)
+            branches.push_back({id, name});
+        for (const BranchKpiTarget &t : shownTargets())
+            targets.push_back({t.id, t.name});
+    }
+    QPointer<ManagementBranchKpiState> self(this);
+    m_branchField->setUp(QStringLiteral("Chi nhánh"), branches, m_plan ? std::optional<qint64>(m_plan->branchId) : std::nullopt, true,
+                         branchEnabled() ? KpiOptionFieldState::Change([self](std::optional<qint64> id) {
+                             if (self && id)
+                                 self->chooseBranch(*id);
+                         })
+                                         : KpiOptionFieldState::Change());
+    m_targetField->setUp(targetLabel(), targets, m_selected, true,
+                         m_saving ? KpiOptionFieldState::Change() : KpiOptionFieldState::Change([self](std::optional<qint64> id) {
+                             if (self && id)
+                                 self->selectTarget(*id);
+                         }));
 }
 
 void ManagementBranchKpiState::changedNow()
@@ -571,6 +598,11 @@ rt::Route branchKpiRoute(rt::ContainerHandle *container, const AuthSessionPtr &s
 {
     const QDateTime now = container ? container->container().read(managementClockProvider)->now() : QDateTime::currentDateTimeUtc();
     return branchKpiPageRoute(container, session, now.toOffsetFromUtc(7 * 3600).date().toString(QStringLiteral("yyyy-MM")));
+}
+
+rt::ProviderOverride kpiManagementScreensOverride()
+{
+    return rt::overrideWithValue(kpiManagementScreensProvider, KpiManagementScreens{branchKpiPageRoute});
 }
 
 } // namespace vudar

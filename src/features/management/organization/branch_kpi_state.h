@@ -7,6 +7,7 @@
 #include "core/models/auth_session.h"
 #include "core/network/api_failure.h"
 #include "core/organization/branch_kpi_plan.h"
+#include "features/dashboard/kpi/kpi_reward_models.h"
 #include "features/management/workers/worker_screen_state.h"
 #include "runtime/navigator.h"
 
@@ -73,6 +74,8 @@ class ManagementBranchKpiState : public WorkerScreenState {
     Q_PROPERTY(QString saveLabel READ saveLabel NOTIFY changed)
     Q_PROPERTY(bool saveEnabled READ saveEnabled NOTIFY changed)
     Q_PROPERTY(int generation READ generation NOTIFY changed)
+    Q_PROPERTY(vudar::KpiOptionFieldState *branchField READ branchField CONSTANT)
+    Q_PROPERTY(vudar::KpiOptionFieldState *targetField READ targetField CONSTANT)
 
 public:
     static constexpr qint64 maxTarget = 100000;
@@ -110,6 +113,8 @@ public:
     QString saveLabel() const;
     bool saveEnabled() const { return !m_saving && !m_pending.isEmpty(); }
     int generation() const { return m_generation; }
+    KpiOptionFieldState *branchField() const { return m_branchField; }
+    KpiOptionFieldState *targetField() const { return m_targetField; }
     const std::shared_ptr<const BranchKpiPlan> &plan() const { return m_plan; }
     qsizetype pendingCount() const { return m_pending.size(); }
 
@@ -160,8 +165,12 @@ private:
     QCoro::Task<bool> discardBeforeSwitch();
     void clearScope();
     void changedNow();
+    // The two drop-downs follow the plan, the type and the saving state.
+    void syncFields();
 
     BranchKpiFieldModel *m_fields;
+    KpiOptionFieldState *m_branchField;
+    KpiOptionFieldState *m_targetField;
     QString m_period;
     std::optional<qint64> m_openedScope;
     std::optional<qint64> m_chosenBranch;
@@ -185,7 +194,9 @@ private:
     qint64 m_invalidations = 0;
 };
 
-// The screen over `from`, for that month ("yyyy-MM").
+// The screen for that month ("yyyy-MM").
 rt::Route branchKpiPageRoute(rt::ContainerHandle *container, const AuthSessionPtr &session, const QString &month);
+// What the dashboard's KPI views open of this section.
+rt::ProviderOverride kpiManagementScreensOverride();
 
 } // namespace vudar
