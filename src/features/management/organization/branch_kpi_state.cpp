@@ -586,7 +586,7 @@ QCoro::Task<> ManagementBranchKpiState::submit(std::shared_ptr<const BranchKpiPl
 
 rt::Route branchKpiPageRoute(rt::ContainerHandle *container, const AuthSessionPtr &session, const QString &month)
 {
-    return rt::Route::page(managementViewUrl("organization/BranchKpiPage.qml"),
+    return rt::Route::page(managementViewUrl("BranchKpiPage.qml"),
                            {{QStringLiteral("container"), QVariant::fromValue(container)},
                             {QStringLiteral("session"), QVariant::fromValue(session)},
                             {QStringLiteral("month"), month}},
