@@ -10,6 +10,7 @@
 #include "runtime/provider.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -18,6 +19,8 @@ namespace vudar {
 struct KpiManagementScreens {
     // A branch's KPI targets of that month ("yyyy-MM").
     std::function<rt::Route(rt::ContainerHandle *container, const AuthSessionPtr &session, const QString &month)> branchKpi;
+    // The view of a branch's reward rules, given `container`, `session` and `fixedBranch`.
+    QUrl branchRulesSection;
 };
 
 inline const rt::Provider<KpiManagementScreens> kpiManagementScreensProvider{[](rt::Ref &) { return KpiManagementScreens{}; }};

@@ -602,7 +602,7 @@ rt::Route branchKpiRoute(rt::ContainerHandle *container, const AuthSessionPtr &s
 
 rt::ProviderOverride kpiManagementScreensOverride()
 {
-    return rt::overrideWithValue(kpiManagementScreensProvider, KpiManagementScreens{branchKpiPageRoute});
+    return rt::overrideWithValue(kpiManagementScreensProvider, KpiManagementScreens{branchKpiPageRoute, managementViewUrl("BranchRewardRulesSection.qml")});
 }
 
 } // namespace vudar
