@@ -21,6 +21,7 @@
 #include "features/management/management_screen_state.h"
 #include "features/management/officers/officer_archive_state.h"
 #include "features/management/officers/officer_schedule_state.h"
+#include "features/management/organization/branch_reward_rules_state.h"
 #include "features/management/workers/worker_cccd_photo.h"
 #include "features/chat/chat_screen_state.h"
 #include "features/internal/branch/branch_room_state.h"
@@ -291,7 +292,7 @@ class ScreenGalleryTest : public QObject {
         const qsizetype rules = kpiRewardScreen()->property("sectionLabels").toStringList().indexOf(u"Chính sách thưởng"_qs);
         QVERIFY(rules > 0);
         v().click(visible(u"kpiSection"_qs + QString::number(rules)));
-        WAIT(visible(QStringLiteral("kpiBranchRulesPending")));
+        WAIT(visible(QStringLiteral("branchRewardRulesAdd")));
         STEP(v().shoot(QStringLiteral("director-kpi-branch-rules")));
         navigator()->popUntilRoot();
         WAIT(!visible(QStringLiteral("kpiRewardScreen")));
@@ -1350,6 +1351,31 @@ class ScreenGalleryTest : public QObject {
         WAIT(!visible(QStringLiteral("managementOfficerArchiveScreen")));
     }
 
+    // A branch's KPI targets in batch mode (January) and one at a time (February), and the reward
+    // rules page.
+    void branchKpiPages()
+    {
+        rt::ProviderContainer &c = v().handle->container();
+        const AuthSessionPtr session = c.read(vudar::currentSessionProvider);
+        navigator()->push(branchKpiPageRoute(v().handle.get(), session, QStringLiteral("2027-01")));
+        WAIT(visible(QStringLiteral("branchKpiSaveAll")) && visible(QStringLiteral("branchKpiField")));
+        STEP(v().shoot(QStringLiteral("kpi-targets-batch")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("branchKpiPage")));
+
+        navigator()->push(branchKpiPageRoute(v().handle.get(), session, QStringLiteral("2027-02")));
+        WAIT(visible(QStringLiteral("branchKpiTarget")));
+        STEP(v().shoot(QStringLiteral("kpi-targets-single")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("branchKpiPage")));
+
+        navigator()->push(branchRewardRulesPageRoute(v().handle.get(), session));
+        WAIT(visible(QStringLiteral("branchRewardRule_0")));
+        STEP(v().shoot(QStringLiteral("reward-rules-page")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("branchRewardRulesPage")));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1807,6 +1833,15 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("quantri")));
         STEP(managementDetails(QStringLiteral("admin")));
+    }
+
+    // A branch's KPI targets in both modes and its reward rules.
+    void branchKpi()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("quantri")));
+        STEP(branchKpiPages());
     }
 };
 
