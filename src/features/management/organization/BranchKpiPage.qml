@@ -79,6 +79,7 @@ Page {
                 objectName: "branchKpiMonth"
                 text: kpi.monthText
                 icon.source: AppIcons.source("calendar")
+                Accessible.name: text
                 enabled: !kpi.saving
                 onClicked: {
                     monthPicker.generation = kpi.generation
@@ -91,11 +92,15 @@ Page {
                 enabled: !kpi.saving
                 currentIndex: kpi.type === "customer" ? 1 : 0
                 PlainTabButton {
+                    objectName: "branchKpiEmployees"
                     text: "Nhân viên"
+                    Accessible.name: text
                     onClicked: kpi.setType("employee")
                 }
                 PlainTabButton {
+                    objectName: "branchKpiCustomers"
                     text: "Khách hàng"
+                    Accessible.name: text
                     onClicked: kpi.setType("customer")
                 }
             }
@@ -138,6 +143,7 @@ Page {
                     FilledButton {
                         objectName: "branchKpiSaveOne"
                         text: "Lưu chỉ tiêu"
+                        Accessible.name: text
                         enabled: !kpi.saving
                         onClicked: kpi.save()
                     }
@@ -210,6 +216,7 @@ Page {
                 objectName: "branchKpiSaveAll"
                 anchors.right: parent.right
                 text: kpi.saveLabel
+                Accessible.name: text
                 enabled: kpi.saveEnabled
                 onClicked: kpi.saveChanges()
             }

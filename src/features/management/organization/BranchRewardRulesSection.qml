@@ -58,6 +58,7 @@ ColumnLayout {
             objectName: "branchRewardRulesAdd"
             text: "Thêm chính sách"
             icon.source: AppIcons.source("add")
+            Accessible.name: text
             enabled: rules.addEnabled
             onClicked: rules.add()
         }
