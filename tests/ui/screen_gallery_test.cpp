@@ -1365,6 +1365,11 @@ class ScreenGalleryTest : public QObject {
 
         navigator()->push(branchKpiPageRoute(v().handle.get(), session, QStringLiteral("2027-02")));
         WAIT(visible(QStringLiteral("branchKpiTarget")));
+        auto *single = qobject_cast<ManagementBranchKpiState *>(
+            visible(QStringLiteral("branchKpiPage"))->property("pageState").value<QObject *>());
+        QVERIFY(single && single->plan());
+        single->selectTarget(single->plan()->employee.at(0).id);
+        WAIT(visible(QStringLiteral("branchKpiSingleField")));
         STEP(v().shoot(QStringLiteral("kpi-targets-single")));
         navigator()->popUntilRoot();
         WAIT(!visible(QStringLiteral("branchKpiPage")));

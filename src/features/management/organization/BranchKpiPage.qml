@@ -119,6 +119,12 @@ Page {
                     Layout.fillWidth: true
                     field: kpi.targetField
                 }
+                PlainLabel {
+                    visible: kpi.selectedTarget > 0
+                    text: "Chỉ tiêu tháng"
+                    font.pixelSize: 12
+                    color: AppTheme.onSurfaceVariant
+                }
                 RowLayout {
                     Layout.fillWidth: true
                     visible: kpi.selectedTarget > 0
