@@ -2,6 +2,7 @@
 
 #include "core/providers/startup_providers.h"
 #include "core/storage/secure_token_store.h"
+#include "features/management/organization/branch_kpi_state.h"
 
 namespace vudar::app {
 
@@ -25,6 +26,7 @@ std::unique_ptr<rt::ProviderContainer> makeApplicationContainer()
     std::vector<rt::ProviderOverride> overrides{
         rt::overrideWithValue(appConfigProvider, AppConfig::fromEnvironment(BackendProfile::company)),
         rt::overrideWithValue(secureTokenStoreProvider, SecureTokenStore(SecureStorage::platform(), BackendProfile::company)),
+        kpiManagementScreensOverride(),
     };
     if (additional())
         for (rt::ProviderOverride &o : additional()())

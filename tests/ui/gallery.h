@@ -3,6 +3,7 @@
 // picture passes (no unnamed control), and the warnings seen during the run.
 #pragma once
 
+#include "features/management/organization/branch_kpi_state.h"
 #include "core/platform/app_links.h"
 #include "core/platform/voice_clip.h"
 #include "features/chat/chat_file_picker.h"
@@ -277,7 +278,8 @@ struct Gallery {
                     rt::overrideWithValue(attendanceCamerasProvider, std::shared_ptr<AttendanceCameras>(std::make_shared<GalleryCameras>())),
                     rt::overrideWithValue(attendancePositioningProvider,
                                           std::shared_ptr<AttendancePositioning>(std::make_shared<GalleryPositioning>())),
-                    rt::overrideWithValue(attendanceOfficeLocationProvider, galleryOfficeLocator())}};
+                    rt::overrideWithValue(attendanceOfficeLocationProvider, galleryOfficeLocator()),
+                    kpiManagementScreensOverride()}};
     std::unique_ptr<rt::ContainerHandle> handle = std::make_unique<rt::ContainerHandle>(*g.container);
     QmlHarness h{QSize(1280, 720)};
 

@@ -24,6 +24,7 @@
 #include "features/management/officers/officer_archive_state.h"
 #include "features/management/officers/officer_routes.h"
 #include "features/management/officers/officer_schedule_state.h"
+#include "features/management/organization/branch_reward_rules_state.h"
 #include "features/management/organization/organization_routes.h"
 #include "features/management/workers/worker_cccd_photo.h"
 #include "features/chat/chat_screen_state.h"
@@ -295,7 +296,7 @@ class ScreenGalleryTest : public QObject {
         const qsizetype rules = kpiRewardScreen()->property("sectionLabels").toStringList().indexOf(u"Chính sách thưởng"_qs);
         QVERIFY(rules > 0);
         v().click(visible(u"kpiSection"_qs + QString::number(rules)));
-        WAIT(visible(QStringLiteral("kpiBranchRulesPending")));
+        WAIT(visible(QStringLiteral("branchRewardRulesAdd")));
         STEP(v().shoot(QStringLiteral("director-kpi-branch-rules")));
         navigator()->popUntilRoot();
         WAIT(!visible(QStringLiteral("kpiRewardScreen")));
@@ -1535,6 +1536,36 @@ class ScreenGalleryTest : public QObject {
         WAIT(!visible(QStringLiteral("managementOfficerCompanyAssignmentsScreen")));
     }
 
+    // A branch's KPI targets in batch mode (January) and one at a time (February), and the reward
+    // rules page.
+    void branchKpiPages()
+    {
+        rt::ProviderContainer &c = v().handle->container();
+        const AuthSessionPtr session = c.read(vudar::currentSessionProvider);
+        navigator()->push(branchKpiPageRoute(v().handle.get(), session, QStringLiteral("2027-01")));
+        WAIT(visible(QStringLiteral("branchKpiSaveAll")) && visible(QStringLiteral("branchKpiField")));
+        STEP(v().shoot(QStringLiteral("kpi-targets-batch")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("branchKpiPage")));
+
+        navigator()->push(branchKpiPageRoute(v().handle.get(), session, QStringLiteral("2027-02")));
+        WAIT(visible(QStringLiteral("branchKpiTarget")));
+        auto *single = qobject_cast<ManagementBranchKpiState *>(
+            visible(QStringLiteral("branchKpiPage"))->property("pageState").value<QObject *>());
+        QVERIFY(single && single->plan());
+        single->selectTarget(single->plan()->employee.at(0).id);
+        WAIT(visible(QStringLiteral("branchKpiSingleField")));
+        STEP(v().shoot(QStringLiteral("kpi-targets-single")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("branchKpiPage")));
+
+        navigator()->push(branchRewardRulesPageRoute(v().handle.get(), session));
+        WAIT(visible(QStringLiteral("branchRewardRule_0")));
+        STEP(v().shoot(QStringLiteral("reward-rules-page")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("branchRewardRulesPage")));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -2037,6 +2068,15 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("giamdoc")));
         STEP(officerDetailTabs(QStringLiteral("director"), {QStringLiteral("Hồ sơ"), QStringLiteral("Tài khoản")}));
+    }
+
+    // A branch's KPI targets in both modes and its reward rules.
+    void branchKpi()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("quantri")));
+        STEP(branchKpiPages());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "features/dashboard/cards/dashboard_attendance.h"
 #include "features/dashboard/overview/dashboard_screen_state.h"
 #include "features/dashboard/cards/recruitment_cards.h"
+#include "features/dashboard/kpi/kpi_management_screens.h"
 #include "runtime/host_link.h"
 #include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
@@ -43,8 +44,19 @@ json::object parsed(const char *text)
     return json::parse(text).as_object();
 }
 
+// Stands for the branch KPI targets screen, named by its month.
+rt::ProviderOverride targetsScreen()
+{
+    return rt::overrideWithValue(kpiManagementScreensProvider,
+                                 KpiManagementScreens{[](rt::ContainerHandle *, const AuthSessionPtr &, const QString &month) {
+                                                          return rt::Route::page(QUrl(QStringLiteral("qrc:/kpi-targets.qml")), {},
+                                                                                 QStringLiteral("kpi-targets/") + month);
+                                                      },
+                                                      {}});
+}
+
 struct Cards : GraphFixture {
-    Cards() : GraphFixture({}, BackendProfile::company, TestErp::onTestOrigin)
+    Cards() : GraphFixture({targetsScreen()}, BackendProfile::company, TestErp::onTestOrigin)
     {
         connectivity->set(true);
         hostLink = rt::HostLink::attach(&host);
@@ -308,6 +320,8 @@ private slots:
         kpi->openTargets();
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().first().toString(), QStringLiteral("2026-01"));
+        QVERIFY(c.navigator.find(QStringLiteral("kpi-targets/2026-01")));
+        c.navigator.popUntilRoot();
 
         // Pressed after the answer was replaced, before the card rebuilt: nothing.
         std::shared_ptr<DeferredResponse> held = c.backend.hold("GET", kpiPath);
@@ -350,6 +364,7 @@ private slots:
             ->select(c.session, ManagementBranchChoice{44, QStringLiteral("Chi nhánh Huế"), false});
         kpi->openTargets();
         QCOMPARE(opened.size(), 0);
+        QCOMPARE(c.navigator.depth(), 0);
         QVERIFY(pumpUntil([&] { return !kpi->loading() && kpi->key() && kpi->key()->branch == 44; }));
     }
 

@@ -582,7 +582,7 @@ private Q_SLOTS:
         // and says where its block will open rather than listing the company's rules.
         QVERIFY(pumpUntil([&] { return screen.sectionLabels().contains(u"Chính sách thưởng"_qs); }));
         screen.selectSection(int(screen.sectionLabels().indexOf(u"Chính sách thưởng"_qs)));
-        QVERIFY(screen.branchRulesPending());
+        QVERIFY(screen.branchRulesShown());
         QVERIFY(!screen.list());
         QCOMPARE(d.requests(rewards + u"/rules"_qs, "GET"), 0);
     }

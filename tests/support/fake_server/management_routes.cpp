@@ -17,7 +17,9 @@
 // off), "too-large" (an upload answers 413), "slow" (an upload is answered after 20 s), "limit" (a
 // record's upload limits read as 1 byte, a page of recruitment needs as 1 a page), "one-branch" (the
 // director's branch context holds the home branch only), "branch-denied" (the branch context answers
-// 403), "unavailable" (a recruitment need's creation answers 503 without storing it), "" for none.
+// 403), "unavailable" (a recruitment need's creation answers 503 without storing it), "rules-sites",
+// "rules-company-row", "rules-version", "rules-no-companies" (the reward rules lack their site
+// options, hold a company option that is no map, give a rule version 0, offer no company), "" for none.
 // Its answer counts the worker status changes stored so far, a replay of the same attempt not
 // counted. The recruitment needs are in management_organization_routes.cpp, the departments in
 // management_department_routes.cpp, the identity-card pictures in management_identity_image_routes.cpp.
@@ -918,14 +920,22 @@ void installOrganizationRoutes(DemoServer &server, const std::shared_ptr<State> 
                                   branches.push_back(json::object{{"id", b.id}, {"name", text(b.name)}});
                           }
                           json::array companies;
-                          for (const Company &c : state->companies)
-                              companies.push_back(json::object{{"id", c.id}, {"name", text(c.name)}});
+                          if (!state->breaks("rules-no-companies")) {
+                              for (const Company &c : state->companies)
+                                  companies.push_back(json::object{{"id", c.id}, {"name", text(c.name)}});
+                          }
+                          if (state->breaks("rules-company-row"))
+                              companies.push_back("Công ty");
+                          json::array items = state->rewardRules;
+                          if (!items.empty() && state->breaks("rules-version"))
+                              items.front().as_object()["version"] = 0;
+                          json::object options{{"companies", std::move(companies)}, {"departments", json::array{}}};
+                          if (!state->breaks("rules-sites"))
+                              options["sites"] = json::array{};
                           return answer(state, r, json::object{{"branch_id", state->breaks("scope") ? branch + 1 : branch},
                                                                {"branches", std::move(branches)},
-                                                               {"items", state->rewardRules},
-                                                               {"options", json::object{{"companies", std::move(companies)},
-                                                                                        {"departments", json::array{}},
-                                                                                        {"sites", json::array{}}}}});
+                                                               {"items", std::move(items)},
+                                                               {"options", std::move(options)}});
                       });
     server.authorized("PUT", DemoServer::erp(QStringLiteral("/management/reward-rules")),
                       [state](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &) {
@@ -1711,25 +1721,20 @@ void installManagementRoutes(DemoServer &server)
     installManagementConfigurationRoutes(server, [state](const char *rule) { return state->breaks(rule); });
     installManagementDetailRoutes(server, [state](const char *rule) { return state->breaks(rule); });
     installManagementLibraryRoutes(server, [state](const char *rule) { return state->breaks(rule); });
-    installManagementOrganizationRoutes(
-        server, ManagementShared{[state](const char *rule) { return state->breaks(rule); },
-                                 [state](const RecordedRequest &r, json::object data, int status) {
-                                     return answer(state, r, std::move(data), status);
-                                 },
-                                 {}});
+    // What the management area's other route files share of it: its rules and its answers.
+    const ManagementShared shared{[state](const char *rule) { return state->breaks(rule); },
+                                  [state](const RecordedRequest &r, json::object data, int status) {
+                                      return answer(state, r, std::move(data), status);
+                                  },
+                                  {}};
+    installManagementOrganizationRoutes(server, shared);
     DepartmentDirectory directory;
     directory.homeBranch = kHomeBranch;
     for (const Branch &b : state->branches)
         directory.branches.push_back({b.id, b.name, b.id});
     for (const Company &c : state->companies)
         directory.companies.push_back({c.id, c.name, c.branchId});
-    installManagementDepartmentRoutes(
-        server, ManagementShared{[state](const char *rule) { return state->breaks(rule); },
-                                 [state](const RecordedRequest &r, json::object data, int status) {
-                                     return answer(state, r, std::move(data), status);
-                                 },
-                                 {}},
-        std::move(directory));
+    installManagementDepartmentRoutes(server, shared, std::move(directory));
     installManagementIdentityImageRoutes(
         server, ManagementShared{[state](const char *rule) { return state->breaks(rule); },
                                  {},
@@ -1746,6 +1751,7 @@ void installManagementRoutes(DemoServer &server)
                                      const Officer *o = officerById(*state, id);
                                      return o && manages(user) && (front ? o->frontPresent : o->backPresent);
                                  }});
+    installManagementKpiTargetRoutes(server, shared);
     server.open("POST", QStringLiteral("/__control/management"), [state](const RecordedRequest &r, const QRegularExpressionMatch &) {
         const json::object body = DemoServer::body(r);
         state->breakRule = DemoServer::text(body, "break");

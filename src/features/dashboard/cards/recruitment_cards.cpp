@@ -5,6 +5,8 @@
 #include "core/providers/display_clock.h"
 #include "core/utils/vietnam_time.h"
 #include "core/workers/worker_scope.h"
+#include "features/dashboard/kpi/kpi_management_screens.h"
+#include "runtime/navigator.h"
 #include "runtime/snack_bars.h"
 
 #include <algorithm>
@@ -112,9 +114,10 @@ void DashboardRecruitmentKpiState::openTargets()
     if (current.isLoading() || current.hasError() || !value || *value != m_shown)
         return;
     emit targetsRequested(m_key->period);
-    // The branch KPI targets screen comes with the organisation screens.
-    if (rt::SnackBars *bars = rt::SnackBars::of(this))
-        bars->show(QStringLiteral("Chỉ tiêu KPI chi nhánh sẽ mở từ mục Quản lý trong bản cập nhật sau."));
+    const KpiManagementScreens screens = c->read(kpiManagementScreensProvider);
+    rt::Navigator *navigator = rt::Navigator::of(this);
+    if (screens.branchKpi && navigator)
+        navigator->push(screens.branchKpi(container(), m_key->owner, m_key->period));
 }
 
 // ---- Honour board ----

@@ -191,12 +191,21 @@ FocusScope {
                         onRowOpened: row => screen.openRankingRow(row)
                     }
 
-                    EmptyPanel {
-                        objectName: "kpiBranchRulesPending"
+                    Loader {
+                        id: branchRules
+                        objectName: "kpiBranchRules"
+                        readonly property bool wanted: screen.branchRulesShown && screen.branchRulesSource.toString() !== ""
                         Layout.fillWidth: true
-                        visible: screen.branchRulesPending
-                        icon: "info"
-                        message: "Chính sách thưởng của chi nhánh sẽ mở từ mục Quản lý trong bản cập nhật sau."
+                        visible: wanted
+                        function place() {
+                            if (wanted)
+                                setSource(screen.branchRulesSource, { container: page.container, session: screen.branchRulesSession,
+                                                                    fixedBranch: screen.branchRulesBranch })
+                            else
+                                setSource("")
+                        }
+                        onWantedChanged: place()
+                        Component.onCompleted: place()
                     }
 
                     Loader {

@@ -1,5 +1,7 @@
 #include "features/dashboard/kpi/kpi_reward_screen_state.h"
 
+#include "features/dashboard/kpi/kpi_management_screens.h"
+
 #include "core/management/management_catalog_provider.h"
 #include "core/providers/auth_controller.h"
 
@@ -153,8 +155,11 @@ void KpiRewardScreenState::rebuild(rt::ProviderWatcher &w)
     m_resolve = kpiGranted(capabilities, "resolve");
     // A branch user may hold the branch reward rules of the management catalogue instead.
     m_branchRules = false;
+    m_rulesSession.reset();
+    m_rulesSource = w.read(kpiManagementScreensProvider).branchRulesSection;
     if (kpiScope(data) == std::optional<QString>(QStringLiteral("branch"))) {
         if (const AuthSessionPtr session = w.watch(currentSessionProvider)) {
+            m_rulesSession = session;
             const auto catalogue = w.watch(managementConfigurationCatalogProvider(ManagementSessionKey{session}));
             const std::optional<ManagementAccessCatalog> *value = catalogue.isLoading() ? nullptr : catalogue.valueOrNull();
             m_branchRules = value && *value && (*value)->branchRewardRules;

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -44,7 +45,11 @@ class KpiRewardScreenState : public ScreenState {
     Q_PROPERTY(vudar::KpiDelegationState *delegation READ delegation NOTIFY changed)
     Q_PROPERTY(vudar::KpiConfigSectionState *list READ list NOTIFY changed)
     Q_PROPERTY(bool recordsHeading READ recordsHeading NOTIFY changed)
-    Q_PROPERTY(bool branchRulesPending READ branchRulesPending NOTIFY changed)
+    // The rules section is the branch's own, from the management section.
+    Q_PROPERTY(bool branchRulesShown READ branchRulesShown NOTIFY changed)
+    Q_PROPERTY(QUrl branchRulesSource READ branchRulesSource NOTIFY changed)
+    Q_PROPERTY(QVariant branchRulesSession READ branchRulesSession NOTIFY changed)
+    Q_PROPERTY(qint64 branchRulesBranch READ branchRulesBranch NOTIFY changed)
 
 public:
     enum class Body { Loading, Failed, Locked, Content };
@@ -78,7 +83,10 @@ public:
     KpiConfigSectionState *list() const { return m_list; }
     bool recordsHeading() const { return m_list && shownSection() == KpiSection::overview; }
     // The rules section of a branch user with the branch reward rules, whose block is not here yet.
-    bool branchRulesPending() const { return m_branchRules && shownSection() == KpiSection::rules; }
+    bool branchRulesShown() const { return m_branchRules && m_rulesSession && shownSection() == KpiSection::rules; }
+    QUrl branchRulesSource() const { return m_rulesSource; }
+    QVariant branchRulesSession() const { return QVariant::fromValue(m_rulesSession); }
+    qint64 branchRulesBranch() const { return m_owner && m_owner->branchId ? *m_owner->branchId : 0; }
     const KpiRewardQuery &currentQuery() const { return m_query; }
 
     Q_INVOKABLE void selectSection(int index);
@@ -102,6 +110,8 @@ private:
     QList<KpiSection> m_sections{KpiSection::overview, KpiSection::ranking};
     bool m_configurationRight = false;
     bool m_branchRules = false;
+    AuthSessionPtr m_rulesSession;
+    QUrl m_rulesSource;
     bool m_manage = false;
     bool m_targetRight = false;
     bool m_resolve = false;
