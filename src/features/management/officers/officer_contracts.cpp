@@ -332,8 +332,10 @@ QCoro::Task<> OfficerContractsState::addContract()
     const QVariant result = co_await pushManagementPage(this, officerContractEditorRoute(container(), m_owner, *m_access, m_branch));
     if (!self)
         co_return;
+    // An added contract comes first, so the list starts again at page 1.
+    const int page = result == QVariant(true) ? 1 : m_pageNumber;
     if (isCurrent())
-        co_await load(result == QVariant(true) ? 1 : m_pageNumber, true);
+        co_await load(page, true);
     if (!self)
         co_return;
     m_adding = false;
