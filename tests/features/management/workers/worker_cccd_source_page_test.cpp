@@ -1,7 +1,8 @@
 // Where a card photo of the worker form comes from, in real QML over the fake server: a tile
 // opens the photo sheet ("Chụp ảnh", "Chọn ảnh", and "Cắt ảnh" once a photo of that side is
 // held), the camera's photo goes through the crop page into the form and leaves nothing behind
-// in a folder only this user could open, and a machine without a camera says so in the form.
+// in a folder only this user could open, a stored side shows in its tile, and a machine without
+// a camera says so in the form.
 
 #include "features/management/management_pages.h"
 #include "features/management/workers/quick_worker_form.h"
@@ -65,13 +66,13 @@ struct Form {
                                                  : widgets::CameraDeviceFactory(noCamera))})
     {
     }
-    bool open()
+    bool open(std::optional<qint64> worker = std::nullopt)
     {
         // The window is in front, as after a pick the form asks.
         rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
         if (!d.signIn(QStringLiteral("quantri")) || !h.loadInline(view))
             return false;
-        pushManagementPage(h.root(), workerEditorRoute(d.handle.get(), d.session, std::nullopt));
+        pushManagementPage(h.root(), workerEditorRoute(d.handle.get(), d.session, worker));
         return shown(QStringLiteral("workerFormPhoto_front"));
     }
     QQuickItem *shown(const QString &name)
@@ -159,6 +160,31 @@ private slots:
         QCOMPARE(f.shots->paths.size(), 1);
         QCOMPARE(f.form()->frontStatus(), QStringLiteral("Đã chọn · Cắt hoặc đổi ảnh"));
         QCOMPARE(f.form()->error(), QString());
+    }
+
+    // An existing worker's stored sides come into their tiles; one that cannot be shown says so,
+    // and a side with nothing stored keeps its camera icon.
+    void storedPhotosComeIntoTheirTiles_data()
+    {
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<bool>("broken");
+        QTest::newRow("a picture") << QByteArray() << false;
+        QTest::newRow("bytes that are no picture") << QByteArray("card-picture") << true;
+    }
+    void storedPhotosComeIntoTheirTiles()
+    {
+        QFETCH(QByteArray, rule);
+        QFETCH(bool, broken);
+        Form f(true);
+        if (!rule.isEmpty())
+            f.d.breakNext(rule.constData());
+        // Worker 702 has its front side stored, not its back.
+        QVERIFY2(f.open(702), qPrintable(f.h.errors()));
+        QVERIFY(pumpUntil([&] { return f.form() && (!f.form()->frontPicture().isNull() || f.form()->frontBroken()); }));
+        QCOMPARE(f.form()->frontBroken(), broken);
+        QCOMPARE(f.form()->frontStatus(), QStringLiteral("Đã có ảnh · Chọn ảnh mới"));
+        QVERIFY(f.form()->backPicture().isNull());
+        QVERIFY(!f.form()->backBroken());
     }
 
     void noCameraIsSaidInTheForm()
