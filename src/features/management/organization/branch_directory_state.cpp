@@ -1,0 +1,354 @@
+#include "features/management/organization/branch_directory_state.h"
+
+#include "core/management/erp_management_api.h"
+#include "core/management/management_scope.h"
+#include "core/network/api_failure.h"
+#include "features/management/management_pages.h"
+#include "features/management/organization/branch_directors_state.h"
+#include "features/management/organization/organization_routes.h"
+
+namespace vudar {
+
+namespace {
+
+rt::Route directoryRoute(rt::ContainerHandle *container, const AuthSessionPtr &session, bool directorsEnabled,
+                         std::optional<qint64> source)
+{
+    return rt::Route::page(managementViewUrl("organization/BranchDirectoryPage.qml"),
+                           {{QStringLiteral("container"), QVariant::fromValue(container)},
+                            {QStringLiteral("session"), QVariant::fromValue(session)},
+                            {QStringLiteral("directorsEnabled"), directorsEnabled},
+                            {QStringLiteral("transferSourceBranchId"), source ? QVariant(*source) : QVariant()}},
+                           source ? QStringLiteral("management/configuration/branches/target")
+                                  : QStringLiteral("management/configuration/branches"));
+}
+
+const QString kChanged = QStringLiteral("Quyền hoặc dữ liệu đã thay đổi.");
+
+} // namespace
+
+rt::Route branchDirectoryRoute(rt::ContainerHandle *container, const AuthSessionPtr &session, bool directorsEnabled)
+{
+    return directoryRoute(container, session, directorsEnabled, std::nullopt);
+}
+
+rt::Route branchChooserRoute(rt::ContainerHandle *container, const AuthSessionPtr &session, qint64 sourceBranchId)
+{
+    return directoryRoute(container, session, false, sourceBranchId);
+}
+
+BranchDirectoryState::BranchDirectoryState(QObject *parent) : BranchScreenState(true, parent) {}
+
+void BranchDirectoryState::setDirectorsEnabled(bool enabled)
+{
+    if (watching() || m_directorsEnabled == enabled)
+        return;
+    m_directorsEnabled = enabled;
+    emit changed();
+}
+
+void BranchDirectoryState::setTransferSourceValue(const QVariant &value)
+{
+    if (watching())
+        return;
+    bool ok = false;
+    const qint64 id = value.toLongLong(&ok);
+    m_source = value.isValid() && !value.isNull() && ok ? std::optional<qint64>(id) : std::nullopt;
+    emit changed();
+}
+
+void BranchDirectoryState::dropPage()
+{
+    if (m_page)
+        m_page.reset();
+    ++m_pageSerial;
+}
+
+QString BranchDirectoryState::title() const
+{
+    return chooser() ? QStringLiteral("Chọn chi nhánh đích") : QStringLiteral("Quản lý chi nhánh");
+}
+
+BranchDirectoryState::Body BranchDirectoryState::body() const
+{
+    if (!m_allowedNow)
+        return Body::Closed;
+    if (!m_online)
+        return Body::Offline;
+    if (m_failure)
+        return Body::Failed;
+    if (!m_page)
+        return Body::Loading;
+    return m_page->items.isEmpty() ? Body::Empty : Body::List;
+}
+
+QString BranchDirectoryState::message() const
+{
+    switch (body()) {
+    case Body::Closed:
+        return QStringLiteral("Quyền quản trị đã thay đổi. Hãy mở lại từ Cấu hình công ty.");
+    case Body::Offline:
+        return QStringLiteral("Cần kết nối mạng để xem chi nhánh.");
+    case Body::Failed:
+        return *m_failure;
+    case Body::Empty:
+        return QStringLiteral("Không có chi nhánh phù hợp.");
+    default:
+        return {};
+    }
+}
+
+QString BranchDirectoryState::icon() const
+{
+    switch (body()) {
+    case Body::Closed:
+        return QStringLiteral("lock");
+    case Body::Offline:
+        return QStringLiteral("cloud_off");
+    case Body::Failed:
+        return QStringLiteral("info");
+    default:
+        return QStringLiteral("apartment");
+    }
+}
+
+QVariantList BranchDirectoryState::rows() const
+{
+    QVariantList out;
+    if (!m_page)
+        return out;
+    for (const DirectoryBranch &b : m_page->items) {
+        QVariantMap row{{QStringLiteral("name"), b.name},
+                        {QStringLiteral("active"), b.active},
+                        {QStringLiteral("subtitle"), b.active ? QStringLiteral("Đang hoạt động") : QStringLiteral("Đang khóa")}};
+        if (chooser()) {
+            row.insert(QStringLiteral("selectable"), selectable(b));
+        } else {
+            row.insert(QStringLiteral("directorsTip"), m_directorsEnabled ? QStringLiteral("Giám đốc ") + b.name : QString());
+            row.insert(QStringLiteral("renameTip"), m_page->canEdit ? QStringLiteral("Đổi tên ") + b.name : QString());
+            row.insert(QStringLiteral("statusTip"), !m_page->canChangeStatus ? QString()
+                                                    : b.active                ? QStringLiteral("Khóa ") + b.name
+                                                                              : QStringLiteral("Mở lại ") + b.name);
+        }
+        out.push_back(row);
+    }
+    return out;
+}
+
+QString BranchDirectoryState::pageText() const
+{
+    return m_page ? QStringLiteral("Trang ") + QString::number(m_page->page) + u'/' + QString::number(m_page->totalPages) : QString();
+}
+
+void BranchDirectoryState::previousPage()
+{
+    if (previousEnabled())
+        load(m_page->page - 1);
+}
+
+void BranchDirectoryState::nextPage()
+{
+    if (nextEnabled())
+        load(m_page->page + 1);
+}
+
+QCoro::Task<> BranchDirectoryState::load(qint64 page)
+{
+    if (!current())
+        co_return;
+    const rt::CancelToken token = beginRead();
+    emit changed();
+    QPointer<BranchDirectoryState> self(this);
+    const ErpManagementApiPtr api = providers()->read(managementApiProvider);
+    std::optional<ApiFailure> failure;
+    try {
+        BranchDirectoryPage answer = co_await api->organizationBranches(owner(), token, page, searchText());
+        if (!self || !self->readCurrent(token))
+            co_return;
+        // A page that no longer exists falls back to the last one.
+        if (answer.totalPages < page) {
+            self->load(answer.totalPages);
+            co_return;
+        }
+        self->m_page = std::move(answer);
+        ++self->m_pageSerial;
+    } catch (const rt::CancelledException &) {
+        co_return;
+    } catch (const ApiFailure &e) {
+        failure = e;
+    } catch (...) {
+        failure = ApiFailure(QStringLiteral("ERP trả về dữ liệu chi nhánh không hợp lệ."));
+    }
+    if (!self || !self->readCurrent(token))
+        co_return;
+    if (failure) {
+        if (isManagementAccessDenied(*failure))
+            self->close();
+        self->m_failure = failure->message();
+    }
+    emit self->changed();
+}
+
+std::optional<DirectoryBranch> BranchDirectoryState::rowBranch(int index, quint64 serial) const
+{
+    if (!m_page || serial != m_pageSerial || index < 0 || index >= m_page->items.size())
+        return std::nullopt;
+    return m_page->items.at(index);
+}
+
+void BranchDirectoryState::add(quint64 serial)
+{
+    if (addShown())
+        edit(serial);
+}
+
+void BranchDirectoryState::rename(int index, quint64 serial)
+{
+    if (const std::optional<DirectoryBranch> branch = rowBranch(index, serial); branch && !chooser() && m_page->canEdit)
+        edit(serial, branch, false);
+}
+
+void BranchDirectoryState::changeStatus(int index, quint64 serial)
+{
+    if (const std::optional<DirectoryBranch> branch = rowBranch(index, serial); branch && !chooser() && m_page->canChangeStatus)
+        edit(serial, branch, true);
+}
+
+void BranchDirectoryState::openDirectors(int index, quint64 serial)
+{
+    const std::optional<DirectoryBranch> branch = rowBranch(index, serial);
+    if (!branch || chooser() || !m_directorsEnabled || !current())
+        return;
+    pushManagementPage(this, branchDirectorsRoute(container(), owner(), *branch));
+}
+
+void BranchDirectoryState::choose(int index, quint64 serial)
+{
+    const std::optional<DirectoryBranch> branch = rowBranch(index, serial);
+    if (!branch || !chooser() || !selectable(*branch) || !current() || m_chosen)
+        return;
+    m_chosen = branch;
+    emit changed();
+    rt::Navigator *navigator = rt::Navigator::of(this);
+    const std::optional<rt::RouteId> route = rt::Navigator::routeOf(this);
+    if (navigator && route)
+        navigator->remove(*route, QVariant::fromValue(*branch));
+}
+
+QCoro::Task<> BranchDirectoryState::write(QPointer<BranchDirectoryState> self, quint64 serial, BranchDirectoryPage page,
+                                          std::optional<DirectoryBranch> branch, bool changeStatus, QString name,
+                                          QString password, std::shared_ptr<bool> attempted)
+{
+    if (!self || !self->current() || self->m_pageSerial != serial)
+        throw ApiFailure(kChanged);
+    *attempted = true;
+    const ErpManagementApiPtr api = self->providers()->read(managementApiProvider);
+    const AuthSessionPtr session = self->owner();
+    try {
+        if (changeStatus && branch)
+            co_await api->setOrganizationBranchActive(session, !branch->active, *branch, std::move(password), std::move(page));
+        else
+            co_await api->saveOrganizationBranch(session, std::move(password), std::move(name), std::move(branch), std::move(page));
+    } catch (const ApiFailure &failure) {
+        if (failure.statusCode() == 403 && self && self->current())
+            self->closeAndInvalidate();
+        throw;
+    }
+    if (!self || !self->current())
+        throw ApiFailure(QStringLiteral("Phiên quản trị đã thay đổi."));
+}
+
+QCoro::Task<> BranchDirectoryState::edit(quint64 serial, std::optional<DirectoryBranch> branch, bool changeStatus)
+{
+    if (!current() || !m_page || serial != m_pageSerial || m_editor)
+        co_return;
+    const BranchDirectoryPage page = *m_page;
+    const bool adding = !branch;
+    const bool wasActive = branch && branch->active;
+    auto attempted = std::make_shared<bool>(false);
+    QPointer<BranchDirectoryState> self(this);
+    auto *dialog = new BranchNameEditorState(
+        container(), branch, changeStatus,
+        [self, serial, page, branch, changeStatus, attempted](QString name, QString password) {
+            return write(self, serial, page, branch, changeStatus, std::move(name), std::move(password), attempted);
+        },
+        [self] { return self && self->current(); });
+    m_editor = dialog;
+    emit changed();
+    const QVariant result = co_await showDialog(dialog, "organization/BranchNameEditorDialog.qml",
+                                                QStringLiteral("management/configuration/branches/edit"));
+    if (!self)
+        co_return;
+    self->m_editor.clear();
+    emit self->changed();
+    if (!self->current())
+        co_return;
+    if (result == QVariant(true)) {
+        self->showSnackBar(!changeStatus || adding ? QStringLiteral("Đã lưu chi nhánh.")
+                               : wasActive         ? QStringLiteral("Đã khóa chi nhánh.")
+                                                   : QStringLiteral("Đã mở lại chi nhánh."));
+    }
+    if (*attempted)
+        self->load(adding ? 1 : page.page);
+}
+
+BranchNameEditorState::BranchNameEditorState(rt::ContainerHandle *handle, std::optional<DirectoryBranch> branch, bool changeStatus,
+                                             Submit submit, std::function<bool()> guard, QObject *parent)
+    : BranchWriteDialogState(handle, std::move(guard), parent), m_branch(std::move(branch)), m_changeStatus(changeStatus),
+      m_submit(std::move(submit)), m_name(new widgets::FormField(this)), m_password(new widgets::FormField(this))
+{
+    if (m_branch)
+        m_name->setText(m_branch->name);
+    const std::optional<QString> current = m_branch ? std::optional<QString>(m_branch->name) : std::nullopt;
+    m_name->setValidator([current](const QString &text) -> std::optional<QString> {
+        if (!DirectoryBranch::validName(text))
+            return QStringLiteral("Nhập tên chi nhánh hợp lệ.");
+        if (current && text.trimmed() == *current)
+            return QStringLiteral("Nhập tên mới.");
+        return std::nullopt;
+    });
+    m_password->setValidator([](const QString &text) -> std::optional<QString> {
+        return text.isEmpty() ? std::optional<QString>(QStringLiteral("Nhập mật khẩu để xác nhận.")) : std::nullopt;
+    });
+}
+
+QString BranchNameEditorState::title() const
+{
+    if (statusChange())
+        return m_branch->active ? QStringLiteral("Khóa chi nhánh?") : QStringLiteral("Mở lại chi nhánh?");
+    return m_branch ? QStringLiteral("Đổi tên chi nhánh") : QStringLiteral("Thêm chi nhánh");
+}
+
+QString BranchNameEditorState::statusNote() const
+{
+    if (!statusChange())
+        return {};
+    return m_branch->active ? QStringLiteral("Khóa chi nhánh sẽ khóa tài khoản và đăng xuất các Giám đốc được gán.")
+                            : QStringLiteral("Mở lại chi nhánh vẫn giữ các tài khoản Giám đốc ở trạng thái khóa.");
+}
+
+QString BranchNameEditorState::confirmText() const
+{
+    if (statusChange())
+        return m_branch->active ? QStringLiteral("Khóa chi nhánh") : QStringLiteral("Mở lại chi nhánh");
+    return QStringLiteral("Lưu chi nhánh");
+}
+
+QCoro::Task<> BranchNameEditorState::send()
+{
+    if (!ready())
+        co_return;
+    bool valid = statusChange() || m_name->validate();
+    valid = m_password->validate() && valid;
+    if (!valid)
+        co_return;
+    // Each attempt needs the password typed again.
+    QString password = m_password->text();
+    m_password->clear();
+    const QString name = statusChange() ? QString() : m_name->text().trimmed();
+    Submit submit = m_submit;
+    co_await run([submit, name, password]() mutable { return submit(name, std::move(password)); },
+                 QStringLiteral("Mật khẩu xác thực không đúng."));
+}
+
+} // namespace vudar

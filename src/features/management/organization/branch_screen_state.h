@@ -1,0 +1,161 @@
+#pragma once
+
+// What the branch directory and a branch's director accounts share: a paged, searched list bound
+// for good to the administrator, the role code, the additional branch and the access revision it
+// opened with, and the dialog that sends one write re-authenticated with the administrator's own
+// password.
+
+#include "core/models/auth_session.h"
+#include "runtime/async_value.h"
+#include "runtime/cancel_token.h"
+#include "runtime/container_handle.h"
+#include "runtime/navigator.h"
+#include "shared/widgets/screen_state.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QTimer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace vudar {
+
+class BranchScreenState : public ScreenState {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
+    Q_PROPERTY(bool refreshEnabled READ refreshEnabled NOTIFY changed)
+    Q_PROPERTY(QString searchText READ searchText NOTIFY changed)
+
+public:
+    static constexpr std::chrono::milliseconds searchDelay{250};
+
+    ~BranchScreenState() override;
+
+    QVariant sessionValue() const { return QVariant::fromValue(m_owner); }
+    void setSessionValue(const QVariant &value) { setSession(value.value<AuthSessionPtr>()); }
+    void setSession(AuthSessionPtr session);
+    const AuthSessionPtr &owner() const { return m_owner; }
+
+    bool refreshEnabled() const { return current(); }
+    const QString &searchText() const { return m_search; }
+    bool closed() const { return m_closed; }
+    // Shown, in scope and not known offline, read now.
+    bool current() const;
+
+    // Every keystroke: the list drops what it shows and loads page 1 once typing pauses.
+    Q_INVOKABLE void setSearch(const QString &text);
+    Q_INVOKABLE void refresh() { loadPage(shownPageNumber()); }
+
+signals:
+    void changed();
+
+protected:
+    // `settledOnly`: a session that is loading or failed counts as none.
+    explicit BranchScreenState(bool settledOnly, QObject *parent = nullptr);
+
+    virtual void loadPage(qint64 page) = 0;
+    virtual void dropPage() = 0;
+    virtual qint64 shownPageNumber() const = 0;
+
+    void starting(rt::ProviderContainer &c) override;
+    void started() override { loadPage(1); }
+    void rebuild(rt::ProviderWatcher &w) override;
+    void containerGone() override;
+
+    bool allowedFor(const AuthSessionPtr &session, qint64 revision, const std::optional<qint64> &branch) const;
+    AuthSessionPtr sessionIn(const rt::AsyncValue<AuthSessionPtr> &state) const;
+    // For good: cancels the read, drops the page and refuses every action from now on.
+    void close();
+    void cancelRead();
+    // A new read's token, the one still current after each await.
+    rt::CancelToken beginRead();
+    bool readCurrent(const rt::CancelToken &token) const { return current() && m_cancel == token; }
+    // An access-denied write: closed, and every other management screen re-checks its access.
+    void closeAndInvalidate();
+    void showSnackBar(const QString &text);
+    QCoro::Task<QVariant> showDialog(QObject *dialog, const char *view, const QString &name);
+
+    bool m_allowedNow = true;
+    bool m_online = true;
+    std::optional<QString> m_failure;
+    quint64 m_pageSerial = 0;
+
+private:
+    bool m_settledOnly;
+    AuthSessionPtr m_owner;
+    qint64 m_revision = 0;
+    std::optional<qint64> m_openedBranch;
+    bool m_mounted = false;
+    bool m_closed = false;
+    std::optional<bool> m_lastOffline;
+    std::optional<rt::CancelToken> m_cancel;
+    QTimer m_debounce;
+    QString m_search;
+};
+
+// A dialog of one re-authenticated write. It watches the session, the access revision and
+// connectivity; once its guard fails it only offers to close, and no password typed stays.
+class BranchWriteDialogState : public ScreenState {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool allowed READ allowed NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool blocked READ blocked NOTIFY changed)
+    Q_PROPERTY(bool editable READ editable NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+
+public:
+    static inline const QString changedTitle = QStringLiteral("Quyền hoặc kết nối đã thay đổi.");
+
+    ~BranchWriteDialogState() override;
+
+    void start(rt::Navigator *navigator, rt::RouteId route);
+    void stop();
+
+    bool allowed() const { return m_allowed; }
+    bool busy() const { return m_busy; }
+    bool blocked() const { return m_blocked; }
+    bool editable() const { return !m_busy && !m_blocked; }
+    const QString &error() const { return m_error; }
+    // Closed with this once the dialog went; none while it is open.
+    const std::optional<QVariant> &result() const { return m_result; }
+
+    // "Hủy".
+    Q_INVOKABLE void cancel();
+    // "Đóng" of the changed-rights alert: closes without a result.
+    Q_INVOKABLE void dismiss();
+    Q_INVOKABLE void submit() { send(); }
+    virtual QCoro::Task<> send() = 0;
+
+signals:
+    void changed();
+
+protected:
+    BranchWriteDialogState(rt::ContainerHandle *handle, std::function<bool()> guard, QObject *parent = nullptr);
+
+    void rebuild(rt::ProviderWatcher &w) override;
+    void containerGone() override { m_shown = false; }
+    virtual void wipeSecrets() = 0;
+    bool ready() const { return m_shown && !m_busy && !m_blocked && m_allowed; }
+    // Busy while `write` runs; closes with true once it is confirmed. A refusal the user can mend
+    // by typing again (401, 422, 428, 429) leaves the dialog open, any other blocks it.
+    QCoro::Task<> run(std::function<QCoro::Task<>()> write, QString wrongPassword);
+    void close(QVariant result);
+
+private:
+    std::function<bool()> m_guard;
+    bool m_shown = false;
+    bool m_allowed = false;
+    bool m_busy = false;
+    bool m_blocked = false;
+    QString m_error;
+    std::optional<QVariant> m_result;
+    QPointer<rt::Navigator> m_navigator;
+    rt::RouteId m_route = 0;
+};
+
+} // namespace vudar
