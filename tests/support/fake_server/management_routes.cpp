@@ -1787,6 +1787,13 @@ void installManagementRoutes(DemoServer &server)
                                      return answer(state, r, std::move(data), status);
                                  },
                                  {}});
+    // After the organisation routes above: these answer the branch directory in their place.
+    installManagementBranchRoutes(
+        server, ManagementShared{[state](const char *rule) { return state->breaks(rule); },
+                                 [state](const RecordedRequest &r, json::object data, int status) {
+                                     return answer(state, r, std::move(data), status);
+                                 },
+                                 {}});
     server.open("POST", QStringLiteral("/__control/management"), [state](const RecordedRequest &r, const QRegularExpressionMatch &) {
         const json::object body = DemoServer::body(r);
         state->breakRule = DemoServer::text(body, "break");

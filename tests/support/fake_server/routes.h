@@ -49,6 +49,7 @@ struct ManagementShared {
 };
 void installManagementWorkerSectionRoutes(DemoServer &server, ManagementShared shared); // a worker's sections, attendance and change requests
 void installManagementOrganizationRoutes(DemoServer &server, const ManagementShared &shared); // customers' recruitment needs
+void installManagementBranchRoutes(DemoServer &server, const ManagementShared &shared); // the branch directory and its director accounts
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the

@@ -228,7 +228,10 @@ QCoro::Task<> BranchDirectorsState::perform(quint64 serial, BranchDirectorAction
     Write w{serial, *m_page, action, std::move(account), std::nullopt};
     if (action == BranchDirectorAction::transfer) {
         const TargetChooser chooser = m_chooser;
-        w.target = chooser ? co_await chooser() : std::nullopt;
+        if (!chooser)
+            co_return;
+        std::optional<DirectoryBranch> target = co_await chooser();
+        w.target = std::move(target);
         if (!self || !w.target || !self->stillAllowed(w))
             co_return;
     }
@@ -339,9 +342,11 @@ QCoro::Task<> DirectorEditorState::send()
     // Emptied while the request runs: every attempt needs the passwords typed again.
     wipeSecrets();
     Submit submit = m_submit;
-    co_await run([submit, name, username, temporary, admin]() mutable {
+    std::function<QCoro::Task<>()> write = [submit, name, username, temporary, admin]() mutable {
         return submit(name, username, std::move(temporary), std::move(admin));
-    }, QStringLiteral("Mật khẩu xác thực không đúng hoặc phiên đã thay đổi."));
+    };
+    const QString wrongPassword = QStringLiteral("Mật khẩu xác thực không đúng hoặc phiên đã thay đổi.");
+    co_await run(std::move(write), wrongPassword);
 }
 
 } // namespace vudar

@@ -347,8 +347,9 @@ QCoro::Task<> BranchNameEditorState::send()
     m_password->clear();
     const QString name = statusChange() ? QString() : m_name->text().trimmed();
     Submit submit = m_submit;
-    co_await run([submit, name, password]() mutable { return submit(name, std::move(password)); },
-                 QStringLiteral("Mật khẩu xác thực không đúng."));
+    std::function<QCoro::Task<>()> write = [submit, name, password]() mutable { return submit(name, std::move(password)); };
+    const QString wrongPassword = QStringLiteral("Mật khẩu xác thực không đúng.");
+    co_await run(std::move(write), wrongPassword);
 }
 
 } // namespace vudar
