@@ -23,7 +23,7 @@ std::optional<QString> minimumLength(const QString &text, qsizetype minimum, con
 
 rt::Route branchDirectorsRoute(rt::ContainerHandle *container, const AuthSessionPtr &session, const DirectoryBranch &branch)
 {
-    return rt::Route::page(managementViewUrl("organization/BranchDirectorsPage.qml"),
+    return rt::Route::page(managementViewUrl("BranchDirectorsPage.qml"),
                            {{QStringLiteral("container"), QVariant::fromValue(container)},
                             {QStringLiteral("session"), QVariant::fromValue(session)},
                             {QStringLiteral("branch"), QVariant::fromValue(branch)}},
@@ -244,7 +244,7 @@ QCoro::Task<> BranchDirectorsState::perform(quint64 serial, BranchDirectorAction
         [self] { return self && self->current(); });
     m_editor = dialog;
     emit changed();
-    const QVariant result = co_await showDialog(dialog, "organization/DirectorEditorDialog.qml",
+    const QVariant result = co_await showDialog(dialog, "DirectorEditorDialog.qml",
                                                 QStringLiteral("management/configuration/branch-director"));
     if (!self)
         co_return;

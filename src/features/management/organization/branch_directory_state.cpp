@@ -14,7 +14,7 @@ namespace {
 rt::Route directoryRoute(rt::ContainerHandle *container, const AuthSessionPtr &session, bool directorsEnabled,
                          std::optional<qint64> source)
 {
-    return rt::Route::page(managementViewUrl("organization/BranchDirectoryPage.qml"),
+    return rt::Route::page(managementViewUrl("BranchDirectoryPage.qml"),
                            {{QStringLiteral("container"), QVariant::fromValue(container)},
                             {QStringLiteral("session"), QVariant::fromValue(session)},
                             {QStringLiteral("directorsEnabled"), directorsEnabled},
@@ -275,7 +275,7 @@ QCoro::Task<> BranchDirectoryState::edit(quint64 serial, std::optional<Directory
         [self] { return self && self->current(); });
     m_editor = dialog;
     emit changed();
-    const QVariant result = co_await showDialog(dialog, "organization/BranchNameEditorDialog.qml",
+    const QVariant result = co_await showDialog(dialog, "BranchNameEditorDialog.qml",
                                                 QStringLiteral("management/configuration/branches/edit"));
     if (!self)
         co_return;
