@@ -30,7 +30,13 @@ rt::Route branchDirectorsRoute(rt::ContainerHandle *container, const AuthSession
                            QStringLiteral("management/configuration/branches/") + QString::number(branch.id) + QStringLiteral("/directors"));
 }
 
-BranchDirectorsState::BranchDirectorsState(QObject *parent) : BranchScreenState(false, parent)
+BranchDirectorsState::BranchDirectorsState(QObject *parent)
+    : BranchScreenState(false,
+                        BranchScreenState::Texts{QStringLiteral("Quyền quản trị đã thay đổi. Hãy mở lại từ Quản lý chi nhánh."),
+                                                   QStringLiteral("Cần kết nối mạng để xem tài khoản Giám đốc."),
+                                                   QStringLiteral("Không có tài khoản Giám đốc phù hợp."), QStringLiteral("manage_accounts"),
+                                                   QStringLiteral("ERP trả về dữ liệu Giám đốc không hợp lệ."), true},
+                        parent)
 {
     m_chooser = [this]() -> QCoro::Task<std::optional<DirectoryBranch>> {
         QPointer<BranchDirectorsState> self(this);
@@ -62,49 +68,6 @@ void BranchDirectorsState::dropPage()
     ++m_pageSerial;
 }
 
-BranchDirectorsState::Body BranchDirectorsState::body() const
-{
-    if (!m_online)
-        return Body::Offline;
-    if (!m_allowedNow)
-        return Body::Closed;
-    if (m_failure)
-        return Body::Failed;
-    if (!m_page)
-        return Body::Loading;
-    return m_page->items.isEmpty() ? Body::Empty : Body::List;
-}
-
-QString BranchDirectorsState::message() const
-{
-    switch (body()) {
-    case Body::Closed:
-        return QStringLiteral("Quyền quản trị đã thay đổi. Hãy mở lại từ Quản lý chi nhánh.");
-    case Body::Offline:
-        return QStringLiteral("Cần kết nối mạng để xem tài khoản Giám đốc.");
-    case Body::Failed:
-        return *m_failure;
-    case Body::Empty:
-        return QStringLiteral("Không có tài khoản Giám đốc phù hợp.");
-    default:
-        return {};
-    }
-}
-
-QString BranchDirectorsState::icon() const
-{
-    switch (body()) {
-    case Body::Closed:
-        return QStringLiteral("lock");
-    case Body::Offline:
-        return QStringLiteral("cloud_off");
-    case Body::Failed:
-        return QStringLiteral("info");
-    default:
-        return QStringLiteral("manage_accounts");
-    }
-}
-
 QVariantList BranchDirectorsState::rows() const
 {
     QVariantList out;
@@ -130,57 +93,25 @@ QVariantList BranchDirectorsState::rows() const
     return out;
 }
 
-QString BranchDirectorsState::pageText() const
+std::optional<BranchScreenState::Shown> BranchDirectorsState::shown() const
 {
-    return m_page ? QStringLiteral("Trang ") + QString::number(m_page->page) + u'/' + QString::number(m_page->totalPages) : QString();
-}
-
-void BranchDirectorsState::previousPage()
-{
-    if (previousEnabled())
-        load(m_page->page - 1);
-}
-
-void BranchDirectorsState::nextPage()
-{
-    if (nextEnabled())
-        load(m_page->page + 1);
+    if (!m_page)
+        return std::nullopt;
+    return Shown{m_page->page, m_page->totalPages, m_page->items.isEmpty()};
 }
 
 QCoro::Task<> BranchDirectorsState::load(qint64 page)
 {
-    if (!current())
-        co_return;
-    const rt::CancelToken token = beginRead();
-    emit changed();
-    QPointer<BranchDirectorsState> self(this);
+    if (!providers())
+        return loadInto<BranchDirectorPage>(page, {}, m_page);
     const ErpManagementApiPtr api = providers()->read(managementApiProvider);
-    std::optional<ApiFailure> failure;
-    try {
-        BranchDirectorPage answer = co_await api->organizationBranchDirectors(owner(), m_branch.id, token, page, searchText());
-        if (!self || !self->readCurrent(token))
-            co_return;
-        if (answer.totalPages < page) {
-            self->load(answer.totalPages);
-            co_return;
-        }
-        self->m_page = std::move(answer);
-        ++self->m_pageSerial;
-    } catch (const rt::CancelledException &) {
-        co_return;
-    } catch (const ApiFailure &e) {
-        failure = e;
-    } catch (...) {
-        failure = ApiFailure(QStringLiteral("ERP trả về dữ liệu Giám đốc không hợp lệ."));
-    }
-    if (!self || !self->readCurrent(token))
-        co_return;
-    if (failure) {
-        if (isManagementAccessDenied(*failure))
-            self->close();
-        self->m_failure = failure->message();
-    }
-    emit self->changed();
+    const AuthSessionPtr session = owner();
+    const QString search = searchText();
+    const qint64 branchId = m_branch.id;
+    std::function<QCoro::Task<BranchDirectorPage>(rt::CancelToken)> fetch = [=](rt::CancelToken token) {
+        return api->organizationBranchDirectors(session, branchId, token, page, search);
+    };
+    return loadInto<BranchDirectorPage>(page, std::move(fetch), m_page);
 }
 
 void BranchDirectorsState::provision(quint64 serial)

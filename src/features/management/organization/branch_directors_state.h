@@ -20,20 +20,10 @@ class BranchDirectorsState : public BranchScreenState {
     QML_ELEMENT
     Q_PROPERTY(QVariant branch READ branchValue WRITE setBranchValue NOTIFY changed)
     Q_PROPERTY(QString searchLabel READ searchLabel NOTIFY changed)
-    Q_PROPERTY(Body body READ body NOTIFY changed)
-    Q_PROPERTY(QString message READ message NOTIFY changed)
-    Q_PROPERTY(QString icon READ icon NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(bool provisionShown READ provisionShown NOTIFY changed)
-    Q_PROPERTY(bool pagerShown READ pagerShown NOTIFY changed)
-    Q_PROPERTY(QString pageText READ pageText NOTIFY changed)
-    Q_PROPERTY(bool previousEnabled READ previousEnabled NOTIFY changed)
-    Q_PROPERTY(bool nextEnabled READ nextEnabled NOTIFY changed)
-    Q_PROPERTY(quint64 pageSerial READ pageSerial NOTIFY changed)
 
 public:
-    enum class Body { Closed, Offline, Failed, Loading, Empty, List };
-    Q_ENUM(Body)
     // Completes with the chosen target, or nothing.
     using TargetChooser = std::function<QCoro::Task<std::optional<DirectoryBranch>>()>;
 
@@ -46,21 +36,11 @@ public:
     void setTargetChooser(TargetChooser chooser) { m_chooser = std::move(chooser); }
 
     QString searchLabel() const { return QStringLiteral("Tìm Giám đốc · ") + m_branch.name; }
-    Body body() const;
-    QString message() const;
-    QString icon() const;
     QVariantList rows() const;
     bool provisionShown() const { return m_page && m_page->allows(BranchDirectorAction::provision); }
-    bool pagerShown() const { return m_page && m_page->totalPages > 1; }
-    QString pageText() const;
-    bool previousEnabled() const { return m_page && m_page->page >= 2; }
-    bool nextEnabled() const { return m_page && m_page->page < m_page->totalPages; }
-    quint64 pageSerial() const { return m_pageSerial; }
     const std::optional<BranchDirectorPage> &page() const { return m_page; }
     DirectorEditorState *editor() const { return m_editor; }
 
-    Q_INVOKABLE void previousPage();
-    Q_INVOKABLE void nextPage();
     Q_INVOKABLE void provision(quint64 serial);
     // `action`: the index of the action in the menu's order.
     Q_INVOKABLE void act(int index, int action, quint64 serial);
@@ -71,7 +51,7 @@ public:
 protected:
     void loadPage(qint64 page) override { load(page); }
     void dropPage() override;
-    qint64 shownPageNumber() const override { return m_page ? m_page->page : 1; }
+    std::optional<Shown> shown() const override;
 
 private:
     struct Write {

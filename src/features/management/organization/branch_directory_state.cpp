@@ -37,7 +37,13 @@ rt::Route branchChooserRoute(rt::ContainerHandle *container, const AuthSessionPt
     return directoryRoute(container, session, false, sourceBranchId);
 }
 
-BranchDirectoryState::BranchDirectoryState(QObject *parent) : BranchScreenState(true, parent) {}
+BranchDirectoryState::BranchDirectoryState(QObject *parent)
+    : BranchScreenState(true,
+                        BranchScreenState::Texts{QStringLiteral("Quyền quản trị đã thay đổi. Hãy mở lại từ Cấu hình công ty."),
+                                                   QStringLiteral("Cần kết nối mạng để xem chi nhánh."),
+                                                   QStringLiteral("Không có chi nhánh phù hợp."), QStringLiteral("apartment"),
+                                                   QStringLiteral("ERP trả về dữ liệu chi nhánh không hợp lệ."), false},
+                        parent) {}
 
 void BranchDirectoryState::setDirectorsEnabled(bool enabled)
 {
@@ -69,49 +75,6 @@ QString BranchDirectoryState::title() const
     return chooser() ? QStringLiteral("Chọn chi nhánh đích") : QStringLiteral("Quản lý chi nhánh");
 }
 
-BranchDirectoryState::Body BranchDirectoryState::body() const
-{
-    if (!m_allowedNow)
-        return Body::Closed;
-    if (!m_online)
-        return Body::Offline;
-    if (m_failure)
-        return Body::Failed;
-    if (!m_page)
-        return Body::Loading;
-    return m_page->items.isEmpty() ? Body::Empty : Body::List;
-}
-
-QString BranchDirectoryState::message() const
-{
-    switch (body()) {
-    case Body::Closed:
-        return QStringLiteral("Quyền quản trị đã thay đổi. Hãy mở lại từ Cấu hình công ty.");
-    case Body::Offline:
-        return QStringLiteral("Cần kết nối mạng để xem chi nhánh.");
-    case Body::Failed:
-        return *m_failure;
-    case Body::Empty:
-        return QStringLiteral("Không có chi nhánh phù hợp.");
-    default:
-        return {};
-    }
-}
-
-QString BranchDirectoryState::icon() const
-{
-    switch (body()) {
-    case Body::Closed:
-        return QStringLiteral("lock");
-    case Body::Offline:
-        return QStringLiteral("cloud_off");
-    case Body::Failed:
-        return QStringLiteral("info");
-    default:
-        return QStringLiteral("apartment");
-    }
-}
-
 QVariantList BranchDirectoryState::rows() const
 {
     QVariantList out;
@@ -135,58 +98,24 @@ QVariantList BranchDirectoryState::rows() const
     return out;
 }
 
-QString BranchDirectoryState::pageText() const
+std::optional<BranchScreenState::Shown> BranchDirectoryState::shown() const
 {
-    return m_page ? QStringLiteral("Trang ") + QString::number(m_page->page) + u'/' + QString::number(m_page->totalPages) : QString();
-}
-
-void BranchDirectoryState::previousPage()
-{
-    if (previousEnabled())
-        load(m_page->page - 1);
-}
-
-void BranchDirectoryState::nextPage()
-{
-    if (nextEnabled())
-        load(m_page->page + 1);
+    if (!m_page)
+        return std::nullopt;
+    return Shown{m_page->page, m_page->totalPages, m_page->items.isEmpty()};
 }
 
 QCoro::Task<> BranchDirectoryState::load(qint64 page)
 {
-    if (!current())
-        co_return;
-    const rt::CancelToken token = beginRead();
-    emit changed();
-    QPointer<BranchDirectoryState> self(this);
+    if (!providers())
+        return loadInto<BranchDirectoryPage>(page, {}, m_page);
     const ErpManagementApiPtr api = providers()->read(managementApiProvider);
-    std::optional<ApiFailure> failure;
-    try {
-        BranchDirectoryPage answer = co_await api->organizationBranches(owner(), token, page, searchText());
-        if (!self || !self->readCurrent(token))
-            co_return;
-        // A page that no longer exists falls back to the last one.
-        if (answer.totalPages < page) {
-            self->load(answer.totalPages);
-            co_return;
-        }
-        self->m_page = std::move(answer);
-        ++self->m_pageSerial;
-    } catch (const rt::CancelledException &) {
-        co_return;
-    } catch (const ApiFailure &e) {
-        failure = e;
-    } catch (...) {
-        failure = ApiFailure(QStringLiteral("ERP trả về dữ liệu chi nhánh không hợp lệ."));
-    }
-    if (!self || !self->readCurrent(token))
-        co_return;
-    if (failure) {
-        if (isManagementAccessDenied(*failure))
-            self->close();
-        self->m_failure = failure->message();
-    }
-    emit self->changed();
+    const AuthSessionPtr session = owner();
+    const QString search = searchText();
+    std::function<QCoro::Task<BranchDirectoryPage>(rt::CancelToken)> fetch = [=](rt::CancelToken token) {
+        return api->organizationBranches(session, token, page, search);
+    };
+    return loadInto<BranchDirectoryPage>(page, std::move(fetch), m_page);
 }
 
 std::optional<DirectoryBranch> BranchDirectoryState::rowBranch(int index, quint64 serial) const

@@ -25,21 +25,10 @@ class BranchDirectoryState : public BranchScreenState {
     Q_PROPERTY(bool directorsEnabled READ directorsEnabled WRITE setDirectorsEnabled NOTIFY changed)
     Q_PROPERTY(QVariant transferSourceBranchId READ transferSourceValue WRITE setTransferSourceValue NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(Body body READ body NOTIFY changed)
-    Q_PROPERTY(QString message READ message NOTIFY changed)
-    Q_PROPERTY(QString icon READ icon NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(bool addShown READ addShown NOTIFY changed)
-    Q_PROPERTY(bool pagerShown READ pagerShown NOTIFY changed)
-    Q_PROPERTY(QString pageText READ pageText NOTIFY changed)
-    Q_PROPERTY(bool previousEnabled READ previousEnabled NOTIFY changed)
-    Q_PROPERTY(bool nextEnabled READ nextEnabled NOTIFY changed)
-    // Moves with every page shown or dropped; a row's action passes it back.
-    Q_PROPERTY(quint64 pageSerial READ pageSerial NOTIFY changed)
 
 public:
-    enum class Body { Closed, Offline, Failed, Loading, Empty, List };
-    Q_ENUM(Body)
 
     explicit BranchDirectoryState(QObject *parent = nullptr);
 
@@ -50,24 +39,14 @@ public:
     bool chooser() const { return m_source.has_value(); }
 
     QString title() const;
-    Body body() const;
-    QString message() const;
-    QString icon() const;
     QVariantList rows() const;
     bool addShown() const { return !chooser() && m_page && m_page->canCreate; }
-    bool pagerShown() const { return m_page && m_page->totalPages > 1; }
-    QString pageText() const;
-    bool previousEnabled() const { return m_page && m_page->page >= 2; }
-    bool nextEnabled() const { return m_page && m_page->page < m_page->totalPages; }
-    quint64 pageSerial() const { return m_pageSerial; }
     const std::optional<BranchDirectoryPage> &page() const { return m_page; }
     // The dialog open now, for the tests and the gallery.
     BranchNameEditorState *editor() const { return m_editor; }
     // What the chooser handed back.
     const std::optional<DirectoryBranch> &chosen() const { return m_chosen; }
 
-    Q_INVOKABLE void previousPage();
-    Q_INVOKABLE void nextPage();
     Q_INVOKABLE void add(quint64 serial);
     Q_INVOKABLE void rename(int index, quint64 serial);
     Q_INVOKABLE void changeStatus(int index, quint64 serial);
@@ -80,7 +59,7 @@ public:
 protected:
     void loadPage(qint64 page) override { load(page); }
     void dropPage() override;
-    qint64 shownPageNumber() const override { return m_page ? m_page->page : 1; }
+    std::optional<Shown> shown() const override;
 
 private:
     static QCoro::Task<> write(QPointer<BranchDirectoryState> self, quint64 serial, BranchDirectoryPage page,

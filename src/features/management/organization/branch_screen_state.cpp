@@ -24,7 +24,8 @@ std::optional<qint64> additionalBranch(rt::ProviderContainer &c, const AuthSessi
 
 } // namespace
 
-BranchScreenState::BranchScreenState(bool settledOnly, QObject *parent) : ScreenState(parent), m_settledOnly(settledOnly)
+BranchScreenState::BranchScreenState(bool settledOnly, Texts texts, QObject *parent)
+    : ScreenState(parent), m_texts(std::move(texts)), m_settledOnly(settledOnly)
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(searchDelay);
@@ -144,6 +145,95 @@ void BranchScreenState::closeAndInvalidate()
     emit changed();
     if (c)
         c->read(managementAccessRevisionProvider.notifier())->invalidate();
+}
+
+void BranchScreenState::keepFailure(const ApiFailure &failure)
+{
+    if (isManagementAccessDenied(failure))
+        close();
+    m_failure = failure.message();
+}
+
+BranchScreenState::Body BranchScreenState::body() const
+{
+    if (m_texts.offlineFirst && !m_online)
+        return Body::Offline;
+    if (!m_allowedNow)
+        return Body::Closed;
+    if (!m_online)
+        return Body::Offline;
+    if (m_failure)
+        return Body::Failed;
+    const std::optional<Shown> page = shown();
+    if (!page)
+        return Body::Loading;
+    return page->empty ? Body::Empty : Body::List;
+}
+
+QString BranchScreenState::message() const
+{
+    switch (body()) {
+    case Body::Closed:
+        return m_texts.closed;
+    case Body::Offline:
+        return m_texts.offline;
+    case Body::Failed:
+        return *m_failure;
+    case Body::Empty:
+        return m_texts.empty;
+    default:
+        return {};
+    }
+}
+
+QString BranchScreenState::icon() const
+{
+    switch (body()) {
+    case Body::Closed:
+        return QStringLiteral("lock");
+    case Body::Offline:
+        return QStringLiteral("cloud_off");
+    case Body::Failed:
+        return QStringLiteral("info");
+    default:
+        return m_texts.emptyIcon;
+    }
+}
+
+bool BranchScreenState::pagerShown() const
+{
+    const std::optional<Shown> page = shown();
+    return page && page->totalPages > 1;
+}
+
+QString BranchScreenState::pageText() const
+{
+    const std::optional<Shown> page = shown();
+    return page ? QStringLiteral("Trang ") + QString::number(page->page) + u'/' + QString::number(page->totalPages) : QString();
+}
+
+bool BranchScreenState::previousEnabled() const
+{
+    const std::optional<Shown> page = shown();
+    return page && page->page >= 2;
+}
+
+bool BranchScreenState::nextEnabled() const
+{
+    const std::optional<Shown> page = shown();
+    return page && page->page < page->totalPages;
+}
+
+void BranchScreenState::previousPage()
+{
+    if (previousEnabled())
+        loadPage(shownPageNumber() - 1);
+}
+
+void BranchScreenState::nextPage()
+{
+    if (nextEnabled())
+        loadPage(shownPageNumber() + 1);
 }
 
 void BranchScreenState::setSearch(const QString &text)

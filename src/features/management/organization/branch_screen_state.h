@@ -6,6 +6,7 @@
 // password.
 
 #include "core/models/auth_session.h"
+#include "core/network/api_failure.h"
 #include "runtime/async_value.h"
 #include "runtime/cancel_token.h"
 #include "runtime/container_handle.h"
@@ -29,9 +30,32 @@ class BranchScreenState : public ScreenState {
     Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
     Q_PROPERTY(bool refreshEnabled READ refreshEnabled NOTIFY changed)
     Q_PROPERTY(QString searchText READ searchText NOTIFY changed)
+    Q_PROPERTY(Body body READ body NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(QString icon READ icon NOTIFY changed)
+    Q_PROPERTY(bool pagerShown READ pagerShown NOTIFY changed)
+    Q_PROPERTY(QString pageText READ pageText NOTIFY changed)
+    Q_PROPERTY(bool previousEnabled READ previousEnabled NOTIFY changed)
+    Q_PROPERTY(bool nextEnabled READ nextEnabled NOTIFY changed)
+    // Moves with every page shown or dropped; a row's action passes it back.
+    Q_PROPERTY(quint64 pageSerial READ pageSerial NOTIFY changed)
 
 public:
     static constexpr std::chrono::milliseconds searchDelay{250};
+
+    enum class Body { Closed, Offline, Failed, Loading, Empty, List };
+    Q_ENUM(Body)
+    // The screen's own notices.
+    struct Texts {
+        QString closed;
+        QString offline;
+        QString empty;
+        QString emptyIcon;
+        // An invalid answer of a kind no reader names.
+        QString invalid;
+        // Offline is told before lost rights.
+        bool offlineFirst = false;
+    };
 
     ~BranchScreenState() override;
 
@@ -46,20 +70,76 @@ public:
     // Shown, in scope and not known offline, read now.
     bool current() const;
 
+    Body body() const;
+    QString message() const;
+    QString icon() const;
+    bool pagerShown() const;
+    QString pageText() const;
+    bool previousEnabled() const;
+    bool nextEnabled() const;
+    quint64 pageSerial() const { return m_pageSerial; }
+
     // Every keystroke: the list drops what it shows and loads page 1 once typing pauses.
     Q_INVOKABLE void setSearch(const QString &text);
     Q_INVOKABLE void refresh() { loadPage(shownPageNumber()); }
+    Q_INVOKABLE void previousPage();
+    Q_INVOKABLE void nextPage();
 
 signals:
     void changed();
 
 protected:
+    // The loaded page as the pager and the body see it.
+    struct Shown {
+        qint64 page = 1;
+        qint64 totalPages = 1;
+        bool empty = true;
+    };
+
     // `settledOnly`: a session that is loading or failed counts as none.
-    explicit BranchScreenState(bool settledOnly, QObject *parent = nullptr);
+    BranchScreenState(bool settledOnly, Texts texts, QObject *parent = nullptr);
 
     virtual void loadPage(qint64 page) = 0;
     virtual void dropPage() = 0;
-    virtual qint64 shownPageNumber() const = 0;
+    // None while no page is loaded.
+    virtual std::optional<Shown> shown() const = 0;
+    qint64 shownPageNumber() const { return shown() ? shown()->page : 1; }
+
+    // One read into `slot`: the page asked, or the last one when it no longer exists; a failure
+    // is kept, and one that denies access closes the screen.
+    template <class Page>
+    QCoro::Task<> loadInto(qint64 page, std::function<QCoro::Task<Page>(rt::CancelToken)> fetch, std::optional<Page> &slot)
+    {
+        if (!current())
+            co_return;
+        const rt::CancelToken token = beginRead();
+        emit changed();
+        QPointer<BranchScreenState> self(this);
+        std::optional<ApiFailure> failure;
+        try {
+            Page answer = co_await fetch(token);
+            if (!self || !self->readCurrent(token))
+                co_return;
+            if (answer.totalPages < page) {
+                self->loadPage(answer.totalPages);
+                co_return;
+            }
+            slot = std::move(answer);
+            ++self->m_pageSerial;
+        } catch (const rt::CancelledException &) {
+            co_return;
+        } catch (const ApiFailure &e) {
+            failure = e;
+        } catch (...) {
+            failure = ApiFailure(m_texts.invalid);
+        }
+        if (!self || !self->readCurrent(token))
+            co_return;
+        if (failure)
+            self->keepFailure(*failure);
+        emit self->changed();
+    }
+    void keepFailure(const ApiFailure &failure);
 
     void starting(rt::ProviderContainer &c) override;
     void started() override { loadPage(1); }
@@ -85,6 +165,7 @@ protected:
     quint64 m_pageSerial = 0;
 
 private:
+    Texts m_texts;
     bool m_settledOnly;
     AuthSessionPtr m_owner;
     qint64 m_revision = 0;
