@@ -93,13 +93,6 @@ QVariantList BranchDirectorsState::rows() const
     return out;
 }
 
-std::optional<BranchScreenState::Shown> BranchDirectorsState::shown() const
-{
-    if (!m_page)
-        return std::nullopt;
-    return Shown{m_page->page, m_page->totalPages, m_page->items.isEmpty()};
-}
-
 QCoro::Task<> BranchDirectorsState::load(qint64 page)
 {
     if (!providers())

@@ -51,7 +51,7 @@ public:
 protected:
     void loadPage(qint64 page) override { load(page); }
     void dropPage() override;
-    std::optional<Shown> shown() const override;
+    std::optional<Shown> shown() const override { return shownOf(m_page); }
 
 private:
     struct Write {

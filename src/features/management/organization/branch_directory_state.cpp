@@ -98,13 +98,6 @@ QVariantList BranchDirectoryState::rows() const
     return out;
 }
 
-std::optional<BranchScreenState::Shown> BranchDirectoryState::shown() const
-{
-    if (!m_page)
-        return std::nullopt;
-    return Shown{m_page->page, m_page->totalPages, m_page->items.isEmpty()};
-}
-
 QCoro::Task<> BranchDirectoryState::load(qint64 page)
 {
     if (!providers())

@@ -104,6 +104,11 @@ protected:
     // None while no page is loaded.
     virtual std::optional<Shown> shown() const = 0;
     qint64 shownPageNumber() const { return shown() ? shown()->page : 1; }
+    template <class Page>
+    static std::optional<Shown> shownOf(const std::optional<Page> &page)
+    {
+        return page ? std::optional<Shown>(Shown{page->page, page->totalPages, page->items.isEmpty()}) : std::nullopt;
+    }
 
     // One read into `slot`: the page asked, or the last one when it no longer exists; a failure
     // is kept, and one that denies access closes the screen.
