@@ -136,8 +136,7 @@ Page {
                             visible: card.modelData.menuTip !== ""
                             icon.source: AppIcons.source("more_vert")
                             Accessible.name: card.modelData.menuTip
-                            ToolTip.visible: hovered
-                            ToolTip.text: card.modelData.menuTip
+                            PlainToolTip { visible: parent.hovered; text: card.modelData.menuTip }
                             onClicked: actionsMenu.popup(menuButton, 0, menuButton.height)
                             Menu {
                                 id: actionsMenu

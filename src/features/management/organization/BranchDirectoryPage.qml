@@ -146,8 +146,7 @@ Page {
                             visible: (card.modelData.directorsTip || "") !== ""
                             icon.source: AppIcons.source("manage_accounts")
                             Accessible.name: card.modelData.directorsTip || ""
-                            ToolTip.visible: hovered
-                            ToolTip.text: card.modelData.directorsTip || ""
+                            PlainToolTip { visible: parent.hovered; text: card.modelData.directorsTip || "" }
                             onClicked: directory.openDirectors(card.index, directory.pageSerial)
                         }
                         IconButton {
@@ -155,8 +154,7 @@ Page {
                             visible: (card.modelData.renameTip || "") !== ""
                             icon.source: AppIcons.source("edit")
                             Accessible.name: card.modelData.renameTip || ""
-                            ToolTip.visible: hovered
-                            ToolTip.text: card.modelData.renameTip || ""
+                            PlainToolTip { visible: parent.hovered; text: card.modelData.renameTip || "" }
                             onClicked: directory.rename(card.index, directory.pageSerial)
                         }
                         IconButton {
@@ -164,8 +162,7 @@ Page {
                             visible: (card.modelData.statusTip || "") !== ""
                             icon.source: AppIcons.source(card.modelData.active ? "lock" : "lock_clock")
                             Accessible.name: card.modelData.statusTip || ""
-                            ToolTip.visible: hovered
-                            ToolTip.text: card.modelData.statusTip || ""
+                            PlainToolTip { visible: parent.hovered; text: card.modelData.statusTip || "" }
                             onClicked: directory.changeStatus(card.index, directory.pageSerial)
                         }
                     }
