@@ -51,11 +51,22 @@ Page {
         spacing: 12
 
         ManagementSearchField {
+            id: search
             objectName: "branchDirectorsSearch"
             Layout.fillWidth: true
-            hint: directors.searchLabel
             limit: 120
+            Accessible.name: "Tìm Giám đốc"
             onSearchEdited: text => directors.setSearch(text)
+            // The label holds the branch's name: drawn as plain text, not as the field's placeholder.
+            PlainLabel {
+                x: search.leftPadding
+                width: search.width - search.leftPadding - search.rightPadding
+                anchors.verticalCenter: parent.verticalCenter
+                visible: search.text === "" && !search.preeditText
+                text: directors.searchLabel
+                elide: Text.ElideRight
+                color: AppTheme.onSurfaceVariant
+            }
         }
         FilledButton {
             objectName: "branchDirectorsProvision"
