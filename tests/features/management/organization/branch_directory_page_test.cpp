@@ -113,6 +113,33 @@ private slots:
         QVERIFY(!h.findObject(QStringLiteral("directorAction_0_4")));
         QVERIFY2(h.errors().isEmpty(), qPrintable(h.errors()));
     }
+
+    void aMoveTakesItsTargetFromTheChooserPage()
+    {
+        ManagementDemo d;
+        QmlHarness h{QSize(900, 760)};
+        QVERIFY(d.signIn(QStringLiteral("quantri")));
+        QVERIFY2(h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}}), qPrintable(h.errors()));
+        auto *navigator = h.root()->property("navigator").value<rt::Navigator *>();
+        QVERIFY(navigator);
+        navigator->push(branchDirectorsRoute(d.handle.get(), d.session,
+                                             DirectoryBranch{3, QStringLiteral("Chi nhánh Bình Dương"), true, QString(64, u'a')}));
+        QVERIFY(pumpUntil([&] { return shownItem(h, QStringLiteral("directorName_0")) != nullptr; }));
+        auto *directors = h.findObject(QStringLiteral("branchDirectorsPage"))->property("pageState").value<BranchDirectorsState *>();
+        QVERIFY(directors);
+        directors->act(0, int(branchDirectorAction::all().indexOf(BranchDirectorAction::transfer)), directors->pageSerial());
+        QVERIFY(pumpUntil([&] { return shownItem(h, QStringLiteral("branchName_1")) != nullptr; }));
+        auto *chooser = h.findObject(QStringLiteral("branchDirectoryPage"))->property("pageState").value<BranchDirectoryState *>();
+        QVERIFY(chooser);
+        QCOMPARE(chooser->title(), QStringLiteral("Chọn chi nhánh đích"));
+        chooser->choose(1, chooser->pageSerial());
+        QQuickItem *note = nullptr;
+        QVERIFY(pumpUntil([&] { return (note = shownItem(h, QStringLiteral("directorEditorNote"))) != nullptr; }));
+        QVERIFY(pumpUntil([&] { return !shownItem(h, QStringLiteral("branchDirectoryPage")); }));
+        QCOMPARE(note->property("text").toString(), QStringLiteral("Đặt Chi nhánh Thủ Đức làm chi nhánh chính, giữ quyền hiện có. "
+                                                                   "Giám đốc sẽ đăng nhập lại để nhận phạm vi mới."));
+        QVERIFY2(h.errors().isEmpty(), qPrintable(h.errors()));
+    }
 };
 
 QTEST_MAIN(BranchDirectoryPageTest)
