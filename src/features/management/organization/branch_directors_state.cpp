@@ -125,25 +125,6 @@ bool BranchDirectorsState::stillAllowed(const Write &w) const
     return current() && m_page && m_pageSerial == w.serial && m_page->allows(w.action, w.account);
 }
 
-QCoro::Task<> BranchDirectorsState::write(QPointer<BranchDirectorsState> self, Write w, QString name, QString username,
-                                          QString temporaryPassword, QString adminPassword, std::shared_ptr<bool> attempted)
-{
-    if (!self || !self->stillAllowed(w))
-        throw ApiFailure(QStringLiteral("Quyền hoặc dữ liệu đã thay đổi."));
-    *attempted = true;
-    const ErpManagementApiPtr api = self->providers()->read(managementApiProvider);
-    try {
-        co_await api->saveOrganizationBranchDirector(self->owner(), w.action, std::move(adminPassword), w.target, w.account,
-                                                     std::move(name), w.page, std::move(temporaryPassword), std::move(username));
-    } catch (const ApiFailure &failure) {
-        if (failure.statusCode() == 403 && self && self->current())
-            self->closeAndInvalidate();
-        throw;
-    }
-    if (!self || !self->stillAllowed(w))
-        throw ApiFailure(QStringLiteral("Phiên quản trị đã thay đổi."));
-}
-
 QCoro::Task<> BranchDirectorsState::perform(quint64 serial, BranchDirectorAction action, std::optional<BranchDirectorAccount> account)
 {
     if (!current() || !m_page || serial != m_pageSerial || m_editor || !m_page->allows(action, account))
@@ -163,7 +144,13 @@ QCoro::Task<> BranchDirectorsState::perform(quint64 serial, BranchDirectorAction
     auto *dialog = new DirectorEditorState(
         container(), action, w.account, m_branch.name, w.target,
         [self, w, attempted](QString name, QString username, QString temporary, QString admin) {
-            return write(self, w, std::move(name), std::move(username), std::move(temporary), std::move(admin), attempted);
+            std::function<bool()> still = [self, w] { return self && self->stillAllowed(w); };
+            std::function<QCoro::Task<>()> send = [self, w, name, username, temporary, admin]() {
+                const ErpManagementApiPtr api = self->providers()->read(managementApiProvider);
+                return api->saveOrganizationBranchDirector(self->owner(), w.action, admin, w.target, w.account, name, w.page, temporary,
+                                                           username);
+            };
+            return sendWrite(self.data(), still, still, std::move(send), attempted);
         },
         [self] { return self && self->current(); });
     m_editor = dialog;

@@ -62,8 +62,6 @@ private:
         std::optional<DirectoryBranch> target;
     };
     bool stillAllowed(const Write &w) const;
-    static QCoro::Task<> write(QPointer<BranchDirectorsState> self, Write w, QString name, QString username,
-                               QString temporaryPassword, QString adminPassword, std::shared_ptr<bool> attempted);
 
     DirectoryBranch m_branch;
     TargetChooser m_chooser;

@@ -23,8 +23,6 @@ rt::Route directoryRoute(rt::ContainerHandle *container, const AuthSessionPtr &s
                                   : QStringLiteral("management/configuration/branches"));
 }
 
-const QString kChanged = QStringLiteral("Quyền hoặc dữ liệu đã thay đổi.");
-
 } // namespace
 
 rt::Route branchDirectoryRoute(rt::ContainerHandle *container, const AuthSessionPtr &session, bool directorsEnabled)
@@ -157,29 +155,6 @@ void BranchDirectoryState::choose(int index, quint64 serial)
         navigator->remove(*route, QVariant::fromValue(*branch));
 }
 
-QCoro::Task<> BranchDirectoryState::write(QPointer<BranchDirectoryState> self, quint64 serial, BranchDirectoryPage page,
-                                          std::optional<DirectoryBranch> branch, bool changeStatus, QString name,
-                                          QString password, std::shared_ptr<bool> attempted)
-{
-    if (!self || !self->current() || self->m_pageSerial != serial)
-        throw ApiFailure(kChanged);
-    *attempted = true;
-    const ErpManagementApiPtr api = self->providers()->read(managementApiProvider);
-    const AuthSessionPtr session = self->owner();
-    try {
-        if (changeStatus && branch)
-            co_await api->setOrganizationBranchActive(session, !branch->active, *branch, std::move(password), std::move(page));
-        else
-            co_await api->saveOrganizationBranch(session, std::move(password), std::move(name), std::move(branch), std::move(page));
-    } catch (const ApiFailure &failure) {
-        if (failure.statusCode() == 403 && self && self->current())
-            self->closeAndInvalidate();
-        throw;
-    }
-    if (!self || !self->current())
-        throw ApiFailure(QStringLiteral("Phiên quản trị đã thay đổi."));
-}
-
 QCoro::Task<> BranchDirectoryState::edit(quint64 serial, std::optional<DirectoryBranch> branch, bool changeStatus)
 {
     if (!current() || !m_page || serial != m_pageSerial || m_editor)
@@ -192,7 +167,15 @@ QCoro::Task<> BranchDirectoryState::edit(quint64 serial, std::optional<Directory
     auto *dialog = new BranchNameEditorState(
         container(), branch, changeStatus,
         [self, serial, page, branch, changeStatus, attempted](QString name, QString password) {
-            return write(self, serial, page, branch, changeStatus, std::move(name), std::move(password), attempted);
+            std::function<bool()> before = [self, serial] { return self && self->current() && self->m_pageSerial == serial; };
+            std::function<bool()> after = [self] { return self && self->current(); };
+            std::function<QCoro::Task<>()> send = [self, page, branch, changeStatus, name, password]() {
+                const ErpManagementApiPtr api = self->providers()->read(managementApiProvider);
+                if (changeStatus && branch)
+                    return api->setOrganizationBranchActive(self->owner(), !branch->active, *branch, password, page);
+                return api->saveOrganizationBranch(self->owner(), password, name, branch, page);
+            };
+            return sendWrite(self.data(), std::move(before), std::move(after), std::move(send), attempted);
         },
         [self] { return self && self->current(); });
     m_editor = dialog;

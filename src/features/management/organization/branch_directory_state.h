@@ -62,9 +62,6 @@ protected:
     std::optional<Shown> shown() const override { return shownOf(m_page); }
 
 private:
-    static QCoro::Task<> write(QPointer<BranchDirectoryState> self, quint64 serial, BranchDirectoryPage page,
-                               std::optional<DirectoryBranch> branch, bool changeStatus, QString name, QString password,
-                               std::shared_ptr<bool> attempted);
     std::optional<DirectoryBranch> rowBranch(int index, quint64 serial) const;
     bool selectable(const DirectoryBranch &branch) const { return branch.active && branch.id != m_source; }
 

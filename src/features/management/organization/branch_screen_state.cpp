@@ -154,6 +154,24 @@ void BranchScreenState::keepFailure(const ApiFailure &failure)
     m_failure = failure.message();
 }
 
+QCoro::Task<> BranchScreenState::sendWrite(QPointer<BranchScreenState> self, std::function<bool()> before,
+                                           std::function<bool()> after, std::function<QCoro::Task<>()> write,
+                                           std::shared_ptr<bool> attempted)
+{
+    if (!self || !before())
+        throw ApiFailure(QStringLiteral("Quyền hoặc dữ liệu đã thay đổi."));
+    *attempted = true;
+    try {
+        co_await write();
+    } catch (const ApiFailure &failure) {
+        if (failure.statusCode() == 403 && self && self->current())
+            self->closeAndInvalidate();
+        throw;
+    }
+    if (!self || !after())
+        throw ApiFailure(QStringLiteral("Phiên quản trị đã thay đổi."));
+}
+
 BranchScreenState::Body BranchScreenState::body() const
 {
     if (m_texts.offlineFirst && !m_online)

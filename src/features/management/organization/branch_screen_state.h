@@ -20,6 +20,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vudar {
@@ -145,6 +146,11 @@ protected:
         emit self->changed();
     }
     void keepFailure(const ApiFailure &failure);
+    // One write from the list: sent only while `before` holds; an access refusal closes the list
+    // for good and makes every management screen re-check its access; a write confirmed once
+    // `after` no longer holds is reported as such.
+    static QCoro::Task<> sendWrite(QPointer<BranchScreenState> self, std::function<bool()> before, std::function<bool()> after,
+                                   std::function<QCoro::Task<>()> write, std::shared_ptr<bool> attempted);
 
     void starting(rt::ProviderContainer &c) override;
     void started() override { loadPage(1); }
