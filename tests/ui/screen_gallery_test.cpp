@@ -1150,6 +1150,32 @@ class ScreenGalleryTest : public QObject {
         WAIT(!visible(QStringLiteral("managementAuditPage")));
     }
 
+    // The branch directory with its rename dialog, then one branch's director accounts with the
+    // form that provisions one.
+    void branchDirectoryPages(const QString &prefix)
+    {
+        const AuthSessionPtr session = v().handle->container().read(vudar::currentSessionProvider);
+        navigator()->push(branchDirectoryRoute(v().handle.get(), session, true));
+        WAIT(visible(QStringLiteral("branchName_0")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-branch-directory")));
+        v().click(visible(QStringLiteral("branchRename_1")));
+        WAIT(visible(QStringLiteral("branchNameEditorConfirm")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-branch-rename")));
+        v().click(visible(QStringLiteral("branchNameEditorCancel")));
+        WAIT(!visible(QStringLiteral("branchNameEditorDialog")));
+        WAIT(visible(QStringLiteral("branchDirectors_0")));
+        v().click(visible(QStringLiteral("branchDirectors_0")));
+        WAIT(visible(QStringLiteral("directorName_1")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-branch-directors")));
+        v().click(visible(QStringLiteral("branchDirectorsProvision")));
+        WAIT(visible(QStringLiteral("directorEditorConfirm")));
+        STEP(v().shoot(prefix + QStringLiteral("-management-branch-director-new")));
+        v().click(visible(QStringLiteral("directorEditorCancel")));
+        WAIT(!visible(QStringLiteral("directorEditorDialog")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("branchDirectoryPage")));
+    }
+
     // Each module's record detail (the officer on two tabs), and the detail's dialogs: an on/off
     // confirmation, the status sheet, the vendor approval, the soft delete and a request's
     // classification.
@@ -2077,6 +2103,15 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("quantri")));
         STEP(branchKpiPages());
+    }
+
+    // The company's branches and a branch's director accounts.
+    void branchDirectory()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("quantri")));
+        STEP(branchDirectoryPages(QStringLiteral("admin")));
     }
 };
 

@@ -172,10 +172,11 @@ private slots:
         QVERIFY(session);
         const ErpManagementApiPtr api = d.api();
         const BranchDirectoryPage branches = waitForTask(api->organizationBranches(session, std::nullopt, 1, QString()));
-        QCOMPARE(branches.items.size(), 3);
+        QCOMPARE(branches.items.size(), 20);
+        QCOMPARE(branches.totalPages, 2);
         const BranchDirectorPage directors =
             waitForTask(api->organizationBranchDirectors(session, branches.items.at(0).id, std::nullopt, 1, QString()));
-        QCOMPARE(directors.items.size(), 1);
+        QCOMPARE(directors.items.size(), 2);
         QCOMPARE(outcome(api->setOrganizationBranchActive(session, false, branches.items.at(0), QStringLiteral("123456"), branches)),
                  QStringLiteral("<ok>"));
         QVERIFY(waitForTask(api->workerIdentityReconciliationEnabled(session)));

@@ -438,24 +438,9 @@ Officer *officerById(State &state, qint64 id)
     return nullptr;
 }
 
-json::object branchRecord(const std::shared_ptr<State> &state, const Branch &b)
-{
-    const qint64 version = state->breaks("version") ? b.version - 1 : b.version;
-    return json::object{{"id", state->breaks("id") ? b.id + 1 : b.id}, {"name", text(b.name)},
-                        {"status", b.active ? "active" : "locked"}, {"revision", stamp(QStringLiteral("branch%1").arg(b.id), version)}};
-}
-
 qint64 pageOf(const RecordedRequest &r)
 {
     return std::max(1, r.queryValue(QStringLiteral("page")).toInt());
-}
-
-// One handler for several methods of a path.
-void forMethods(DemoServer &server, std::initializer_list<const char *> methods, const QString &pattern,
-                const DemoServer::Handler &handler, const DemoServer::Condition &condition = {})
-{
-    for (const char *method : methods)
-        server.authorized(method, pattern, handler, condition);
 }
 
 // A change to one officer, the path's first number: unknown officers are not found. `handle` takes
@@ -852,64 +837,7 @@ void installRecordRoutes(DemoServer &server, const std::shared_ptr<State> &state
 
 void installOrganizationRoutes(DemoServer &server, const std::shared_ptr<State> &state)
 {
-    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/organization/branches")),
-                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
-                          if (!companyAdmin(user))
-                              return refused("forbidden", QStringLiteral("Chỉ Admin tổng được quản lý chi nhánh."));
-                          const QString q = r.queryValue(QStringLiteral("q"));
-                          json::array items;
-                          for (const Branch &b : state->branches) {
-                              if (q.isEmpty() || b.name.contains(q, Qt::CaseInsensitive))
-                                  items.push_back(branchRecord(state, b));
-                          }
-                          return answer(state, r, json::object{{"items", std::move(items)}, {"page", pageOf(r)}, {"per_page", 20},
-                                                               {"total_pages", 1},
-                                                               {"permissions", json::object{{"can_create", true}, {"can_edit", true},
-                                                                                            {"can_change_status", true}}}});
-                      });
-    forMethods(server, {"POST", "PATCH"}, DemoServer::erp(QStringLiteral("/management/organization/branches(?:/([0-9]+))?")),
-                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
-                          if (!companyAdmin(user))
-                              return refused("forbidden", QStringLiteral("Chỉ Admin tổng được quản lý chi nhánh."));
-                          const json::object body = DemoServer::body(r);
-                          if (DemoServer::text(body, "current_password") != u"123456")
-                              return refused("password_invalid", QStringLiteral("Mật khẩu không đúng."), 401);
-                          if (r.method == "POST") {
-                              Branch b{state->nextId++, DemoServer::text(body, "name"), true, 1};
-                              state->branches.push_back(b);
-                              return answer(state, r, json::object{{"item", branchRecord(state, b)}}, 201);
-                          }
-                          for (Branch &b : state->branches) {
-                              if (b.id != m.captured(1).toLongLong())
-                                  continue;
-                              if (body.contains("name"))
-                                  b.name = DemoServer::text(body, "name");
-                              if (body.contains("status"))
-                                  b.active = DemoServer::text(body, "status") == u"active";
-                              ++b.version;
-                              return answer(state, r, json::object{{"item", branchRecord(state, b)}});
-                          }
-                          return refused("not_found", QStringLiteral("Không tìm thấy chi nhánh."), 404);
-                      });
-    server.authorized("GET", DemoServer::erp(QStringLiteral("/management/organization/branches/([0-9]+)/directors")),
-                      [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
-                          if (!companyAdmin(user))
-                              return refused("forbidden", QStringLiteral("Chỉ Admin tổng được quản lý chi nhánh."));
-                          const qint64 branch = m.captured(1).toLongLong();
-                          json::array items;
-                          if (branch == kHomeBranch)
-                              items.push_back(json::object{{"id", 21}, {"branch_id", branch}, {"username", "giamdoc"},
-                                                           {"name", "Lê Quốc Hùng"}, {"status", "active"},
-                                                           {"force_password_change", false}, {"revision", stamp("director21", 1)},
-                                                           {"granted_branch_ids", json::array{kSecondBranch}}});
-                          const auto count = qint64(items.size());
-                          return answer(state, r, json::object{{"branch_id", branch}, {"branch_status", "active"},
-                                                               {"items", std::move(items)}, {"page", pageOf(r)}, {"per_page", 20},
-                                                               {"total", count}, {"total_pages", 1},
-                                                               {"permissions", json::object{{"can_provision", true}, {"can_rename", true},
-                                                                                            {"can_transfer", true}, {"can_lock", true},
-                                                                                            {"can_unlock", true}}}});
-                      });
+    // The branch directory and its directors are management_branch_routes.cpp's.
     server.authorized("GET", DemoServer::erp(QStringLiteral("/management/reward-rules")),
                       [state](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &) {
                           const QString asked = r.queryValue(QStringLiteral("branch_id"));
@@ -1752,6 +1680,8 @@ void installManagementRoutes(DemoServer &server)
                                      return o && manages(user) && (front ? o->frontPresent : o->backPresent);
                                  }});
     installManagementKpiTargetRoutes(server, shared);
+    // After the organisation routes above: these answer the branch directory in their place.
+    installManagementBranchRoutes(server, shared);
     server.open("POST", QStringLiteral("/__control/management"), [state](const RecordedRequest &r, const QRegularExpressionMatch &) {
         const json::object body = DemoServer::body(r);
         state->breakRule = DemoServer::text(body, "break");

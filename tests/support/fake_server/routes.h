@@ -70,6 +70,7 @@ struct DepartmentDirectory {
 void installManagementDepartmentRoutes(DemoServer &server, const ManagementShared &shared, DepartmentDirectory directory); // branch and shared departments
 void installManagementIdentityImageRoutes(DemoServer &server, ManagementShared shared); // the stored identity-card pictures
 void installManagementKpiTargetRoutes(DemoServer &server, const ManagementShared &shared); // a branch's monthly KPI targets
+void installManagementBranchRoutes(DemoServer &server, const ManagementShared &shared); // the branch directory and its director accounts
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the

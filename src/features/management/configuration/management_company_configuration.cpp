@@ -319,7 +319,7 @@ bool CompanyConfigurationState::open(int value, quint64 stamp)
     const Card card = Card(value);
     switch (card) {
     case Card::Branches:
-        return openCatalogEntry(branchDirectoryRoute(container(), m_session));
+        return openCatalogEntry(branchDirectoryRoute(container(), m_session, m_catalog && m_catalog->organizationBranchDirectors));
     case Card::Departments:
         return openCatalogEntry(departmentsRoute(container(), m_session, false));
     case Card::WorkspaceDepartments:

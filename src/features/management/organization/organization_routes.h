@@ -13,7 +13,8 @@ namespace vudar {
 rt::Route recruitmentNeedsRoute(rt::ContainerHandle *container, const AuthSessionPtr &session, const ManagementItem &customer);
 // A branch's departments, or the departments shared across the workspace.
 rt::Route departmentsRoute(rt::ContainerHandle *container, const AuthSessionPtr &session, bool workspace);
-rt::Route branchDirectoryRoute(rt::ContainerHandle *container, const AuthSessionPtr &session);
+// `directorsEnabled`: each branch offers its director accounts.
+rt::Route branchDirectoryRoute(rt::ContainerHandle *container, const AuthSessionPtr &session, bool directorsEnabled);
 rt::Route branchKpiRoute(rt::ContainerHandle *container, const AuthSessionPtr &session);
 rt::Route branchRewardRulesRoute(rt::ContainerHandle *container, const AuthSessionPtr &session);
 
