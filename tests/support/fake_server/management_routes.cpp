@@ -156,6 +156,8 @@ struct State {
     int statusChanges = 0;
     QString breakRule;
     int breakCount = 0;
+    // The officers' login identifiers and card data, kept by their own area.
+    OfficerRecordOverlay officerOverlay;
 
     // The rule to break in this answer, used up as it is read.
     bool breaks(const char *rule)
@@ -382,7 +384,7 @@ json::object officerRecord(const std::shared_ptr<State> &state, const Officer &o
     const qint64 accountVersion = fresh ? o.accountVersion : o.accountVersion - 1;
     json::array roles{json::object{{"label", "Chuyên viên tuyển dụng"}, {"value", "recruitment_staff"}},
                       json::object{{"label", "Điều phối"}, {"value", "coordinator"}}};
-    return json::object{
+    json::object record{
         {"id", state->breaks("id") ? o.id + 1 : o.id},
         {"title", text(o.name)},
         {"subtitle", text(o.position)},
@@ -424,6 +426,9 @@ json::object officerRecord(const std::shared_ptr<State> &state, const Officer &o
                                                    {"bank_account_holder", text(o.name.toUpper())},
                                                    {"bank_branch", "Bình Dương"}}},
     };
+    if (state->officerOverlay)
+        state->officerOverlay(o.id, record);
+    return record;
 }
 
 Officer *officerById(State &state, qint64 id)
@@ -1795,6 +1800,16 @@ void installManagementRoutes(DemoServer &server)
         return DemoServer::ok(json::object{{"break", text(state->breakRule)}, {"count", state->breakCount},
                                            {"worker_status_changes", state->statusChanges}});
     });
+    // After the control above, so that the identity area's own rules reach it.
+    state->officerOverlay = installManagementOfficerIdentityRoutes(
+        server,
+        ManagementShared{[state](const char *rule) { return state->breaks(rule); },
+                         [state](const RecordedRequest &r, json::object data, int status) { return answer(state, r, std::move(data), status); },
+                         {}},
+        [state](qint64 id) -> std::optional<json::object> {
+            const Officer *o = officerById(*state, id);
+            return o ? std::optional<json::object>(officerRecord(state, *o)) : std::nullopt;
+        });
 }
 
 } // namespace vudar::testing::demo
