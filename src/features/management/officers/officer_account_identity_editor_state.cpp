@@ -209,9 +209,11 @@ QCoro::Task<> OfficerAccountIdentityEditorState::saveNow()
             m_cancel = cancel;
             const ErpManagementApiPtr api = providers()->read(managementApiProvider);
             try {
-                co_await widgets::guardWrite(
-                    api->updateOfficerAccountIdentity(m_owner, m_identity, cancel, asked, std::exchange(secret, QString())),
-                    ApiFailure(QStringLiteral("Chưa xác nhận được thông tin đăng nhập đã lưu. Hãy mở lại hồ sơ.")));
+                // Built before the await: temporaries inside a co_await expression are not safe with every compiler.
+                QCoro::Task<> write = api->updateOfficerAccountIdentity(m_owner, m_identity, cancel, asked, std::move(secret));
+                secret = QString();
+                const ApiFailure unconfirmed(QStringLiteral("Chưa xác nhận được thông tin đăng nhập đã lưu. Hãy mở lại hồ sơ."));
+                co_await widgets::guardWrite(std::move(write), unconfirmed);
                 if (self && isCurrent()) {
                     if (rt::SnackBars *bars = rt::SnackBars::of(this))
                         bars->show(QStringLiteral("Đã lưu thông tin đăng nhập."), std::chrono::seconds(4));

@@ -230,11 +230,18 @@ QCoro::Task<> OfficerIdentityEditorState::submitNow()
         m_cancel = cancel;
         const ErpManagementApiPtr api = providers()->read(managementApiProvider);
         try {
-            co_await widgets::guardWrite(api->updateOfficerIdentityMetadata(
-                                             m_owner, m_identity, cancel, dateChanged ? std::optional<QString>(dateValue) : std::nullopt,
-                                             placeChanged ? std::optional<QString>(placeValue) : std::nullopt,
-                                             std::exchange(typed, QString())),
-                                         ApiFailure(QStringLiteral("Chưa xác nhận được thông tin CCCD đã lưu. Hãy mở lại hồ sơ.")));
+            // Built before the await: temporaries inside a co_await expression are not safe with every compiler.
+            std::optional<QString> sentDate;
+            if (dateChanged)
+                sentDate = dateValue;
+            std::optional<QString> sentPlace;
+            if (placeChanged)
+                sentPlace = placeValue;
+            QCoro::Task<> write = api->updateOfficerIdentityMetadata(m_owner, m_identity, cancel, std::move(sentDate),
+                                                                     std::move(sentPlace), std::move(typed));
+            typed = QString();
+            const ApiFailure unconfirmed(QStringLiteral("Chưa xác nhận được thông tin CCCD đã lưu. Hãy mở lại hồ sơ."));
+            co_await widgets::guardWrite(std::move(write), unconfirmed);
             if (self && isCurrent()) {
                 m_cancel.reset();
                 m_busy = false;
