@@ -75,8 +75,8 @@ Page {
                     objectName: "officerIdentityDate"
                     Layout.fillWidth: true
                     label: "Ngày cấp"
+                    hint: "DD/MM/YYYY"
                     field: editor.issueDate
-                    input.placeholderText: "Ngày cấp (DD/MM/YYYY)"
                     input.inputMethodHints: Qt.ImhDate | Qt.ImhNoPredictiveText
                 }
                 IconButton {
