@@ -1592,6 +1592,37 @@ class ScreenGalleryTest : public QObject {
         WAIT(!visible(QStringLiteral("branchRewardRulesPage")));
     }
 
+    // Both identity editors of an officer, each with the messages of a save refused by its checks.
+    void officerIdentityPages()
+    {
+        rt::ProviderContainer &c = v().handle->container();
+        const AuthSessionPtr session = c.read(vudar::currentSessionProvider);
+        const ManagementItem officer = waitForTask(c.read(managementApiProvider)->itemDetail(session, ManagementModule::officers, 101));
+        QVERIFY(officer.officerAccountIdentity && officer.officerIdentity);
+        const auto typeInto = [this](const QString &name, const QString &text) {
+            visible(name)->property("field").value<QObject *>()->setProperty("text", text);
+        };
+
+        navigator()->push(officerAccountIdentityEditorRoute(v().handle.get(), session, *officer.officerAccountIdentity));
+        WAIT(visible(QStringLiteral("officerAccountIdentitySave")));
+        STEP(v().shoot(QStringLiteral("officer-login-identity")));
+        typeInto(QStringLiteral("officerAccountIdentityEmail"), QStringLiteral("mai.tran@vudar"));
+        v().click(visible(QStringLiteral("officerAccountIdentitySave")));
+        STEP(v().shoot(QStringLiteral("officer-login-identity-checks")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("officerAccountIdentityEditor")));
+
+        navigator()->push(officerIdentityEditorRoute(v().handle.get(), session, *officer.officerIdentity));
+        WAIT(visible(QStringLiteral("officerIdentitySave")));
+        STEP(v().shoot(QStringLiteral("officer-identity-card")));
+        typeInto(QStringLiteral("officerIdentityNumber"), QStringLiteral("0791900012"));
+        typeInto(QStringLiteral("officerIdentityDate"), QStringLiteral("1/3/2019"));
+        v().click(visible(QStringLiteral("officerIdentitySave")));
+        STEP(v().shoot(QStringLiteral("officer-identity-card-checks")));
+        navigator()->popUntilRoot();
+        WAIT(!visible(QStringLiteral("officerIdentityEditor")));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -2112,6 +2143,15 @@ Column {
         QVERIFY2(v().load(), qPrintable(v().h.errors()));
         STEP(v().signIn(QStringLiteral("quantri")));
         STEP(branchDirectoryPages(QStringLiteral("admin")));
+    }
+
+    // The officer's login identity and identity-card editors.
+    void officerIdentityEditors()
+    {
+        m_gallery = new Gallery;
+        QVERIFY2(v().load(), qPrintable(v().h.errors()));
+        STEP(v().signIn(QStringLiteral("quantri")));
+        STEP(officerIdentityPages());
     }
 };
 

@@ -153,6 +153,8 @@ struct State {
     int statusChanges = 0;
     QString breakRule;
     int breakCount = 0;
+    // The officers' login identifiers and card data, kept by their own area.
+    OfficerRecordOverlay officerOverlay;
 
     // The rule to break in this answer, used up as it is read.
     bool breaks(const char *rule)
@@ -426,6 +428,8 @@ json::object officerRecord(const std::shared_ptr<State> &state, const Officer &o
     };
     if (state->contractGrant)
         state->contractGrant(out, o.id);
+    if (state->officerOverlay)
+        state->officerOverlay(o.id, out);
     return out;
 }
 
@@ -1692,6 +1696,14 @@ void installManagementRoutes(DemoServer &server)
     });
     // After the control above, so that the contracts' own rules reach them.
     state->contractGrant = installManagementOfficerContractRoutes(server);
+    // After the control above, so that the identity area's own rules reach it.
+    state->officerOverlay = installManagementOfficerIdentityRoutes(
+        server,
+        shared,
+        [state](qint64 id) -> std::optional<json::object> {
+            const Officer *o = officerById(*state, id);
+            return o ? std::optional<json::object>(officerRecord(state, *o)) : std::nullopt;
+        });
 }
 
 } // namespace vudar::testing::demo

@@ -4,6 +4,7 @@
 #include "support/fake_server/demo_server.h"
 
 #include <functional>
+#include <optional>
 
 namespace vudar::testing::demo {
 
@@ -71,6 +72,13 @@ void installManagementDepartmentRoutes(DemoServer &server, const ManagementShare
 void installManagementIdentityImageRoutes(DemoServer &server, ManagementShared shared); // the stored identity-card pictures
 void installManagementKpiTargetRoutes(DemoServer &server, const ManagementShared &shared); // a branch's monthly KPI targets
 void installManagementBranchRoutes(DemoServer &server, const ManagementShared &shared); // the branch directory and its director accounts
+// What the officers' identity area writes over an officer's shared record: its login identifiers
+// and its editable identity-card data.
+using OfficerRecordOverlay = std::function<void(qint64 officerId, boost::json::object &record)>;
+// The officers' login identifiers and identity-card data; `record` is an officer's shared record
+// as served, none for an unknown officer.
+OfficerRecordOverlay installManagementOfficerIdentityRoutes(DemoServer &server, ManagementShared shared,
+                                                            std::function<std::optional<boost::json::object>(qint64 id)> record);
 
 // A customer writes in a conversation (a recent one of a signed-in user when the id is empty, a line of the
 // seed when the text is): the message is stored, the assignee and the branch bell are notified and the

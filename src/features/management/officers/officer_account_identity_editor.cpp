@@ -3,10 +3,14 @@
 
 namespace vudar {
 
-// A titled stand-in until the screen itself lands.
-rt::Route officerAccountIdentityEditorRoute(rt::ContainerHandle *, const AuthSessionPtr &, const ManagementOfficerAccountIdentity &)
+rt::Route officerAccountIdentityEditorRoute(rt::ContainerHandle *container, const AuthSessionPtr &session,
+                                            const ManagementOfficerAccountIdentity &identity)
 {
-    return managementPlaceholderRoute(QStringLiteral("Sửa thông tin đăng nhập"), QStringLiteral("management/officer-login-identity"));
+    return rt::Route::page(managementViewUrl("ManagementOfficerAccountIdentityEditor.qml"),
+                           {{QStringLiteral("container"), QVariant::fromValue(container)},
+                            {QStringLiteral("session"), QVariant::fromValue(session)},
+                            {QStringLiteral("identity"), QVariant::fromValue(identity)}},
+                           QStringLiteral("management/officer-login-identity"));
 }
 
 } // namespace vudar

@@ -3,10 +3,14 @@
 
 namespace vudar {
 
-// A titled stand-in until the screen itself lands.
-rt::Route officerIdentityEditorRoute(rt::ContainerHandle *, const AuthSessionPtr &, const ManagementOfficerIdentity &)
+rt::Route officerIdentityEditorRoute(rt::ContainerHandle *container, const AuthSessionPtr &session,
+                                     const ManagementOfficerIdentity &identity)
 {
-    return managementPlaceholderRoute(QStringLiteral("Sửa thông tin CCCD"), QStringLiteral("management/officer-identity"));
+    return rt::Route::page(managementViewUrl("ManagementOfficerIdentityEditor.qml"),
+                           {{QStringLiteral("container"), QVariant::fromValue(container)},
+                            {QStringLiteral("session"), QVariant::fromValue(session)},
+                            {QStringLiteral("identity"), QVariant::fromValue(identity)}},
+                           QStringLiteral("management/officer-identity"));
 }
 
 } // namespace vudar
