@@ -4,6 +4,7 @@
 
 #include "features/management/officers/officer_archive_state.h"
 #include "management_demo.h"
+#include "runtime/app_lifecycle.h"
 
 #include <QtTest>
 
@@ -183,11 +184,24 @@ private slots:
         QVERIFY(!a.state->refreshEnabled());
     }
 
+    // An invalidation, and on purpose a mere return to the window too: either moves the revision.
+    void aMovedRevisionClosesForGood_data()
+    {
+        QTest::addColumn<bool>("resume");
+        QTest::newRow("an invalidation") << false;
+        QTest::newRow("a return to the window") << true;
+    }
     void aMovedRevisionClosesForGood()
     {
+        QFETCH(bool, resume);
         Archive a;
         QVERIFY(a.state);
-        a.d.invalidateAccess();
+        if (resume) {
+            rt::AppLifecycle::instance().report(rt::AppLifecycleState::paused);
+            rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
+        } else {
+            a.d.invalidateAccess();
+        }
         QVERIFY(pumpUntil([&] { return a.state->closed(); }));
         QCOMPARE(a.state->message(), QStringLiteral("Quyền truy cập đã thay đổi."));
         a.state->refresh();
