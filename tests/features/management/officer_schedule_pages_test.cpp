@@ -2,10 +2,9 @@
 // form's controls drive the draft, Escape over unsaved edits asks first, a batch applied from its
 // page closes it with true, and a restore confirmed from the archive's row.
 
+#include "management_pages_fixture.h"
 #include "features/management/officers/officer_archive_state.h"
 #include "features/management/officers/officer_schedule_state.h"
-#include "management_demo.h"
-#include "support/qml_harness.h"
 
 #include <QtTest>
 
@@ -14,61 +13,7 @@ using namespace vudar::testing;
 
 namespace {
 
-const char *const view = R"(
-import QtQuick
-import Vudar.Widgets
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item { objectName: "home"; required property ContainerHandle container }
-    }
-}
-)";
-
-struct Pages {
-    ManagementDemo d;
-    QmlHarness h{QSize(1000, 900)};
-
-    bool load()
-    {
-        return d.signIn(QStringLiteral("quantri")) && h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}});
-    }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
-    rt::SnackBars *snackBars() const { return h.root()->property("snackBars").value<rt::SnackBars *>(); }
-    // The visible items of that name; a list's rows hang from their view by item only.
-    QList<QQuickItem *> visibleItems(const QString &name) const
-    {
-        QList<QObject *> candidates = h.root()->findChildren<QObject *>(name);
-        if (QObject *item = h.findObject(name))
-            candidates.push_front(item);
-        QList<QQuickItem *> out;
-        for (QObject *item : candidates) {
-            auto *quick = qobject_cast<QQuickItem *>(item);
-            if (quick && quick->isVisible())
-                out.push_back(quick);
-        }
-        return out;
-    }
-    QQuickItem *shown(const QString &name)
-    {
-        QQuickItem *found = nullptr;
-        pumpUntil([&] {
-            const QList<QQuickItem *> items = visibleItems(name);
-            found = items.isEmpty() ? nullptr : items.constLast();
-            return found != nullptr;
-        });
-        return found;
-    }
-    bool click(const QString &name)
-    {
-        QQuickItem *item = shown(name);
-        return item && item->isEnabled() && QMetaObject::invokeMethod(item, "clicked");
-    }
-};
+using Pages = ManagementPages;
 
 } // namespace
 

@@ -3,11 +3,10 @@
 // under its fields, the lock panel of a page opened offline, and the chosen companies handed to
 // the editor's page.
 
-#include "../management_demo.h"
+#include "../management_pages_fixture.h"
 #include "features/management/officers/officer_account_editor_state.h"
 #include "features/management/officers/officer_company_assignments_state.h"
 #include "features/management/officers/officer_routes.h"
-#include "support/qml_harness.h"
 
 #include <QtTest>
 
@@ -16,60 +15,7 @@ using namespace vudar::testing;
 
 namespace {
 
-const char *const view = R"(
-import QtQuick
-import Vudar.Widgets
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item { objectName: "home"; required property ContainerHandle container }
-    }
-}
-)";
-
-struct Pages {
-    ManagementDemo d;
-    QmlHarness h{QSize(1000, 900)};
-
-    bool load()
-    {
-        return d.signIn(QStringLiteral("quantri")) && h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}});
-    }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
-    rt::SnackBars *snackBars() const { return h.root()->property("snackBars").value<rt::SnackBars *>(); }
-    ManagementItem record(qint64 id) { return waitForTask(d.api()->itemDetail(d.session, ManagementModule::officers, id)); }
-    QList<QQuickItem *> visibleItems(const QString &name) const
-    {
-        QList<QObject *> candidates = h.root()->findChildren<QObject *>(name);
-        if (QObject *item = h.findObject(name))
-            candidates.push_front(item);
-        QList<QQuickItem *> out;
-        for (QObject *item : candidates) {
-            auto *quick = qobject_cast<QQuickItem *>(item);
-            if (quick && quick->isVisible())
-                out.push_back(quick);
-        }
-        return out;
-    }
-    QQuickItem *shown(const QString &name)
-    {
-        QQuickItem *found = nullptr;
-        pumpUntil([&] {
-            const QList<QQuickItem *> items = visibleItems(name);
-            found = items.isEmpty() ? nullptr : items.constLast();
-            return found != nullptr;
-        });
-        return found;
-    }
-    bool click(const QString &name)
-    {
-        QQuickItem *item = shown(name);
-        return item && item->isEnabled() && QMetaObject::invokeMethod(item, "clicked");
-    }
+struct Pages : ManagementPages {
     // Types into a field as its user would: the text, then the edit signal.
     bool type(const QString &name, const QString &text)
     {
@@ -176,7 +122,7 @@ private slots:
         }));
         auto *scope = t.h.root()->findChild<OfficerCompanyAssignmentsState *>();
         QVERIFY(scope);
-        QVERIFY(scope->saved());
+        QVERIFY(pumpUntil([&] { return scope->saved(); }));
         QVERIFY(pumpUntil([&] { return t.visibleItems(QStringLiteral("managementOfficerAccountEditor")).isEmpty(); }));
         QVERIFY(t.click(QStringLiteral("appBarBack")));
         QCOMPARE(waitForTask(std::move(closed)), QVariant(true));

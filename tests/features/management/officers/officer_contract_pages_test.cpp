@@ -2,11 +2,10 @@
 // opens its contract, the add entry opens the form whose confirmed save closes it with true and
 // brings the list back to page 1, and the financial form saves a new number and closes with true.
 
+#include "../management_pages_fixture.h"
 #include "features/management/officers/officer_contracts_state.h"
 #include "features/management/officers/officer_financial_profile_state.h"
 #include "features/management/officers/officer_routes.h"
-#include "../management_demo.h"
-#include "support/qml_harness.h"
 
 #include <QtTest>
 
@@ -15,59 +14,7 @@ using namespace vudar::testing;
 
 namespace {
 
-const char *const view = R"(
-import QtQuick
-import Vudar.Widgets
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item { objectName: "home"; required property ContainerHandle container }
-    }
-}
-)";
-
-struct Pages {
-    ManagementDemo d;
-    QmlHarness h{QSize(1000, 900)};
-
-    bool load()
-    {
-        return d.signIn(QStringLiteral("quantri")) && h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}});
-    }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
-    ManagementItem record(qint64 id) { return waitForTask(d.api()->itemDetail(d.session, ManagementModule::officers, id)); }
-    QList<QQuickItem *> visibleItems(const QString &name) const
-    {
-        QList<QObject *> candidates = h.root()->findChildren<QObject *>(name);
-        if (QObject *item = h.findObject(name))
-            candidates.push_front(item);
-        QList<QQuickItem *> out;
-        for (QObject *item : candidates) {
-            auto *quick = qobject_cast<QQuickItem *>(item);
-            if (quick && quick->isVisible())
-                out.push_back(quick);
-        }
-        return out;
-    }
-    QQuickItem *shown(const QString &name)
-    {
-        QQuickItem *found = nullptr;
-        pumpUntil([&] {
-            const QList<QQuickItem *> items = visibleItems(name);
-            found = items.isEmpty() ? nullptr : items.constLast();
-            return found != nullptr;
-        });
-        return found;
-    }
-    bool click(const QString &name)
-    {
-        QQuickItem *item = shown(name);
-        return item && item->isEnabled() && QMetaObject::invokeMethod(item, "clicked");
-    }
+struct Pages : ManagementPages {
     // Types into the text field of a FormTextField by that name, as the user does.
     bool type(const QString &name, const QString &text)
     {
@@ -77,7 +24,6 @@ struct Pages {
         input->setProperty("text", text);
         return QMetaObject::invokeMethod(input, "textEdited");
     }
-    QString text(const QString &name) { return shown(name) ? shown(name)->property("text").toString() : QString(); }
 };
 
 } // namespace
@@ -91,12 +37,12 @@ private slots:
         Pages t;
         QVERIFY2(t.load(), qPrintable(t.h.errors()));
         t.navigator()->push(officerContractsRoute(t.d.handle.get(), t.d.session, t.record(101)));
-        QCOMPARE(t.text(QStringLiteral("officerContractsPage")), QStringLiteral("Trang 1"));
-        QCOMPARE(t.text(QStringLiteral("officerContractsTitle")), QStringLiteral("Trần Thị Mai"));
+        QCOMPARE(t.textOf(QStringLiteral("officerContractsPage")), QStringLiteral("Trang 1"));
+        QCOMPARE(t.textOf(QStringLiteral("officerContractsTitle")), QStringLiteral("Trần Thị Mai"));
         QVERIFY(!t.shown(QStringLiteral("officerContractsPrevious"))->isEnabled());
         QVERIFY(t.click(QStringLiteral("officerContract_0")));
         QVERIFY(t.shown(QStringLiteral("officerContractDetailPage")));
-        QCOMPARE(t.text(QStringLiteral("officerContractTitle")), QStringLiteral("Hợp đồng lao động không xác định thời hạn"));
+        QCOMPARE(t.textOf(QStringLiteral("officerContractTitle")), QStringLiteral("Hợp đồng lao động không xác định thời hạn"));
         QVERIFY2(t.h.errors().isEmpty(), qPrintable(t.h.errors()));
     }
 
@@ -106,21 +52,21 @@ private slots:
         QVERIFY2(t.load(), qPrintable(t.h.errors()));
         t.navigator()->push(officerContractsRoute(t.d.handle.get(), t.d.session, t.record(101)));
         QVERIFY(t.click(QStringLiteral("officerContractsNext")));
-        QVERIFY(pumpUntil([&] { return t.text(QStringLiteral("officerContractsPage")) == QStringLiteral("Trang 2"); }));
+        QVERIFY(pumpUntil([&] { return t.textOf(QStringLiteral("officerContractsPage")) == QStringLiteral("Trang 2"); }));
         QVERIFY(t.click(QStringLiteral("officerContractsAdd")));
         QVERIFY(t.shown(QStringLiteral("officerContractEditorPage")));
         QVERIFY(t.type(QStringLiteral("officerContractField_contract_type"), QStringLiteral("Hợp đồng mùa vụ")));
         QVERIFY(t.type(QStringLiteral("officerContractField_effective_date"), QStringLiteral("1/2/2027")));
         QVERIFY(t.click(QStringLiteral("officerContractSave")));
-        QCOMPARE(t.text(QStringLiteral("officerContractMessage")), QStringLiteral("Ngày hiệu lực phải theo DD/MM/YYYY."));
+        QCOMPARE(t.textOf(QStringLiteral("officerContractMessage")), QStringLiteral("Ngày hiệu lực phải theo DD/MM/YYYY."));
         QVERIFY(t.type(QStringLiteral("officerContractField_effective_date"), QStringLiteral("01/02/2027")));
         QVERIFY(t.click(QStringLiteral("officerContractSave")));
         QVERIFY(t.shown(QStringLiteral("officerWriteConfirmDialog")));
-        QCOMPARE(t.text(QStringLiteral("appDialogText")), QStringLiteral("ERP sẽ lưu hợp đồng vào hồ sơ nhân sự đang mở."));
+        QCOMPARE(t.textOf(QStringLiteral("appDialogText")), QStringLiteral("ERP sẽ lưu hợp đồng vào hồ sơ nhân sự đang mở."));
         QVERIFY(t.click(QStringLiteral("appDialogAccept")));
         QVERIFY(pumpUntil([&] { return t.navigator()->depth() == 1; }));
-        QVERIFY(pumpUntil([&] { return t.text(QStringLiteral("officerContractsPage")) == QStringLiteral("Trang 1"); }));
-        QVERIFY(pumpUntil([&] { return t.text(QStringLiteral("officerContractLines_0")) == QStringLiteral("Hiệu lực từ 01/02/2027"); }));
+        QVERIFY(pumpUntil([&] { return t.textOf(QStringLiteral("officerContractsPage")) == QStringLiteral("Trang 1"); }));
+        QVERIFY(pumpUntil([&] { return t.textOf(QStringLiteral("officerContractLines_0")) == QStringLiteral("Hiệu lực từ 01/02/2027"); }));
         const boost::json::object body = t.d.requests(QStringLiteral("/officers/101/contracts"), "POST").constLast().json()->as_object();
         QCOMPARE(demo::DemoServer::text(body, "effective_date"), QStringLiteral("2027-02-01"));
         QVERIFY2(t.h.errors().isEmpty(), qPrintable(t.h.errors()));
@@ -132,7 +78,7 @@ private slots:
         QVERIFY2(t.load(), qPrintable(t.h.errors()));
         t.navigator()->push(officerContractsRoute(t.d.handle.get(), t.d.session, t.record(101)));
         QVERIFY(t.click(QStringLiteral("officerContractsNext")));
-        QVERIFY(pumpUntil([&] { return t.text(QStringLiteral("officerContractsPage")) == QStringLiteral("Trang 2"); }));
+        QVERIFY(pumpUntil([&] { return t.textOf(QStringLiteral("officerContractsPage")) == QStringLiteral("Trang 2"); }));
         QVERIFY(t.click(QStringLiteral("officerContractsAdd")));
         QVERIFY(t.type(QStringLiteral("officerContractField_contract_type"), QStringLiteral("Hợp đồng mùa vụ")));
         QVERIFY(t.click(QStringLiteral("officerContractSave")));
@@ -148,8 +94,11 @@ private slots:
                  QStringLiteral("Hồ sơ nhân sự đã thay đổi."));
         t.d.server->backend().clearRequests();
         QVERIFY(t.navigator()->maybePop());
-        QVERIFY(pumpUntil([&] { return t.text(QStringLiteral("officerContractsPage")) == QStringLiteral("Trang 2")
+        // The record read again once, the list back on its page (the old rows stay shown meanwhile).
+        QVERIFY(pumpUntil([&] { return !t.d.requests(QStringLiteral("/officers/101"), "GET").isEmpty(); }));
+        QVERIFY(pumpUntil([&] { return t.textOf(QStringLiteral("officerContractsPage")) == QStringLiteral("Trang 2")
                                        && t.shown(QStringLiteral("officerContract_0")); }));
+        pumpEvents();
         QCOMPARE(t.d.requests(QStringLiteral("/officers/101"), "GET").size(), 1);
         QVERIFY2(t.h.errors().isEmpty(), qPrintable(t.h.errors()));
     }
@@ -170,7 +119,7 @@ private slots:
         QCOMPARE(t.navigator()->depth(), 1);
         QVERIFY(!t.shown(QStringLiteral("officerContractField_contract_typeInput"))->isEnabled());
         held->respond(demo::DemoServer::failure(503, "busy", QStringLiteral("ERP đang bảo trì.")));
-        QVERIFY(pumpUntil([&] { return t.text(QStringLiteral("officerContractMessage")) == QStringLiteral("ERP đang bảo trì."); }));
+        QVERIFY(pumpUntil([&] { return t.textOf(QStringLiteral("officerContractMessage")) == QStringLiteral("ERP đang bảo trì."); }));
         // The submission waits, locked, for its repeat; leaving is allowed again.
         QVERIFY(!t.shown(QStringLiteral("officerContractField_contract_typeInput"))->isEnabled());
         QVERIFY(t.navigator()->maybePop());
@@ -189,7 +138,7 @@ private slots:
         QCOMPARE(number->property("echoMode").toInt(), 2);
         QCOMPARE(number->property("placeholderText").toString(), QStringLiteral("Số tài khoản mới"));
         QVERIFY(t.click(QStringLiteral("officerFinanceSave")));
-        QCOMPARE(t.text(QStringLiteral("officerFinanceMessage")), QStringLiteral("Chưa có thay đổi để lưu."));
+        QCOMPARE(t.textOf(QStringLiteral("officerFinanceMessage")), QStringLiteral("Chưa có thay đổi để lưu."));
         QVERIFY(t.type(QStringLiteral("officerFinanceField_bank_account_number"), QStringLiteral("0071001234567")));
         QVERIFY(t.click(QStringLiteral("officerFinanceSave")));
         QVERIFY(t.shown(QStringLiteral("officerWriteConfirmDialog")));
@@ -206,7 +155,7 @@ private slots:
         Pages t;
         QVERIFY2(t.load(), qPrintable(t.h.errors()));
         t.navigator()->push(officerFinancialProfileRoute(t.d.handle.get(), t.d.session, *t.record(104).officerFinancialProfile));
-        QCOMPARE(t.text(QStringLiteral("officerFinanceValue_bank_account_number")), QStringLiteral("••••••••6789"));
+        QCOMPARE(t.textOf(QStringLiteral("officerFinanceValue_bank_account_number")), QStringLiteral("••••••••6789"));
         QVERIFY(t.visibleItems(QStringLiteral("officerFinanceSave")).isEmpty());
         QVERIFY2(t.h.errors().isEmpty(), qPrintable(t.h.errors()));
     }

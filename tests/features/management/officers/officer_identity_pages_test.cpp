@@ -3,11 +3,10 @@
 // digits, and a day tapped in its calendar is the day sent, west of UTC too; a moved access
 // leaves only the lock notice.
 
+#include "../management_pages_fixture.h"
 #include "core/management/management_records.h"
 #include "features/management/officers/officer_routes.h"
-#include "../management_demo.h"
 #include "support/calendar_taps.h"
-#include "support/qml_harness.h"
 
 #include <QtTest>
 #include <boost/json/serialize.hpp>
@@ -19,55 +18,15 @@ using namespace vudar::testing;
 
 namespace {
 
-const char *const view = R"(
-import QtQuick
-import Vudar.Widgets
+struct Pages : ManagementPages {
+    ManagementItem officer;
 
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item { objectName: "home"; required property ContainerHandle container }
-    }
-}
-)";
-
-struct Pages {
-    ManagementDemo d;
-    QmlHarness h{QSize(1000, 900)};
-    ManagementItem record;
-
-    bool load(qint64 officer)
+    bool load(qint64 id)
     {
         if (!d.signIn(QStringLiteral("quantri")))
             return false;
-        record = waitForTask(d.api()->itemDetail(d.session, ManagementModule::officers, officer));
+        officer = record(id);
         return h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}});
-    }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
-    rt::SnackBars *snackBars() const { return h.root()->property("snackBars").value<rt::SnackBars *>(); }
-    QQuickItem *shown(const QString &name)
-    {
-        QQuickItem *found = nullptr;
-        pumpUntil([&] {
-            QList<QObject *> candidates = h.root()->findChildren<QObject *>(name);
-            if (QObject *item = h.findObject(name))
-                candidates.push_front(item);
-            for (QObject *item : candidates) {
-                auto *quick = qobject_cast<QQuickItem *>(item);
-                if (quick && quick->isVisible())
-                    found = quick;
-            }
-            return found != nullptr;
-        });
-        return found;
-    }
-    bool click(const QString &name)
-    {
-        QQuickItem *item = shown(name);
-        return item && item->isEnabled() && QMetaObject::invokeMethod(item, "clicked");
     }
     // Types into a field's input as a user does.
     bool type(const QString &name, const QString &text)
@@ -82,7 +41,6 @@ struct Pages {
         pumpEvents();
         return true;
     }
-    QString textOf(const QString &name) { return shown(name)->property("text").toString(); }
 };
 
 class MachineZone {
@@ -116,9 +74,9 @@ private slots:
     {
         Pages t;
         QVERIFY2(t.load(101), qPrintable(t.h.errors()));
-        QVERIFY(t.record.officerAccountIdentity);
+        QVERIFY(t.officer.officerAccountIdentity);
         QCoro::Task<QVariant> closed
-            = t.navigator()->push(officerAccountIdentityEditorRoute(t.d.handle.get(), t.d.session, *t.record.officerAccountIdentity));
+            = t.navigator()->push(officerAccountIdentityEditorRoute(t.d.handle.get(), t.d.session, *t.officer.officerAccountIdentity));
         QCOMPARE(t.textOf(QStringLiteral("officerAccountIdentityTitle")), QStringLiteral("Sửa thông tin đăng nhập"));
         QCOMPARE(t.textOf(QStringLiteral("officerAccountIdentityPhoneInput")), QStringLiteral("+84901234567"));
         QCOMPARE(t.shown(QStringLiteral("officerAccountIdentityPasswordInput"))->property("echoMode").toInt(), int(2));
@@ -140,7 +98,7 @@ private slots:
     {
         Pages t;
         QVERIFY2(t.load(101), qPrintable(t.h.errors()));
-        t.navigator()->push(officerAccountIdentityEditorRoute(t.d.handle.get(), t.d.session, *t.record.officerAccountIdentity));
+        t.navigator()->push(officerAccountIdentityEditorRoute(t.d.handle.get(), t.d.session, *t.officer.officerAccountIdentity));
         QVERIFY(t.type(QStringLiteral("officerAccountIdentityEmail"), QStringLiteral("mai@vudar")));
         QVERIFY(t.click(QStringLiteral("officerAccountIdentitySave")));
         QVERIFY(pumpUntil([&] { return t.h.errors().isEmpty() && t.shown(QStringLiteral("officerAccountIdentityEmail")); }));
@@ -153,13 +111,13 @@ private slots:
     {
         Pages t;
         QVERIFY2(t.load(101), qPrintable(t.h.errors()));
-        t.navigator()->push(officerAccountIdentityEditorRoute(t.d.handle.get(), t.d.session, *t.record.officerAccountIdentity));
+        t.navigator()->push(officerAccountIdentityEditorRoute(t.d.handle.get(), t.d.session, *t.officer.officerAccountIdentity));
         QVERIFY(t.shown(QStringLiteral("officerAccountIdentitySave")));
         t.d.invalidateAccess();
         QQuickItem *lock = t.shown(QStringLiteral("officerAccountIdentityLocked"));
         QVERIFY(lock);
         QCOMPARE(lock->property("message").toString(), QStringLiteral("Quyền hoặc phiên đã thay đổi. Hãy mở lại hồ sơ."));
-        t.navigator()->push(officerIdentityEditorRoute(t.d.handle.get(), t.d.session, *t.record.officerIdentity));
+        t.navigator()->push(officerIdentityEditorRoute(t.d.handle.get(), t.d.session, *t.officer.officerIdentity));
         QVERIFY(t.shown(QStringLiteral("officerIdentitySave")));
         t.d.invalidateAccess();
         QVERIFY(t.shown(QStringLiteral("officerIdentityLocked")));
@@ -170,7 +128,7 @@ private slots:
     {
         Pages t;
         QVERIFY2(t.load(101), qPrintable(t.h.errors()));
-        t.navigator()->push(officerIdentityEditorRoute(t.d.handle.get(), t.d.session, *t.record.officerIdentity));
+        t.navigator()->push(officerIdentityEditorRoute(t.d.handle.get(), t.d.session, *t.officer.officerIdentity));
         QCOMPARE(t.textOf(QStringLiteral("officerIdentityTitle")), QStringLiteral("Sửa thông tin CCCD"));
         QCOMPARE(t.textOf(QStringLiteral("officerIdentityCurrentNumber")), QStringLiteral("Số hiện tại: ••••••••1234"));
         QQuickItem *number = t.shown(QStringLiteral("officerIdentityNumberInput"));
@@ -193,7 +151,7 @@ private slots:
         MachineZone machine(zone);
         Pages t;
         QVERIFY2(t.load(101), qPrintable(t.h.errors()));
-        QCoro::Task<QVariant> closed = t.navigator()->push(officerIdentityEditorRoute(t.d.handle.get(), t.d.session, *t.record.officerIdentity));
+        QCoro::Task<QVariant> closed = t.navigator()->push(officerIdentityEditorRoute(t.d.handle.get(), t.d.session, *t.officer.officerIdentity));
         QVERIFY(t.click(QStringLiteral("officerIdentityDatePick")));
         QObject *picker = nullptr;
         QVERIFY(pumpUntil([&] {
