@@ -62,8 +62,8 @@ Item {
         id: scroll
         target: root.flick
         property: "contentY"
-        from: 0
-        to: root.flick ? root.flick.contentHeight - root.flick.height : 0
+        from: root.flick ? root.flick.originY : 0
+        to: root.flick ? root.flick.originY + root.flick.contentHeight - root.flick.height : 0
         duration: 5000
     }
     function start() { scroll.start() }
