@@ -71,34 +71,35 @@ Page {
     EmptyPanel {
         objectName: "libraryLocked"
         anchors.fill: parent
-        visible: library.body === DocumentLibraryState.Locked
+        visible: library.body === DocumentLibraryState.Body.Locked
         icon: "lock"
         message: "Phiên tài khoản đã thay đổi."
     }
     EmptyPanel {
         objectName: "libraryOffline"
         anchors.fill: parent
-        visible: library.body === DocumentLibraryState.Offline
+        visible: library.body === DocumentLibraryState.Body.Offline
         icon: "cloud_off"
         message: "Kết nối Internet để xem tài liệu."
     }
     EmptyPanel {
         objectName: "libraryNoAccess"
         anchors.fill: parent
-        visible: library.body === DocumentLibraryState.NoAccess
+        visible: library.body === DocumentLibraryState.Body.NoAccess
         icon: "lock"
         message: "Kho tài liệu chưa được cấp quyền."
     }
     ErrorPanel {
         objectName: "libraryError"
         anchors.fill: parent
-        visible: library.body === DocumentLibraryState.Failed
+        visible: library.body === DocumentLibraryState.Body.Failed
         error: library.error
         retry: () => library.reload()
     }
     BusyIndicator {
+        objectName: "libraryLoading"
         anchors.centerIn: parent
-        visible: library.body === DocumentLibraryState.Loading
+        visible: library.body === DocumentLibraryState.Body.Loading
         running: visible
     }
 
@@ -107,7 +108,7 @@ Page {
         anchors.fill: parent
         anchors.margins: 16
         spacing: 12
-        visible: library.body === DocumentLibraryState.List
+        visible: library.body === DocumentLibraryState.Body.List
         RowLayout {
             Layout.fillWidth: true
             TextField {
@@ -131,19 +132,19 @@ Page {
         }
         BusyIndicator {
             Layout.alignment: Qt.AlignHCenter
-            visible: library.listPart === DocumentLibraryState.Loading
+            visible: library.listPart === DocumentLibraryState.Part.Loading
             running: visible
         }
         ErrorPanel {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: library.listPart === DocumentLibraryState.Failed
+            visible: library.listPart === DocumentLibraryState.Part.Failed
             error: library.listError
             retry: () => library.reload()
         }
         PlainLabel {
             objectName: "libraryEmpty"
-            visible: library.listPart === DocumentLibraryState.Ready && library.rows.length === 0
+            visible: library.listPart === DocumentLibraryState.Part.Ready && library.rows.length === 0
             text: "Không có tài liệu phù hợp."
             color: AppTheme.onSurfaceVariant
         }
@@ -153,7 +154,7 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            visible: library.listPart === DocumentLibraryState.Ready
+            visible: library.listPart === DocumentLibraryState.Part.Ready
             model: library.rows
             delegate: PlainItemDelegate {
                 id: row
@@ -185,7 +186,7 @@ Page {
         }
         RowLayout {
             Layout.alignment: Qt.AlignHCenter
-            visible: library.listPart === DocumentLibraryState.Ready && library.totalPages > 1
+            visible: library.listPart === DocumentLibraryState.Part.Ready && library.totalPages > 1
             PlainToolButton {
                 objectName: "libraryPrevious"
                 enabled: library.page > 1
@@ -209,7 +210,7 @@ Page {
     // The detail.
     Flickable {
         anchors.fill: parent
-        visible: library.body === DocumentLibraryState.Detail
+        visible: library.body === DocumentLibraryState.Body.Detail
         contentHeight: detail.implicitHeight + 32
         clip: true
         ColumnLayout {
@@ -220,19 +221,19 @@ Page {
             spacing: 8
             BusyIndicator {
                 Layout.alignment: Qt.AlignHCenter
-                visible: library.detailPart === DocumentLibraryState.Loading
+                visible: library.detailPart === DocumentLibraryState.Part.Loading
                 running: visible
             }
             ErrorPanel {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 240
-                visible: library.detailPart === DocumentLibraryState.Failed
+                visible: library.detailPart === DocumentLibraryState.Part.Failed
                 error: library.detailError
                 retry: () => library.reload()
             }
             ColumnLayout {
                 Layout.fillWidth: true
-                visible: library.detailPart === DocumentLibraryState.Ready
+                visible: library.detailPart === DocumentLibraryState.Part.Ready
                 spacing: 8
                 PlainLabel {
                     objectName: "libraryDocumentTitle"
@@ -271,23 +272,23 @@ Page {
                     visible: library.historyVisible
                     BusyIndicator {
                         Layout.alignment: Qt.AlignHCenter
-                        visible: library.historyPart === DocumentLibraryState.Loading
+                        visible: library.historyPart === DocumentLibraryState.Part.Loading
                         running: visible
                     }
                     ErrorPanel {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 200
-                        visible: library.historyPart === DocumentLibraryState.Failed
+                        visible: library.historyPart === DocumentLibraryState.Part.Failed
                         error: library.historyError
                         retry: () => library.reload()
                     }
                     PlainLabel {
-                        visible: library.historyPart === DocumentLibraryState.Ready && library.versions.length === 0
+                        visible: library.historyPart === DocumentLibraryState.Part.Ready && library.versions.length === 0
                         text: "Chưa có lịch sử phiên bản."
                         color: AppTheme.onSurfaceVariant
                     }
                     Repeater {
-                        model: library.historyPart === DocumentLibraryState.Ready ? library.versions : []
+                        model: library.historyPart === DocumentLibraryState.Part.Ready ? library.versions : []
                         Pane {
                             id: version
                             required property var modelData
@@ -320,7 +321,7 @@ Page {
                         }
                     }
                     RowLayout {
-                        visible: library.historyPart === DocumentLibraryState.Ready && (library.hasNewer || library.hasOlder)
+                        visible: library.historyPart === DocumentLibraryState.Part.Ready && (library.hasNewer || library.hasOlder)
                         PlainButton {
                             Accessible.name: text
                             objectName: "libraryNewer"

@@ -41,6 +41,8 @@ bool sameLibraryOwner(const AuthSessionPtr &owner, const AuthSessionPtr &current
 class DocumentLibraryState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
+    // Body and Part share value names: only scoped names tell them apart in QML.
+    Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
     Q_PROPERTY(QVariant session READ sessionValue WRITE setSessionValue NOTIFY changed)
     // 0 for the list form.
     Q_PROPERTY(qint64 documentId READ documentId WRITE setDocumentId NOTIFY changed)
