@@ -4,6 +4,8 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
 
 namespace vudar::rt {
 
@@ -19,6 +21,16 @@ void reportFailure(const char *where, const std::exception_ptr &error)
 } // namespace
 
 namespace detail {
+
+StateError noStateYet(const std::type_info &state, bool building, bool disposed)
+{
+    int status = 0;
+    char *name = abi::__cxa_demangle(state.name(), nullptr, nullptr, &status);
+    const QString type = QString::fromUtf8(status == 0 && name ? name : state.name());
+    std::free(name);
+    const char *why = disposed ? "released" : building ? "still building its first state" : "built without a state";
+    return StateError(QStringLiteral("The provider has no state yet (%1, %2)").arg(type, QLatin1String(why)));
+}
 
 // --- BuildScope ------------------------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -256,6 +257,10 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Typed state and listeners.
 
+// What a read of a state that is not there says: which provider's, and why, so that the
+// reader can be found from a log.
+StateError noStateYet(const std::type_info &state, bool building, bool disposed);
+
 template <typename S>
 class StateElement : public ElementBase {
 public:
@@ -273,7 +278,7 @@ public:
         if (m_error)
             std::rethrow_exception(m_error);
         if (!m_state)
-            throw StateError(QStringLiteral("The provider has no state yet"));
+            throw noStateYet(typeid(S), isBuilding(), isDisposed());
         return *m_state;
     }
     // Includes a state set during the running build that is not applied yet.
