@@ -4,11 +4,6 @@ import QtQuick.Layouts
 import Vudar.Widgets
 import Vudar.Shell
 import Vudar.Dashboard
-import Vudar.Inbox
-import Vudar.Vudar
-import Vudar.Internal
-import Vudar.Attendance
-import Vudar.Management
 
 // What the signed-in user sees: five destinations (a side rail with shortcuts on the desktop, a
 // bottom bar on a phone), the offline banner, and the bell and account button on every page.
@@ -21,8 +16,7 @@ FocusScope {
     readonly property bool railExtended: shellCore.railIsExtended
     // What the shown destination keeps at its bottom, and the bottom bar: snack bars stay above.
     readonly property real snackBarInset: (bottomBar.visible ? bottomBar.height : 0)
-        + (shellCore.selectedPage === 1 && inboxLoader.item && typeof inboxLoader.item.snackBarInset === "number"
-           ? inboxLoader.item.snackBarInset : 0)
+        + (shellCore.selectedPage === 1 && inboxLoader.item ? inboxLoader.item.snackBarInset : 0)
 
     focus: true
     Component.onCompleted: forceActiveFocus()
@@ -67,38 +61,6 @@ FocusScope {
                     radius: 15
                     avatarUrl: shellCore.avatarUrl !== "" ? shellCore.avatarUrl : null
                     name: shellCore.userName
-                }
-            }
-        }
-    }
-
-    Component {
-        id: inboxHeader
-        Column {
-            spacing: 0
-            Loader {
-                width: parent.width
-                active: shellCore.inboxContent === AppShellState.BranchCrm && shellCore.selectedPage === 1
-                sourceComponent: ManagementBranchSelector { container: shell.container; insets: 12 }
-            }
-            Row {
-                x: 12
-                width: parent.width - 24
-                spacing: 4
-                InboxSectionTab {
-                    objectName: "sectionConversations"
-                    width: (parent.width - 4) / 2
-                    label: "Hội thoại khách hàng"
-                    selected: shellCore.inboxSection === 0
-                    onClicked: shellCore.selectInboxSection(0)
-                }
-                InboxSectionTab {
-                    objectName: "sectionLeads"
-                    width: (parent.width - 4) / 2
-                    label: "Lead"
-                    selected: shellCore.inboxSection === 1
-                    count: shellCore.newLeads
-                    onClicked: shellCore.selectInboxSection(1)
                 }
             }
         }
@@ -233,8 +195,9 @@ FocusScope {
 
                 // Pages 1 and 2 are made in the background once the first frame has been
                 // presented (or when one is opened first), while page 0 is shown: that frame
-                // waits for neither, and a switch to them is still quick.
-                Loader {
+                // waits for neither, and a switch to them is still quick. Each page comes from
+                // its own file, so that the first frame loads no code of the hidden ones.
+                DeferredLoader {
                     id: inboxLoader
                     objectName: "inboxPage"
                     asynchronous: true
@@ -244,38 +207,32 @@ FocusScope {
                         active = false
                         active = Qt.binding(() => shellCore.firstFramePresented || shellCore.selectedPage === 1)
                     }
-                    sourceComponent: shellCore.inboxContent === AppShellState.BranchCrm ? crmPage
-                                   : shellCore.inboxContent === AppShellState.Inbox ? inboxPage : lockedInbox
+                    page: Qt.resolvedUrl("ShellInboxPage.qml")
+                    pageProperties: ({ shellCore: shellCore, container: shell.container, actions: actionsRow })
                 }
 
-                Loader {
+                DeferredLoader {
                     objectName: "internalPage"
                     asynchronous: true
                     active: shellCore.firstFramePresented || shellCore.selectedPage === 2
-                    sourceComponent: [internalAdmin, branchRoom, verifying, verificationFailed, null, companyRoom][shellCore.internalContent]
+                    page: Qt.resolvedUrl("ShellInternalPage.qml")
+                    pageProperties: ({ shellCore: shellCore, container: shell.container, actions: actionsRow })
                 }
 
-                Loader {
+                DeferredLoader {
                     objectName: "attendancePage"
                     active: shellCore.attendanceBuilt
-                    sourceComponent: AttendanceScreen {
-                        container: shell.container
-                        actions: actionsRow
-                        controller: shellCore.smartAttendance
-                    }
+                    page: Qt.resolvedUrl("ShellAttendancePage.qml")
+                    pageProperties: ({ shellCore: shellCore, container: shell.container, actions: actionsRow })
                 }
 
-                Loader {
+                DeferredLoader {
                     objectName: "managementPage"
                     property string key: shellCore.sessionKey
                     onKeyChanged: { active = false; active = Qt.binding(() => shellCore.managementBuilt && key !== "") }
                     active: shellCore.managementBuilt && key !== ""
-                    sourceComponent: ManagementScreen {
-                        container: shell.container
-                        actions: actionsRow
-                        sessionKey: shellCore.sessionKey
-                        active: shellCore.selectedPage === 4
-                    }
+                    page: Qt.resolvedUrl("ShellManagementPage.qml")
+                    pageProperties: ({ shellCore: shellCore, container: shell.container, actions: actionsRow })
                 }
             }
 
@@ -291,105 +248,6 @@ FocusScope {
                 TabButton { text: "Chấm công"; onClicked: shellCore.selectPage(3) }
                 TabButton { text: "Quản lý"; onClicked: shellCore.selectPage(4) }
             }
-        }
-    }
-
-    Component {
-        id: crmPage
-        BranchCrmScreen {
-            container: shell.container
-            scope: shellCore.crmScope
-            section: shellCore.inboxSection === 1 ? "vudar" : "inbox"
-            active: shellCore.selectedPage === 1
-            header: inboxHeader
-            actions: actionsRow
-        }
-    }
-
-    Component {
-        id: inboxPage
-        Item {
-            readonly property real snackBarInset: conversations.visible ? conversations.snackBarInset : 0
-            InboxScreen {
-                id: conversations
-                anchors.fill: parent
-                visible: shellCore.inboxSection === 0
-                container: shell.container
-                actions: actionsRow
-                header: inboxHeader
-                isVisible: function () { return shellCore.conversationListVisible() }
-            }
-            VudarScreen {
-                anchors.fill: parent
-                visible: shellCore.inboxSection === 1
-                container: shell.container
-                actions: actionsRow
-                header: inboxHeader
-                phoneFilter: "all"
-                createdToday: false
-                isSelected: function () { return shellCore.leadListVisible() }
-            }
-        }
-    }
-
-    Component {
-        id: lockedInbox
-        ColumnLayout {
-            objectName: "inboxLocked"
-            spacing: 0
-            ShellAppBar { Layout.fillWidth: true; title: "Inbox"; actions: actionsRow }
-            EmptyPanel {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                icon: "lock"
-                message: "Tài khoản chưa được cấp quyền xem hội thoại khách hàng và Lead."
-            }
-        }
-    }
-
-    Component {
-        id: internalAdmin
-        BranchInternalAdmin { container: shell.container; actions: actionsRow; active: shellCore.selectedPage === 2 }
-    }
-    Component {
-        id: branchRoom
-        BranchInternalRoom { container: shell.container; actions: actionsRow; active: shellCore.selectedPage === 2 }
-    }
-    Component {
-        id: verifying
-        ColumnLayout {
-            objectName: "internalVerifying"
-            spacing: 0
-            ShellAppBar { Layout.fillWidth: true; title: "Nội bộ"; actions: actionsRow }
-            Item {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                BusyIndicator { anchors.centerIn: parent; running: true }
-            }
-        }
-    }
-    Component {
-        id: verificationFailed
-        ColumnLayout {
-            objectName: "internalVerificationFailed"
-            spacing: 0
-            ShellAppBar { Layout.fillWidth: true; title: "Nội bộ"; actions: actionsRow }
-            ErrorPanel {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                error: "Chưa xác minh được quyền Nội bộ."
-                retry: function () { shellCore.retryInternalVerification() }
-            }
-        }
-    }
-    Component {
-        id: companyRoom
-        InternalScreen {
-            container: shell.container
-            actions: actionsRow
-            active: shellCore.selectedPage === 2
-            target: shellCore.internalTarget === undefined ? null : shellCore.internalTarget
-            onTargetHandled: (handled) => shellCore.internalTargetHandled(handled)
         }
     }
 }

@@ -405,7 +405,7 @@ private slots:
         ShellView v(staff, json::object{{"view_inbox", false}});
         QVERIFY2(v.load(), qPrintable(v.h.errors()));
         v.key(Qt::Key_2, Qt::ControlModifier);
-        QVERIFY(v.shown(QStringLiteral("inboxLocked")));
+        QTRY_VERIFY(v.shown(QStringLiteral("inboxLocked")));
         v.picture(QStringLiteral("shell-inbox-locked"));
     }
 };

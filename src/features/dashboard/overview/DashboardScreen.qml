@@ -198,35 +198,25 @@ FocusScope {
                     }
                 }
 
-                // The management cards take this place.
-                Loader {
+                // The management cards take this place. These cards and the figures below
+                // come from their own files, so that a first frame without them loads none of
+                // their code.
+                DeferredLoader {
                     objectName: "dashboardManagementCards"
                     Layout.fillWidth: true
                     active: dashboard.managementCardsShown
                     visible: active && (item?.implicitHeight ?? 0) > 0
-                    sourceComponent: ColumnLayout {
-                        spacing: 12
-                        DashboardAttendanceCard {
-                            Layout.fillWidth: true
-                            container: screen.container
-                        }
-                        DashboardRecruitmentKpiCard {
-                            Layout.fillWidth: true
-                            container: screen.container
-                        }
-                        DashboardRecruitmentRankingCard {
-                            Layout.fillWidth: true
-                            board: rankingBoard
-                        }
-                    }
+                    page: Qt.resolvedUrl("DashboardManagementCards.qml")
+                    pageProperties: ({ container: screen.container, board: rankingBoard })
                 }
 
-                Loader {
+                DeferredLoader {
                     objectName: "dashboardKpiRewardCard"
                     Layout.fillWidth: true
                     active: dashboard.managementCardsShown
                     visible: active && item !== null && item.shown
-                    sourceComponent: KpiRewardDashboardCard { container: screen.container }
+                    page: Qt.resolvedUrl("KpiRewardDashboardCard.qml")
+                    pageProperties: ({ container: screen.container })
                 }
 
                 ProgressBar {
@@ -245,55 +235,13 @@ FocusScope {
                     retry: () => dashboard.refresh()
                 }
 
-                Loader {
+                DeferredLoader {
                     objectName: "dashboardFull"
                     Layout.fillWidth: true
                     active: dashboard.content === DashboardScreenState.Full
                     visible: active
-                    sourceComponent: ColumnLayout {
-                        spacing: 12
-                        TrendCard {
-                            Layout.fillWidth: true
-                            points: dashboard.trend
-                            days: dashboard.period
-                        }
-                        FunnelCard {
-                            Layout.fillWidth: true
-                            days: dashboard.period
-                            screenState: dashboard
-                        }
-                        BreakdownCard {
-                            objectName: "fanpageBreakdown"
-                            Layout.fillWidth: true
-                            title: "Khối lượng theo Fanpage"
-                            iconName: "sensors"
-                            bars: dashboard.fanpages
-                        }
-                        BreakdownCard {
-                            objectName: "statusBreakdown"
-                            Layout.fillWidth: true
-                            title: "Trạng thái hội thoại"
-                            iconName: "dashboard"
-                            bars: dashboard.statuses
-                        }
-                        BreakdownCard {
-                            objectName: "employeeBreakdown"
-                            Layout.fillWidth: true
-                            visible: dashboard.employeesShown
-                            title: "Hội thoại mở theo nhân viên"
-                            iconName: "groups"
-                            bars: dashboard.employees
-                        }
-                        DashboardCard {
-                            objectName: "responseQuality"
-                            Layout.fillWidth: true
-                            title: "Chất lượng phản hồi"
-                            iconName: "task_alt"
-                            MetricRow { label: "Phản hồi đầu tiên"; value: dashboard.firstResponse }
-                            MetricRow { label: "Tỷ lệ phản hồi"; value: dashboard.responseRate }
-                            MetricRow { label: "Tỷ lệ chuyển đổi"; value: dashboard.conversionRate }
-                        }
-                    }
+                    page: Qt.resolvedUrl("DashboardFullView.qml")
+                    pageProperties: ({ dashboard: dashboard })
                 }
             }
         }
