@@ -14,14 +14,11 @@ Page {
     ColumnLayout {
         anchors.centerIn: parent
         spacing: 0
-        Image {
+        AppLogo {
             objectName: "splashAppIcon"
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 112
             Layout.preferredHeight: 112
-            source: "qrc:/assets/images/app_icon.png"
-            sourceSize: Qt.size(224, 224)
-            fillMode: Image.PreserveAspectFit
             Accessible.ignored: true
         }
         PlainLabel {

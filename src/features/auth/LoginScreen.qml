@@ -49,14 +49,11 @@ Page {
             y: Math.max(32, (scroller.height - implicitHeight + failureShare) / 2 - failureShare)
             spacing: 10
 
-            Image {
+            AppLogo {
                 objectName: "loginAppIcon"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 88
                 Layout.preferredHeight: 88
-                source: "qrc:/assets/images/app_icon.png"
-                sourceSize: Qt.size(176, 176)
-                fillMode: Image.PreserveAspectFit
                 Accessible.ignored: true
             }
             PlainLabel {

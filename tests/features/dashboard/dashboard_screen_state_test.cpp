@@ -208,6 +208,36 @@ DashboardScreen { active: true; width: 900; height: 700 }
             hold->respond(Response::json(json::object{{"ok", true}, {"data", overview("workspace")}}));
     }
 
+    // Through the page: the figures below the tiles come once there is an answer, and the period
+    // menu, made on the first tap, asks for the chosen period.
+    void thePagesMenuPicksAPeriod()
+    {
+        AccountGraph g;
+        g.backend.on("GET", dashboardPath, Response::json(json::object{{"ok", true}, {"data", overview("personal")}}));
+        g.backend.on("GET", funnelPath, Response::json(json::object{{"ok", true}, {"data", funnel("personal")}}));
+        g.signInWith(staff, {});
+        QmlHarness h{QSize(900, 700)};
+        QVERIFY2(h.loadInline(R"(
+import QtQuick
+import Vudar.Dashboard
+DashboardScreen { active: true; width: 900; height: 700 }
+)", {{QStringLiteral("container"), QVariant::fromValue(g.handle.get())}}), qPrintable(h.errors()));
+        const auto shown = [&](const char *name) {
+            QQuickItem *item = h.find(QString::fromLatin1(name));
+            return item && item->isVisible() ? item : nullptr;
+        };
+        QVERIFY(pumpUntil([&] { return shown("fanpageBreakdown") != nullptr; }));
+        QVERIFY(!h.find(QStringLiteral("period7")));
+        QVERIFY(QMetaObject::invokeMethod(shown("dashboardPeriod"), "clicked"));
+        QQuickItem *week = nullptr;
+        QVERIFY(pumpUntil([&] { return (week = shown("period7")) != nullptr; }));
+        QVERIFY(QMetaObject::invokeMethod(week, "triggered"));
+        QVERIFY(pumpUntil([&] {
+            return g.backend.requestsTo(dashboardPath).last().query.queryItemValue(QStringLiteral("days")) == u"7";
+        }));
+        QVERIFY2(h.errors().isEmpty(), qPrintable(h.errors()));
+    }
+
     void aWrongScopeIsRefused()
     {
         DashboardPage p(staff, {}, overview("workspace"), "personal");

@@ -78,13 +78,22 @@ FocusScope {
                     Accessible.name: "Khoảng thời gian biểu đồ"
                     ToolTip.text: Accessible.name
                     ToolTip.visible: hovered
-                    onClicked: periodMenu.open()
-                    Menu {
+                    onClicked: {
+                        periodMenu.active = true
+                        periodMenu.item.open()
+                    }
+                    // Made on the first tap: a menu's items bring the style's pictures, whose
+                    // loading the first frame would wait for.
+                    Loader {
                         id: periodMenu
-                        y: periodButton.height
-                        MenuItem { objectName: "period7"; text: "7 ngày"; checkable: true; checked: dashboard.period === 7; onTriggered: dashboard.choosePeriod(7) }
-                        MenuItem { objectName: "period14"; text: "14 ngày"; checkable: true; checked: dashboard.period === 14; onTriggered: dashboard.choosePeriod(14) }
-                        MenuItem { objectName: "period30"; text: "30 ngày"; checkable: true; checked: dashboard.period === 30; onTriggered: dashboard.choosePeriod(30) }
+                        active: false
+                        sourceComponent: Menu {
+                            parent: periodButton
+                            y: periodButton.height
+                            MenuItem { objectName: "period7"; text: "7 ngày"; checkable: true; checked: dashboard.period === 7; onTriggered: dashboard.choosePeriod(7) }
+                            MenuItem { objectName: "period14"; text: "14 ngày"; checkable: true; checked: dashboard.period === 14; onTriggered: dashboard.choosePeriod(14) }
+                            MenuItem { objectName: "period30"; text: "30 ngày"; checkable: true; checked: dashboard.period === 30; onTriggered: dashboard.choosePeriod(30) }
+                        }
                     }
                 }
                 IconButton {

@@ -16,6 +16,14 @@ ComboBox {
         highlighted: control.highlightedIndex === index
         hoverEnabled: control.hoverEnabled
     }
+    // The style's arrow is a PNG, and Qt Quick asks every image plugin before it shows one; the
+    // application's own arrow is drawn from its icons, so no screen waits for that.
+    indicator: AppIcon {
+        x: control.mirrored ? control.padding : control.width - width - control.padding
+        y: control.topPadding + (control.availableHeight - height) / 2
+        iconName: "expand_more"
+        color: control.enabled ? control.Material.foreground : control.Material.hintTextColor
+    }
     // The style colours its list from an item that never sees the scheme, so in dark the
     // options' light text stood on a white list. The list's own colour, not the control's: a
     // field's translucent background would show the page through the list.

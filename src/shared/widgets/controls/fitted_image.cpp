@@ -21,7 +21,7 @@ FittedImageRects fittedImageRects(const QSizeF &picture, const QSizeF &box, bool
             QRectF(QPointF((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2), shown)};
 }
 
-QSGNode *FittedImageNode::update(QQuickItem *item, QSGNode *old, const QImage &image, bool cover)
+QSGNode *FittedImageNode::update(QQuickItem *item, QSGNode *old, const QImage &image, bool cover, Texture texture)
 {
     const FittedImageRects rects = fittedImageRects(QSizeF(image.size()), item->size(), cover);
     QQuickWindow *window = item->window();
@@ -35,10 +35,13 @@ QSGNode *FittedImageNode::update(QQuickItem *item, QSGNode *old, const QImage &i
         // A new picture gets a node of its own, which owns its one texture and frees it with itself.
         delete old;
         node = window->createImageNode();
-        node->setTexture(window->createTextureFromImage(image, QQuickWindow::TextureHasMipmaps));
+        const bool mipmapped = texture == Texture::mipmapped;
+        node->setTexture(window->createTextureFromImage(
+            image, mipmapped ? QQuickWindow::TextureHasMipmaps : QQuickWindow::TextureCanUseAtlas));
         node->setOwnsTexture(true);
         node->setFiltering(QSGTexture::Linear);
-        node->setMipmapFiltering(QSGTexture::Linear);
+        if (mipmapped)
+            node->setMipmapFiltering(QSGTexture::Linear);
         m_cacheKey = image.cacheKey();
     }
     node->setRect(rects.target);

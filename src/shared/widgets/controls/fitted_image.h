@@ -23,7 +23,10 @@ FittedImageRects fittedImageRects(const QSizeF &picture, const QSizeF &box, bool
 // The node of an item's updatePaintNode: made anew when the picture changes, else only moved.
 class FittedImageNode {
 public:
-    QSGNode *update(QQuickItem *item, QSGNode *old, const QImage &image, bool cover);
+    // Mipmapped for a picture drawn smaller than it was decoded; in the atlas for one decoded at
+    // the size it is drawn, which is then sampled as the scene's other small pictures are.
+    enum class Texture { mipmapped, atlas };
+    QSGNode *update(QQuickItem *item, QSGNode *old, const QImage &image, bool cover, Texture texture = Texture::mipmapped);
 
 private:
     qint64 m_cacheKey = 0;
