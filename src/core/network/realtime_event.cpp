@@ -65,20 +65,31 @@ RealtimeEvent RealtimeEvent::fromFrame(json::object frame, const QString *typeTe
         type = eventType ? jsonTextForm(*eventType) : QStringLiteral("conversation_updated");
     }
 
-    // Everything above reads the frame as received; from here on it becomes the payload.
-    if (const json::value *data = present(frame, "data")) {
-        if (!data->is_object())
+    // Everything above reads the frame as received; from here on its members move into the
+    // payload, in the frame's own storage: the frame's, each written over by the member of "data"
+    // of the same key, then the others of "data"; neither "type" nor "data" from either.
+    json::object *data = nullptr;
+    if (json::value *value = frame.if_contains("data"); value && !value->is_null()) {
+        data = value->if_object();
+        if (!data)
             throw rt::FormatException(QStringLiteral("Realtime event data must be a map."));
-        // Taken out first: writing into the frame may move its members.
-        json::object members = std::move(frame.at("data").get_object());
-        // Room for them all at once, rather than a larger table at every few members.
-        frame.reserve(frame.size() + members.size());
-        for (auto &member : members)
-            frame[member.key()] = std::move(member.value());
     }
-    frame.erase("data");
-    frame.erase("type");
-    return RealtimeEvent(std::move(id), std::move(type), std::move(frame));
+    const auto kept = [](std::string_view key) { return key != "type" && key != "data"; };
+    json::object payload(frame.storage());
+    payload.reserve(frame.size() + (data ? data->size() : 0));
+    for (json::key_value_pair &member : frame) {
+        if (!kept(member.key()))
+            continue;
+        json::value *over = data ? data->if_contains(member.key()) : nullptr;
+        payload.emplace(member.key(), std::move(over ? *over : member.value()));
+    }
+    if (data) {
+        for (json::key_value_pair &member : *data) {
+            if (kept(member.key()) && !frame.contains(member.key()))
+                payload.emplace(member.key(), std::move(member.value()));
+        }
+    }
+    return RealtimeEvent(std::move(id), std::move(type), std::move(payload));
 }
 
 RealtimeEvent RealtimeEvent::resync()
