@@ -3,6 +3,8 @@
 #include "core/utils/json_text.h"
 #include "runtime/errors.h"
 
+#include <algorithm>
+
 namespace vudar {
 
 namespace json = boost::json;
@@ -65,9 +67,9 @@ RealtimeEvent RealtimeEvent::fromFrame(json::object frame, const QString *typeTe
         type = eventType ? jsonTextForm(*eventType) : QStringLiteral("conversation_updated");
     }
 
-    // Everything above reads the frame as received; from here on its members move into the
-    // payload, in the frame's own storage: the frame's, each written over by the member of "data"
-    // of the same key, then the others of "data"; neither "type" nor "data" from either.
+    // Everything above reads the frame as received; from here on its members make the payload:
+    // those of "data", and the frame's own where "data" has none of the key; neither "type" nor
+    // "data" from either. The members of "data" stay where they are, in the frame's storage.
     json::object *data = nullptr;
     if (json::value *value = frame.if_contains("data"); value && !value->is_null()) {
         data = value->if_object();
@@ -75,19 +77,16 @@ RealtimeEvent RealtimeEvent::fromFrame(json::object frame, const QString *typeTe
             throw rt::FormatException(QStringLiteral("Realtime event data must be a map."));
     }
     const auto kept = [](std::string_view key) { return key != "type" && key != "data"; };
-    json::object payload(frame.storage());
-    payload.reserve(frame.size() + (data ? data->size() : 0));
+    json::object payload = data ? std::move(*data) : json::object(frame.storage());
+    payload.erase("type");
+    payload.erase("data");
+    payload.reserve(payload.size() + std::size_t(std::count_if(frame.begin(), frame.end(), [&](const auto &member) {
+                        return kept(member.key());
+                    })));
     for (json::key_value_pair &member : frame) {
-        if (!kept(member.key()))
-            continue;
-        json::value *over = data ? data->if_contains(member.key()) : nullptr;
-        payload.emplace(member.key(), std::move(over ? *over : member.value()));
-    }
-    if (data) {
-        for (json::key_value_pair &member : *data) {
-            if (kept(member.key()) && !frame.contains(member.key()))
-                payload.emplace(member.key(), std::move(member.value()));
-        }
+        // A key already there came with "data", which wins.
+        if (kept(member.key()))
+            payload.emplace(member.key(), std::move(member.value()));
     }
     return RealtimeEvent(std::move(id), std::move(type), std::move(payload));
 }
