@@ -39,11 +39,20 @@ const json::value *present(const json::object &map, std::string_view key)
     return value && !value->is_null() ? value : nullptr;
 }
 
-QString frameType(const json::object &frame)
-{
-    const json::value *type = present(frame, "type");
-    return type ? jsonTextForm(*type) : QString();
-}
+// A frame's tree and the resource it lives in, in one allocation. The first block is inside it and
+// holds the tree of a typical event frame; a larger frame goes on in blocks from the heap.
+class FrameArena final : public json::memory_resource {
+public:
+    FrameArena() : m_resource(m_first, sizeof m_first) {}
+
+private:
+    void *do_allocate(std::size_t size, std::size_t alignment) override { return m_resource.allocate(size, alignment); }
+    void do_deallocate(void *, std::size_t, std::size_t) override {}
+    bool do_is_equal(const json::memory_resource &other) const noexcept override { return this == &other; }
+
+    alignas(std::max_align_t) unsigned char m_first[1024];
+    json::monotonic_resource m_resource;
+};
 
 // The numeric id that orders events and advances the cursor: "id", else "event_id".
 std::optional<qint64> positiveId(const QString &id)
@@ -179,6 +188,24 @@ struct RealtimeClient::Connection {
     // Kept from frame to frame: the text's UTF-8 and the parser with its scratch space.
     std::string text;
     json::parser parser;
+    // A feed carries a handful of event types, mostly one after another: the text of the last one
+    // is shared with the next frame of the same type rather than made again.
+    std::string lastTypeUtf8;
+    QString lastType;
+
+    QString typeOf(const json::object &frame) {
+        const json::value *type = present(frame, "type");
+        if (!type)
+            return QString();
+        if (!type->is_string())
+            return jsonTextForm(*type);
+        const std::string_view utf8 = type->get_string();
+        if (utf8 != lastTypeUtf8) {
+            lastTypeUtf8.assign(utf8);
+            lastType = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        }
+        return lastType;
+    }
 };
 
 RealtimeClient::RealtimeClient(AppConfig config, std::shared_ptr<ApiClient> apiClient, SecureTokenStore store,
@@ -443,9 +470,9 @@ void RealtimeClient::handleFrame(const ConnectionPtr &connection, const QString 
     connection->text.resize(std::size_t(encoder.requiredSpace(text.size())));
     const char *end = encoder.appendToBuffer(connection->text.data(), text);
     const std::size_t length = std::size_t(end - connection->text.data());
-    // The tree goes into one block of its own that the event keeps, not an allocation per member
-    // and text; a frame's tree takes about twice its text.
-    connection->parser.reset(json::make_shared_resource<json::monotonic_resource>(512 + 2 * length));
+    // The tree goes into an arena of its own that the event keeps, not an allocation per member
+    // and text.
+    connection->parser.reset(json::make_shared_resource<FrameArena>());
     boost::system::error_code error;
     connection->parser.write(connection->text.data(), length, error);
     // A rare large frame does not keep its buffer for the connection's life.
@@ -461,7 +488,7 @@ void RealtimeClient::handleFrame(const ConnectionPtr &connection, const QString 
         return;
     }
     json::object frame = std::move(value.get_object());
-    QString type = frameType(frame);
+    QString type = connection->typeOf(frame);
 
     if (type == u"pong")
         return;

@@ -3,6 +3,8 @@
 #include "core/utils/json_text.h"
 #include "runtime/errors.h"
 
+#include <algorithm>
+
 namespace vudar {
 
 namespace json = boost::json;
@@ -65,20 +67,28 @@ RealtimeEvent RealtimeEvent::fromFrame(json::object frame, const QString *typeTe
         type = eventType ? jsonTextForm(*eventType) : QStringLiteral("conversation_updated");
     }
 
-    // Everything above reads the frame as received; from here on it becomes the payload.
-    if (const json::value *data = present(frame, "data")) {
-        if (!data->is_object())
+    // Everything above reads the frame as received; from here on its members make the payload:
+    // those of "data", and the frame's own where "data" has none of the key; neither "type" nor
+    // "data" from either. The members of "data" stay where they are, in the frame's storage.
+    json::object *data = nullptr;
+    if (json::value *value = frame.if_contains("data"); value && !value->is_null()) {
+        data = value->if_object();
+        if (!data)
             throw rt::FormatException(QStringLiteral("Realtime event data must be a map."));
-        // Taken out first: writing into the frame may move its members.
-        json::object members = std::move(frame.at("data").get_object());
-        // Room for them all at once, rather than a larger table at every few members.
-        frame.reserve(frame.size() + members.size());
-        for (auto &member : members)
-            frame[member.key()] = std::move(member.value());
     }
-    frame.erase("data");
-    frame.erase("type");
-    return RealtimeEvent(std::move(id), std::move(type), std::move(frame));
+    const auto kept = [](std::string_view key) { return key != "type" && key != "data"; };
+    json::object payload = data ? std::move(*data) : json::object(frame.storage());
+    payload.erase("type");
+    payload.erase("data");
+    payload.reserve(payload.size() + std::size_t(std::count_if(frame.begin(), frame.end(), [&](const auto &member) {
+                        return kept(member.key());
+                    })));
+    for (json::key_value_pair &member : frame) {
+        // A key already there came with "data", which wins.
+        if (kept(member.key()))
+            payload.emplace(member.key(), std::move(member.value()));
+    }
+    return RealtimeEvent(std::move(id), std::move(type), std::move(payload));
 }
 
 RealtimeEvent RealtimeEvent::resync()

@@ -33,7 +33,9 @@ namespace vudar {
 // wait briefly before they sleep: the caller spins for up to spinLimit and, when the job is done
 // by then, carries on without suspending; the worker spins as long for the next job before it
 // blocks. A longer job resumes its caller through one queued invocation on the creating thread,
-// from a later turn of its event loop.
+// from a later turn of its event loop. That resume costs tens of microseconds, more on a loaded
+// machine, so the spin lasts about as long: a read of a page of rows, which takes about as much,
+// then comes back in the same turn, and a longer job costs its caller at most twice the wait.
 //
 // Whoever awaits must keep the worker alive until it resumes. The destructor runs the jobs still
 // queued, then stops and joins the thread; it must run on the creating thread.
@@ -136,7 +138,7 @@ public:
     bool isWorkerThread() const;
 
     // How long either side waits, awake, for the other.
-    static constexpr std::chrono::microseconds spinLimit{50};
+    static constexpr std::chrono::microseconds spinLimit{100};
 
 private:
     // Polls `ready` until it holds (true) or spinLimit has passed (false).

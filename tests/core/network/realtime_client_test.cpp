@@ -401,6 +401,30 @@ private Q_SLOTS:
         QCOMPARE(waitForTask(f.database->readEventCursor()), qint64(29));
     }
 
+    // Frames of one burst, of types that change from one frame to the next and back, each keep
+    // their own type and their own payload, a frame as large as the limit allows included.
+    void eachFrameOfABurstKeepsItsTypeAndPayload()
+    {
+        Fixture f;
+        f.start();
+        FakeSocket *socket = f.connectReady();
+        QVERIFY(socket);
+        const std::string text(200000, 'x');
+        json::object large{{"type", "message.created"}, {"id", 34}, {"data", json::object{{"text", text}}}};
+        socket->sendFrames({eventFrame(30), eventFrame(31, "lead.updated"), eventFrame(32, "lead.updated"),
+                            json::object{{"type", 5}, {"id", 33}}, large, eventFrame(35, "Lead.Updated"),
+                            json::object{{"event", "customer.updated"}, {"id", 36}, {"type", nullptr}}, eventFrame(37)});
+        QTRY_COMPARE(f.events.size(), 9);
+        QStringList types;
+        for (const RealtimeEvent &event : f.events.mid(1))
+            types << event.type();
+        QCOMPARE(types, (QStringList{"message.created", "lead.updated", "lead.updated", "5", "message.created",
+                                     "Lead.Updated", "customer.updated", "message.created"}));
+        QCOMPARE(f.publishedIds().mid(1), (QStringList{"30", "31", "32", "33", "34", "35", "36", "37"}));
+        QCOMPARE(f.events.at(5).payload(), (json::object{{"id", 34}, {"text", text}}));
+        QCOMPARE(f.events.at(8).payload(), (json::object{{"id", 37}, {"conversation_id", "c1"}}));
+    }
+
     // A failed write publishes a resync instead of the event and keeps neither the mark nor the
     // cursor, so the replay after the reconnect delivers the event.
     void aFailedWriteResyncsAndTheEventComesAgain()
