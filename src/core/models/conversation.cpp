@@ -331,14 +331,12 @@ std::optional<QString> ConversationListTexts::text(const json::value *value, Fie
 {
     if (!value || !value->is_string())
         return record::text(value);
-    Slot &slot = m_slots[field];
     const std::string_view bytes = value->get_string();
-    if (!slot.set || slot.bytes != bytes) {
-        slot.text = jsonTextForm(*value);
-        slot.bytes = bytes;
-        slot.set = true;
-    }
-    return slot.text;
+    auto &seen = m_seen[field];
+    auto found = seen.find(bytes);
+    if (found == seen.end())
+        found = seen.emplace(bytes, jsonTextForm(*value)).first;
+    return found->second;
 }
 
 Conversation Conversation::fromJson(const json::object &map)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace vudar {
 
@@ -116,20 +117,16 @@ struct ConversationData {
 };
 
 // The texts that the conversations of one list share while they are read: a page names the same
-// channel, stage and connector again and again, and a text the same as the previous record's is
-// then converted once and shared. It refers into the list's JSON tree, so it lives no longer.
+// few channels, stages, owners and connectors again and again, in any order, and each such text is
+// converted once and shared by every record that names it. It refers into the list's JSON tree, so
+// it lives no longer.
 class ConversationListTexts {
 private:
     friend class Conversation;
-    struct Slot {
-        bool set = false;
-        std::string_view bytes;
-        QString text;
-    };
     enum Field { source, page, owner, lastMessage, lastMessageType, contactStatus, channelId, connectorKey, channelType,
                  conversationType, priority, assignmentState, stageId, stageName, stageColor, status, fieldCount };
     std::optional<QString> text(const boost::json::value *value, Field field);
-    std::array<Slot, fieldCount> m_slots;
+    std::array<std::unordered_map<std::string_view, QString>, fieldCount> m_seen;
 };
 
 // One customer conversation of the shared inbox; shared and immutable (SharedRecord).

@@ -195,26 +195,34 @@ Item {
                     opacity: 0.74
                     font.pixelSize: 10
                 }
-                AbstractButton {
-                    objectName: "retry:" + row.messageId
-                    visible: row.canRetry
+                // The buttons are made only for the few messages that offer them: a long chat
+                // would otherwise hold two hidden controls a row.
+                Loader {
+                    active: row.canRetry
+                    visible: active
                     Layout.topMargin: 6
-                    Accessible.name: "Gửi lại"
-                    contentItem: RowLayout {
-                        spacing: 4
-                        AppIcon { iconName: "refresh"; size: 15; color: row.outbound ? row.textColor : AppTheme.error }
-                        PlainLabel { text: "Gửi lại"; font.pixelSize: 11; font.weight: FontWeights.extraBold; color: row.outbound ? row.textColor : AppTheme.error }
+                    sourceComponent: AbstractButton {
+                        objectName: "retry:" + row.messageId
+                        Accessible.name: "Gửi lại"
+                        contentItem: RowLayout {
+                            spacing: 4
+                            AppIcon { iconName: "refresh"; size: 15; color: row.outbound ? row.textColor : AppTheme.error }
+                            PlainLabel { text: "Gửi lại"; font.pixelSize: 11; font.weight: FontWeights.extraBold; color: row.outbound ? row.textColor : AppTheme.error }
+                        }
+                        onClicked: row.retryRequested(row.messageId)
                     }
-                    onClicked: row.retryRequested(row.messageId)
                 }
-                Button {
-                    objectName: "recover:" + row.messageId
-                    visible: row.recoveryLabel !== ""
-                    flat: true
-                    text: row.recoveryLabel
-                    Accessible.name: text
-                    Material.foreground: row.textColor
-                    onClicked: row.recoverRequested(row.messageId)
+                Loader {
+                    active: row.recoveryLabel !== ""
+                    visible: active
+                    sourceComponent: Button {
+                        objectName: "recover:" + row.messageId
+                        flat: true
+                        text: row.recoveryLabel
+                        Accessible.name: text
+                        Material.foreground: row.textColor
+                        onClicked: row.recoverRequested(row.messageId)
+                    }
                 }
             }
         }

@@ -70,17 +70,24 @@ ItemDelegate {
                     font.pixelSize: tile.hasPhone ? 14 : 12
                     color: tile.hasPhone ? AppTheme.onSurface : AppTheme.onSurfaceVariant
                 }
-                LeadContactButton {
-                    objectName: "leadCall_" + tile.leadId
-                    visible: tile.hasPhone && tile.contactShown
-                    contactAction: "call"
-                    onClicked: tile.contactRequested("call")
+                // Made only for a lead with a number to reach: a long list holds no hidden buttons.
+                Loader {
+                    active: tile.hasPhone && tile.contactShown
+                    visible: active
+                    sourceComponent: LeadContactButton {
+                        objectName: "leadCall_" + tile.leadId
+                        contactAction: "call"
+                        onClicked: tile.contactRequested("call")
+                    }
                 }
-                LeadContactButton {
-                    objectName: "leadZalo_" + tile.leadId
-                    visible: tile.hasPhone && tile.contactShown
-                    contactAction: "zalo"
-                    onClicked: tile.contactRequested("zalo")
+                Loader {
+                    active: tile.hasPhone && tile.contactShown
+                    visible: active
+                    sourceComponent: LeadContactButton {
+                        objectName: "leadZalo_" + tile.leadId
+                        contactAction: "zalo"
+                        onClicked: tile.contactRequested("zalo")
+                    }
                 }
             }
             RowLayout {

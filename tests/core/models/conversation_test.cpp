@@ -214,8 +214,8 @@ private slots:
         QCOMPARE(QString::fromStdString(conversation.toJsonText()), vudar::testing::serialized(conversation.toJson()));
     }
 
-    // Records of one list read with shared texts read as each does alone: a text the same as the
-    // previous record's is shared, one that differs (or is missing, null or a number) is not.
+    // Records of one list read with shared texts read as each does alone: a text that an earlier
+    // record named is shared, one that differs (or is missing, null or a number) is not.
     void listRecordsReadAsAlone()
     {
         const boost::json::value list = boost::json::parse(R"([
@@ -228,11 +228,17 @@ private slots:
             {"id":4,"connector_name":"Zalo","channel_name":"Trang B","assigned_user_id":3,"assigned_name":"Minh",
              "assignment_state":"assigned","priority":"high","last_message_type":"text"}])");
         ConversationListTexts texts;
+        QList<Conversation> read;
         for (const boost::json::value &item : list.as_array()) {
             const Conversation shared = Conversation::fromJson(item.as_object(), texts);
             const Conversation alone = Conversation::fromJson(item.as_object());
             QCOMPARE(QString::fromStdString(shared.toJsonText()), QString::fromStdString(alone.toJsonText()));
+            read.append(shared);
         }
+        // One copy of a text however far apart its records are.
+        QCOMPARE(read.at(3)->pageName->constData(), read.at(1)->pageName->constData());
+        QCOMPARE(read.at(3)->priority.constData(), read.at(0)->priority.constData());
+        QVERIFY(read.at(2)->pageName != read.at(1)->pageName);
     }
 
     void writtenKeys()

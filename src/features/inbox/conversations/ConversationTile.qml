@@ -86,33 +86,38 @@ Rectangle {
             width: parent.width
             height: 20
 
-            Rectangle {
+            // The preview picture, the unread count and the flags below are made only for the
+            // rows that show them: most rows of a long list show none of them.
+            Loader {
                 id: thumb
-                objectName: "thumbnail"
-                visible: tile.thumbnailShown
-                width: visible ? 24 : 0
+                active: tile.thumbnailShown
+                visible: active
+                width: active ? 24 : 0
                 height: 24
                 // Centred on the line, clear of the badges below.
                 y: -2
-                radius: 6
-                clip: true
-                color: AppTheme.surfaceVariant
-                AppIcon {
-                    anchors.centerIn: parent
-                    size: 15
-                    visible: picture.status !== Image.Ready
-                    iconName: tile.thumbnailVideo ? "play_circle" : "image"
-                    color: AppTheme.onSurfaceVariant
-                }
-                Image {
-                    id: picture
-                    anchors.fill: parent
-                    source: tile.thumbnailUrl
-                    visible: status === Image.Ready
-                    sourceSize.width: 24
-                    fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
-                    Accessible.ignored: true
+                sourceComponent: Rectangle {
+                    objectName: "thumbnail"
+                    radius: 6
+                    clip: true
+                    color: AppTheme.surfaceVariant
+                    AppIcon {
+                        anchors.centerIn: parent
+                        size: 15
+                        visible: picture.status !== Image.Ready
+                        iconName: tile.thumbnailVideo ? "play_circle" : "image"
+                        color: AppTheme.onSurfaceVariant
+                    }
+                    Image {
+                        id: picture
+                        anchors.fill: parent
+                        source: tile.thumbnailUrl
+                        visible: status === Image.Ready
+                        sourceSize.width: 24
+                        fillMode: Image.PreserveAspectCrop
+                        asynchronous: true
+                        Accessible.ignored: true
+                    }
                 }
             }
             PlainLabel {
@@ -125,23 +130,26 @@ Rectangle {
                 font.pixelSize: 13
                 color: tile.unread ? AppTheme.onSurface : AppTheme.onSurfaceVariant
             }
-            Rectangle {
+            Loader {
                 id: badge
-                visible: tile.unread
+                active: tile.unread
+                visible: active
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                width: visible ? Math.max(20, count.implicitWidth + 10) : 0
-                height: 20
-                radius: 10
-                color: AppTheme.primary
-                Accessible.name: tile.unreadAccessible
-                PlainLabel {
-                    id: count
-                    anchors.centerIn: parent
-                    text: tile.unreadText
-                    font.pixelSize: 11
-                    font.bold: true
-                    color: AppTheme.onPrimary
+                sourceComponent: Rectangle {
+                    width: Math.max(20, count.implicitWidth + 10)
+                    height: 20
+                    radius: 10
+                    color: AppTheme.primary
+                    Accessible.name: tile.unreadAccessible
+                    PlainLabel {
+                        id: count
+                        anchors.centerIn: parent
+                        text: tile.unreadText
+                        font.pixelSize: 11
+                        font.bold: true
+                        color: AppTheme.onPrimary
+                    }
                 }
             }
         }
@@ -153,9 +161,9 @@ Rectangle {
             width: parent.width
             spacing: 4
             MiniBadge { label: tile.stageLabel; badgeColor: tile.stageColor }
-            MiniBadge { visible: tile.highPriority; label: "Ưu tiên"; badgeColor: "#D9272E" }
-            MiniBadge { visible: tile.slaOverdue; label: "Quá SLA nội bộ"; badgeColor: "#B42318" }
-            MiniBadge { visible: tile.unanswered; label: "Chưa trả lời"; badgeColor: "#B54708" }
+            Loader { active: tile.highPriority; visible: active; sourceComponent: MiniBadge { label: "Ưu tiên"; badgeColor: "#D9272E" } }
+            Loader { active: tile.slaOverdue; visible: active; sourceComponent: MiniBadge { label: "Quá SLA nội bộ"; badgeColor: "#B42318" } }
+            Loader { active: tile.unanswered; visible: active; sourceComponent: MiniBadge { label: "Chưa trả lời"; badgeColor: "#B54708" } }
         }
 
         Row {
