@@ -1,6 +1,8 @@
 #include "runtime/after_next_frame.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -22,10 +24,41 @@ void afterNextFrame(QQuickWindow *window, QObject *context, std::function<void()
         QTimer::singleShot(0, context, std::move(callback));
         return;
     }
-    // frameSwapped comes from the render thread with the threaded render loop; queue it back.
-    QObject::connect(window, &QQuickWindow::frameSwapped, context, std::move(callback),
-                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // A frame already on its way (synchronised before this call) would not show what the caller
+    // just made, so the frame waited for is the next one synchronised. Both signals come from the
+    // render thread with the threaded render loop, the GUI thread blocked during the first; the
+    // callback is queued back to it.
+    QPointer<QQuickWindow> guarded(window);
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, context,
+        [guarded, context, callback = std::move(callback)]() mutable {
+            if (guarded)
+                QObject::connect(guarded, &QQuickWindow::frameSwapped, context, std::move(callback),
+                                 Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        },
+        Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
     window->update();
+}
+
+void afterShown(QQuickItem *item, QObject *context, std::function<void()> callback)
+{
+    if (!item) {
+        afterNextFrame(nullptr, context, std::move(callback));
+        return;
+    }
+    if (QQuickWindow *window = item->window()) {
+        afterNextFrame(window, context, std::move(callback));
+        return;
+    }
+    // Not in a window yet (an item made by a loader is placed after it is complete).
+    QPointer<QQuickItem> guarded(item);
+    QObject::connect(
+        item, &QQuickItem::windowChanged, context ? context : item,
+        [guarded, context, callback = std::move(callback)]() mutable {
+            if (guarded)
+                afterShown(guarded, context, std::move(callback));
+        },
+        Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 
 namespace {

@@ -107,10 +107,7 @@ void AppShellState::started()
     }
     if (const std::optional<ShellPush> push = pushService(); push && push->listenTargets)
         m_pushTargets = push->listenTargets([this](const PushTarget &target) { handlePushTarget(target); });
-    QQuickWindow *window = nullptr;
-    if (auto *item = qobject_cast<QQuickItem *>(parent()))
-        window = item->window();
-    rt::afterNextFrame(window, this, [this] {
+    rt::afterShown(qobject_cast<QQuickItem *>(parent()), this, [this] {
         m_firstFramePresented = true;
         emit firstFramePresentedChanged();
         if (m_lifecycle == rt::AppLifecycleState::resumed)
