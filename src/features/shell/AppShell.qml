@@ -4,9 +4,6 @@ import QtQuick.Layouts
 import Vudar.Widgets
 import Vudar.Shell
 import Vudar.Dashboard
-import Vudar.Inbox
-import Vudar.Vudar
-import Vudar.Management
 
 // What the signed-in user sees: five destinations (a side rail with shortcuts on the desktop, a
 // bottom bar on a phone), the offline banner, and the bell and account button on every page.
@@ -19,8 +16,7 @@ FocusScope {
     readonly property bool railExtended: shellCore.railIsExtended
     // What the shown destination keeps at its bottom, and the bottom bar: snack bars stay above.
     readonly property real snackBarInset: (bottomBar.visible ? bottomBar.height : 0)
-        + (shellCore.selectedPage === 1 && inboxLoader.item && typeof inboxLoader.item.snackBarInset === "number"
-           ? inboxLoader.item.snackBarInset : 0)
+        + (shellCore.selectedPage === 1 && inboxLoader.item ? inboxLoader.item.snackBarInset : 0)
 
     focus: true
     Component.onCompleted: forceActiveFocus()
@@ -65,38 +61,6 @@ FocusScope {
                     radius: 15
                     avatarUrl: shellCore.avatarUrl !== "" ? shellCore.avatarUrl : null
                     name: shellCore.userName
-                }
-            }
-        }
-    }
-
-    Component {
-        id: inboxHeader
-        Column {
-            spacing: 0
-            Loader {
-                width: parent.width
-                active: shellCore.inboxContent === AppShellState.BranchCrm && shellCore.selectedPage === 1
-                sourceComponent: ManagementBranchSelector { container: shell.container; insets: 12 }
-            }
-            Row {
-                x: 12
-                width: parent.width - 24
-                spacing: 4
-                InboxSectionTab {
-                    objectName: "sectionConversations"
-                    width: (parent.width - 4) / 2
-                    label: "Hội thoại khách hàng"
-                    selected: shellCore.inboxSection === 0
-                    onClicked: shellCore.selectInboxSection(0)
-                }
-                InboxSectionTab {
-                    objectName: "sectionLeads"
-                    width: (parent.width - 4) / 2
-                    label: "Lead"
-                    selected: shellCore.inboxSection === 1
-                    count: shellCore.newLeads
-                    onClicked: shellCore.selectInboxSection(1)
                 }
             }
         }
@@ -231,9 +195,9 @@ FocusScope {
 
                 // Pages 1 and 2 are made in the background once the first frame has been
                 // presented (or when one is opened first), while page 0 is shown: that frame
-                // waits for neither, and a switch to them is still quick. Every page but the
-                // inbox comes from its own file, so the first frame loads none of that code.
-                Loader {
+                // waits for neither, and a switch to them is still quick. Each page comes from
+                // its own file, so that the first frame loads no code of the hidden ones.
+                DeferredLoader {
                     id: inboxLoader
                     objectName: "inboxPage"
                     asynchronous: true
@@ -243,8 +207,8 @@ FocusScope {
                         active = false
                         active = Qt.binding(() => shellCore.firstFramePresented || shellCore.selectedPage === 1)
                     }
-                    sourceComponent: shellCore.inboxContent === AppShellState.BranchCrm ? crmPage
-                                   : shellCore.inboxContent === AppShellState.Inbox ? inboxPage : lockedInbox
+                    page: Qt.resolvedUrl("ShellInboxPage.qml")
+                    pageProperties: ({ shellCore: shellCore, container: shell.container, actions: actionsRow })
                 }
 
                 DeferredLoader {
@@ -272,70 +236,21 @@ FocusScope {
                 }
             }
 
-            TabBar {
+            // The phone's bar; the desktop never makes it.
+            Loader {
                 id: bottomBar
-                objectName: "bottomBar"
-                visible: !shellCore.desktop
+                active: !shellCore.desktop
+                visible: active
                 Layout.fillWidth: true
-                currentIndex: shellCore.selectedPage
-                TabButton { text: "Tổng quan"; onClicked: shellCore.selectPage(0) }
-                TabButton { text: "Inbox"; onClicked: shellCore.selectPage(1) }
-                TabButton { text: "Nội bộ"; onClicked: shellCore.selectPage(2) }
-                TabButton { text: "Chấm công"; onClicked: shellCore.selectPage(3) }
-                TabButton { text: "Quản lý"; onClicked: shellCore.selectPage(4) }
-            }
-        }
-    }
-
-    Component {
-        id: crmPage
-        BranchCrmScreen {
-            container: shell.container
-            scope: shellCore.crmScope
-            section: shellCore.inboxSection === 1 ? "vudar" : "inbox"
-            active: shellCore.selectedPage === 1
-            header: inboxHeader
-            actions: actionsRow
-        }
-    }
-
-    Component {
-        id: inboxPage
-        Item {
-            readonly property real snackBarInset: conversations.visible ? conversations.snackBarInset : 0
-            InboxScreen {
-                id: conversations
-                anchors.fill: parent
-                visible: shellCore.inboxSection === 0
-                container: shell.container
-                actions: actionsRow
-                header: inboxHeader
-                isVisible: function () { return shellCore.conversationListVisible() }
-            }
-            VudarScreen {
-                anchors.fill: parent
-                visible: shellCore.inboxSection === 1
-                container: shell.container
-                actions: actionsRow
-                header: inboxHeader
-                phoneFilter: "all"
-                createdToday: false
-                isSelected: function () { return shellCore.leadListVisible() }
-            }
-        }
-    }
-
-    Component {
-        id: lockedInbox
-        ColumnLayout {
-            objectName: "inboxLocked"
-            spacing: 0
-            ShellAppBar { Layout.fillWidth: true; title: "Inbox"; actions: actionsRow }
-            EmptyPanel {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                icon: "lock"
-                message: "Tài khoản chưa được cấp quyền xem hội thoại khách hàng và Lead."
+                sourceComponent: TabBar {
+                    objectName: "bottomBar"
+                    currentIndex: shellCore.selectedPage
+                    TabButton { text: "Tổng quan"; onClicked: shellCore.selectPage(0) }
+                    TabButton { text: "Inbox"; onClicked: shellCore.selectPage(1) }
+                    TabButton { text: "Nội bộ"; onClicked: shellCore.selectPage(2) }
+                    TabButton { text: "Chấm công"; onClicked: shellCore.selectPage(3) }
+                    TabButton { text: "Quản lý"; onClicked: shellCore.selectPage(4) }
+                }
             }
         }
     }
