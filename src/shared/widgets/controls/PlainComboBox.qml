@@ -26,10 +26,13 @@ ComboBox {
     }
     // The style colours its list from an item that never sees the scheme, so in dark the
     // options' light text stood on a white list. The list's own colour, not the control's: a
-    // field's translucent background would show the page through the list.
+    // field's translucent background would show the page through the list. Reading the popup
+    // makes it and a row for every option, so that waits until the list first opens.
+    property bool listOpened: false
+    onDownChanged: if (down) listOpened = true
     Binding {
-        target: control.popup ? control.popup.background : null
+        target: control.listOpened ? control.popup.background : null
         property: "color"
-        value: control.popup ? control.popup.Material.dialogColor : "transparent"
+        value: control.listOpened ? control.popup.Material.dialogColor : "transparent"
     }
 }
