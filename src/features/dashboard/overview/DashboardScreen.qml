@@ -209,10 +209,12 @@ FocusScope {
 
                 // The management cards take this place. These cards and the figures below
                 // come from their own files, so that a first frame without them loads none of
-                // their code.
+                // their code. The cards show nothing before their own answers, so they are
+                // made in the background: the first frame never waits for them.
                 DeferredLoader {
                     objectName: "dashboardManagementCards"
                     Layout.fillWidth: true
+                    asynchronous: true
                     active: dashboard.managementCardsShown
                     visible: active && (item?.implicitHeight ?? 0) > 0
                     page: Qt.resolvedUrl("DashboardManagementCards.qml")
@@ -222,6 +224,7 @@ FocusScope {
                 DeferredLoader {
                     objectName: "dashboardKpiRewardCard"
                     Layout.fillWidth: true
+                    asynchronous: true
                     active: dashboard.managementCardsShown
                     visible: active && item !== null && item.shown
                     page: Qt.resolvedUrl("KpiRewardDashboardCard.qml")
