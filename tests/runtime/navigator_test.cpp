@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -357,6 +358,29 @@ private slots:
         QVERIFY(swapped.wait());
         QCoreApplication::processEvents();
         QVERIFY(!ran);
+    }
+
+    // An item a loader has made is placed in its window only after it is complete: what waits
+    // for its first frame waits for the window too, instead of running at once.
+    void afterShownWaitsForTheItemsWindow()
+    {
+        QQuickWindow window;
+        window.resize(100, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QQuickItem item;
+        int calls = 0;
+        vudar::rt::afterShown(&item, &item, [&] { ++calls; });
+        window.update();
+        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+        QVERIFY(swapped.wait());
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, 0);
+
+        item.setParentItem(window.contentItem());
+        QTRY_COMPARE(calls, 1);
+        item.setParentItem(nullptr);
     }
 
     void nextFrameReportsAWindowThatWentAway()
