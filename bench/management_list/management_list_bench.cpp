@@ -26,19 +26,7 @@ constexpr int kPages = 50;
 constexpr int kOfficers = kPages * 20;
 constexpr int kRounds = 200;
 
-const QByteArray kPageView = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Management
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    required property var session
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container, session: root.session, module: 0 })
-    homePage: Component { ManagementListPage {} }
-}
-)";
+const HostedPage kPage{.page = "ManagementListPage {}", .imports = {"Vudar.Management"}, .frame = {"property int module: 0"}, .handed = {"module"}};
 
 } // namespace
 
@@ -76,7 +64,7 @@ int main(int argc, char **argv)
         return 1;
     {
         QmlHarness h(QSize(1000, 1400));
-        if (!graph.load(h, kPageView))
+        if (!graph.load(h, kPage))
             return 1;
         if (!pageTheRealList<ManagementListState>(h, kPages, f, [](auto &s) { return s.rows()->rowCount(); }))
             return 1;

@@ -23,19 +23,7 @@ namespace {
 constexpr int kPages = 50;
 constexpr int kRounds = 200;
 
-const QByteArray kPageView = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Management
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    required property var session
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container, session: root.session })
-    homePage: Component { WorkersPage {} }
-}
-)";
+const HostedPage kPage{.page = "WorkersPage {}", .imports = {"Vudar.Management"}};
 
 } // namespace
 
@@ -72,7 +60,7 @@ int main(int argc, char **argv)
         return 1;
     {
         QmlHarness h(QSize(1000, 1400));
-        if (!graph.load(h, kPageView))
+        if (!graph.load(h, kPage))
             return 1;
         if (!pageTheRealList<ManagementWorkersState>(h, kPages, f, [](auto &s) { return s.cards()->rowCount(); }))
             return 1;

@@ -6,8 +6,8 @@
 #include "runtime/handle_watcher.h"
 #include "runtime/provider.h"
 #include "support/greeting_providers.h"
+#include "support/page_host.h"
 #include "support/provider_test_support.h"
-#include "support/qml_harness.h"
 
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -19,6 +19,8 @@
 
 namespace rt = vudar::rt;
 using vudar::testing::greetingProvider;
+using vudar::testing::HostedPage;
+using vudar::testing::loadHostedPage;
 using vudar::testing::nameIs;
 using vudar::testing::nameProvider;
 using vudar::testing::QmlHarness;
@@ -69,27 +71,13 @@ private:
 };
 
 // A root view that hands its container to its home page, as the application's root view does.
-const QByteArray kView = R"(
-import QtQuick
-import QtQuick.Controls
-import Vudar.Widgets
-import Vudar.Test
-
-AppFrame {
-    id: root
+const HostedPage kView{.page = R"(Page {
+    id: page
     required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Page {
-            id: page
-            required property ContainerHandle container
-            GreetingState { id: state; container: page.container }
-            Label { objectName: "greeting"; text: state.greeting }
-        }
-    }
-}
-)";
+    GreetingState { id: state; container: page.container }
+    Label { objectName: "greeting"; text: state.greeting }
+})",
+                       .imports = {"QtQuick.Controls", "Vudar.Test"}};
 
 struct View {
     rt::ProviderContainer container;
@@ -97,7 +85,7 @@ struct View {
     QmlHarness h;
 
     explicit View(QString name) : container({nameIs(std::move(name))}), handle(std::make_unique<rt::ContainerHandle>(container)) {}
-    bool load() { return h.loadInline(kView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())}}); }
+    bool load() { return loadHostedPage(h, handle.get(), kView); }
     QString greeting() const
     {
         auto *label = h.find(QStringLiteral("greeting"));

@@ -7,6 +7,7 @@
 #include "support/bare_gets.h"
 #include "support/fake_server/demo_server.h"
 #include "support/median.h"
+#include "support/page_host.h"
 #include "support/qml_harness.h"
 #include "support/scroll_bench.h"
 
@@ -125,6 +126,13 @@ struct DemoPageGraph {
         }
         h.waitForFrame();
         return true;
+    }
+    // A page in the application's frame, handed `session` besides the container.
+    bool load(QmlHarness &h, HostedPage page)
+    {
+        page.frame.prepend("required property var session");
+        page.handed.prepend("session");
+        return load(h, hostedPageView(page));
     }
 };
 

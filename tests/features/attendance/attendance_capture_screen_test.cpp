@@ -13,7 +13,7 @@
 #include "runtime/host_link.h"
 #include "runtime/method_channel.h"
 #include "runtime/navigator.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QDir>
 #include <QFile>
@@ -587,16 +587,8 @@ void AttendanceCaptureScreenTest::pageDrivesTheCapture()
     Capture c;
     c.open();
     QmlHarness h(QSize(900, 700));
-    const QByteArray view = R"(
-import QtQuick
-import Vudar.Widgets
-AppFrame {
-    themeAnimationDuration: 0
-    homePage: Component { Item {} }
-}
-)";
-    QVERIFY2(h.loadInline(view), qPrintable(h.errors()));
-    auto *navigator = h.root()->property("navigator").value<rt::Navigator *>();
+    QVERIFY2(loadHostedPage(h, c.handle.get()), qPrintable(h.errors()));
+    auto *navigator = hostNavigator(h);
     QVERIFY(navigator);
     rt::Route route = rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Attendance/AttendanceCapturePage.qml")),
                                       {{QStringLiteral("container"), QVariant::fromValue(c.handle.get())},

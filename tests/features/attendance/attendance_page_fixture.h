@@ -6,7 +6,7 @@
 #include "core/providers/graph_fixture.h"
 #include "runtime/container_handle.h"
 #include "runtime/navigator.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QByteArray>
 
@@ -15,36 +15,19 @@
 namespace vudar::testing {
 
 // The home page holds `entry` (QML, given the container as `parent.container`).
-inline QByteArray attendanceEntryView(const QByteArray &entry)
+inline HostedPage attendanceEntryPage(const QByteArray &entry)
 {
-    return QByteArrayLiteral(R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Attendance
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item {
-            required property ContainerHandle container
-            )") + entry + QByteArrayLiteral(R"(
-        }
-    }
-}
-)");
+    return {.page = "Item {\n    required property ContainerHandle container\n    " + entry + "\n}", .imports = {"Vudar.Attendance"}};
 }
 
 struct AttendancePage {
     GraphFixture g;
     std::unique_ptr<rt::ContainerHandle> handle;
     QmlHarness h{QSize(900, 700)};
-    QByteArray view;
+    HostedPage page;
 
     explicit AttendancePage(QByteArray entry, std::vector<rt::ProviderOverride> overrides = {})
-        : g(std::move(overrides), BackendProfile::company, TestErp::onTestOrigin), view(attendanceEntryView(entry))
+        : g(std::move(overrides), BackendProfile::company, TestErp::onTestOrigin), page(attendanceEntryPage(entry))
     {
         g.connectivity->set(true);
         g.answerCapabilities({});
@@ -59,8 +42,8 @@ struct AttendancePage {
         return session;
     }
 
-    bool load() { return h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(handle.get())}}); }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
+    bool load() { return loadHostedPage(h, handle.get(), page); }
+    rt::Navigator *navigator() const { return hostNavigator(h); }
     QObject *shown(const QString &name)
     {
         QObject *item = nullptr;

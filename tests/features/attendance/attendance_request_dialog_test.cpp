@@ -5,7 +5,7 @@
 #include "features/attendance/own/attendance_request_form_state.h"
 #include "runtime/navigator.h"
 #include "support/provider_test_support.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QCoroTimer>
 #include <QKeyEvent>
@@ -22,15 +22,6 @@ using namespace std::chrono_literals;
 namespace json = boost::json;
 
 namespace {
-
-const QByteArray kFrame = R"(
-import QtQuick
-import Vudar.Widgets
-AppFrame {
-    themeAnimationDuration: 0
-    homePage: Component { Item {} }
-}
-)";
 
 // A send that the ERP answers only after the test is over.
 QCoro::Task<QString> slowSubmit(json::object)
@@ -55,12 +46,12 @@ struct Dialog {
 
     bool open()
     {
-        if (!h.loadInline(kFrame))
+        if (!loadHostedPage(h, nullptr))
             return false;
         h.window()->requestActivate();
         if (!QTest::qWaitForWindowActive(h.window()))
             return false;
-        nav = h.root()->property("navigator").value<rt::Navigator *>();
+        nav = hostNavigator(h);
         if (!nav)
             return false;
         rt::Route route = rt::Route::page(QUrl(QStringLiteral("qrc:/qt/qml/Vudar/Attendance/AttendanceRequestDialog.qml")),

@@ -8,8 +8,8 @@
 #include "core/providers/graph_fixture.h"
 #include "runtime/container_handle.h"
 #include "runtime/navigator.h"
+#include "attendance_page_fixture.h"
 #include "support/calendar_taps.h"
-#include "support/qml_harness.h"
 
 #include <QtTest>
 
@@ -20,26 +20,6 @@ namespace json = boost::json;
 namespace {
 
 const QString settingsPath = QStringLiteral("/api/erp-mobile/v1/attendance/smart/settings");
-
-const char *const view = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Attendance
-import Vudar.Management
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item {
-            required property ContainerHandle container
-            %1
-        }
-    }
-}
-)";
 
 json::object reply(const char *fingerprint)
 {
@@ -67,11 +47,12 @@ struct Page {
     std::unique_ptr<rt::ContainerHandle> handle;
     QmlHarness h{QSize(1000, 720)};
 
-    QByteArray home;
+    HostedPage home;
 
     explicit Page(const char *tile = "SmartAttendanceSettingsEntry { container: parent.container; width: 600 }")
-        : home(QString::fromUtf8(view).arg(QString::fromUtf8(tile)).toUtf8())
+        : home(attendanceEntryPage(tile))
     {
+        home.imports << "Vudar.Management";
         g.connectivity->set(true);
         g.answerCapabilities({});
         g.backend.on("GET", settingsPath, Response::json(reply("fp-1")));
@@ -86,8 +67,8 @@ struct Page {
         g.signIn(TestUser{.id = QStringLiteral("1"), .role = QStringLiteral("admin"), .roleCode = QStringLiteral("admin")});
         handle = std::make_unique<rt::ContainerHandle>(*g.container);
     }
-    bool load() { return h.loadInline(home, {{QStringLiteral("container"), QVariant::fromValue(handle.get())}}); }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
+    bool load() { return loadHostedPage(h, handle.get(), home); }
+    rt::Navigator *navigator() const { return hostNavigator(h); }
     QObject *shown(const QString &name)
     {
         QObject *item = nullptr;

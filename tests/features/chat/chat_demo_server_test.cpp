@@ -8,7 +8,6 @@
 #include "runtime/container_handle.h"
 #include "support/fake_server/chat_samples.h"
 #include "support/fake_server/demo_server.h"
-#include "support/qml_harness.h"
 #include "support/wait_for_task.h"
 
 #include <QTest>
@@ -49,8 +48,8 @@ struct Demo {
             return nullptr;
         pumpEvents();
         const Conversation conversation = Conversation::fromJson(server->data().conversationRecord(*found, server->now()));
-        if (!h.loadInline(chatPageView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())},
-                                  {QStringLiteral("conversation"), QVariant::fromValue(conversation)}}))
+        if (!loadHostedPage(h, handle.get(), chatPage,
+                                  {{QStringLiteral("conversation"), QVariant::fromValue(conversation)}}))
             return nullptr;
         return found;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/providers/graph_fixture.h"
+#include "support/page_host.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -21,20 +22,8 @@ inline const QString messagesPath = api(QStringLiteral("/conversations/42/messag
 inline const QString notesPath = api(QStringLiteral("/conversations/42/notes"));
 
 // The chat page as the application frame shows it, given `container` and `conversation`.
-inline const QByteArray chatPageView = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Chat
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    required property var conversation
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container, conversation: root.conversation })
-    homePage: Component { ChatScreen {} }
-}
-)";
+inline const HostedPage chatPage{
+    .page = "ChatScreen {}", .imports = {"Vudar.Chat"}, .frame = {"required property var conversation"}, .handed = {"conversation"}};
 
 inline json::object conversationMap(std::optional<json::object> window = std::nullopt)
 {

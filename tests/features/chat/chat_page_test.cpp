@@ -10,7 +10,6 @@
 #include "features/chat/chat_screen_state.h"
 #include "runtime/container_handle.h"
 #include "shared/widgets/lists/chat_list_geometry.h"
-#include "support/qml_harness.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -91,8 +90,8 @@ struct Page {
 
     bool load()
     {
-        return h.loadInline(chatPageView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())},
-                                    {QStringLiteral("conversation"), QVariant::fromValue(Conversation::fromJson(conversation))}});
+        return loadHostedPage(h, handle.get(), chatPage,
+                                    {{QStringLiteral("conversation"), QVariant::fromValue(Conversation::fromJson(conversation))}});
     }
     ChatScreenState *state() const { return h.find<QQuickItem>(QStringLiteral("chatScreen"))->property("state").value<ChatScreenState *>(); }
     QQuickItem *list() const { return h.find(QStringLiteral("chatList")); }

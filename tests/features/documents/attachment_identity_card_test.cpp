@@ -9,7 +9,7 @@
 #include "features/management/management_demo.h"
 #include "runtime/app_lifecycle.h"
 #include "shared/widgets/panels/panels.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QtTest>
 
@@ -17,21 +17,6 @@ using namespace vudar;
 using namespace vudar::testing;
 
 namespace {
-
-const char *const view = R"(
-import QtQuick
-import Vudar.Widgets
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item { objectName: "home"; required property ContainerHandle container }
-    }
-}
-)";
 
 using Body = AttachmentViewState::Body;
 
@@ -41,9 +26,9 @@ struct Card {
 
     bool load(const QString &login)
     {
-        return d.signIn(login) && h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}});
+        return d.signIn(login) && loadHostedPage(h, d.handle.get());
     }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
+    rt::Navigator *navigator() const { return hostNavigator(h); }
     QObject *shown(const QString &name)
     {
         QObject *item = nullptr;

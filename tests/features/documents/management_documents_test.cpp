@@ -6,7 +6,7 @@
 #include "features/documents/management_documents_state.h"
 #include "features/documents/management_file_upload_state.h"
 #include "features/management/management_demo.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QtTest>
 
@@ -14,21 +14,6 @@ using namespace vudar;
 using namespace vudar::testing;
 
 namespace {
-
-const char *const view = R"(
-import QtQuick
-import Vudar.Widgets
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item { objectName: "home"; required property ContainerHandle container }
-    }
-}
-)";
 
 class FakeFile final : public widgets::PickedFile {
 public:
@@ -58,9 +43,9 @@ struct Documents {
 
     bool load(const QString &login)
     {
-        return d.signIn(login) && h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}});
+        return d.signIn(login) && loadHostedPage(h, d.handle.get());
     }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
+    rt::Navigator *navigator() const { return hostNavigator(h); }
     QObject *shown(const QString &name)
     {
         QObject *found = nullptr;

@@ -6,7 +6,7 @@
 #include "features/documents/document_samples.h"
 #include "features/documents/management_file_upload_state.h"
 #include "features/management/management_demo.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -16,21 +16,6 @@ using namespace vudar;
 using namespace vudar::testing;
 
 namespace {
-
-const char *const view = R"(
-import QtQuick
-import Vudar.Widgets
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item { objectName: "home"; required property ContainerHandle container }
-    }
-}
-)";
 
 // A file as the picker hands it over: its length query may fail, its pieces come 1,000 at a time.
 class FakeFile final : public widgets::PickedFile {
@@ -111,9 +96,9 @@ struct Upload {
 
     bool load(const QString &login)
     {
-        return d.signIn(login) && h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}});
+        return d.signIn(login) && loadHostedPage(h, d.handle.get());
     }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
+    rt::Navigator *navigator() const { return hostNavigator(h); }
     QObject *shown(const QString &name)
     {
         QObject *item = nullptr;

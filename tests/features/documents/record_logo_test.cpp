@@ -33,7 +33,7 @@ struct Logo : AttendancePage {
     Logo() : AttendancePage("ManagementRecordLogo { container: parent.container; recordId: 9; logoPath: \""
                             "/api/erp-mobile/v1/management/companies/9/logo\" }")
     {
-        view.replace("import Vudar.Attendance", "import Vudar.Documents");
+        page.imports = {"Vudar.Documents"};
         session = signInDirector();
     }
 

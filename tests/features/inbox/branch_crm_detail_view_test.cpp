@@ -11,7 +11,7 @@
 #include "features/inbox/crm/branch_assignment_dialog_state.h"
 #include "features/inbox/crm/branch_crm_detail_state.h"
 #include "runtime/method_channel.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -26,24 +26,11 @@ namespace json = boost::json;
 
 namespace {
 
-const QByteArray kView = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Inbox
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    required property var scope
-    required property string recordId
-    required property string section
-    property string expectedLeadId: ""
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container, scope: root.scope, conversationId: root.recordId, section: root.section,
-                       expectedLeadId: root.expectedLeadId })
-    homePage: Component { BranchCrmConversationDetail {} }
-}
-)";
+const HostedPage kView{.page = "BranchCrmConversationDetail {}",
+                       .imports = {"Vudar.Inbox"},
+                       .frame = {"required property var scope", "required property string conversationId",
+                                 "required property string section", "property string expectedLeadId: \"\""},
+                       .handed = {"scope", "conversationId", "section", "expectedLeadId"}};
 
 json::object conversation()
 {
@@ -94,11 +81,11 @@ struct DetailView {
     }
     bool load(const QString &section, const QString &expectedLeadId = QString())
     {
-        return h->loadInline(kView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())},
-                                     {QStringLiteral("scope"), branchCrmScopeToVariant(g.scope())},
-                                     {QStringLiteral("recordId"), section == u"inbox" ? QStringLiteral("501") : QStringLiteral("77")},
-                                     {QStringLiteral("section"), section},
-                                     {QStringLiteral("expectedLeadId"), expectedLeadId}});
+        return loadHostedPage(*h, handle.get(), kView,
+                              {{QStringLiteral("scope"), branchCrmScopeToVariant(g.scope())},
+                               {QStringLiteral("conversationId"), section == u"inbox" ? QStringLiteral("501") : QStringLiteral("77")},
+                               {QStringLiteral("section"), section},
+                               {QStringLiteral("expectedLeadId"), expectedLeadId}});
     }
     // The conversation without messages, answered with these rights in the meta.
     void answerEmptyConversation(json::object rights)

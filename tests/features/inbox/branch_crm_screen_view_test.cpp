@@ -5,7 +5,7 @@
 #include "core/branch_crm/branch_crm_fixture.h"
 #include "core/branch_crm/branch_crm_variant.h"
 #include "core/management/management_branch_selection.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -17,28 +17,13 @@ namespace json = boost::json;
 
 namespace {
 
-const QByteArray kView = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Inbox
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    required property var scope
-    property string section: "inbox"
-    property bool active: true
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        BranchCrmScreen {
-            scope: root.scope
-            section: root.section
-            active: root.active
-        }
-    }
-}
-)";
+const HostedPage kView{.page = R"(BranchCrmScreen {
+    scope: root.scope
+    section: root.section
+    active: root.active
+})",
+                       .imports = {"Vudar.Inbox"},
+                       .frame = {"required property var scope", "property string section: \"inbox\"", "property bool active: true"}};
 
 struct ScreenView {
     BranchDirectorGraph g;
@@ -55,10 +40,10 @@ struct ScreenView {
     }
     bool load(bool active = true, const QString &section = QStringLiteral("inbox"))
     {
-        return h->loadInline(kView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())},
-                                     {QStringLiteral("scope"), branchCrmScopeToVariant(g.scope())},
-                                     {QStringLiteral("section"), section},
-                                     {QStringLiteral("active"), active}});
+        return loadHostedPage(*h, handle.get(), kView,
+                              {{QStringLiteral("scope"), branchCrmScopeToVariant(g.scope())},
+                               {QStringLiteral("section"), section},
+                               {QStringLiteral("active"), active}});
     }
     QQuickItem *find(const QString &name) const { return h->find<QQuickItem>(name); }
     qsizetype listReads() const { return g.backend.requestsTo(api(QStringLiteral("/conversations")), "GET").size(); }

@@ -6,7 +6,7 @@
 #include "core/branch_crm/branch_crm_variant.h"
 #include "core/branch_crm/branch_crm_fixture.h"
 #include "features/inbox/fanpage_staff/branch_page_staff_screen_state.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -18,20 +18,10 @@ namespace json = boost::json;
 
 namespace {
 
-const QByteArray kView = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Inbox
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    required property var scope
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container, scope: root.scope })
-    homePage: Component { BranchPageStaffScreen {} }
-}
-)";
+const HostedPage kView{.page = "BranchPageStaffScreen {}",
+                       .imports = {"Vudar.Inbox"},
+                       .frame = {"required property var scope"},
+                       .handed = {"scope"}};
 
 QString revision(int n)
 {
@@ -75,8 +65,7 @@ struct StaffView {
     }
     bool load()
     {
-        return h->loadInline(kView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())},
-                                     {QStringLiteral("scope"), branchCrmScopeToVariant(g.scope())}});
+        return loadHostedPage(*h, handle.get(), kView, {{QStringLiteral("scope"), branchCrmScopeToVariant(g.scope())}});
     }
     QQuickItem *find(const QString &name) const { return h->find<QQuickItem>(name); }
     inbox::BranchPageStaffScreenState *state() const

@@ -8,7 +8,7 @@
 #include "features/inbox/conversations/conversation_list_model.h"
 #include "core/theme/system_brightness.h"
 #include "runtime/navigator.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -21,41 +21,15 @@ namespace json = boost::json;
 
 namespace {
 
-const QByteArray kView = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Inbox
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component { InboxScreen {} }
-}
-)";
+const HostedPage kView{.page = "InboxScreen {}", .imports = {"Vudar.Inbox"}};
 
 // A host with a detail view of its own for the conversations it chooses.
-const QByteArray kHostedView = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Inbox
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    property bool own: false
-    property var given
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        InboxScreen {
-            detailComponent: (conversation) => { root.given = conversation; return root.own ? ownDetail : null }
-            Component { id: ownDetail; Rectangle { objectName: "hostDetail" } }
-        }
-    }
-}
-)";
+const HostedPage kHostedView{.page = R"(InboxScreen {
+    detailComponent: (conversation) => { root.given = conversation; return root.own ? ownDetail : null }
+    Component { id: ownDetail; Rectangle { objectName: "hostDetail" } }
+})",
+                             .imports = {"Vudar.Inbox"},
+                             .frame = {"property bool own: false", "property var given"}};
 
 json::array sampleRows()
 {
@@ -92,10 +66,7 @@ struct ViewFixture {
         f.handle = std::make_unique<rt::ContainerHandle>(*f.g.container);
         h = std::make_unique<QmlHarness>(size);
     }
-    bool load(const QByteArray &view = kView)
-    {
-        return h->loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(f.handle.get())}});
-    }
+    bool load(const HostedPage &view = kView) { return loadHostedPage(*h, f.handle.get(), view); }
     QQuickItem *find(const QString &name) const { return h->find(name); }
     void click(QQuickItem *item)
     {

@@ -12,7 +12,7 @@
 #include "runtime/container_handle.h"
 #include "shared/widgets/panels/panels.h"
 #include "runtime/navigator.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 #include "support/wait_for_task.h"
 
 #include <QDir>
@@ -30,49 +30,14 @@ using std::chrono::seconds;
 
 namespace {
 
-const QByteArray roomView = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Internal
+const HostedPage roomView{.page = "BranchInternalRoom { active: true }", .imports = {"Vudar.Internal"}};
 
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component { BranchInternalRoom { active: true } }
-}
-)";
+const HostedPage adminView{.page = "BranchInternalAdmin { active: true }", .imports = {"Vudar.Internal"}};
 
-const QByteArray adminView = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Internal
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component { BranchInternalAdmin { active: true } }
-}
-)";
-
-const QByteArray detailView = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Internal
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    required property var session
-    required property var target
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container, session: root.session, target: root.target })
-    homePage: Component { BranchInternalMessageDetail {} }
-}
-)";
+const HostedPage detailView{.page = "BranchInternalMessageDetail {}",
+                            .imports = {"Vudar.Internal"},
+                            .frame = {"required property var session", "required property var target"},
+                            .handed = {"session", "target"}};
 
 const QString refusedReceipt = QStringLiteral("ERP chưa xác nhận tin nhắn. Gửi lại để kiểm tra.");
 
@@ -104,10 +69,9 @@ struct Room {
         QVERIFY(pumpUntil([&] { return g.container->read(verifiedCapabilitiesProvider).has_value(); }));
         handle = std::make_unique<rt::ContainerHandle>(*g.container);
     }
-    bool load(const QByteArray &view = roomView, QVariantMap properties = {})
+    bool load(const HostedPage &view = roomView, QVariantMap properties = {})
     {
-        properties.insert(QStringLiteral("container"), QVariant::fromValue(handle.get()));
-        return h.loadInline(view, properties);
+        return loadHostedPage(h, handle.get(), view, std::move(properties));
     }
     BranchRoomState *state() const
     {

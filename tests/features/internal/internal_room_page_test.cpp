@@ -9,7 +9,7 @@
 #include "features/internal/company/internal_room_state.h"
 #include "runtime/container_handle.h"
 #include "runtime/navigator.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -23,28 +23,13 @@ using vudar::internal::InternalRoomState;
 
 namespace {
 
-const QByteArray roomView = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Internal
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    property var target: null
-    property int handledCount: 0
-    property var lastHandled: null
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        InternalScreen {
-            active: true
-            target: root.target
-            onTargetHandled: (handled) => { root.lastHandled = handled; root.handledCount++; root.target = null }
-        }
-    }
-}
-)";
+const HostedPage roomView{.page = R"(InternalScreen {
+    active: true
+    target: root.target
+    onTargetHandled: (handled) => { root.lastHandled = handled; root.handledCount++; root.target = null }
+})",
+                          .imports = {"Vudar.Internal"},
+                          .frame = {"property var target: null", "property int handledCount: 0", "property var lastHandled: null"}};
 
 struct Page {
     RoomServer server;
@@ -61,7 +46,7 @@ struct Page {
         QVERIFY(pumpUntil([&] { return g.container->read(verifiedCapabilitiesProvider).has_value(); }));
         handle = std::make_unique<rt::ContainerHandle>(*g.container);
     }
-    bool load() { return h.loadInline(roomView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())}}); }
+    bool load() { return loadHostedPage(h, handle.get(), roomView); }
     InternalRoomState *state() const
     {
         QQuickItem *room = h.find(QStringLiteral("internalRoom"));
@@ -71,7 +56,7 @@ struct Page {
     {
         return pumpUntil([&] { return state() && state()->messages()->rowCount() == rows && !state()->loading(); });
     }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
+    rt::Navigator *navigator() const { return hostNavigator(h); }
     bool click(const QString &name)
     {
         QObject *item = nullptr;

@@ -6,7 +6,7 @@
 #include "features/management/customers/customer_sites_state.h"
 #include "features/management/management_pages.h"
 #include "management_demo.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QtTest>
 
@@ -15,32 +15,13 @@ using namespace vudar::testing;
 
 namespace {
 
-const char *const view = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Management
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item {
-            objectName: "home"
-            required property ContainerHandle container
-        }
-    }
-}
-)";
-
 struct Pages {
     ManagementDemo d;
     QmlHarness h{QSize(1100, 760)};
 
     bool load(const QString &login)
     {
-        return d.signIn(login) && h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}});
+        return d.signIn(login) && loadHostedPage(h, d.handle.get(), {.imports = {"Vudar.Management"}});
     }
     QObject *shown(const QString &name)
     {

@@ -4,7 +4,7 @@
 #include "features/management/library/document_library_state.h"
 #include "features/management/library/library_pages.h"
 #include "features/management/management_demo.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QQuickItem>
 #include <QtTest>
@@ -13,21 +13,6 @@ using namespace vudar;
 using namespace vudar::testing;
 
 namespace {
-
-const char *const view = R"(
-import QtQuick
-import Vudar.Widgets
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item { objectName: "home"; required property ContainerHandle container }
-    }
-}
-)";
 
 } // namespace
 
@@ -58,8 +43,8 @@ private slots:
         ManagementDemo d;
         QmlHarness h{QSize(900, 760)};
         QVERIFY(d.signIn(QStringLiteral("quantri")));
-        QVERIFY2(h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}}), qPrintable(h.errors()));
-        auto *navigator = h.root()->property("navigator").value<rt::Navigator *>();
+        QVERIFY2(loadHostedPage(h, d.handle.get()), qPrintable(h.errors()));
+        auto *navigator = hostNavigator(h);
         QVERIFY(navigator);
         navigator->push(documentLibraryEditorRoute(d.handle.get(), d.session, LibraryWriteMode(mode),
                                                    documentId ? std::optional<qint64>(documentId) : std::nullopt,

@@ -6,7 +6,7 @@
 #include "features/management/detail/management_detail_state.h"
 #include "features/management/management_resignation_dialog.h"
 #include "management_demo.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QtTest>
 
@@ -15,24 +15,12 @@ using namespace vudar::testing;
 
 namespace {
 
-const char *const view = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Management
-
-AppFrame {
-    id: root
+// The management home itself, its tiles live.
+const HostedPage home{.page = R"(Item {
     required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item {
-            required property ContainerHandle container
-            ManagementScreen { objectName: "home"; container: parent.container; anchors.fill: parent; active: true }
-        }
-    }
-}
-)";
+    ManagementScreen { objectName: "home"; container: parent.container; anchors.fill: parent; active: true }
+})",
+                      .imports = {"Vudar.Management"}};
 
 struct Pages {
     ManagementDemo d;
@@ -40,9 +28,9 @@ struct Pages {
 
     bool load(const QString &login)
     {
-        return d.signIn(login) && h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}});
+        return d.signIn(login) && loadHostedPage(h, d.handle.get(), home);
     }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
+    rt::Navigator *navigator() const { return hostNavigator(h); }
     QObject *shown(const QString &name)
     {
         QObject *item = nullptr;

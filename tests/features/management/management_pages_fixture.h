@@ -3,36 +3,21 @@
 #pragma once
 
 #include "management_demo.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QQuickItem>
 
 namespace vudar::testing {
 
 struct ManagementPages {
-    static constexpr const char *view = R"(
-import QtQuick
-import Vudar.Widgets
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item { objectName: "home"; required property ContainerHandle container }
-    }
-}
-)";
-
     ManagementDemo d;
     QmlHarness h{QSize(1000, 900)};
 
     bool load(const QString &login = QStringLiteral("quantri"))
     {
-        return d.signIn(login) && h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}});
+        return d.signIn(login) && loadHostedPage(h, d.handle.get());
     }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
+    rt::Navigator *navigator() const { return hostNavigator(h); }
     rt::SnackBars *snackBars() const { return h.root()->property("snackBars").value<rt::SnackBars *>(); }
     ManagementItem record(qint64 id) { return waitForTask(d.api()->itemDetail(d.session, ManagementModule::officers, id)); }
     // The visible items of that name; a list's rows hang from their view by item only.

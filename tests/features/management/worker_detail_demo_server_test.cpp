@@ -11,7 +11,7 @@
 #include "management_demo.h"
 #include "shared/widgets/panels/panels.h"
 #include "runtime/app_lifecycle.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QtTest>
 #include <boost/json/parse.hpp>
@@ -77,21 +77,6 @@ struct Detail {
         return int(answer.at("data").at("worker_status_changes").as_int64());
     }
 };
-
-const char *const frame = R"(
-import QtQuick
-import Vudar.Widgets
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item { objectName: "home"; required property ContainerHandle container }
-    }
-}
-)";
 
 QObject *shownIn(QmlHarness &h, const QString &name)
 {
@@ -274,8 +259,8 @@ private slots:
         ManagementDemo d;
         QVERIFY(d.signIn(QStringLiteral("quantri")));
         QmlHarness h(QSize(900, 760));
-        QVERIFY(h.loadInline(frame, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}}));
-        auto *navigator = h.root()->property("navigator").value<rt::Navigator *>();
+        QVERIFY(loadHostedPage(h, d.handle.get()));
+        auto *navigator = hostNavigator(h);
         QVERIFY(navigator);
         navigator->push(workerDetailRoute(d.handle.get(), d.session, 702, false));
         QObject *front = shownIn(h, QStringLiteral("workerIdentity_front"));

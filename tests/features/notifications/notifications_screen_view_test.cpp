@@ -5,7 +5,7 @@
 #include "core/theme/system_brightness.h"
 #include "features/notifications/notifications_fixture.h"
 #include "support/accessible_name.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -16,29 +16,14 @@ using namespace vudar::testing;
 
 namespace {
 
-const QByteArray kView = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Notifications
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    property var opened: []
-    themeAnimationDuration: 0
-    width: 1280
-    height: 720
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        NotificationsScreen {
-            openLead: function(id) { root.opened = root.opened.concat(["lead:" + id]) }
-            openAttendance: function() { root.opened = root.opened.concat(["attendance"]) }
-            openAttendanceDetail: function(t) { root.opened = root.opened.concat(["day:" + t.employeeId + "@" + t.workDate]) }
-            openInternal: function(t) { root.opened = root.opened.concat(["internal:" + (t.taskId || t.messageId)]) }
-        }
-    }
-}
-)";
+const HostedPage kView{.page = R"(NotificationsScreen {
+    openLead: function(id) { root.opened = root.opened.concat(["lead:" + id]) }
+    openAttendance: function() { root.opened = root.opened.concat(["attendance"]) }
+    openAttendanceDetail: function(t) { root.opened = root.opened.concat(["day:" + t.employeeId + "@" + t.workDate]) }
+    openInternal: function(t) { root.opened = root.opened.concat(["internal:" + (t.taskId || t.messageId)]) }
+})",
+                       .imports = {"Vudar.Notifications"},
+                       .frame = {"property var opened: []", "width: 1280", "height: 720"}};
 
 // Every visible control that takes input carries a name.
 QStringList unnamedControls(QQuickItem *item)
@@ -68,7 +53,7 @@ struct View : Centre {
     bool load()
     {
         handle = std::make_unique<rt::ContainerHandle>(*container);
-        return h.loadInline(kView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())}});
+        return loadHostedPage(h, handle.get(), kView);
     }
     QStringList opened() const { return h.root()->property("opened").toStringList(); }
     NotificationsScreenState *centre() const { return h.rootItem()->findChild<NotificationsScreenState *>(); }

@@ -9,7 +9,7 @@
 #include "features/shell/shell_fixture.h"
 #include "runtime/navigator.h"
 #include "support/accessible_name.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -23,19 +23,7 @@ namespace json = boost::json;
 
 namespace {
 
-const QByteArray kRoot = R"(
-import QtQuick
-import Vudar.Widgets
-import Vudar.Shell
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component { AppShell {} }
-}
-)";
+const HostedPage kRoot{.page = "AppShell {}", .imports = {"Vudar.Shell"}};
 
 struct ShellView {
     explicit ShellView(const TestUser &user = staff, json::object capabilities = json::object{{"view_inbox", true}},
@@ -53,7 +41,7 @@ struct ShellView {
     }
     ~ShellView() { handle.reset(); }
 
-    bool load() { return h.loadInline(kRoot, {{QStringLiteral("container"), QVariant::fromValue(handle.get())}}); }
+    bool load() { return loadHostedPage(h, handle.get(), kRoot); }
     QObject *shellState() const { return h.find(QStringLiteral("appShell"))->property("shellState").value<QObject *>(); }
     int page() const { return shellState()->property("selectedPage").toInt(); }
     bool shown(const QString &name) const
@@ -187,7 +175,7 @@ private slots:
         QCOMPARE(accessibleName(v.h.find(QStringLiteral("accountAction"))), QStringLiteral("Tài khoản"));
         v.click(QStringLiteral("notificationsAction"));
         QTRY_VERIFY(v.shown(QStringLiteral("notificationsScreen")));
-        auto *navigator = v.h.root()->property("navigator").value<rt::Navigator *>();
+        auto *navigator = hostNavigator(v.h);
         QCOMPARE(navigator->depth(), 1);
         QVERIFY(v.shellState()->property("notificationsOpen").toBool());
         QMetaObject::invokeMethod(v.shellState(), "openNotifications");
@@ -205,7 +193,7 @@ private slots:
         QVERIFY2(v.load(), qPrintable(v.h.errors()));
         QVERIFY(v.h.waitForFrame());
         QVERIFY(pumpUntil([&] { return v.shellState()->property("unreadCount").toInt() == 3; }));
-        auto *navigator = v.h.root()->property("navigator").value<rt::Navigator *>();
+        auto *navigator = hostNavigator(v.h);
         QQmlComponent dialog(&v.h.engine());
         dialog.setData("import QtQuick\nItem { implicitWidth: 200; implicitHeight: 100 }", QUrl());
         for (const bool page : {true, false}) {
@@ -278,7 +266,7 @@ private slots:
         QVERIFY2(v.load(), qPrintable(v.h.errors()));
         QVERIFY(v.h.waitForFrame());
         QVERIFY(pumpUntil([&] { return v.g.requestsTo(QStringLiteral("/notifications")) > 0; }));
-        auto *navigator = v.h.root()->property("navigator").value<rt::Navigator *>();
+        auto *navigator = hostNavigator(v.h);
         QQmlComponent cover(&v.h.engine());
         cover.setData("import QtQuick\nItem {}", QUrl());
         navigator->pushPage(QVariant::fromValue(&cover));
@@ -365,7 +353,7 @@ private slots:
         auto *room = v.h.find(QStringLiteral("branchInternalRoom"))->property("state").value<internal::BranchRoomState *>();
         QTRY_COMPARE(room->messages()->rowCount(), 3);
 
-        rt::Navigator *navigator = v.h.root()->property("navigator").value<rt::Navigator *>();
+        rt::Navigator *navigator = hostNavigator(v.h);
         QMetaObject::invokeMethod(v.shellState(), "notificationsOpenInternal",
                                   Q_ARG(QVariant, QVariantMap({{QStringLiteral("branchId"), 12}, {QStringLiteral("messageId"), QStringLiteral("1002")}})));
         QTRY_VERIFY(v.shown(QStringLiteral("branchInternalMessageDetail")));

@@ -9,8 +9,8 @@
 #include "runtime/provider.h"
 #include "shared/widgets/screen_state.h"
 #include "support/greeting_providers.h"
+#include "support/page_host.h"
 #include "support/provider_test_support.h"
-#include "support/qml_harness.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -24,6 +24,9 @@
 namespace rt = vudar::rt;
 using vudar::ScreenState;
 using vudar::testing::greetingProvider;
+using vudar::testing::HostedPage;
+using vudar::testing::hostNavigator;
+using vudar::testing::loadHostedPage;
 using vudar::testing::nameIs;
 using vudar::testing::nameProvider;
 using vudar::testing::QmlHarness;
@@ -107,35 +110,20 @@ const QStringList kOffTheBase = {
     QStringLiteral("src/app/root_view_state.h"),
 };
 
-const QByteArray kView = R"(
-import QtQuick
-import QtQuick.Controls
-import Vudar.Widgets
-import Vudar.Test
-
-AppFrame {
-    id: root
+const HostedPage kView{.page = R"(Page {
+    id: page
     required property ContainerHandle container
-    property ContainerHandle cardContainer: container
-    property Component pushed: Component {
+    GreetingState { objectName: "homeState"; container: page.container; label: "· " }
+    FollowingState { objectName: "cardState"; container: root.cardContainer }
+})",
+                       .imports = {"QtQuick.Controls", "Vudar.Test"},
+                       .frame = {"property ContainerHandle cardContainer: container", R"(property Component pushed: Component {
         Page {
             id: pushedPage
             required property ContainerHandle container
             GreetingState { objectName: "pushedState"; container: pushedPage.container; mayClose: false }
         }
-    }
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Page {
-            id: page
-            required property ContainerHandle container
-            GreetingState { objectName: "homeState"; container: page.container; label: "· " }
-            FollowingState { objectName: "cardState"; container: root.cardContainer }
-        }
-    }
-}
-)";
+    })"}};
 
 struct View {
     rt::ProviderContainer container{{nameIs(QStringLiteral("Lan"))}};
@@ -144,14 +132,14 @@ struct View {
     std::unique_ptr<rt::ContainerHandle> otherHandle = std::make_unique<rt::ContainerHandle>(other);
     QmlHarness h;
 
-    bool load() { return h.loadInline(kView, {{QStringLiteral("container"), QVariant::fromValue(handle.get())}}); }
+    bool load() { return loadHostedPage(h, handle.get(), kView); }
     GreetingState *state(const char *name) const { return qobject_cast<GreetingState *>(h.findObject(QString::fromLatin1(name))); }
     QString greeting(const char *name) const
     {
         QObject *o = h.findObject(QString::fromLatin1(name));
         return o ? o->property("greeting").toString() : QStringLiteral("<missing>");
     }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
+    rt::Navigator *navigator() const { return hostNavigator(h); }
 };
 
 } // namespace

@@ -380,6 +380,23 @@ void installManagementDetailRoutes(DemoServer &server, std::function<bool(const 
         static const QRegularExpression id(QStringLiteral("/management/[a-z-]+/9[0-9]{3}(?:/status|/assignee|/read|/classification)?$"));
         return id.match(r.path).hasMatch();
     };
+    // A write on a record it takes: any other is not found, and a refusal the server was told of
+    // comes before anything changes.
+    using Write = std::function<Response(const RecordedRequest &, const DemoUser &, Sample &)>;
+    const auto write = [&server, state, sampleOf, held](const char *method, const QString &path, Write handle,
+                                                       std::function<bool(const Sample &)> takes = {}) {
+        server.authorized(method, DemoServer::erp(path),
+                          [state, sampleOf, handle = std::move(handle), takes = std::move(takes)](
+                              const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
+                              Sample *s = sampleOf(m);
+                              if (!s || (takes && !takes(*s)))
+                                  return notFound();
+                              if (std::optional<Response> refusal = refused(*state))
+                                  return *refusal;
+                              return handle(r, user, *s);
+                          },
+                          held);
+    };
 
     server.authorized("GET", DemoServer::erp(record),
                       [state, sampleOf](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
@@ -393,88 +410,60 @@ void installManagementDetailRoutes(DemoServer &server, std::function<bool(const 
                           return answer(r, recordOf(*s));
                       },
                       held);
-    server.authorized("PATCH", DemoServer::erp(record + QStringLiteral("/status")),
-                      [state, sampleOf](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          Sample *s = sampleOf(m);
-                          if (!s)
-                              return notFound();
-                          if (std::optional<Response> refusal = refused(*state))
-                              return *refusal;
-                          const json::object body = DemoServer::body(r);
-                          if (s->module == u"support") {
-                              const json::value *version = body.if_contains("expected_version");
-                              if (!version || !version->is_int64() || version->get_int64() != s->version)
-                                  return DemoServer::failure(409, "stale", QStringLiteral("Yêu cầu đã thay đổi. Hãy tải lại."));
-                              s->status = DemoServer::text(body, "status");
-                              ++s->version;
-                              return answer(r, json::object{{"id", s->id}, {"status", text(s->status)},
-                                                            {"support_requester", s->requester}, {"expected_version", s->version}});
-                          }
-                          if (!s->fingerprint || DemoServer::text(body, "expected_fingerprint") != QString::fromStdString(stamp(*s)))
-                              return DemoServer::failure(409, "stale", QStringLiteral("Hồ sơ đã thay đổi. Hãy tải lại."));
-                          json::object out{{"id", s->id}};
-                          if (const json::value *active = body.if_contains("active"); active && s->module == u"companies") {
-                              s->active = *active;
-                              out["active"] = *active;
-                          } else if (const json::value *desired = body.if_contains("desired_status"); desired && desired->is_bool()) {
-                              s->status = desired->get_bool() ? QStringLiteral("active") : QStringLiteral("inactive");
-                              out["status"] = text(s->status);
-                          } else {
-                              s->status = DemoServer::text(body, "status");
-                              out["status"] = text(s->status);
-                          }
-                          ++s->version;
-                          out["expected_fingerprint"] = stamp(*s);
-                          return answer(r, std::move(out));
-                      },
-                      held);
-    server.authorized("DELETE", DemoServer::erp(record),
-                      [state, sampleOf](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          Sample *s = sampleOf(m);
-                          if (!s)
-                              return notFound();
-                          if (std::optional<Response> refusal = refused(*state))
-                              return *refusal;
-                          s->deleted = true;
-                          return answer(r, json::object{{"id", s->id}, {"deleted", true}});
-                      },
-                      held);
+    write("PATCH", record + QStringLiteral("/status"), [](const RecordedRequest &r, const DemoUser &, Sample &s) {
+        const json::object body = DemoServer::body(r);
+        if (s.module == u"support") {
+            const json::value *version = body.if_contains("expected_version");
+            if (!version || !version->is_int64() || version->get_int64() != s.version)
+                return DemoServer::failure(409, "stale", QStringLiteral("Yêu cầu đã thay đổi. Hãy tải lại."));
+            s.status = DemoServer::text(body, "status");
+            ++s.version;
+            return answer(r, json::object{{"id", s.id}, {"status", text(s.status)},
+                                          {"support_requester", s.requester}, {"expected_version", s.version}});
+        }
+        if (!s.fingerprint || DemoServer::text(body, "expected_fingerprint") != QString::fromStdString(stamp(s)))
+            return DemoServer::failure(409, "stale", QStringLiteral("Hồ sơ đã thay đổi. Hãy tải lại."));
+        json::object out{{"id", s.id}};
+        if (const json::value *active = body.if_contains("active"); active && s.module == u"companies") {
+            s.active = *active;
+            out["active"] = *active;
+        } else if (const json::value *desired = body.if_contains("desired_status"); desired && desired->is_bool()) {
+            s.status = desired->get_bool() ? QStringLiteral("active") : QStringLiteral("inactive");
+            out["status"] = text(s.status);
+        } else {
+            s.status = DemoServer::text(body, "status");
+            out["status"] = text(s.status);
+        }
+        ++s.version;
+        out["expected_fingerprint"] = stamp(s);
+        return answer(r, std::move(out));
+    });
+    write("DELETE", record, [](const RecordedRequest &r, const DemoUser &, Sample &s) {
+        s.deleted = true;
+        return answer(r, json::object{{"id", s.id}, {"deleted", true}});
+    });
     const QString support = QStringLiteral("/management/(support)/(9[0-9]{3})");
-    server.authorized("PATCH", DemoServer::erp(support + QStringLiteral("/assignee")),
-                      [state, sampleOf](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          Sample *s = sampleOf(m);
-                          if (!s)
-                              return notFound();
-                          if (std::optional<Response> refusal = refused(*state))
-                              return *refusal;
-                          const json::object body = DemoServer::body(r);
-                          const json::value *user = body.if_contains("assigned_user_id");
-                          if (!user || !user->is_int64())
-                              return DemoServer::failure(422, "invalid", QStringLiteral("Người được phân công không hợp lệ."));
-                          s->extra["assignee_id"] = user->get_int64();
-                          ++s->version;
-                          return answer(r, json::object{{"id", s->id}, {"assignee_id", *user}, {"expected_version", s->version}});
-                      },
-                      held);
-    server.authorized("PATCH", DemoServer::erp(support + QStringLiteral("/classification")),
-                      [state, sampleOf](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
-                          Sample *s = sampleOf(m);
-                          if (!s)
-                              return notFound();
-                          if (std::optional<Response> refusal = refused(*state))
-                              return *refusal;
-                          const json::object body = DemoServer::body(r);
-                          ++s->version;
-                          s->extra["support_classification"] = json::object{
-                              {"category_key", text(DemoServer::text(body, "category_key"))},
-                              {"priority", text(DemoServer::text(body, "priority"))}};
-                          return answer(r, json::object{{"id", s->id},
-                                                        {"support_classification",
-                                                         json::object{{"category_key", text(DemoServer::text(body, "category_key"))},
-                                                                      {"priority", text(DemoServer::text(body, "priority"))},
-                                                                      {"expected_version", s->version}}}});
-                      },
-                      held);
+    write("PATCH", support + QStringLiteral("/assignee"), [](const RecordedRequest &r, const DemoUser &, Sample &s) {
+        const json::object body = DemoServer::body(r);
+        const json::value *user = body.if_contains("assigned_user_id");
+        if (!user || !user->is_int64())
+            return DemoServer::failure(422, "invalid", QStringLiteral("Người được phân công không hợp lệ."));
+        s.extra["assignee_id"] = user->get_int64();
+        ++s.version;
+        return answer(r, json::object{{"id", s.id}, {"assignee_id", *user}, {"expected_version", s.version}});
+    });
+    write("PATCH", support + QStringLiteral("/classification"), [](const RecordedRequest &r, const DemoUser &, Sample &s) {
+        const json::object body = DemoServer::body(r);
+        ++s.version;
+        s.extra["support_classification"] = json::object{
+            {"category_key", text(DemoServer::text(body, "category_key"))},
+            {"priority", text(DemoServer::text(body, "priority"))}};
+        return answer(r, json::object{{"id", s.id},
+                                      {"support_classification",
+                                       json::object{{"category_key", text(DemoServer::text(body, "category_key"))},
+                                                    {"priority", text(DemoServer::text(body, "priority"))},
+                                                    {"expected_version", s.version}}}});
+    });
     server.authorized("POST", DemoServer::erp(support + QStringLiteral("/read")),
                       [sampleOf](const RecordedRequest &r, const DemoUser &, const QRegularExpressionMatch &m) {
                           Sample *s = sampleOf(m);
@@ -484,22 +473,19 @@ void installManagementDetailRoutes(DemoServer &server, std::function<bool(const 
                           return answer(r, json::object{{"id", s->id}});
                       },
                       held);
-    // The vendor approval, with the approver's own password.
-    server.authorized("POST", DemoServer::erp(record),
-                      [state, sampleOf](const RecordedRequest &r, const DemoUser &user, const QRegularExpressionMatch &m) {
-                          Sample *s = sampleOf(m);
-                          if (!s || s->module != u"officers" || s->vendorApproved)
-                              return notFound();
-                          if (std::optional<Response> refusal = refused(*state))
-                              return *refusal;
-                          const json::object body = DemoServer::body(r);
-                          if (DemoServer::text(body, "password") != user.password)
-                              return DemoServer::failure(422, "password_invalid", QStringLiteral("Mật khẩu xác nhận không đúng."));
-                          s->vendorApproved = true;
-                          ++s->version;
-                          return answer(r, json::object{{"id", s->id}, {"state", "approved"}, {"version", 3}});
-                      },
-                      held);
+    // The vendor approval, with the approver's own password, of an officer not approved yet.
+    const auto awaitsApproval = [](const Sample &s) { return s.module == u"officers" && !s.vendorApproved; };
+    write(
+        "POST", record,
+        [](const RecordedRequest &r, const DemoUser &user, Sample &s) {
+            const json::object body = DemoServer::body(r);
+            if (DemoServer::text(body, "password") != user.password)
+                return DemoServer::failure(422, "password_invalid", QStringLiteral("Mật khẩu xác nhận không đúng."));
+            s.vendorApproved = true;
+            ++s.version;
+            return answer(r, json::object{{"id", s.id}, {"state", "approved"}, {"version", 3}});
+        },
+        awaitsApproval);
 }
 
 } // namespace vudar::testing::demo

@@ -26,7 +26,7 @@ struct Pages : ManagementPages {
         if (!d.signIn(QStringLiteral("quantri")))
             return false;
         officer = record(id);
-        return h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}});
+        return loadHostedPage(h, d.handle.get());
     }
     // Types into a field's input as a user does.
     bool type(const QString &name, const QString &text)

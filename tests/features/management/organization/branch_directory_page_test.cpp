@@ -6,7 +6,7 @@
 #include "features/management/organization/branch_directory_state.h"
 #include "features/management/organization/organization_routes.h"
 #include "features/management/management_demo.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QQuickItem>
 #include <QtTest>
@@ -15,21 +15,6 @@ using namespace vudar;
 using namespace vudar::testing;
 
 namespace {
-
-const char *const view = R"(
-import QtQuick
-import Vudar.Widgets
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item { objectName: "home"; required property ContainerHandle container }
-    }
-}
-)";
 
 QQuickItem *shownItem(QmlHarness &h, const QString &name)
 {
@@ -60,8 +45,8 @@ private slots:
         ManagementDemo d;
         QmlHarness h{QSize(900, 760)};
         QVERIFY(d.signIn(QStringLiteral("quantri")));
-        QVERIFY2(h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}}), qPrintable(h.errors()));
-        auto *navigator = h.root()->property("navigator").value<rt::Navigator *>();
+        QVERIFY2(loadHostedPage(h, d.handle.get()), qPrintable(h.errors()));
+        auto *navigator = hostNavigator(h);
         QVERIFY(navigator);
         navigator->push(branchDirectoryRoute(d.handle.get(), d.session, true));
         QVERIFY(pumpUntil([&] { return shownItem(h, QStringLiteral("branchName_0")) != nullptr; }));
@@ -95,8 +80,8 @@ private slots:
         ManagementDemo d;
         QmlHarness h{QSize(900, 760)};
         QVERIFY(d.signIn(QStringLiteral("quantri")));
-        QVERIFY2(h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}}), qPrintable(h.errors()));
-        auto *navigator = h.root()->property("navigator").value<rt::Navigator *>();
+        QVERIFY2(loadHostedPage(h, d.handle.get()), qPrintable(h.errors()));
+        auto *navigator = hostNavigator(h);
         QVERIFY(navigator);
         navigator->push(branchDirectorsRoute(d.handle.get(), d.session,
                                              DirectoryBranch{3, QStringLiteral("Chi nhánh Bình Dương"), true, QString(64, u'a')}));
@@ -119,8 +104,8 @@ private slots:
         ManagementDemo d;
         QmlHarness h{QSize(900, 760)};
         QVERIFY(d.signIn(QStringLiteral("quantri")));
-        QVERIFY2(h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}}), qPrintable(h.errors()));
-        auto *navigator = h.root()->property("navigator").value<rt::Navigator *>();
+        QVERIFY2(loadHostedPage(h, d.handle.get()), qPrintable(h.errors()));
+        auto *navigator = hostNavigator(h);
         QVERIFY(navigator);
         navigator->push(branchDirectorsRoute(d.handle.get(), d.session,
                                              DirectoryBranch{3, QStringLiteral("Chi nhánh Bình Dương"), true, QString(64, u'a')}));

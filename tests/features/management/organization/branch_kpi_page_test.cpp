@@ -4,7 +4,7 @@
 
 #include "features/management/organization/branch_kpi_state.h"
 #include "../management_demo.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 
 #include <QQuickItem>
 #include <QtTest>
@@ -14,30 +14,15 @@ using namespace vudar::testing;
 
 namespace {
 
-const char *const view = R"(
-import QtQuick
-import Vudar.Widgets
-
-AppFrame {
-    id: root
-    required property ContainerHandle container
-    themeAnimationDuration: 0
-    homeProperties: ({ container: root.container })
-    homePage: Component {
-        Item { objectName: "home"; required property ContainerHandle container }
-    }
-}
-)";
-
 struct Page {
     ManagementDemo d;
     QmlHarness h{QSize(1000, 700)};
 
     bool load()
     {
-        return d.signIn(QStringLiteral("quantri")) && h.loadInline(view, {{QStringLiteral("container"), QVariant::fromValue(d.handle.get())}});
+        return d.signIn(QStringLiteral("quantri")) && loadHostedPage(h, d.handle.get());
     }
-    rt::Navigator *navigator() const { return h.root()->property("navigator").value<rt::Navigator *>(); }
+    rt::Navigator *navigator() const { return hostNavigator(h); }
     // The batch fields on screen, by the target their row shows.
     QMap<qint64, QQuickItem *> fields() const
     {

@@ -9,7 +9,7 @@
 #include "features/management/workers/worker_editor_state.h"
 #include "features/management/workers/worker_pages.h"
 #include "../management_demo.h"
-#include "support/qml_harness.h"
+#include "support/page_host.h"
 #include "runtime/app_lifecycle.h"
 #include "support/test_camera.h"
 
@@ -21,16 +21,6 @@ using namespace vudar;
 using namespace vudar::testing;
 
 namespace {
-
-const char *const view = R"(
-import QtQuick
-import Vudar.Widgets
-
-AppFrame {
-    themeAnimationDuration: 0
-    homePage: Component { Item {} }
-}
-)";
 
 // The test camera, noting where each photo went and whether only its owner could open that folder.
 struct Shots {
@@ -70,7 +60,7 @@ struct Form {
     {
         // The window is in front, as after a pick the form asks.
         rt::AppLifecycle::instance().report(rt::AppLifecycleState::resumed);
-        if (!d.signIn(QStringLiteral("quantri")) || !h.loadInline(view))
+        if (!d.signIn(QStringLiteral("quantri")) || !loadHostedPage(h, d.handle.get()))
             return false;
         pushManagementPage(h.root(), workerEditorRoute(d.handle.get(), d.session, worker));
         return shown(QStringLiteral("workerFormPhoto_front"));
