@@ -202,11 +202,6 @@ FocusScope {
                     objectName: "inboxPage"
                     asynchronous: true
                     active: shellCore.firstFramePresented || shellCore.selectedPage === 1
-                    property string key: shellCore.crmKey
-                    onKeyChanged: if (shellCore.inboxContent === AppShellState.BranchCrm) {
-                        active = false
-                        active = Qt.binding(() => shellCore.firstFramePresented || shellCore.selectedPage === 1)
-                    }
                     page: Qt.resolvedUrl("ShellInboxPage.qml")
                     pageProperties: ({ shellCore: shellCore, container: shell.container, actions: actionsRow })
                 }

@@ -19,6 +19,15 @@ Loader {
     sourceComponent: shellCore.inboxContent === AppShellState.BranchCrm ? crmPage
                    : shellCore.inboxContent === AppShellState.Inbox ? inboxPage : lockedInbox
 
+    // A branch's CRM is made afresh for each branch, generation and section. Here, not by the
+    // shell's loader: that one makes this page in the background, and a background load
+    // cancelled and started again left the first page alive beside the second.
+    readonly property string crmKey: shellCore.crmKey
+    onCrmKeyChanged: if (shellCore.inboxContent === AppShellState.BranchCrm) {
+        active = false
+        active = true
+    }
+
     Component {
         id: inboxHeader
         Column {

@@ -16,6 +16,8 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <functional>
+
 using namespace vudar;
 using namespace vudar::testing;
 using vudar::testing::Response;
@@ -81,6 +83,20 @@ struct ShellView {
     std::unique_ptr<rt::ContainerHandle> handle;
     QmlHarness h;
 };
+
+// Every branch CRM page alive in the window, shown or not.
+QList<QQuickItem *> crmPages(const ShellView &v)
+{
+    QList<QQuickItem *> found;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName() == u"branchCrmScreen")
+            found.append(item);
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(v.h.window()->contentItem());
+    return found;
+}
 
 } // namespace
 
@@ -321,6 +337,36 @@ private slots:
         QTRY_VERIFY(v.shown(QStringLiteral("branchCrmScreen")));
         QTRY_VERIFY(v.shown(QStringLiteral("sectionLeads")));
         v.picture(QStringLiteral("shell-director-inbox"));
+
+        // Each section is a CRM page made afresh; switched back and forth faster than a page is
+        // made, the one page left is the last section's, and no earlier one stays beside it.
+        for (const int section : {1, 0, 1, 0, 1})
+            QMetaObject::invokeMethod(v.shellState(), "selectInboxSection", Q_ARG(int, section));
+        QTRY_VERIFY(v.shown(QStringLiteral("sectionLeads")));
+        v.h.waitForFrame();
+        pumpEvents(50);
+        const QList<QQuickItem *> pages = crmPages(v);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first()->property("section").toString(), u"vudar"_qs);
+        QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
+    }
+
+    // The inbox page is made in the background after the first frame; a section chosen while
+    // it is still being made leaves that section's page alone, not an earlier page beside it.
+    void aSectionChosenWhileTheInboxIsMadeLeavesOnePage()
+    {
+        ShellView v(director, directorCapabilities(true));
+        QVERIFY2(v.load(), qPrintable(v.h.errors()));
+        QTRY_VERIFY(v.shellState()->property("firstFramePresented").toBool());
+        for (const int section : {1, 0, 1})
+            QMetaObject::invokeMethod(v.shellState(), "selectInboxSection", Q_ARG(int, section));
+        v.key(Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY(v.shown(QStringLiteral("sectionLeads")));
+        v.h.waitForFrame();
+        pumpEvents(50);
+        const QList<QQuickItem *> pages = crmPages(v);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first()->property("section").toString(), u"vudar"_qs);
         QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
     }
 
