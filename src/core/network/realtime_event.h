@@ -75,6 +75,8 @@ public:
 
     const QString &id() const { return m_id; }
     const QString &type() const { return m_type; }
+    // A received event's payload lives in its frame's block (see RealtimeFrame), shared by the
+    // event's copies.
     const boost::json::object &payload() const { return *m_payload; }
 
     // Trimmed and lower-cased; every routing question below reads it.
