@@ -39,21 +39,6 @@ const json::value *present(const json::object &map, std::string_view key)
     return value && !value->is_null() ? value : nullptr;
 }
 
-// A frame's tree and the resource it lives in, in one allocation. The first block is inside it and
-// holds the tree of a typical event frame; a larger frame goes on in blocks from the heap.
-class FrameArena final : public json::memory_resource {
-public:
-    FrameArena() : m_resource(m_first, sizeof m_first) {}
-
-private:
-    void *do_allocate(std::size_t size, std::size_t alignment) override { return m_resource.allocate(size, alignment); }
-    void do_deallocate(void *, std::size_t, std::size_t) override {}
-    bool do_is_equal(const json::memory_resource &other) const noexcept override { return this == &other; }
-
-    alignas(std::max_align_t) unsigned char m_first[1024];
-    json::monotonic_resource m_resource;
-};
-
 // The numeric id that orders events and advances the cursor: "id", else "event_id".
 std::optional<qint64> positiveId(const QString &id)
 {
@@ -159,10 +144,23 @@ void RoomRealtimeUpgradeClient::close()
 
 // --- Connection ---------------------------------------------------------------------------------
 
-// An event frame as decoded on arrival, with its "type" as read then.
+// An event frame made into its event on arrival, while its tree is still in the cache: a batch
+// of a busy feed holds thousands, and going back to their trees later costs a miss each.
 struct RealtimeClient::Frame {
-    json::object members;
-    QString type;
+    // None when the frame could not be read as an event: it ends its batch.
+    std::optional<RealtimeEvent> event;
+    // The number that orders frames that arrive before ready; read only for those.
+    std::optional<qint64> order;
+
+    static Frame of(json::object frame, QString type, std::shared_ptr<RealtimeFrame> memory, bool ordered = false)
+    {
+        Frame decoded{std::nullopt, ordered ? positiveFrameId(frame) : std::nullopt};
+        try {
+            decoded.event = RealtimeEvent::fromJson(std::move(frame), std::move(type), std::move(memory));
+        } catch (...) {
+        }
+        return decoded;
+    }
 };
 
 struct RealtimeClient::Connection {
@@ -470,15 +468,18 @@ void RealtimeClient::handleFrame(const ConnectionPtr &connection, const QString 
     connection->text.resize(std::size_t(encoder.requiredSpace(text.size())));
     const char *end = encoder.appendToBuffer(connection->text.data(), text);
     const std::size_t length = std::size_t(end - connection->text.data());
-    // The tree goes into an arena of its own that the event keeps, not an allocation per member
-    // and text.
-    connection->parser.reset(json::make_shared_resource<FrameArena>());
+    // The tree goes into a block of its own that the event keeps, not an allocation per member
+    // and text. Declared before the tree, so it goes after it.
+    auto memory = std::make_shared<RealtimeFrame>();
+    connection->parser.reset(memory->storage());
     boost::system::error_code error;
     connection->parser.write(connection->text.data(), length, error);
     // A rare large frame does not keep its buffer for the connection's life.
     if (connection->text.capacity() > 65536)
         std::string().swap(connection->text);
     if (error) {
+        // Nothing of the half-made tree is kept past its block.
+        connection->parser.reset();
         loseConnection(connection);
         return;
     }
@@ -516,13 +517,13 @@ void RealtimeClient::handleFrame(const ConnectionPtr &connection, const QString 
         return;
     }
     if (type == u"ready") {
-        handleReady(connection, frame);
+        handleReady(connection, frame, std::move(memory));
         return;
     }
     if (!connection->ready)
-        bufferFrame(connection, Frame{std::move(frame), std::move(type)}, text.size());
+        bufferFrame(connection, Frame::of(std::move(frame), std::move(type), std::move(memory), true), text.size());
     else
-        queueEvent(connection, Frame{std::move(frame), std::move(type)});
+        queueEvent(connection, Frame::of(std::move(frame), std::move(type), std::move(memory)));
 }
 
 void RealtimeClient::handleRevision(const ConnectionPtr &connection, const json::object &frame)
@@ -551,7 +552,8 @@ void RealtimeClient::bufferFrame(const ConnectionPtr &connection, Frame frame, q
     connection->buffer.push_back(std::move(frame));
 }
 
-void RealtimeClient::handleReady(const ConnectionPtr &connection, const json::object &frame)
+void RealtimeClient::handleReady(const ConnectionPtr &connection, const json::object &frame,
+                                 std::shared_ptr<RealtimeFrame> memory)
 {
     if (connection->ready || !connection->authenticated || !isValidCursor(frame.if_contains("cursor"))) {
         loseConnection(connection);
@@ -567,18 +569,14 @@ void RealtimeClient::handleReady(const ConnectionPtr &connection, const json::ob
     std::vector<Frame> buffered = std::exchange(connection->buffer, {});
     connection->bufferedSize = 0;
     // Numbered events in numeric order first; the server's arrival order says nothing before ready.
-    std::vector<std::pair<std::optional<qint64>, Frame>> keyed;
-    keyed.reserve(buffered.size());
-    for (auto &item : buffered)
-        keyed.emplace_back(positiveFrameId(item.members), std::move(item));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-        if (a.first && b.first)
-            return *a.first < *b.first;
-        return a.first.has_value() && !b.first.has_value();
+    std::stable_sort(buffered.begin(), buffered.end(), [](const Frame &a, const Frame &b) {
+        if (a.order && b.order)
+            return *a.order < *b.order;
+        return a.order.has_value() && !b.order.has_value();
     });
-    for (auto &item : keyed)
-        queueEvent(connection, std::move(item.second));
-    queueEvent(connection, Frame{frame, QStringLiteral("ready")});
+    for (Frame &item : buffered)
+        queueEvent(connection, std::move(item));
+    queueEvent(connection, Frame::of(frame, QStringLiteral("ready"), std::move(memory)));
 }
 
 void RealtimeClient::queueEvent(const ConnectionPtr &connection, Frame frame)
@@ -607,19 +605,13 @@ QCoro::Task<> RealtimeClient::processBatch(QPointer<RealtimeClient> self, Connec
         co_return;
 
     // A malformed frame ends the batch: the events before it go on, and then the resync.
-    bool failed = false;
-    std::vector<RealtimeEvent> events;
-    events.reserve(frames.size());
+    const auto malformed = std::find_if(frames.begin(), frames.end(), [](const Frame &frame) { return !frame.event; });
+    bool failed = malformed != frames.end();
+    frames.erase(malformed, frames.end());
     std::vector<EventRecord> records;
     records.reserve(frames.size());
-    for (Frame &frame : frames) {
-        try {
-            events.push_back(RealtimeEvent::fromJson(std::move(frame.members), std::move(frame.type)));
-        } catch (...) {
-            failed = true;
-            break;
-        }
-        if (const QString &id = events.back().id(); !id.isEmpty())
+    for (const Frame &frame : frames) {
+        if (const QString &id = frame.event->id(); !id.isEmpty())
             records.push_back(EventRecord{id, positiveId(id)});
     }
 
@@ -643,7 +635,8 @@ QCoro::Task<> RealtimeClient::processBatch(QPointer<RealtimeClient> self, Connec
     }
 
     std::size_t next = 0; // the next recorded event's place in `recorded.fresh`
-    for (const RealtimeEvent &event : events) {
+    for (const Frame &frame : frames) {
+        const RealtimeEvent &event = *frame.event;
         const bool current = self->isOpen() && self->isCurrent(connection);
         if (!event.id().isEmpty()) {
             // Nothing past the failure: the replay brings it.

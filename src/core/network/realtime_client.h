@@ -147,7 +147,9 @@ private:
     bool servesPrincipalOf(const ConnectionPtr &connection) const;
     void handleFrame(const ConnectionPtr &connection, const QString &text);
     void handleRevision(const ConnectionPtr &connection, const boost::json::object &frame);
-    void handleReady(const ConnectionPtr &connection, const boost::json::object &frame);
+    // `memory` is the block the frame was parsed into.
+    void handleReady(const ConnectionPtr &connection, const boost::json::object &frame,
+                     std::shared_ptr<RealtimeFrame> memory);
     void bufferFrame(const ConnectionPtr &connection, Frame frame, qsizetype length);
     // Adds the frame to the connection's next batch, which goes to the serial queue on the next
     // turn of the event loop, when the frames of the same socket read have joined it.

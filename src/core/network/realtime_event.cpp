@@ -34,21 +34,42 @@ QString realtimeAudienceText(RealtimeAudience audience)
 }
 
 RealtimeEvent::RealtimeEvent(QString id, QString type, json::object payload)
+    : m_id(std::move(id)), m_type(std::move(type)), m_payload(std::make_shared<const json::object>(std::move(payload)))
+{
+}
+
+RealtimeEvent::RealtimeEvent(SharedPayload, QString id, QString type, std::shared_ptr<const json::object> payload) noexcept
     : m_id(std::move(id)), m_type(std::move(type)), m_payload(std::move(payload))
 {
 }
 
+std::shared_ptr<const json::object> RealtimeEvent::emptyPayload()
+{
+    static const std::shared_ptr<const json::object> empty = std::make_shared<const json::object>();
+    return empty;
+}
+
+bool RealtimeEvent::operator==(const RealtimeEvent &other) const
+{
+    return m_id == other.m_id && m_type == other.m_type && *m_payload == *other.m_payload;
+}
+
 RealtimeEvent RealtimeEvent::fromJson(json::object frame)
 {
-    return fromFrame(std::move(frame), nullptr);
+    return fromFrame(std::move(frame), nullptr, nullptr);
 }
 
 RealtimeEvent RealtimeEvent::fromJson(json::object frame, QString typeText)
 {
-    return fromFrame(std::move(frame), &typeText);
+    return fromFrame(std::move(frame), &typeText, nullptr);
 }
 
-RealtimeEvent RealtimeEvent::fromFrame(json::object frame, const QString *typeText)
+RealtimeEvent RealtimeEvent::fromJson(json::object frame, QString typeText, std::shared_ptr<RealtimeFrame> memory)
+{
+    return fromFrame(std::move(frame), &typeText, std::move(memory));
+}
+
+RealtimeEvent RealtimeEvent::fromFrame(json::object frame, const QString *typeText, std::shared_ptr<RealtimeFrame> memory)
 {
     QString type = QStringLiteral("unknown");
     if (const json::value *value = present(frame, "type"))
@@ -88,7 +109,12 @@ RealtimeEvent RealtimeEvent::fromFrame(json::object frame, const QString *typeTe
         if (kept(member.key()))
             payload.emplace(member.key(), std::move(member.value()));
     }
-    return RealtimeEvent(std::move(id), std::move(type), std::move(payload));
+    if (!memory)
+        return RealtimeEvent(std::move(id), std::move(type), std::move(payload));
+    // The block's own storage stays with the payload, so its tree is moved, not copied.
+    const json::object *stored = &memory->m_payload.emplace(std::move(payload));
+    return RealtimeEvent(SharedPayload{}, std::move(id), std::move(type),
+                         std::shared_ptr<const json::object>(std::move(memory), stored));
 }
 
 RealtimeEvent RealtimeEvent::resync()
@@ -110,7 +136,7 @@ bool RealtimeEvent::requiresResync() const
 {
     if (normalizedType() != u"ready")
         return false;
-    const json::value *flag = present(m_payload, "resync_required");
+    const json::value *flag = present(*m_payload, "resync_required");
     if (!flag)
         return false;
     return (flag->is_bool() && flag->get_bool()) || jsonTextForm(*flag) == u"1";
@@ -152,7 +178,7 @@ bool RealtimeEvent::affectsNotifications() const
 
 QString RealtimeEvent::conversationId() const
 {
-    const json::value *value = present(m_payload, "conversation_id");
+    const json::value *value = present(*m_payload, "conversation_id");
     return value ? jsonTextForm(*value).trimmed() : QString();
 }
 

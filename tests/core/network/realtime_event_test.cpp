@@ -5,6 +5,10 @@
 
 #include <QTest>
 #include <boost/json/parse.hpp>
+#include <boost/json/parser.hpp>
+
+#include <memory>
+#include <optional>
 
 using namespace vudar;
 namespace json = boost::json;
@@ -58,6 +62,36 @@ private Q_SLOTS:
         const json::object expected = json::parse(
             R"({"id":3,"event":"e","event_type":"t","conversation_id":"  12 ","text":"hi"})").as_object();
         QCOMPARE(event.payload(), expected);
+    }
+
+    // A received frame is parsed into a block its event keeps: the event reads the same as one made
+    // from the plain tree, its copies outlive everything else that held the block, and the tree is
+    // released with the block rather than member by member.
+    void keepsTheBlockItWasParsedInto_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("merged data") << R"({"type":"message.new","id":3,"conversation_id":"99","data":{"conversation_id":"  12 ","text":"hi"}})";
+        QTest::newRow("no data") << R"({"type":"lead.updated","event_id":"e-9","lead":{"name":"Nguyễn Văn An"}})";
+        QTest::newRow("larger than the first block")
+            << QStringLiteral(R"({"type":"message.new","id":4,"data":{"text":"%1","tags":["a","b","c"]}})").arg(QString(3000, u'x'));
+    }
+    void keepsTheBlockItWasParsedInto()
+    {
+        QFETCH(QString, frame);
+        const QByteArray text = frame.toUtf8();
+        std::optional<RealtimeEvent> copy;
+        {
+            auto memory = std::make_shared<RealtimeFrame>();
+            json::parser parser;
+            parser.reset(memory->storage());
+            parser.write(text.constData(), std::size_t(text.size()));
+            json::object tree = std::move(parser.release().as_object());
+            const QString type = QString::fromUtf8(tree.at("type").as_string().c_str());
+            const RealtimeEvent event = RealtimeEvent::fromJson(std::move(tree), type, std::move(memory));
+            copy = event;
+        }
+        QVERIFY(copy->payload().storage().is_not_shared_and_deallocate_is_trivial());
+        QCOMPARE(*copy, eventOf(text.constData()));
     }
 
     void refusesDataThatIsNotAMap_data()
