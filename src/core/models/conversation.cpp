@@ -314,7 +314,11 @@ std::optional<QString> ConversationData::lastMessageVideoPosterPath() const
 
 std::optional<QString> Conversation::parseAssignedUserId(const json::value *value)
 {
-    const std::optional<QString> t = text(value);
+    return assignedUserIdOf(text(value));
+}
+
+std::optional<QString> Conversation::assignedUserIdOf(const std::optional<QString> &t)
+{
     if (!t)
         return std::nullopt;
     const QString trimmed = t->trimmed();
@@ -362,7 +366,8 @@ Conversation Conversation::fromJson(const json::object &map, ConversationListTex
 
     // A stated but invalid assignee means nobody owns the conversation, whatever name came with it.
     const json::value *assignee = members.find("assigned_user_id");
-    c.assignedUserId = parseAssignedUserId(assignee);
+    // A page names the same few assignees again and again.
+    c.assignedUserId = assignedUserIdOf(shared(assignee, Field::assignee));
     if (!assignee || c.assignedUserId) {
         const json::value *owner = members.contains("assigned_name") ? members.find("assigned_name") : members.find("owner_name");
         const QString trimmed = sharedOr(owner, Field::owner, QString()).trimmed();

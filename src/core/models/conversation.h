@@ -74,9 +74,6 @@ struct ConversationData {
     std::optional<QString> pageName;
     std::optional<QString> ownerName;
     std::optional<QString> assignedUserId;
-    // The server stated the assignee (null, 0 or a user id); a conversation whose assignee is not
-    // confirmed must not be reassigned.
-    bool assignmentConfirmed = false;
     std::optional<QString> lastMessage;
     std::optional<QString> lastMessageType;
     std::optional<QString> lastMessageThumbnailAttachmentId;
@@ -96,15 +93,20 @@ struct ConversationData {
     std::optional<QString> inboxStageColor;
     qint64 inboxStageLockVersion = 0;
     std::optional<QDateTime> slaDueAt;
-    // Absent when the server did not say; screens then work it out from slaDueAt.
-    std::optional<bool> isSlaOverdue;
     std::optional<QDateTime> lastCustomerInboundAt;
     std::optional<MessengerWindow> messengerWindow;
-    bool isAnswered = false;
-    bool hasPhone = false;
     QDateTime updatedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     QString status = QStringLiteral("new");
     qint64 unreadCount = 0;
+    // The flags last, side by side: a list holds thousands of these, and a flag between wider
+    // members would cost each of them a padded slot of its own.
+    // The server stated the assignee (null, 0 or a user id); a conversation whose assignee is not
+    // confirmed must not be reassigned.
+    bool assignmentConfirmed = false;
+    // Absent when the server did not say; screens then work it out from slaDueAt.
+    std::optional<bool> isSlaOverdue;
+    bool isAnswered = false;
+    bool hasPhone = false;
 
     // The trimmed owner name, else whether anyone is assigned.
     QString assignmentLabel() const;
@@ -123,7 +125,7 @@ struct ConversationData {
 class ConversationListTexts {
 private:
     friend class Conversation;
-    enum Field { source, page, owner, lastMessage, lastMessageType, contactStatus, channelId, connectorKey, channelType,
+    enum Field { source, page, assignee, owner, lastMessage, lastMessageType, contactStatus, channelId, connectorKey, channelType,
                  conversationType, priority, assignmentState, stageId, stageName, stageColor, status, fieldCount };
     std::optional<QString> text(const boost::json::value *value, Field field);
     std::array<std::unordered_map<std::string_view, QString>, fieldCount> m_seen;
@@ -149,6 +151,10 @@ public:
 
     // The value's text, trimmed, when it is a positive decimal integer without a leading zero.
     static std::optional<QString> parseAssignedUserId(const boost::json::value *value);
+
+private:
+    // The same test of a value's text, already read.
+    static std::optional<QString> assignedUserIdOf(const std::optional<QString> &text);
 };
 
 } // namespace vudar
