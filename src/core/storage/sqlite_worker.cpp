@@ -2,15 +2,14 @@
 
 namespace vudar {
 
-SqliteWorker::SqliteWorker(const QString &name) : m_receiver(std::make_unique<QObject>())
+SqliteWorker::SqliteWorker(const QString &name) : m_receiver(std::make_unique<QObject>()), m_name(name)
 {
-    m_thread.reset(QThread::create([this] { loop(); }));
-    m_thread->setObjectName(name);
-    m_thread->start();
 }
 
 SqliteWorker::~SqliteWorker()
 {
+    if (!m_thread)
+        return;
     {
         std::lock_guard lock(m_mutex);
         m_stopping.store(true, std::memory_order_release);
@@ -21,11 +20,16 @@ SqliteWorker::~SqliteWorker()
 
 bool SqliteWorker::isWorkerThread() const
 {
-    return QThread::currentThread() == m_thread.get();
+    return m_thread && QThread::currentThread() == m_thread.get();
 }
 
 void SqliteWorker::enqueue(std::shared_ptr<Job> job)
 {
+    if (!m_thread) {
+        m_thread.reset(QThread::create([this] { loop(); }));
+        m_thread->setObjectName(m_name);
+        m_thread->start();
+    }
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));

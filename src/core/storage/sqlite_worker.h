@@ -37,8 +37,12 @@ namespace vudar {
 // machine, so the spin lasts about as long: a read of a page of rows, which takes about as much,
 // then comes back in the same turn, and a longer job costs its caller at most twice the wait.
 //
+// The thread starts with the first job: a worker that is never given one (a principal's database
+// that was never opened) costs no thread to start and none to join.
+//
 // Whoever awaits must keep the worker alive until it resumes. The destructor runs the jobs still
-// queued, then stops and joins the thread; it must run on the creating thread.
+// queued, then stops and joins the thread; it must run on the creating thread, and so must
+// call() and post() until the first job has been queued.
 class SqliteWorker {
     enum class Phase { running, suspended, done };
 
@@ -175,6 +179,7 @@ private:
     // Signed: a job taken before it is counted briefly leaves it at -1.
     std::atomic<std::ptrdiff_t> m_queued{0};
     std::atomic<bool> m_stopping{false};
+    QString m_name;
     std::unique_ptr<QThread> m_thread;
 };
 

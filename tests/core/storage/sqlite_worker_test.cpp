@@ -4,9 +4,11 @@
 #include "support/wait_for_task.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <vector>
 
@@ -48,6 +50,12 @@ QCoro::Task<std::vector<int>> runInOrder(SqliteWorker &worker, int count)
     co_return seen;
 }
 
+// The threads of this process as the system lists them.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 } // namespace
 
 class SqliteWorkerTest : public QObject {
@@ -77,6 +85,29 @@ private slots:
         }
         QThread *ran = waitForTask(runJob(worker, std::chrono::microseconds(micros), false));
         QVERIFY(ran && ran != QThread::currentThread());
+    }
+
+    // A principal's database that is never opened costs no thread; its first job starts one.
+    void startsItsThreadWithTheFirstJob()
+    {
+        const int before = threadCount();
+        SqliteWorker worker;
+        QCOMPARE(threadCount(), before);
+        QThread *ran = waitForTask(runJob(worker, std::chrono::microseconds(0), false));
+        QVERIFY(ran && ran != QThread::currentThread());
+        QCOMPARE(threadCount(), before + 1);
+    }
+
+    // Jobs queued by fire and forget before any call still run, and run before the worker ends.
+    void postedJobsRunBeforeTheEnd()
+    {
+        std::atomic<int> ran{0};
+        {
+            SqliteWorker worker;
+            for (int i = 0; i < 50; ++i)
+                worker.post([&ran] { ++ran; });
+        }
+        QCOMPARE(ran.load(), 50);
     }
 
     void jobsRunInTheOrderQueued()
