@@ -538,7 +538,9 @@ void ProviderContainer::release(detail::ElementBase &element)
 {
     Batch batch(*this);
     auto keep = element.shared_from_this();
-    m_elements.erase(element.m_id);
+    // Only its own entry: another element of an equal id must never lose its place here.
+    if (auto it = m_elements.find(element.m_id); it != m_elements.end() && it->second.get() == &element)
+        m_elements.erase(it);
     const auto dependencies = element.m_dependencies;
     for (auto *dependency : dependencies)
         unlinkDependency(element, *dependency);

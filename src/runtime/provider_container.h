@@ -348,8 +348,12 @@ std::shared_ptr<typename Source::Element> ProviderContainer::elementFor(const So
 {
     using Element = typename Source::Element;
     auto id = source.providerId();
-    if (auto *existing = find(id))
-        return std::static_pointer_cast<Element>(existing->shared_from_this());
+    if (auto *existing = find(id)) {
+        if (!existing->isDisposed())
+            return std::static_pointer_cast<Element>(existing->shared_from_this());
+        // A released element has no state to give: its provider starts afresh.
+        m_elements.erase(id);
+    }
     std::shared_ptr<Element> element = source.createElement(*this);
     m_elements.emplace(std::move(id), element);
     return element;

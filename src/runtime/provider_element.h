@@ -36,10 +36,28 @@ class ElementBase;
 // ---------------------------------------------------------------------------------------------
 // Identity: the address of the provider (or family) global, plus the key of a family member.
 
+// Qt's qHash overloads are named here, so that how a key hashes never depends on what the
+// including file declared first: a qHash of the project's own namespace, seen before this header,
+// would hide Qt's overloads for built-in types (they have no namespace to be found through), and
+// one key would hash two ways in two files, which makes two providers of it and lets the release
+// of one drop the other's entry. A key type's own qHash is still found next to the type.
+namespace key_hash {
+using ::qHash;
+
 template <typename Key>
 concept QtHashable = requires(const Key &k) {
     { qHash(k, std::size_t(0)) } -> std::convertible_to<std::size_t>;
 };
+
+template <typename Key>
+std::size_t of(const Key &key)
+{
+    return qHash(key, std::size_t(0));
+}
+} // namespace key_hash
+
+template <typename Key>
+concept QtHashable = key_hash::QtHashable<Key>;
 template <typename Key>
 concept StdHashable = requires(const Key &k) {
     { std::hash<Key>{}(k) } -> std::convertible_to<std::size_t>;
@@ -52,7 +70,7 @@ template <FamilyKey Key>
 std::size_t hashKey(const Key &key)
 {
     if constexpr (QtHashable<Key>)
-        return qHash(key, std::size_t(0));
+        return key_hash::of(key);
     else
         return std::hash<Key>{}(key);
 }
