@@ -98,6 +98,17 @@ QList<QQuickItem *> crmPages(const ShellView &v)
     return found;
 }
 
+// Once the Lead section is shown, its CRM page is the only one alive.
+void onlyTheLeadsPageIsLeft(ShellView &v)
+{
+    QTRY_VERIFY(v.shown(QStringLiteral("sectionLeads")));
+    v.h.waitForFrame();
+    pumpEvents(50);
+    const QList<QQuickItem *> pages = crmPages(v);
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(pages.first()->property("section").toString(), u"vudar"_qs);
+}
+
 } // namespace
 
 class AppShellViewTest : public QObject {
@@ -342,12 +353,7 @@ private slots:
         // made, the one page left is the last section's, and no earlier one stays beside it.
         for (const int section : {1, 0, 1, 0, 1})
             QMetaObject::invokeMethod(v.shellState(), "selectInboxSection", Q_ARG(int, section));
-        QTRY_VERIFY(v.shown(QStringLiteral("sectionLeads")));
-        v.h.waitForFrame();
-        pumpEvents(50);
-        const QList<QQuickItem *> pages = crmPages(v);
-        QCOMPARE(pages.size(), 1);
-        QCOMPARE(pages.first()->property("section").toString(), u"vudar"_qs);
+        onlyTheLeadsPageIsLeft(v);
         QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
     }
 
@@ -361,12 +367,7 @@ private slots:
         for (const int section : {1, 0, 1})
             QMetaObject::invokeMethod(v.shellState(), "selectInboxSection", Q_ARG(int, section));
         v.key(Qt::Key_2, Qt::ControlModifier);
-        QTRY_VERIFY(v.shown(QStringLiteral("sectionLeads")));
-        v.h.waitForFrame();
-        pumpEvents(50);
-        const QList<QQuickItem *> pages = crmPages(v);
-        QCOMPARE(pages.size(), 1);
-        QCOMPARE(pages.first()->property("section").toString(), u"vudar"_qs);
+        onlyTheLeadsPageIsLeft(v);
         QVERIFY2(v.h.errors().isEmpty(), qPrintable(v.h.errors()));
     }
 
