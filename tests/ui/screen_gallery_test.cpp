@@ -381,6 +381,10 @@ class ScreenGalleryTest : public QObject {
         // Content 1 is loading and 3 the full view; funnel 0 is loading.
         WAIT(state->property("content").toInt() != 1
              && (state->property("content").toInt() != 3 || state->property("funnelState").toInt() != 0));
+        // The management cards are made in the background once the overview shows them.
+        if (state->property("managementCardsShown").toBool())
+            for (const char *cards : {"dashboardManagementCards", "dashboardKpiRewardCard"})
+                WAIT(v().item(QString::fromLatin1(cards)) && v().item(QString::fromLatin1(cards))->property("item").value<QObject *>());
     }
 
     // A picture of the bell alone, with the room around it.
