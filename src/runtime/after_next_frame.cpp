@@ -1,7 +1,6 @@
 #include "runtime/after_next_frame.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -27,14 +26,12 @@ void afterNextFrame(QQuickWindow *window, QObject *context, std::function<void()
     // A frame already on its way (synchronised before this call) would not show what the caller
     // just made, so the frame waited for is the next one synchronised. Both signals come from the
     // render thread with the threaded render loop, the GUI thread blocked during the first; the
-    // callback is queued back to it.
-    QPointer<QQuickWindow> guarded(window);
+    // callback is queued back to it. Both connections go with the window.
     QObject::connect(
         window, &QQuickWindow::beforeSynchronizing, context,
-        [guarded, context, callback = std::move(callback)]() mutable {
-            if (guarded)
-                QObject::connect(guarded, &QQuickWindow::frameSwapped, context, std::move(callback),
-                                 Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        [window, context, callback = std::move(callback)]() mutable {
+            QObject::connect(window, &QQuickWindow::frameSwapped, context, std::move(callback),
+                             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
         },
         Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
     window->update();
@@ -51,13 +48,9 @@ void afterShown(QQuickItem *item, QObject *context, std::function<void()> callba
         return;
     }
     // Not in a window yet (an item made by a loader is placed after it is complete).
-    QPointer<QQuickItem> guarded(item);
     QObject::connect(
         item, &QQuickItem::windowChanged, context ? context : item,
-        [guarded, context, callback = std::move(callback)]() mutable {
-            if (guarded)
-                afterShown(guarded, context, std::move(callback));
-        },
+        [item, context, callback = std::move(callback)]() mutable { afterShown(item, context, std::move(callback)); },
         Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 

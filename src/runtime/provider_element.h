@@ -57,19 +57,17 @@ std::size_t of(const Key &key)
 } // namespace key_hash
 
 template <typename Key>
-concept QtHashable = key_hash::QtHashable<Key>;
-template <typename Key>
 concept StdHashable = requires(const Key &k) {
     { std::hash<Key>{}(k) } -> std::convertible_to<std::size_t>;
 };
 template <typename Key>
 concept FamilyKey = std::equality_comparable<Key> && std::copy_constructible<Key>
-    && (QtHashable<Key> || StdHashable<Key>);
+    && (key_hash::QtHashable<Key> || StdHashable<Key>);
 
 template <FamilyKey Key>
 std::size_t hashKey(const Key &key)
 {
-    if constexpr (QtHashable<Key>)
+    if constexpr (key_hash::QtHashable<Key>)
         return key_hash::of(key);
     else
         return std::hash<Key>{}(key);
